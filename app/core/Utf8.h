@@ -1,0 +1,11 @@
+// Small helpers for byte strings that hold UTF-8 text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The longest prefix of `text` of at most `maxBytes` bytes that does not end
+// inside a UTF-8 character. Bytes that are not valid UTF-8 are treated as
+// characters of their own, so such text is cut at the byte limit.
+std::string CutUtf8(std::string_view text, std::size_t maxBytes);

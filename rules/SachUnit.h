@@ -1,0 +1,243 @@
+// The board object: the one model of a game that every part of the program reads.
+//
+// It holds the live position, the local player's legal moves and the threats
+// against that player, the history of positions and moves, the move texts, the
+// captured pieces, the display settings that the view reads and the state of
+// the match. It builds on the standard library alone. Everything it needs from
+// the windows (drawing, message boxes, translated texts) goes through
+// TSachovnicaHost; a board made without a host draws nothing and shows nothing.
+//
+// Coordinates: column 1..8 is file a..h; row 1 is rank 8 and row 8 is rank 1.
+// A square number is (row - 1) * 8 + column, 1..64; 0 means no square.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Piece kinds, also the index into "PNBRQK", the picture table and the values.
+enum : int32_t { kPawn = 0, kKnight = 1, kBishop = 2, kRook = 3, kQueen = 4, kKing = 5 };
+// Colours.
+enum : uint8_t { kBlack = 0, kWhite = 1 };
+
+// Outcome codes of ApplyOpponentMove, Castle and Evaluate.
+enum : uint8_t {
+  kOutcomeCheckmate = 0,   // the local player is checkmated
+  kOutcomeGoesOn = 1,      // the game goes on
+  kOutcomeBareKings = 2,   // only the two kings are left
+  kOutcomeStalemate = 3,   // the local player has no legal move and is not in check
+  kOutcomeThreefold = 4,   // a position has occurred for the third time
+  kOutcomeFiftyMoves = 5,  // fifty half-moves without a capture or a pawn move
+};
+
+// Results of MakeOwnMove.
+enum : uint8_t { kMoveNormal = 0, kMoveCastleShort = 1, kMoveCastleLong = 2, kMoveEnPassant = 3 };
+
+// Value of MakeOwnMove/ApplyOpponentMove/Castle when the board refuses a move
+// (squares off the board, no piece to move): the position is left unchanged.
+inline constexpr uint8_t kMoveRefused = 255;
+
+struct TSuradnice {
+  uint8_t column = 0;
+  uint8_t row = 0;
+  friend bool operator==(const TSuradnice&, const TSuradnice&) = default;
+};
+
+struct TKamen {
+  int32_t kind = kPawn;
+  uint8_t colour = kBlack;
+  friend bool operator==(const TKamen&, const TKamen&) = default;
+};
+// A square's content: empty, or a piece held by value.
+using PTKamen = std::optional<TKamen>;
+
+// A set of square numbers 1..64: square n is bit n - 1.
+using TMnozina = uint64_t;
+constexpr TMnozina SquareBit(unsigned n) { return n == 0 ? 0 : TMnozina{1} << (n - 1); }
+
+// 8 x 8 table indexed [column - 1][row - 1].
+template <typename T>
+using TPlocha = std::array<std::array<T, 8>, 8>;
+using TPozicia = TPlocha<PTKamen>;
+
+// A half-move: from and to. The record 0,0,0,0 closes a finished game's list.
+struct TTah {
+  TSuradnice from;
+  TSuradnice to;
+  friend bool operator==(const TTah&, const TTah&) = default;
+};
+
+// One row of a move list: [0] black's half-move, [1] white's half-move.
+using TRiadokTahov = std::array<std::string, 2>;
+
+// Colours are 0x00BBGGRR.
+constexpr uint32_t RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+
+enum class TMsgIcon { Warning, Error, Information };
+
+class TSachovnica;
+
+// What the board needs from the windows. The program's main window supplies
+// one; tests may supply their own to watch what the board asks for.
+class TSachovnicaHost {
+ public:
+  virtual ~TSachovnicaHost() = default;
+  // Binds the drawing surface and clears it.
+  virtual void AttachSurface(TSachovnica& board) = 0;
+  // Paints the whole surface in the button-face colour.
+  virtual void ClearSurface(TSachovnica& board) = 0;
+  // Loads and checks the twelve piece pictures; on a missing or oversized
+  // picture it reports, clears board.ready and ends the program.
+  virtual void LoadPieces(TSachovnica& board) = 0;
+  // Paints a whole board image: the live position with every highlight when
+  // ply < 0, otherwise the position after `ply` half-moves of the history.
+  virtual void PaintBoard(TSachovnica& board, int32_t ply) = 0;
+  // Paints the captured pieces beside the board.
+  virtual void PaintCaptured(TSachovnica& board) = 0;
+  // The translated text of a key in the current language ("" when none).
+  virtual std::string Text(std::string_view key) const = 0;
+  // A modal message box with one OK button; returns after it is closed.
+  virtual void ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) = 0;
+};
+
+class TSachovnica {
+ public:
+  // Sets every default, loads the piece pictures and binds the surface
+  // through the host (both skipped without one).
+  explicit TSachovnica(TSachovnicaHost* host = nullptr);
+  ~TSachovnica();
+  TSachovnica(const TSachovnica&) = delete;
+  TSachovnica& operator=(const TSachovnica&) = delete;
+
+  TSachovnicaHost* host() const { return host_; }
+
+  // ---- Fields, in the order of the board object ----
+  bool surface = false;  // a drawing surface is bound (the host holds it)
+  bool ready = true;     // cleared before halting on a bad piece picture
+  TPozicia squares{};    // the live position
+  TPlocha<TMnozina> moveSets{};    // per target square: own pieces that may move there
+  TPlocha<TMnozina> attackSets{};  // per square: opponent's pieces that attack it
+  TPlocha<uint8_t> checkMap{};     // check-resolution codes 0..3
+  std::array<std::array<uint8_t, 2>, 6> capturedCount{};  // [kind][colour]
+  std::array<uint8_t, 2> capturedValue{};                 // [colour]
+  uint8_t squareSize = 50;
+  bool reviewing = false;
+  int32_t boardLeft = 20;
+  int32_t boardTop = 10;
+  uint32_t color1 = RGB(136, 117, 183);
+  uint32_t color2 = RGB(239, 239, 239);
+  bool showThreats = true;
+  bool showHints = true;
+  bool showLastMove = true;
+  bool animateMoves = true;
+  bool showCoordinates = true;
+  bool showCaptured = true;
+  bool checkNotice = true;
+  bool chatSounds = true;
+  bool moveSounds = true;
+  uint8_t promotionPiece = kQueen;
+  uint8_t opponentPromotionPiece = 0;
+  uint8_t notation = 1;  // 0 none, 1 algebraic, 2 long algebraic
+  std::vector<TPozicia> positions;       // distinct positions of the game
+  std::vector<int32_t> positionCounts;   // occurrences of each of positions
+  std::vector<int32_t> positionHistory;  // index into positions after each half-move
+  uint8_t pendingTimeMode = 0;
+  uint8_t pendingLimitMinutes = 5;
+  uint8_t pendingLimitSeconds = 0;
+  bool serverChoosesColours = true;
+  bool pendingThreatsForbidden = false;
+  uint8_t timeMode = 0;
+  uint8_t limitMinutes = 0;
+  uint8_t limitSeconds = 0;
+  uint8_t ownClockMinutes = 0;
+  uint8_t ownClockSeconds = 0;
+  uint8_t opponentClockMinutes = 0;
+  uint8_t opponentClockSeconds = 0;
+  uint8_t ownColour = kBlack;
+  bool threatsForbidden = false;
+  bool ownTurn = false;
+  uint8_t selectedSquare = 0;
+  bool localStarted = false;
+  bool opponentStarted = false;
+  int32_t ownScore = 0;
+  int32_t opponentScore = 0;
+  uint8_t castlingState = 0;  // 0 both, 1 king's side only, 2 queen's side only, 3 none
+  uint8_t enPassantSquare = 0;
+  uint8_t halfmoveClock = 0;
+  std::vector<TTah> moves;
+  std::vector<TRiadokTahov> moveTexts;      // algebraic
+  std::vector<TRiadokTahov> longMoveTexts;  // long algebraic
+  std::string lastMoveText;
+  std::string lastLongMoveText;
+
+  // ---- Square access (1-based) ----
+  PTKamen& At(int column, int row) { return squares[column - 1][row - 1]; }
+  const PTKamen& At(int column, int row) const { return squares[column - 1][row - 1]; }
+  TMnozina& MoveSet(int column, int row) { return moveSets[column - 1][row - 1]; }
+  TMnozina MoveSet(int column, int row) const { return moveSets[column - 1][row - 1]; }
+  TMnozina& AttackSet(int column, int row) { return attackSets[column - 1][row - 1]; }
+  TMnozina AttackSet(int column, int row) const { return attackSets[column - 1][row - 1]; }
+  bool GameRunning() const { return localStarted && opponentStarted; }
+
+  // ---- Position model ----
+  void NewGame();
+  void ResetBoard();
+  void ClearPosition(bool clearHistory);
+  void PlaceInitialPieces();
+  void StartHistory();
+  void CloseMoveList();
+  void SelectSquare(uint8_t column, uint8_t row);
+  void ClearSelection();
+  static uint8_t ColumnOf(uint8_t n);
+  static uint8_t RowOf(uint8_t n);
+  uint8_t SelectedColumn() const;
+  uint8_t SelectedRow() const;
+
+  // ---- Moves and legality ----
+  bool IsMoveTarget(uint8_t column, uint8_t row) const;
+  uint8_t MakeOwnMove(uint8_t column, uint8_t row);
+  uint8_t ApplyOpponentMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow);
+  uint8_t Castle(bool own, uint8_t side);
+  void ComputeThreats();
+  void ClearMoveSets();
+  void ClearAttackSets();
+  void AddPieceMoves(uint8_t column, uint8_t row, int32_t kind);
+  void AddPieceAttacks(uint8_t column, uint8_t row, int32_t kind);
+  void TraceLines(uint8_t column, uint8_t row, bool forMoves, uint8_t directions, uint8_t square);
+  void RestrictPinned(uint8_t kingColumn, uint8_t kingRow);
+  void BuildCheckMap(uint8_t kingColumn, uint8_t kingRow);
+  uint8_t CountAttackers(uint8_t column, uint8_t row) const;
+  uint8_t AddKingMoves(bool inCheck);
+
+  // ---- Game end ----
+  uint8_t Evaluate();
+  bool InCheck() const;
+  void RecordPosition();
+  bool IsThreefold() const;
+
+  // ---- Notation and move lists ----
+  void BuildMoveTexts(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow);
+  void EnterOpponentText(const std::string& text, bool algebraic);
+  void EnterResult(const std::string& text, bool own);
+  void ReplaceLastChar(char character, uint8_t colour);
+  std::string MoveText(int32_t row, uint8_t colour, bool algebraic) const;
+  int32_t LastMoveRow() const;
+  int32_t LastPly() const;
+
+  // ---- View (drawing goes through the host) ----
+  void AttachSurface();
+  void ClearSurface();
+  void LoadPieces();
+  void DrawBoard();
+  bool DrawPly(int32_t ply);
+  void DrawCaptured();
+  uint8_t ColumnAt(int32_t x) const;
+  uint8_t RowAt(int32_t y) const;
+  bool IsOnBoard(int32_t x, int32_t y) const;
+
+ private:
+  TSachovnicaHost* host_ = nullptr;
+};

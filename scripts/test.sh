@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test:
+#  1. the whole program with its tests (windows on Qt's offscreen platform);
+#  2. the Qt-free core again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#  3. the fuzz targets, built with clang, each for a short run.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$top/scripts/install-deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+export CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== Build and test: everything"
+cmake -S "$top" -B "$top/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build/test" -j"$jobs"
+(cd "$top/build/test" && ctest -j"$jobs" --timeout 600)
+
+echo "== Build and test: core under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$top" -B "$top/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON >/dev/null
+cmake --build "$top/build/sanitize" -j"$jobs"
+(cd "$top/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 900)
+
+echo "== Build and run: fuzz targets"
+cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DMORVANE_GUI=OFF -DMORVANE_TESTS=OFF -DMORVANE_FUZZ=ON >/dev/null
+cmake --build "$top/build/fuzz" -j"$jobs"
+(cd "$top/build/fuzz" && ctest --timeout 300)
