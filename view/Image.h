@@ -1,0 +1,43 @@
+// TImage: an image control with a drawing canvas, the toolkit's counterpart of
+// a picture box. It shows one picture (a QImage the size of the control) and
+// reports mouse events in its own pixel coordinates.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class TImage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TImage(QWidget* parent = nullptr);
+
+  // The canvas: always as large as the control. Draw on it with QPainter,
+  // then call update() or repaintNow() to show it.
+  QImage& picture() { return picture_; }
+  const QImage& picture() const { return picture_; }
+  // Replaces the canvas content with `image`, drawn at (0, 0).
+  void setPicture(const QImage& image);
+  // Shows the canvas at once, without waiting for the event loop.
+  void repaintNow();
+
+ signals:
+  void mouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
+  void mouseUp(Qt::MouseButton button, int x, int y);
+  void mouseMove(int x, int y);
+  void mouseEnter();
+  void mouseLeave();
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QImage picture_;
+};
