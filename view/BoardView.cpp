@@ -1,0 +1,104 @@
+// The board view's set-up: binding the surface, the piece pictures, texts and
+// message boxes. The painting itself is in BoardPaint.cpp.
+#include "view/BoardView.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPainter>
+#include <utility>
+
+#include "app/core/Utf8.h"
+#include "view/Dialogs.h"
+#include "view/Image.h"
+
+namespace {
+
+constexpr const char* kColourNames[2] = {"black", "white"};
+constexpr const char* kKindNames[6] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
+
+// A stored text with its first "%s" replaced by `value`, cut to 255 bytes.
+std::string WithValue(const std::string& text, const std::string& value) {
+  std::string result = text;
+  if (const auto at = result.find("%s"); at != std::string::npos) result.replace(at, 2, value);
+  return CutUtf8(result, 255);
+}
+
+// The picture with every pixel of its bottom-left pixel's colour made
+// transparent, the way piece pictures mark their background.
+QImage WithTransparentBackground(const QImage& loaded) {
+  QImage image = loaded.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = image.pixel(0, image.height() - 1) | 0xFF000000u;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+  }
+  return image;
+}
+
+}  // namespace
+
+TBoardView::TBoardView(TImage* surface, TextLookup text) : surface_(surface), text_(std::move(text)) {}
+
+void TBoardView::AttachSurface(TSachovnica& board) {
+  if (surface_ == nullptr) {
+    // No image given: use the first image control of the program's first window.
+    QWidget* form = QApplication::activeWindow();
+    if (form == nullptr) {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isWindow()) {
+          form = widget;
+          break;
+        }
+      }
+    }
+    if (form == nullptr) {
+      ShowMessage("Morvane", "Chybná aplikácia - nebol nájdený formulár!", TMsgIcon::Error);
+      HaltProgram(0);
+    }
+    surface_ = form->findChild<TImage*>();
+    if (surface_ == nullptr) {
+      ShowMessage("Morvane", "Chybná aplikácia - nebola nájdená grafická plocha!", TMsgIcon::Error);
+      HaltProgram(0);
+    }
+  }
+  ClearSurface(board);
+}
+
+void TBoardView::ClearSurface(TSachovnica&) {
+  if (surface_ == nullptr) return;
+  surface_->picture().fill(surface_->palette().color(QPalette::Button));
+  surface_->update();
+}
+
+void TBoardView::LoadPieces(TSachovnica& board) {
+  // The pictures are checked in this order, so the first bad one is reported.
+  for (int kind = 0; kind < 6; ++kind) {
+    for (int colour = 0; colour < 2; ++colour) {
+      const std::string path = std::string("gfx/") + kColourNames[colour] + "_" + kKindNames[kind] + ".bmp";
+      const QString file = QString::fromStdString(path);
+      const char* problem = nullptr;
+      QImage loaded;
+      if (!QFileInfo(file).isFile()) {
+        problem = "FCHESS_MSG_NO_BITMAP";
+      } else if (!loaded.load(file) || loaded.isNull() || loaded.width() > board.squareSize ||
+                 loaded.height() > board.squareSize) {
+        // A file that is not a readable picture cannot be drawn either.
+        problem = "FCHESS_MSG_BAD_BITMAP";
+      }
+      if (problem != nullptr) {
+        ShowMessage(Text("GLOBAL_MSG_TITLE_ERROR"), WithValue(Text(problem), path), TMsgIcon::Error);
+        // Start-up is aborted: the settings file must be left as it is.
+        board.ready = false;
+        HaltProgram(0);
+      }
+      pictures_[kind][colour] = WithTransparentBackground(loaded);
+    }
+  }
+}
+
+std::string TBoardView::Text(std::string_view key) const { return text_ ? text_(key) : std::string(); }
+
+void TBoardView::ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) {
+  ShowMessageBox(surface_ != nullptr ? surface_->window() : nullptr, FromUtf8(title), FromUtf8(text), icon);
+}
