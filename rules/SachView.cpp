@@ -36,7 +36,8 @@ bool TSachovnica::DrawPly(int32_t ply) {
 }
 
 void TSachovnica::DrawCaptured() {
-  if (host_ != nullptr) host_->PaintCaptured(*this);
+  // Only once a game has been set up.
+  if (showCaptured && !positions.empty() && host_ != nullptr) host_->PaintCaptured(*this);
 }
 
 uint8_t TSachovnica::ColumnAt(int32_t x) const {

@@ -1,0 +1,211 @@
+// The board's painting: frame, coordinates, squares with their highlights,
+// pieces and the captured pieces, all on the board image's canvas.
+//
+// Rectangles follow the classic canvas rule: a rectangle (x1, y1)-(x2, y2)
+// covers the pixels x1..x2-1 and y1..y2-1. Text at (x, y) puts the top-left
+// corner of its cell there, on an opaque button-face background.
+#include <cstdlib>
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "view/BoardPaint.h"
+#include "view/BoardView.h"
+#include "view/Dialogs.h"
+#include "view/Image.h"
+
+namespace {
+
+constexpr QRgb kSelectedColour = qRgb(255, 240, 0);
+constexpr QRgb kCaptureLight = qRgb(255, 100, 120);
+constexpr QRgb kCaptureDark = qRgb(220, 65, 80);
+constexpr QRgb kMoveLight = qRgb(160, 230, 134);
+constexpr QRgb kMoveDark = qRgb(120, 220, 70);
+constexpr QRgb kThreatLight = qRgb(255, 170, 170);
+constexpr QRgb kThreatDark = qRgb(240, 130, 130);
+constexpr QRgb kLastMoveColour = qRgb(110, 175, 255);
+
+// The fill of the classic rectangle (x1, y1)-(x2, y2).
+QRect CanvasRect(int x1, int y1, int x2, int y2) { return QRect(x1, y1, x2 - x1, y2 - y1); }
+
+}  // namespace
+
+QColor BoardColour(uint32_t colour) {
+  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                static_cast<int>((colour >> 16) & 0xFF));
+}
+
+const TBoardFonts& BoardFonts() {
+  static const TBoardFonts fonts = [] {
+    LoadProgramFonts();
+    TBoardFonts made;
+    made.size11Bold = QFont(QStringLiteral("Tahoma"));
+    made.size11Bold.setPixelSize(15);
+    made.size11Bold.setBold(true);
+    made.size10Bold = QFont(QStringLiteral("Tahoma"));
+    made.size10Bold.setPixelSize(13);
+    made.size10Bold.setBold(true);
+    made.size10 = QFont(QStringLiteral("Tahoma"));
+    made.size10.setPixelSize(13);
+    made.size10.setBold(false);
+    return made;
+  }();
+  return fonts;
+}
+
+void DrawCanvasText(QPainter& painter, int x, int y, const QString& text, const QColor& colour,
+                    const QColor& background) {
+  const QFontMetrics metrics = painter.fontMetrics();
+  painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), background);
+  painter.setPen(colour);
+  painter.drawText(x, y + metrics.ascent(), text);
+}
+
+void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
+  if (surface_ == nullptr) return;
+  QImage& canvas = surface_->picture();
+  const QColor face = surface_->palette().color(QPalette::Button);
+  canvas.fill(face);
+
+  const int x0 = board.boardLeft;
+  const int y0 = board.boardTop;
+  const int s = board.squareSize;
+  const bool whiteBelow = board.ownColour == kWhite;
+
+  // Which position to show: the live one, or one of the history.
+  const bool past = ply >= 0;
+  const TPozicia* shown = &board.squares;
+  const TTah* lastMove = nullptr;
+  if (past) {
+    if (static_cast<size_t>(ply) >= board.positionHistory.size()) return;
+    const int32_t index = board.positionHistory[static_cast<size_t>(ply)];
+    if (index < 0 || static_cast<size_t>(index) >= board.positions.size()) return;
+    shown = &board.positions[static_cast<size_t>(index)];
+    if (ply > 0 && static_cast<size_t>(ply) <= board.moves.size()) lastMove = &board.moves[static_cast<size_t>(ply - 1)];
+  } else if (!board.moves.empty()) {
+    lastMove = &board.moves.back();
+  }
+  if (!board.showLastMove) lastMove = nullptr;
+
+  QPainter painter(&canvas);
+
+  if (board.showCoordinates) {
+    const TBoardFonts& fonts = BoardFonts();
+    painter.setFont(fonts.size11Bold);
+    const int letterBase = whiteBelow ? 0 : 9;
+    const int digitBase = whiteBelow ? 9 : 0;
+    for (int i = 1; i <= 8; ++i) {
+      const QString letter(QChar(96 + std::abs(letterBase - i)));
+      const QString digit = QString::number(std::abs(digitBase - i));
+      const int letterX = x0 + 40 + s / 2 + (i - 1) * s;
+      const int digitY = y0 + 39 + s / 2 + (i - 1) * s;
+      DrawCanvasText(painter, letterX, y0 + 1, letter, Qt::black, face);
+      DrawCanvasText(painter, letterX, y0 + 8 * s + 76, letter, Qt::black, face);
+      DrawCanvasText(painter, x0 + 2, digitY, digit, Qt::black, face);
+      DrawCanvasText(painter, x0 + 8 * s + 79, digitY, digit, Qt::black, face);
+    }
+  }
+
+  // The frame: outer band, middle band, inner line.
+  const QColor colour1 = BoardColour(board.color1);
+  const QColor colour2 = BoardColour(board.color2);
+  painter.fillRect(CanvasRect(x0 + 20, y0 + 20, x0 + 8 * s + 70, y0 + 8 * s + 70), colour1);
+  painter.fillRect(CanvasRect(x0 + 30, y0 + 30, x0 + 8 * s + 60, y0 + 8 * s + 60), colour2);
+  painter.fillRect(CanvasRect(x0 + 40, y0 + 40, x0 + 8 * s + 50, y0 + 8 * s + 50), colour1);
+
+  // What the highlights need to know about the selection.
+  const uint8_t selected = past ? 0 : board.selectedSquare;
+  const TMnozina selectedBit = SquareBit(selected);
+  const TMnozina enPassantBit = SquareBit(board.enPassantSquare);
+  bool selectedIsPawn = false;
+  if (selected >= 1 && selected <= 64) {
+    const PTKamen& piece = board.At((selected - 1) % 8 + 1, (selected - 1) / 8 + 1);
+    selectedIsPawn = piece && piece->kind == kPawn;
+  }
+  const bool threats = !past && board.GameRunning() && !board.threatsForbidden && board.showThreats;
+  const bool hints = !past && board.showHints;
+
+  for (int row = 1; row <= 8; ++row) {
+    for (int column = 1; column <= 8; ++column) {
+      const int u = whiteBelow ? column - 1 : 8 - column;
+      const int v = whiteBelow ? row - 1 : 8 - row;
+      const int x = x0 + 45 + u * s;
+      const int y = y0 + 45 + v * s;
+      const PTKamen& piece = (*shown)[column - 1][row - 1];
+      const bool light = (row % 2) == (column % 2);
+
+      int inset = 0;
+      if (lastMove != nullptr && ((lastMove->from.column == column && lastMove->from.row == row) ||
+                                  (lastMove->to.column == column && lastMove->to.row == row))) {
+        painter.fillRect(x, y, s, s, QColor(kLastMoveColour));
+        inset = 3;
+      }
+
+      QRgb colour;
+      const TMnozina moveSet = past ? 0 : board.moveSets[column - 1][row - 1];
+      const bool reachable = (moveSet & selectedBit) != 0;
+      if (selected != 0 && selected == (row - 1) * 8 + column) {
+        colour = kSelectedColour;
+        inset = 0;
+      } else if (hints && reachable && (moveSet & enPassantBit) != 0 && selectedIsPawn) {
+        colour = light ? kCaptureLight : kCaptureDark;
+        inset = 0;
+      } else if (hints && reachable && piece && piece->colour != board.ownColour) {
+        colour = light ? kCaptureLight : kCaptureDark;
+        inset = 0;
+      } else if (hints && reachable) {
+        colour = light ? kMoveLight : kMoveDark;
+        inset = 0;
+      } else if (threats && board.attackSets[column - 1][row - 1] != 0 && piece &&
+                 piece->colour == board.ownColour) {
+        colour = light ? kThreatLight : kThreatDark;
+      } else {
+        colour = light ? colour2.rgb() : colour1.rgb();
+      }
+      painter.fillRect(CanvasRect(x + inset, y + inset, x + s - inset, y + s - inset), QColor(colour));
+
+      if (piece && piece->kind >= kPawn && piece->kind <= kKing && piece->colour <= kWhite) {
+        const QImage& picture = pictures_[piece->kind][piece->colour];
+        painter.drawImage(x + (s - picture.width()) / 2, y + (s - picture.height()) / 2, picture);
+      }
+    }
+  }
+  painter.end();
+
+  board.DrawCaptured();
+  surface_->update();
+}
+
+void TBoardView::PaintCaptured(TSachovnica& board) {
+  if (surface_ == nullptr) return;
+  const QColor face = surface_->palette().color(QPalette::Button);
+  const TBoardFonts& fonts = BoardFonts();
+  QPainter painter(&surface_->picture());
+
+  painter.setFont(fonts.size10Bold);
+  DrawCanvasText(painter, 555, 337, FromUtf8(Text("FMAIN_CAP_CAPTURED_PIECES") + std::string(11, ' ')), Qt::black,
+                 face);
+  painter.setFont(fonts.size11Bold);
+
+  // White's losses in the left column, black's in the right; one row per
+  // kind, each further piece 10 pixels further left over the previous one.
+  struct Column {
+    uint8_t colour;
+    int right;  // right edge of the first piece's rectangle
+    int valueX;
+  };
+  for (const Column& column : {Column{kWhite, 620, 560}, Column{kBlack, 720, 660}}) {
+    if (board.capturedValue[column.colour] == 0) continue;
+    for (int kind = kPawn; kind <= kQueen; ++kind) {
+      const QImage& picture = pictures_[kind][column.colour];
+      for (int m = 1; m <= board.capturedCount[kind][column.colour]; ++m) {
+        const int right = column.right - 10 * m;
+        painter.drawImage(CanvasRect(right - 30, 360 + 30 * kind, right, 390 + 30 * kind), picture);
+      }
+    }
+    DrawCanvasText(painter, column.valueX, 518, QString::number(board.capturedValue[column.colour]), Qt::black,
+                   face);
+  }
+  painter.end();
+  surface_->update();
+}
