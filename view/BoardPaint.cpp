@@ -61,8 +61,20 @@ void DrawCanvasText(QPainter& painter, int x, int y, const QString& text, const 
   painter.drawText(x, y + metrics.ascent(), text);
 }
 
+void FitCanvas(TImage& image) {
+  const QSize size = image.size().expandedTo(QSize(1, 1));
+  if (image.picture().size() == size) return;
+  QImage fitted(size, QImage::Format_RGB32);
+  fitted.fill(image.palette().color(QPalette::Button));
+  QPainter painter(&fitted);
+  painter.drawImage(0, 0, image.picture());
+  painter.end();
+  image.picture() = fitted;
+}
+
 void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   if (surface_ == nullptr) return;
+  FitCanvas(*surface_);
   QImage& canvas = surface_->picture();
   const QColor face = surface_->palette().color(QPalette::Button);
   canvas.fill(face);
@@ -178,6 +190,7 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
 
 void TBoardView::PaintCaptured(TSachovnica& board) {
   if (surface_ == nullptr) return;
+  FitCanvas(*surface_);
   const QColor face = surface_->palette().color(QPalette::Button);
   const TBoardFonts& fonts = BoardFonts();
   QPainter painter(&surface_->picture());

@@ -26,3 +26,9 @@ QColor BoardColour(uint32_t colour);
 // cell is at (x, y), over an opaque `background` the size of the cell.
 void DrawCanvasText(QPainter& painter, int x, int y, const QString& text, const QColor& colour,
                     const QColor& background);
+
+class TImage;
+
+// Makes the image's canvas as large as the control, keeping what is drawn.
+// A control that has been resized while hidden has not been told yet.
+void FitCanvas(TImage& image);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/core/Utf8.h"
+#include "view/BoardPaint.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 
@@ -33,7 +34,8 @@ QImage WithTransparentBackground(const QImage& loaded) {
     for (int x = 0; x < image.width(); ++x)
       if ((line[x] | 0xFF000000u) == key) line[x] = 0;
   }
-  return image;
+  // Premultiplied pictures are the ones the painter draws fastest.
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -67,6 +69,7 @@ void TBoardView::AttachSurface(TSachovnica& board) {
 
 void TBoardView::ClearSurface(TSachovnica&) {
   if (surface_ == nullptr) return;
+  FitCanvas(*surface_);
   surface_->picture().fill(surface_->palette().color(QPalette::Button));
   surface_->update();
 }
