@@ -239,5 +239,31 @@ class TSachovnica {
   bool IsOnBoard(int32_t x, int32_t y) const;
 
  private:
+  // The local player's colour as 0 or 1 (any value but white counts as black),
+  // and the opponent's.
+  uint8_t Own() const { return ownColour == kWhite ? kWhite : kBlack; }
+  uint8_t Opponent() const { return ownColour == kWhite ? kBlack : kWhite; }
+  // Whether a piece of colour `byColour` attacks (column, row) in `position`.
+  static bool SquareAttacked(const TPozicia& position, int column, int row, uint8_t byColour);
+  // The square of the king of `colour` in `position`, or {0, 0}.
+  static TSuradnice FindKing(const TPozicia& position, uint8_t colour);
+  // Fills the move sets for the current position and tells whether the local
+  // king stands in check; returns the status of AddKingMoves.
+  uint8_t BuildLegalMoves(bool& inCheck);
+  // Takes the en-passant entries of the opponent's last move out of the move
+  // sets and returns the squares of the pawns they offered.
+  TMnozina TakeEnPassantEntries();
+  // Puts back those en-passant captures that leave the own king safe.
+  void SettleEnPassant(TSuradnice king);
+  // Fifty-move rule, repetition, then Evaluate: the outcome after an
+  // opponent's move or castling.
+  uint8_t DecideOutcome();
+  // Writes the local move's two texts into the last row of both move lists.
+  void EnterOwnTexts(const std::string& text, const std::string& longText);
+  // Adds a captured piece to the tallies of its colour.
+  void CountCapture(int32_t kind, uint8_t colour);
+
   TSachovnicaHost* host_ = nullptr;
+  // Pawns offered an en-passant capture, held while Evaluate rebuilds the sets.
+  TMnozina enPassantPawns_ = 0;
 };

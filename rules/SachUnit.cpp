@@ -1,0 +1,101 @@
+// The board object's position model: setting up, resetting and clearing the
+// position, the history of positions, the selection and square numbers.
+#include "rules/SachUnit.h"
+
+TSachovnica::TSachovnica(TSachovnicaHost* host) : host_(host) {
+  LoadPieces();
+  AttachSurface();
+}
+
+TSachovnica::~TSachovnica() { ClearPosition(true); }
+
+void TSachovnica::NewGame() {
+  if (timeMode == 1 || timeMode == 2) {
+    ownClockMinutes = limitMinutes;
+    ownClockSeconds = limitSeconds;
+  }
+  ClearPosition(true);
+  PlaceInitialPieces();
+  StartHistory();
+  // A new game: both castlings allowed, no en-passant chance, no half-moves.
+  selectedSquare = 0;
+  castlingState = 0;
+  halfmoveClock = 0;
+  enPassantSquare = 0;
+  DrawBoard();
+  Evaluate();
+}
+
+void TSachovnica::ResetBoard() {
+  ClearPosition(true);
+  PlaceInitialPieces();
+  StartHistory();
+  selectedSquare = 0;
+  castlingState = 0;
+  halfmoveClock = 0;
+  enPassantSquare = 0;
+  // A replay that starts with the local player's move goes through
+  // MakeOwnMove, which accepts only moves of the move sets: fill them for the
+  // starting position (it holds no check, so there is nothing to announce).
+  bool inCheck = false;
+  BuildLegalMoves(inCheck);
+}
+
+void TSachovnica::ClearPosition(bool clearHistory) {
+  selectedSquare = 0;
+  for (auto& column : squares) column.fill(std::nullopt);
+  ClearMoveSets();
+  ClearAttackSets();
+  for (auto& column : checkMap) column.fill(0);
+  enPassantPawns_ = 0;
+  if (!clearHistory) return;
+  for (auto& kind : capturedCount) kind.fill(0);
+  capturedValue.fill(0);
+  moves.clear();
+  moveTexts.clear();
+  longMoveTexts.clear();
+  positionHistory.clear();
+  positionCounts.clear();
+  positions.clear();
+}
+
+void TSachovnica::PlaceInitialPieces() {
+  static constexpr int32_t kBackRow[8] = {kRook, kKnight, kBishop, kQueen,
+                                          kKing, kBishop, kKnight, kRook};
+  for (int column = 1; column <= 8; ++column) {
+    At(column, 1) = TKamen{kBackRow[column - 1], kBlack};
+    At(column, 2) = TKamen{kPawn, kBlack};
+    for (int row = 3; row <= 6; ++row) At(column, row).reset();
+    At(column, 7) = TKamen{kPawn, kWhite};
+    At(column, 8) = TKamen{kBackRow[column - 1], kWhite};
+  }
+}
+
+void TSachovnica::StartHistory() {
+  positionCounts.assign(1, 1);
+  positionHistory.assign(1, 0);
+  positions.assign(1, squares);
+}
+
+void TSachovnica::CloseMoveList() { moves.push_back(TTah{}); }
+
+void TSachovnica::SelectSquare(uint8_t column, uint8_t row) {
+  selectedSquare = 0;
+  if (column < 1 || column > 8 || row < 1 || row > 8) return;
+  const PTKamen& piece = At(column, row);
+  if (piece && piece->colour == ownColour) selectedSquare = static_cast<uint8_t>((row - 1) * 8 + column);
+}
+
+void TSachovnica::ClearSelection() { selectedSquare = 0; }
+
+uint8_t TSachovnica::ColumnOf(uint8_t n) {
+  if (n == 0) return 0;
+  const uint8_t column = n % 8;
+  return column == 0 ? 8 : column;
+}
+
+uint8_t TSachovnica::RowOf(uint8_t n) { return static_cast<uint8_t>((n + 7) / 8); }
+
+uint8_t TSachovnica::SelectedColumn() const { return ColumnOf(selectedSquare); }
+
+uint8_t TSachovnica::SelectedRow() const { return RowOf(selectedSquare); }
