@@ -1,0 +1,187 @@
+#include "app/core/SettingsFile.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/core/Utf8.h"
+#include "rules/SachUnit.h"
+
+namespace {
+
+// The value that stands for "missing" in the file, as in older versions.
+constexpr int32_t kMissing = -2;
+
+// The raw value of `key`: from after the first "=" behind the key's first
+// occurrence, spaces skipped, up to the next ";" or the end of the text.
+std::optional<std::string_view> RawValue(std::string_view joined, std::string_view key) {
+  const auto at = joined.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  const auto equals = joined.find('=', at + key.size());
+  if (equals == std::string_view::npos) return std::nullopt;
+  std::size_t begin = equals + 1;
+  while (begin < joined.size() && joined[begin] == ' ') ++begin;
+  const auto end = joined.find(';', begin);
+  return joined.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+}
+
+std::optional<int32_t> ParseInt(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+bool InRange(const std::optional<int32_t>& value, int32_t low, int32_t high) {
+  return value && *value >= low && *value <= high;
+}
+
+// An on/off value: any integer, of which the lowest byte counts.
+void ReadSwitch(std::string_view joined, std::string_view key, bool& field) {
+  if (const auto value = SettingInt(joined, key)) field = static_cast<uint8_t>(*value) != 0;
+}
+
+void AddLine(std::string& out, std::string_view key, std::string_view value) {
+  out.append(key).append(" = ").append(value).append(";\r\n");
+}
+
+void AddNumber(std::string& out, std::string_view key, int64_t value) { AddLine(out, key, std::to_string(value)); }
+
+void AddSwitch(std::string& out, std::string_view key, bool value) { AddLine(out, key, value ? "1" : "0"); }
+
+}  // namespace
+
+std::string JoinLines(std::string_view content) {
+  std::string joined;
+  joined.reserve(content.size());
+  for (const char c : content)
+    if (c != '\r' && c != '\n') joined.push_back(c);
+  return joined;
+}
+
+std::optional<std::string> ReadJoinedFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) return std::nullopt;
+  return JoinLines(content);
+}
+
+std::string SettingText(std::string_view joined, std::string_view key) {
+  const auto value = RawValue(joined, key);
+  return value ? std::string(*value) : std::string();
+}
+
+std::optional<int32_t> SettingInt(std::string_view joined, std::string_view key) {
+  const auto raw = RawValue(joined, key);
+  if (!raw) return std::nullopt;
+  const auto value = ParseInt(*raw);
+  if (!value || *value == kMissing) return std::nullopt;
+  return value;
+}
+
+void ReadShellSettings(std::string_view joined, TShellSettings& settings) {
+  settings.nick = CutUtf8(SettingText(joined, "nick"), kNickBytes);
+  settings.createPort = CutUtf8(SettingText(joined, "create_port"), kPortBytes);
+  settings.joinIpAddress = CutUtf8(SettingText(joined, "join_ip_address"), kIpAddressBytes);
+  settings.joinPort = CutUtf8(SettingText(joined, "join_port"), kPortBytes);
+  const std::string language = SettingText(joined, "language");
+  settings.language = (language == "en" || language == "sk") ? language : "en";
+  if (const auto x = SettingInt(joined, "window_x")) settings.windowX = x;
+  if (const auto y = SettingInt(joined, "window_y")) settings.windowY = y;
+}
+
+void ReadBoardSettings(std::string_view joined, TSachovnica& board) {
+  if (const auto value = SettingInt(joined, "color1")) board.color1 = static_cast<uint32_t>(*value);
+  if (const auto value = SettingInt(joined, "color2")) board.color2 = static_cast<uint32_t>(*value);
+
+  ReadSwitch(joined, "threats", board.showThreats);
+  ReadSwitch(joined, "hints", board.showHints);
+  ReadSwitch(joined, "last_move", board.showLastMove);
+  ReadSwitch(joined, "motion", board.animateMoves);
+  ReadSwitch(joined, "coordinates", board.showCoordinates);
+  ReadSwitch(joined, "captured_pieces", board.showCaptured);
+  ReadSwitch(joined, "chess_notice", board.checkNotice);
+  ReadSwitch(joined, "sounds_chat", board.chatSounds);
+  ReadSwitch(joined, "sounds_move", board.moveSounds);
+
+  if (const auto value = SettingInt(joined, "promotion"); InRange(value, 1, 4))
+    board.promotionPiece = static_cast<uint8_t>(*value);
+  if (const auto value = SettingInt(joined, "notation"); InRange(value, 0, 2))
+    board.notation = static_cast<uint8_t>(*value);
+  if (const auto value = SettingInt(joined, "time_limit"); InRange(value, 0, 2))
+    board.pendingTimeMode = static_cast<uint8_t>(*value);
+
+  // The minutes are judged against the kind of limit now set: a limit for all
+  // moves together is at least 5 minutes. A limit for each move that comes
+  // without usable minutes falls back to 0 minutes (and 30 seconds below).
+  const uint8_t mode = board.pendingTimeMode;
+  const auto minutes = SettingInt(joined, "time_limit_min");
+  if (InRange(minutes, mode == 2 ? 5 : 0, 119))
+    board.pendingLimitMinutes = static_cast<uint8_t>(*minutes);
+  else if (mode == 1)
+    board.pendingLimitMinutes = 0;
+
+  // A limit for each move is at least 30 seconds: with 0 minutes the seconds
+  // must be 30 to 59. With a whole minute or more any seconds 0 to 59 are
+  // fine, as the game-settings dialog allows them, so a written file reads
+  // back to the same limit.
+  const bool shortMoveLimit = mode == 1 && board.pendingLimitMinutes == 0;
+  const auto seconds = SettingInt(joined, "time_limit_sec");
+  if (InRange(seconds, shortMoveLimit ? 30 : 0, 59))
+    board.pendingLimitSeconds = static_cast<uint8_t>(*seconds);
+  else if (shortMoveLimit)
+    board.pendingLimitSeconds = 30;
+
+  ReadSwitch(joined, "forbid_threats", board.pendingThreatsForbidden);
+  ReadSwitch(joined, "color_choosing", board.serverChoosesColours);
+}
+
+std::string FormatSettings(const TShellSettings& settings, const TSachovnica& board, int32_t windowX,
+                           int32_t windowY) {
+  std::string out;
+  AddLine(out, "nick", settings.nick);
+  AddLine(out, "create_port", settings.createPort);
+  AddLine(out, "join_ip_address", settings.joinIpAddress);
+  AddLine(out, "join_port", settings.joinPort);
+  // Colours are kept as 32-bit signed integers in the file.
+  AddNumber(out, "color1", static_cast<int64_t>(static_cast<int32_t>(board.color1)));
+  AddNumber(out, "color2", static_cast<int64_t>(static_cast<int32_t>(board.color2)));
+  AddSwitch(out, "threats", board.showThreats);
+  AddSwitch(out, "hints", board.showHints);
+  AddSwitch(out, "last_move", board.showLastMove);
+  AddSwitch(out, "motion", board.animateMoves);
+  AddSwitch(out, "coordinates", board.showCoordinates);
+  AddSwitch(out, "captured_pieces", board.showCaptured);
+  AddSwitch(out, "chess_notice", board.checkNotice);
+  AddSwitch(out, "sounds_chat", board.chatSounds);
+  AddSwitch(out, "sounds_move", board.moveSounds);
+  AddNumber(out, "promotion", int64_t{board.promotionPiece});
+  AddNumber(out, "notation", int64_t{board.notation});
+  AddNumber(out, "time_limit", int64_t{board.pendingTimeMode});
+  AddNumber(out, "time_limit_min", int64_t{board.pendingLimitMinutes});
+  AddNumber(out, "time_limit_sec", int64_t{board.pendingLimitSeconds});
+  AddSwitch(out, "forbid_threats", board.pendingThreatsForbidden);
+  AddSwitch(out, "color_choosing", board.serverChoosesColours);
+  AddLine(out, "language", settings.language);
+  AddNumber(out, "window_x", int64_t{windowX});
+  AddNumber(out, "window_y", int64_t{windowY});
+  return out;
+}
+
+bool WriteTextFile(const std::string& path, std::string_view content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  file.close();
+  return !file.fail();
+}

@@ -1,0 +1,63 @@
+// The settings file "settings.cfg": one line per setting, "key = value;".
+//
+// Reading joins the file's lines into one text and looks each key up by its
+// first occurrence anywhere in that text; the value runs from after the next
+// "=" (spaces skipped) up to the next ";". So the order of the written lines
+// matters: a key must come before every longer key that contains it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TSachovnica;
+
+inline constexpr const char* kSettingsFileName = "settings.cfg";
+
+// The lines of `content` joined with their line breaks (CR and LF) removed.
+std::string JoinLines(std::string_view content);
+
+// Reads the file at `path` and joins its lines. Returns nothing when the file
+// is missing or cannot be read (a folder of that name, a read error).
+std::optional<std::string> ReadJoinedFile(const std::string& path);
+
+// The text value of `key` ("" when the key is missing).
+std::string SettingText(std::string_view joined, std::string_view key);
+// The integer value of `key`; nothing when the key is missing, the value is
+// not a decimal integer of 32 bits, or the value is -2.
+std::optional<int32_t> SettingInt(std::string_view joined, std::string_view key);
+
+// What the shell keeps of the settings: the connection texts, the language
+// and the window position.
+struct TShellSettings {
+  std::string nick;
+  std::string createPort = "7077";
+  std::string joinIpAddress;
+  std::string joinPort = "7077";
+  std::string language = "en";
+  std::optional<int32_t> windowX;  // set only when the file gives one
+  std::optional<int32_t> windowY;
+};
+
+// Byte limits of the connection texts.
+inline constexpr std::size_t kNickBytes = 20;
+inline constexpr std::size_t kPortBytes = 5;
+inline constexpr std::size_t kIpAddressBytes = 15;
+
+// Takes the connection texts, the language and the window position from the
+// joined text of an existing file. Missing texts become empty; the texts are
+// cut to their byte limits without splitting a character.
+void ReadShellSettings(std::string_view joined, TShellSettings& settings);
+
+// Sets the board's settings from the joined text, each only when its value is
+// present and accepted; otherwise the board's default stays (the time-limit
+// minutes and seconds have their own fall-backs, see the .cpp).
+void ReadBoardSettings(std::string_view joined, TSachovnica& board);
+
+// The 25 lines of the settings file, each ended by CR LF.
+std::string FormatSettings(const TShellSettings& settings, const TSachovnica& board, int32_t windowX,
+                           int32_t windowY);
+
+// Replaces the file at `path` with `content`. False when it cannot be written.
+bool WriteTextFile(const std::string& path, std::string_view content);

@@ -1,0 +1,218 @@
+#include "app/core/Translation.h"
+
+#include <array>
+
+#include "app/core/Utf8.h"
+
+namespace {
+
+constexpr TTextUse C = TTextUse::Caption;
+constexpr TTextUse S = TTextUse::Stored;
+
+// The loader applies the keys in this order; a translation file lists them in
+// an order where no key stands behind a longer key that begins with it.
+constexpr std::array<TTranslationKey, 136> kKeys{{
+    // Message box titles.
+    {"GLOBAL_MSG_TITLE_WARINING", S},
+    {"GLOBAL_MSG_TITLE_ERROR", S},
+    // Create-server dialog.
+    {"FCREATE_CAP_FORM", C},
+    {"FCREATE_CAP_GROUPBOX_CREATE", C},
+    {"FCREATE_CAP_LABEL_NICK", C},
+    {"FCREATE_CAP_LABEL_PORT", C},
+    {"FCREATE_CAP_BUTTON_CREATE", C},
+    {"FCREATE_CAP_BUTTON_CANCEL", C},
+    {"FCREATE_CAP_LABEL_INFO", C},
+    {"FCREATE_MSG_BAD_NICK", S},
+    {"FCREATE_MSG_BAD_PORT", S},
+    {"FCREATE_MSG_NO_SERVER", S},
+    {"FCREATE_CHAT_CONNECTION_OK", S},
+    // Join dialog.
+    {"FJOIN_CAP_FORM", C},
+    {"FJOIN_CAP_GROUPBOX_JOIN", C},
+    {"FJOIN_CAP_LABEL_NICK", C},
+    {"FJOIN_CAP_LABEL_IP", C},
+    {"FJOIN_CAP_LABEL_PORT", C},
+    {"FJOIN_CAP_BUTTON_JOIN", C},
+    {"FJOIN_CAP_LABEL_INFO", C},
+    {"FJOIN_MSG_BAD_NICK", S},
+    {"FJOIN_MSG_BAD_IP", S},
+    {"FJOIN_MSG_BAD_PORT", S},
+    {"FJOIN_MSG_NO_CONNECTION", S},
+    {"FJOIN_CHAT_CONNECTION_OK", S},
+    // About dialog.
+    {"FABOUT_CAP_FORM", C},
+    {"FABOUT_CAP_LABEL_LICENCE", C},
+    {"FABOUT_CAP_LABEL_AUTHOR_BACKGROUD", C},
+    {"FABOUT_CAP_LABEL_WEBSITE", C},
+    {"FABOUT_CAP_LABEL_PROGRAMMED_IN", C},
+    {"FABOUT_CAP_LABEL_PIECES_PICTURES", C},
+    {"FABOUT_CAP_LABEL_NETWORKING_UNIT", C},
+    {"FABOUT_CAP_LABEL_ENCRYPTION_PACKAGE", C},
+    // Game-settings dialog.
+    {"FGAME_CAP_FORM", C},
+    {"FGAME_CAP_GROUPBOX_GAME", C},
+    {"FGAME_CAP_CHECKBOX_TIMELIMIT1", C},
+    {"FGAME_CAP_CHECKBOX_TIMELIMIT2", C},
+    {"FGAME_CAP_LABEL_MINUTES", C},
+    {"FGAME_CAP_LABEL_SECONDS", C},
+    {"FGAME_CAP_LABEL_FORBID_THREATS", C},
+    {"FGAME_CAP_LABEL_COLOR_CHOOSING", C},
+    {"FGAME_CAP_RADIO_COLOR_CHOOSING1", C},
+    {"FGAME_CAP_RADIO_COLOR_CHOOSING2", C},
+    // Settings dialog.
+    {"FSETTINGS_CAP_FORM", C},
+    {"FSETTINGS_CAP_GROUPBOX_BOARD", C},
+    {"FSETTINGS_CAP_LABEL_BOARD_COLORS", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS0", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS1", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS2", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS3", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS4", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS5", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS6", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS7", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS8", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS9", C},
+    {"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS10", C},
+    {"FSETTINGS_CAP_LABEL_RED_COLOR", C},
+    {"FSETTINGS_CAP_LABEL_GREEN_COLOR", C},
+    {"FSETTINGS_CAP_LABEL_BLUE_COLOR", C},
+    {"FSETTINGS_CAP_LABEL_FIRST_COLOR", C},
+    {"FSETTINGS_CAP_LABEL_SECOND_COLOR", C},
+    {"FSETTINGS_CAP_BUTTON_SET_COLORS", C},
+    {"FSETTINGS_CAP_LABEL_SHOW", C},
+    {"FSETTINGS_CAP_CHECKBOX_THREATS", C},
+    {"FSETTINGS_CAP_CHECKBOX_HINTS", C},
+    {"FSETTINGS_CAP_CHECKBOX_LAST_MOVE", C},
+    {"FSETTINGS_CAP_CHECKBOX_MOTION", C},
+    {"FSETTINGS_CAP_CHECKBOX_COORDINATES", C},
+    {"FSETTINGS_CAP_CHECKBOX_CAPTURED", C},
+    {"FSETTINGS_CAP_CHECKBOX_CHESS_NOTICE", C},
+    {"FSETTINGS_CAP_GROUPBOX_SOUNDS", C},
+    {"FSETTINGS_CAP_CHECKBOX_SOUNDS_MOVE", C},
+    {"FSETTINGS_CAP_CHECKBOX_SOUNDS_CHAT", C},
+    {"FSETTINGS_CAP_GROUPBOX_PROMOTION", C},
+    {"FSETTINGS_CAP_LABEL_PROMOTION", C},
+    {"FSETTINGS_CAP_COMBOBOX_PROMOTION_KNIGHT", C},
+    {"FSETTINGS_CAP_COMBOBOX_PROMOTION_BISHOP", C},
+    {"FSETTINGS_CAP_COMBOBOX_PROMOTION_ROOK", C},
+    {"FSETTINGS_CAP_COMBOBOX_PROMOTION_QUEEN", C},
+    {"FSETTINGS_CAP_GROUPBOX_NOTATION", C},
+    {"FSETTINGS_CAP_LABEL_NOTATION", C},
+    {"FSETTINGS_CAP_COMBOBOX_NOTATION_NONE", C},
+    {"FSETTINGS_CAP_COMBOBOX_NOTATION_ALGEBRAIC", C},
+    {"FSETTINGS_CAP_COMBOBOX_NOTATION_LONG", C},
+    {"FSETTINGS_CAP_GROUPBOX_LANGUAGE", C},
+    {"FSETTINGS_CAP_LABEL_LANGUAGE", C},
+    // Board.
+    {"FCHESS_MSG_BAD_BITMAP", S},
+    {"FCHESS_MSG_NO_BITMAP", S},
+    {"FCHESS_MSG_CHESS", S},
+    // Main window.
+    {"FMAIN_CAP_LABEL_WRITING", S},
+    {"FMAIN_CAP_LABEL_MOVE", C},
+    {"FMAIN_CAP_CHECKBOX_PIECES_COLOR", C},
+    {"FMAIN_CAP_BUTTON_SEND_MESSAGE", C},
+    {"FMAIN_CAP_WHITE_MOVES", S},
+    {"FMAIN_CAP_BLACK_MOVES", S},
+    {"FMAIN_CAP_CAPTURED_PIECES", S},
+    // Message boxes of the main window.
+    {"FMAIN_MSG_RESIGN", S},
+    {"FMAIN_MSG_NO_FILE", S},
+    {"FMAIN_MSG_ALREADY_EXISTS", S},
+    {"FMAIN_MSG_OPPONENT_DISCONNECTED", S},
+    {"FMAIN_MSG_OPPONENT_TIME_RUN_OUT", S},
+    {"FMAIN_MSG_THREE_TIMES_SAME_POSITION", S},
+    {"FMAIN_MSG_CHESSMATE_FROM_YOU", S},
+    {"FMAIN_MSG_TWO_KINGS", S},
+    {"FMAIN_MSG_STALEMATE", S},
+    {"FMAIN_MSG_DRAW_OFFER", S},
+    {"FMAIN_MSG_50_MOVES", S},
+    {"FMAIN_MSG_YOU_ARE_IN_CHESSMATE", S},
+    {"FMAIN_MSG_CONNECTION_BROKE_DOWN", S},
+    {"FMAIN_MSG_NO_MOVE_FROM_CHESS", S},
+    {"FMAIN_MSG_MY_TIME_RUN_OUT", S},
+    // Chat lines of the main window.
+    {"FMAIN_CHAT_YOUR_RESIGN", S},
+    {"FMAIN_CHAT_GAME_STARTED", S},
+    {"FMAIN_CHAT_GAME_LOADED_AND_STARTED", S},
+    {"FMAIN_CHAT_GAME_SAVED", S},
+    {"FMAIN_CHAT_OPPONENT_NICK", S},
+    {"FMAIN_CHAT_SURRENDER_IN_SAME_TIME", S},
+    {"FMAIN_CHAT_OPPONENT_SURRENDER", S},
+    {"FMAIN_CHAT_OPPONENT_GAME_CANCEL", S},
+    {"FMAIN_CHAT_OPPONENT_WANT_TO_START", S},
+    {"FMAIN_CHAT_OPPONENT_TIME_RUN_OUT", S},
+    {"FMAIN_CHAT_THREE_TIMES_SAME_POSITION", S},
+    {"FMAIN_CHAT_CHESSMATE_FROM_YOU", S},
+    {"FMAIN_CHAT_TWO_KINGS", S},
+    {"FMAIN_CHAT_STALEMATE", S},
+    {"FMAIN_CHAT_DRAW_OFFER", S},
+    {"FMAIN_CHAT_DRAW", S},
+    {"FMAIN_CHAT_DRAW_REFUSED", S},
+    {"FMAIN_CHAT_WIN_OPPONENT_NOT_MOVED_FROM_CHESS", S},
+    {"FMAIN_CHAT_50_MOVES", S},
+    {"FMAIN_CHAT_OPPONENT_SAVED_GAME", S},
+    {"FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", S},
+    {"FMAIN_CHAT_YOU_ARE_IN_CHESSMATE", S},
+    {"FMAIN_CHAT_NO_MOVE_FROM_CHESS", S},
+    {"FMAIN_CHAT_MY_TIME_RUN_OUT", S},
+}};
+
+constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};
+
+}  // namespace
+
+std::string LookupText(std::string_view joined, std::string_view key) {
+  const auto at = joined.find(key);
+  if (at == std::string_view::npos) return {};
+  const auto equals = joined.find('=', at + key.size());
+  if (equals == std::string_view::npos) return {};
+  const auto open = joined.find('"', equals + 1);
+  if (open == std::string_view::npos) return {};
+  const auto close = joined.find('"', open + 1);
+  return std::string(joined.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                              : close - open - 1));
+}
+
+std::string TranslationPath(std::string_view code) { return "lng/" + std::string(code) + ".lng"; }
+
+std::span<const TLanguage> Languages() { return kLanguages; }
+
+int LanguageIndex(std::string_view code) {
+  for (std::size_t i = 0; i < kLanguages.size(); ++i)
+    if (kLanguages[i].code == code) return static_cast<int>(i);
+  return 0;
+}
+
+std::span<const TTranslationKey> TranslationKeys() { return kKeys; }
+
+void TStoredTexts::Set(std::string_view key, std::string_view text) {
+  texts_.insert_or_assign(std::string(key), CutUtf8(text, kStoredTextBytes));
+}
+
+const std::string& TStoredTexts::Get(std::string_view key) const {
+  static const std::string kNone;
+  const auto it = texts_.find(key);
+  return it != texts_.end() ? it->second : kNone;
+}
+
+TLanguageFallback LanguageFallback(std::string_view code, bool fallbackFlag, bool startupFlag) {
+  using A = TLanguageFallback::TAction;
+  // The messages are built in: no translation is at hand when they are needed.
+  // They are in the language that was asked for, or at run time in the one in
+  // use, and the final ones in the language first asked for.
+  if (code == "sk") {
+    if (fallbackFlag) return {"Unable to find slovak translation file too! Application will now end.", A::Quit, {}, 0};
+    if (startupFlag)
+      return {"Nie je možné nájsť súbor so slovenským prekladom! Skúsim nájsť a nastaviť anglický preklad.",
+              A::LoadOther, "en", 0};
+    return {"Unable to find file with slovak translation.", A::SelectInList, {}, 0};
+  }
+  if (fallbackFlag) return {"Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí.", A::Quit, {}, 0};
+  if (startupFlag)
+    return {"Unable to find file with english translation. I try to find slovak translation file.", A::LoadOther,
+            "sk", 0};
+  return {"Nie je možné nájsť súbor s anglickým prekladom!", A::SelectInList, {}, 1};
+}

@@ -1,0 +1,254 @@
+// The settings file: the lookup with its quirks, the checks on reading, and
+// the file the program writes reading back to the same settings.
+#include "app/core/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "rules/SachUnit.h"
+
+namespace {
+
+struct TextCase {
+  const char* name;
+  std::string joined;
+  const char* key;
+  std::string expected;
+};
+
+TEST(SettingsLookup, TextValues) {
+  const TextCase cases[] = {
+      {"plain", "nick = Jano;create_port = 7000;", "create_port", "7000"},
+      {"spaces skipped after the equals sign", "nick =    Jano;", "nick", "Jano"},
+      {"value stops at the first semicolon", "nick = a;b;", "nick", "a"},
+      {"missing key gives empty text", "nick = Jano;", "join_port", ""},
+      {"key without equals sign is missing", "nick", "nick", ""},
+      {"value without semicolon runs to the end", "nick = Jano", "nick", "Jano"},
+      {"first occurrence wins, even inside a value", "nick = join_port = 1;join_port = 2;", "join_port", "1"},
+      {"joined lines run on without a semicolon", JoinLines("nick = Jano\r\ncreate_port = 1;\r\n"), "nick",
+       "Janocreate_port = 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SettingText(c.joined, c.key), c.expected) << c.name;
+}
+
+TEST(SettingsLookup, IntegerValues) {
+  const struct {
+    std::string value;
+    std::optional<int32_t> expected;
+  } cases[] = {
+      {"5", 5},           {"-7", -7},          {"+7", 7},
+      {"0", 0},           {"-2", std::nullopt}, {"x", std::nullopt},
+      {"", std::nullopt}, {"7 ", std::nullopt}, {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},             {"-2147483648", INT32_MIN},
+      {"+-3", std::nullopt},                    {"0x10", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SettingInt("threats = " + c.value + ";", "threats"), c.expected) << "value '" << c.value << "'";
+  EXPECT_EQ(SettingInt("hints = 1;", "threats"), std::nullopt);
+}
+
+TEST(SettingsShell, ConnectionTextsLanguageAndWindow) {
+  TShellSettings s;
+  ReadShellSettings(
+      "nick = 123456789012345678901234;create_port = 1234567;join_ip_address = 192.168.100.200.7;"
+      "join_port = 80;language = sk;window_x = -5;window_y = 300;",
+      s);
+  EXPECT_EQ(s.nick, "12345678901234567890");
+  EXPECT_EQ(s.createPort, "12345");
+  EXPECT_EQ(s.joinIpAddress, "192.168.100.200");
+  EXPECT_EQ(s.joinPort, "80");
+  EXPECT_EQ(s.language, "sk");
+  EXPECT_EQ(s.windowX, -5);
+  EXPECT_EQ(s.windowY, 300);
+}
+
+TEST(SettingsShell, NickCutNeverSplitsACharacter) {
+  TShellSettings s;
+  // 19 bytes, then a two-byte character across the 20-byte limit.
+  ReadShellSettings("nick = 1234567890123456789\xC4\x8D;", s);
+  EXPECT_EQ(s.nick, "1234567890123456789");
+  ReadShellSettings("nick = 123456789012345678\xC4\x8D;", s);
+  EXPECT_EQ(s.nick, "123456789012345678\xC4\x8D");
+}
+
+TEST(SettingsShell, EmptyOrOddFileGivesEmptyTextsEnglishAndNoMove) {
+  const struct {
+    const char* joined;
+  } cases[] = {{""}, {"language = SK;window_x = -2;"}, {"language = fr;window_y = 1.5;"}};
+  for (const auto& c : cases) {
+    TShellSettings s;
+    s.language = "sk";
+    ReadShellSettings(c.joined, s);
+    EXPECT_EQ(s.nick, "") << c.joined;
+    EXPECT_EQ(s.createPort, "") << c.joined;
+    EXPECT_EQ(s.joinPort, "") << c.joined;
+    EXPECT_EQ(s.language, "en") << c.joined;
+    EXPECT_FALSE(s.windowX.has_value()) << c.joined;
+    EXPECT_FALSE(s.windowY.has_value()) << c.joined;
+  }
+}
+
+TEST(SettingsBoard, ChecksOnReading) {
+  using Get = std::function<int64_t(const TSachovnica&)>;
+  const Get threats = [](const TSachovnica& b) { return b.showThreats; };
+  const Get promotion = [](const TSachovnica& b) { return b.promotionPiece; };
+  const Get notation = [](const TSachovnica& b) { return b.notation; };
+  const Get mode = [](const TSachovnica& b) { return b.pendingTimeMode; };
+  const Get minutes = [](const TSachovnica& b) { return b.pendingLimitMinutes; };
+  const Get seconds = [](const TSachovnica& b) { return b.pendingLimitSeconds; };
+  const Get color1 = [](const TSachovnica& b) { return b.color1; };
+  const Get animate = [](const TSachovnica& b) { return b.animateMoves; };
+  const struct {
+    const char* joined;
+    Get field;
+    int64_t expected;
+  } cases[] = {
+      {"threats = 256;", threats, 0},
+      {"threats = 7;", threats, 1},
+      {"threats = -2;", threats, 1},
+      {"forbid_threats = 0;threats = 1;", threats, 0},
+      {"promotion = 0;", promotion, 4},
+      {"promotion = 5;", promotion, 4},
+      {"promotion = 1;", promotion, 1},
+      {"motion = 0;promotion = 2;", promotion, 2},
+      {"motion = 0;promotion = 2;", animate, 0},
+      {"promotion = 0;motion = 1;", animate, 0},  // "motion" is found inside "promotion"
+      {"notation = 3;", notation, 1},
+      {"notation = 0;", notation, 0},
+      {"time_limit = 3;", mode, 0},
+      {"time_limit = 2;time_limit_min = 3;", minutes, 5},
+      {"time_limit = 2;time_limit_min = 120;", minutes, 5},
+      {"time_limit = 2;time_limit_min = 119;", minutes, 119},
+      {"time_limit = 0;time_limit_min = 200;", minutes, 5},
+      {"time_limit = 0;time_limit_min = 3;", minutes, 3},
+      {"time_limit = 1;time_limit_min = 200;time_limit_sec = 10;", minutes, 0},
+      {"time_limit = 1;time_limit_min = 200;time_limit_sec = 10;", seconds, 30},
+      {"time_limit = 1;time_limit_min = 0;time_limit_sec = 45;", seconds, 45},
+      {"time_limit = 1;time_limit_min = 0;time_limit_sec = 60;", seconds, 30},
+      {"time_limit = 1;time_limit_min = 2;time_limit_sec = 10;", seconds, 10},
+      {"time_limit = 1;time_limit_min = 2;time_limit_sec = 10;", minutes, 2},
+      {"time_limit = 1;", seconds, 30},
+      {"time_limit = 2;time_limit_min = 7;time_limit_sec = 60;", seconds, 0},
+      {"time_limit = 0;time_limit_sec = 59;", seconds, 59},
+      {"color1 = 255;", color1, 255},
+      {"color1 = -1;", color1, 0xFFFFFFFF},
+      {"color1 = blue;", color1, RGB(136, 117, 183)},
+  };
+  for (const auto& c : cases) {
+    TSachovnica board;
+    ReadBoardSettings(c.joined, board);
+    EXPECT_EQ(c.field(board), c.expected) << c.joined;
+  }
+}
+
+TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
+  TShellSettings shell;
+  shell.nick = "Ján Novák";
+  shell.createPort = "1024";
+  shell.joinIpAddress = "10.0.0.1";
+  shell.joinPort = "65535";
+  shell.language = "sk";
+  TSachovnica board;
+  board.color1 = RGB(1, 2, 3);
+  board.color2 = 0xFFFFFFFF;
+  board.showThreats = false;
+  board.showHints = false;
+  board.showLastMove = false;
+  board.animateMoves = false;
+  board.showCoordinates = false;
+  board.showCaptured = false;
+  board.checkNotice = false;
+  board.chatSounds = false;
+  board.moveSounds = false;
+  board.promotionPiece = 2;
+  board.notation = 2;
+  board.pendingTimeMode = 1;
+  board.pendingLimitMinutes = 3;
+  board.pendingLimitSeconds = 7;
+  board.pendingThreatsForbidden = true;
+  board.serverChoosesColours = false;
+
+  const std::string text = FormatSettings(shell, board, -20, 700);
+  // 25 lines, each "key = value;" ended by CR LF.
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+    EXPECT_EQ(text[at - 1], ';');
+    ++lines;
+  }
+  EXPECT_EQ(lines, 25u);
+  EXPECT_EQ(text.rfind("nick = Ján Novák;\r\ncreate_port = 1024;\r\n", 0), 0u);
+  EXPECT_NE(text.find("\r\ncolor2 = -1;\r\nthreats = 0;\r\n"), std::string::npos);
+
+  const std::string joined = JoinLines(text);
+  TShellSettings shellBack;
+  ReadShellSettings(joined, shellBack);
+  TSachovnica back;
+  ReadBoardSettings(joined, back);
+  EXPECT_EQ(shellBack.nick, shell.nick);
+  EXPECT_EQ(shellBack.createPort, shell.createPort);
+  EXPECT_EQ(shellBack.joinIpAddress, shell.joinIpAddress);
+  EXPECT_EQ(shellBack.joinPort, shell.joinPort);
+  EXPECT_EQ(shellBack.language, shell.language);
+  EXPECT_EQ(shellBack.windowX, -20);
+  EXPECT_EQ(shellBack.windowY, 700);
+  EXPECT_EQ(back.color1, board.color1);
+  EXPECT_EQ(back.color2, board.color2);
+  EXPECT_EQ(back.showThreats, board.showThreats);
+  EXPECT_EQ(back.showHints, board.showHints);
+  EXPECT_EQ(back.showLastMove, board.showLastMove);
+  EXPECT_EQ(back.animateMoves, board.animateMoves);
+  EXPECT_EQ(back.showCoordinates, board.showCoordinates);
+  EXPECT_EQ(back.showCaptured, board.showCaptured);
+  EXPECT_EQ(back.checkNotice, board.checkNotice);
+  EXPECT_EQ(back.chatSounds, board.chatSounds);
+  EXPECT_EQ(back.moveSounds, board.moveSounds);
+  EXPECT_EQ(back.promotionPiece, board.promotionPiece);
+  EXPECT_EQ(back.notation, board.notation);
+  EXPECT_EQ(back.pendingTimeMode, board.pendingTimeMode);
+  EXPECT_EQ(back.pendingLimitMinutes, board.pendingLimitMinutes);
+  EXPECT_EQ(back.pendingLimitSeconds, board.pendingLimitSeconds);
+  EXPECT_EQ(back.pendingThreatsForbidden, board.pendingThreatsForbidden);
+  EXPECT_EQ(back.serverChoosesColours, board.serverChoosesColours);
+}
+
+class SettingsFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("morvane-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(SettingsFileOnDisk, ReadingJoinsLinesAndTreatsUnreadableAsMissing) {
+  {
+    std::ofstream file(Path("settings.cfg"), std::ios::binary);
+    file << "nick = Jano;\r\ncreate_port\n = 7000;\r\n";
+  }
+  EXPECT_EQ(ReadJoinedFile(Path("settings.cfg")), "nick = Jano;create_port = 7000;");
+  { std::ofstream empty(Path("empty.cfg")); }
+  EXPECT_EQ(ReadJoinedFile(Path("empty.cfg")), "");
+  EXPECT_EQ(ReadJoinedFile(Path("missing.cfg")), std::nullopt);
+  std::filesystem::create_directory(Path("folder.cfg"));
+  EXPECT_EQ(ReadJoinedFile(Path("folder.cfg")), std::nullopt);
+}
+
+TEST_F(SettingsFileOnDisk, WritingReplacesTheFileAndReportsFailure) {
+  ASSERT_TRUE(WriteTextFile(Path("settings.cfg"), "a long old content;\r\n"));
+  ASSERT_TRUE(WriteTextFile(Path("settings.cfg"), "nick = x;\r\n"));
+  EXPECT_EQ(ReadJoinedFile(Path("settings.cfg")), "nick = x;");
+  EXPECT_FALSE(WriteTextFile(Path("no-such-folder/settings.cfg"), "nick = x;\r\n"));
+  std::filesystem::create_directory(Path("folder.cfg"));
+  EXPECT_FALSE(WriteTextFile(Path("folder.cfg"), "nick = x;\r\n"));
+}
+
+}  // namespace
