@@ -46,19 +46,42 @@ bool TSachovnica::InCheck() const {
   return false;
 }
 
+uint64_t TSachovnica::PositionKey(const TPozicia& position) {
+  uint64_t key = 0;
+  for (int column = 0; column < 8; ++column)
+    for (int row = 0; row < 8; ++row) {
+      const PTKamen& piece = position[column][row];
+      if (!piece) continue;
+      // splitmix64 of (square, kind, colour): a fixed pseudo-random value per
+      // piece on a square; the digest is their sum.
+      uint64_t z = static_cast<uint64_t>((column * 8 + row) * 16 + piece->kind * 2 + piece->colour + 1) *
+                   0x9E3779B97F4A7C15ULL;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+      key += z ^ (z >> 31);
+    }
+  return key;
+}
+
 void TSachovnica::RecordPosition() {
   // Two positions are the same when every square holds the same piece (kind
   // and colour) or is empty in both. The side to move, the castling rights
   // and the en-passant chances are not compared; both programs count alike.
   if (positionCounts.size() != positions.size()) positionCounts.resize(positions.size(), 1);
+  if (positionKeys_.size() != positions.size()) {
+    positionKeys_.clear();
+    for (const TPozicia& stored : positions) positionKeys_.push_back(PositionKey(stored));
+  }
+  const uint64_t key = PositionKey(squares);
   for (size_t i = 0; i < positions.size(); ++i) {
-    if (positions[i] == squares) {
-      if (i < positionCounts.size()) ++positionCounts[i];
+    if (positionKeys_[i] == key && positions[i] == squares) {
+      ++positionCounts[i];
       positionHistory.push_back(static_cast<int32_t>(i));
       return;
     }
   }
   positions.push_back(squares);
+  positionKeys_.push_back(key);
   positionCounts.push_back(1);
   positionHistory.push_back(static_cast<int32_t>(positions.size() - 1));
 }

@@ -57,6 +57,7 @@ void TSachovnica::ClearPosition(bool clearHistory) {
   positionHistory.clear();
   positionCounts.clear();
   positions.clear();
+  positionKeys_.clear();
 }
 
 void TSachovnica::PlaceInitialPieces() {
@@ -75,6 +76,7 @@ void TSachovnica::StartHistory() {
   positionCounts.assign(1, 1);
   positionHistory.assign(1, 0);
   positions.assign(1, squares);
+  positionKeys_.assign(1, PositionKey(squares));
 }
 
 void TSachovnica::CloseMoveList() { moves.push_back(TTah{}); }

@@ -263,7 +263,15 @@ class TSachovnica {
   // Adds a captured piece to the tallies of its colour.
   void CountCapture(int32_t kind, uint8_t colour);
 
+  // A 64-bit digest of the pieces of a position, to find a repeated position
+  // without comparing every square of every stored one.
+  static uint64_t PositionKey(const TPozicia& position);
+
   TSachovnicaHost* host_ = nullptr;
+  // The digests of `positions`, entry by entry. Only the board object adds to
+  // or replaces `positions`; the digests are rebuilt whenever their number
+  // differs from that of the positions.
+  std::vector<uint64_t> positionKeys_;
   // Pawns offered an en-passant capture, held while Evaluate rebuilds the sets.
   TMnozina enPassantPawns_ = 0;
 };

@@ -1,0 +1,116 @@
+#include "tests/rules/Fixture.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <stdexcept>
+
+namespace fixture {
+
+namespace {
+constexpr std::string_view kLetters = "pnbrqk";
+}
+
+TSuradnice Sq(std::string_view name) {
+  if (name.size() != 2 || name[0] < 'a' || name[0] > 'h' || name[1] < '1' || name[1] > '8')
+    throw std::invalid_argument("bad square name");
+  return TSuradnice{static_cast<uint8_t>(name[0] - 'a' + 1), static_cast<uint8_t>('9' - name[1])};
+}
+
+std::string SquareName(uint8_t n) {
+  const uint8_t c = TSachovnica::ColumnOf(n);
+  const uint8_t r = TSachovnica::RowOf(n);
+  return {static_cast<char>('a' + c - 1), static_cast<char>('0' + 9 - r)};
+}
+
+uint8_t Place(TSachovnica& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState) {
+  board.ClearPosition(true);
+  int row = 1;
+  int column = 1;
+  for (const char ch : placement) {
+    if (ch == '/') {
+      ++row;
+      column = 1;
+    } else if (std::isdigit(static_cast<unsigned char>(ch))) {
+      column += ch - '0';
+    } else {
+      const size_t kind = kLetters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+      if (kind == std::string_view::npos || column > 8 || row > 8) throw std::invalid_argument("bad placement");
+      board.At(column++, row) =
+          TKamen{static_cast<int32_t>(kind), std::isupper(static_cast<unsigned char>(ch)) ? kWhite : kBlack};
+    }
+  }
+  board.StartHistory();
+  board.ownColour = ownColour;
+  board.castlingState = castlingState;
+  board.enPassantSquare = 0;
+  board.halfmoveClock = 0;
+  board.ComputeThreats();
+  board.ClearMoveSets();
+  return board.Evaluate();
+}
+
+std::string Placement(const TSachovnica& board) {
+  std::string out;
+  for (int r = 1; r <= 8; ++r) {
+    int gap = 0;
+    for (int c = 1; c <= 8; ++c) {
+      const PTKamen& p = board.At(c, r);
+      if (!p) {
+        ++gap;
+        continue;
+      }
+      if (gap) out += static_cast<char>('0' + gap);
+      gap = 0;
+      const char letter = kLetters.at(static_cast<size_t>(p->kind));
+      out += p->colour == kWhite ? static_cast<char>(std::toupper(letter)) : letter;
+    }
+    if (gap) out += static_cast<char>('0' + gap);
+    if (r < 8) out += '/';
+  }
+  return out;
+}
+
+std::set<std::string> LegalMoves(const TSachovnica& board) {
+  std::set<std::string> out;
+  for (uint8_t t = 1; t <= 64; ++t) {
+    const TMnozina set = board.MoveSet(TSachovnica::ColumnOf(t), TSachovnica::RowOf(t));
+    for (uint8_t s = 1; s <= 64; ++s) {
+      if (!(set & SquareBit(s))) continue;
+      const PTKamen& p = board.At(TSachovnica::ColumnOf(s), TSachovnica::RowOf(s));
+      if (p && p->colour == board.ownColour) out.insert(SquareName(s) + SquareName(t));
+    }
+  }
+  return out;
+}
+
+std::vector<int> MoveCodes(const TSachovnica& board) {
+  std::vector<int> out;
+  for (int t = 1; t <= 64; ++t) {
+    TMnozina set = board.MoveSet(TSachovnica::ColumnOf(static_cast<uint8_t>(t)), TSachovnica::RowOf(static_cast<uint8_t>(t)));
+    for (; set != 0; set &= set - 1) {
+      const int s = std::countr_zero(set) + 1;
+      const PTKamen& p = board.At(TSachovnica::ColumnOf(static_cast<uint8_t>(s)), TSachovnica::RowOf(static_cast<uint8_t>(s)));
+      if (p && p->colour == board.ownColour) out.push_back(s * 64 + t);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+uint8_t Own(TSachovnica& board, std::string_view move) {
+  const TSuradnice from = Sq(move.substr(0, 2));
+  const TSuradnice to = Sq(move.substr(2, 2));
+  board.SelectSquare(from.column, from.row);
+  const uint8_t result = board.MakeOwnMove(to.column, to.row);
+  board.ClearSelection();
+  return result;
+}
+
+uint8_t Opponent(TSachovnica& board, std::string_view move) {
+  const TSuradnice from = Sq(move.substr(0, 2));
+  const TSuradnice to = Sq(move.substr(2, 2));
+  return board.ApplyOpponentMove(from.column, from.row, to.column, to.row);
+}
+
+}  // namespace fixture

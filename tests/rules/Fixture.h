@@ -1,0 +1,64 @@
+// Helpers that set up a board object from a compact position text and read
+// its legal moves back as names like "e2e4".
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "rules/SachUnit.h"
+
+namespace fixture {
+
+// (column, row) of a square name such as "e4".
+TSuradnice Sq(std::string_view name);
+
+// The name of a square number 1..64.
+std::string SquareName(uint8_t n);
+
+// Places the pieces of a FEN placement (rank 8 first, upper case White) on an
+// emptied board with a fresh history, as if the opponent had just moved:
+// threats computed, then the local player's position evaluated. Returns the
+// outcome of that evaluation.
+uint8_t Place(TSachovnica& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState = 3);
+
+// The FEN placement of the board's position.
+std::string Placement(const TSachovnica& board);
+
+// Every (from, to) of the move sets, "e2e4" style; the en-passant mark (the
+// opponent's pawn) is not a move and is left out.
+std::set<std::string> LegalMoves(const TSachovnica& board);
+
+// The same moves as codes from * 64 + to (square numbers), in ascending order.
+std::vector<int> MoveCodes(const TSachovnica& board);
+
+// Selects the piece on the first square of "e2e4" and moves it with
+// MakeOwnMove; returns what MakeOwnMove returns.
+uint8_t Own(TSachovnica& board, std::string_view move);
+
+// ApplyOpponentMove of "e7e5".
+uint8_t Opponent(TSachovnica& board, std::string_view move);
+
+// A host that records what the board asks of the windows.
+class RecordingHost : public TSachovnicaHost {
+ public:
+  void AttachSurface(TSachovnica&) override { ++attached; }
+  void ClearSurface(TSachovnica&) override {}
+  void LoadPieces(TSachovnica&) override { ++loaded; }
+  void PaintBoard(TSachovnica&, int32_t ply) override { painted.push_back(ply); }
+  void PaintCaptured(TSachovnica&) override {}
+  std::string Text(std::string_view key) const override {
+    return key == "FCHESS_MSG_CHESS" ? checkText : std::string();
+  }
+  void ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) override {
+    shown.push_back(std::string(title) + "|" + std::string(text) + "|" + std::to_string(static_cast<int>(icon)));
+  }
+
+  std::string checkText = "Check!";
+  int attached = 0;
+  int loaded = 0;
+  std::vector<int32_t> painted;
+  std::vector<std::string> shown;
+};
+
+}  // namespace fixture
