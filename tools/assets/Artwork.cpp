@@ -113,7 +113,8 @@ int ButtonFontSize(const QString& family) {
     all << QString::fromUtf8(set.english) << QString::fromUtf8(set.slovak);
   }
   // At least 14 pixels of margin on either side of the lettering.
-  return FittingSize(family, all, kButtonWidth - 28.0, 16);
+  const int size = FittingSize(family, all, kButtonWidth - 26.0, 17);
+  return size;
 }
 
 void PaintButtonHalf(QPainter& p, const QRectF& area, const QString& family, const QString& text,
@@ -174,7 +175,7 @@ void PaintButtonHalf(QPainter& p, const QRectF& area, const QString& family, con
   QFont font(family);
   font.setPixelSize(ButtonFontSize(family));
   font.setBold(true);
-  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setHintingPreference(QFont::PreferFullHinting);
   p.setFont(font);
   const QRectF textBox = body.adjusted(0, 0, 0, -1.0);
   p.setPen(QColor(0x12, 0x08, 0x1c, 200));
@@ -207,8 +208,10 @@ QImage IconPicture(const Fonts&, int size) {
     // height to the picture with a small margin.
     const double margin = size <= 16 ? 0.3 : size * 0.03;
     const double scale = (big - 2.0 * margin * factor) / 90.5;
-    p.translate(big / 2.0 - 50.0 * scale, margin * factor - 6.0 * scale);
-    p.scale(scale, scale);
+    // The smallest icons get a sturdier, slightly wider bishop.
+    const double widen = size <= 24 ? 1.2 : 1.0;
+    p.translate(big / 2.0 - 50.0 * scale * widen, margin * factor - 6.0 * scale);
+    p.scale(scale * widen, scale);
     // Small icons: thicker outline, so the shape still reads at 16 pixels.
     const double outlinePixels = size <= 24 ? 1.05 : size <= 48 ? 1.5 : size * 0.022;
     const double outline = outlinePixels * factor / scale;
@@ -233,8 +236,9 @@ QImage IconPicture(const Fonts&, int size) {
 QImage ButtonPicture(const Fonts& fonts, const QString& lettering) {
   QImage image(kButtonWidth, 2 * kButtonHeight, QImage::Format_RGB32);
   QPainter p(&image);
-  PaintButtonHalf(p, QRectF(0, 0, kButtonWidth, kButtonHeight), fonts.tahomaBold, lettering, false);
-  PaintButtonHalf(p, QRectF(0, kButtonHeight, kButtonWidth, kButtonHeight), fonts.tahomaBold, lettering,
+  const QString& family = fonts.dejavuSansBold;
+  PaintButtonHalf(p, QRectF(0, 0, kButtonWidth, kButtonHeight), family, lettering, false);
+  PaintButtonHalf(p, QRectF(0, kButtonHeight, kButtonWidth, kButtonHeight), family, lettering,
                   true);
   return image;
 }
@@ -256,70 +260,70 @@ QImage MenuBackground(const Fonts& fonts) {
   sky.setColorAt(1.0, kNight);
   p.fillRect(QRectF(0, 0, sceneWidth, h), sky);
 
-  // The board in perspective: eight ranks receding towards a horizon.
-  const double horizon = 300.0;
-  const double eye = 2.6;       // viewer distance, in board widths
-  const double boardNear = 0.0, boardFar = 1.35;
+  // The board in perspective, its front edge below the picture's bottom and
+  // its far edge fading into the dark. Board units: one square; x across
+  // (0 at the board's centre), z into the depth from the front edge.
+  const double horizon = 322.0;
+  const double nearest = 2.4;                  // the front edge's depth
+  const double lift = 370.0 * nearest;         // camera height, in pixels x depth
+  const double lens = 330.0;                   // pixels per square at depth 1
   auto project = [&](double x, double z) {
-    // x from -0.5 to 0.5 across the board, z from 0 (front) into the depth.
-    const double depth = eye + z;
-    const double scale = 2.3 * sceneWidth / depth;
-    return QPointF(cx + x * scale, horizon + 1.05 * h / depth);
+    const double depth = nearest + z;
+    return QPointF(cx + x * lens / depth, horizon + lift / depth);
   };
-  const int squares = 8;
-  const double size = 1.0 / squares;
-  for (int row = 0; row < 12; ++row) {
-    for (int col = -3; col < squares + 3; ++col) {
-      const double x0 = -0.5 + col * size, x1 = x0 + size;
-      const double z0 = boardNear - 1.4 * size + row * size, z1 = z0 + size;
-      if (z0 > boardFar) continue;
+  for (int row = 0; row < 8; ++row) {
+    for (int col = -6; col < 14; ++col) {
       QPolygonF quad;
-      quad << project(x0, z0) << project(x1, z0) << project(x1, z1) << project(x0, z1);
-      const bool light = ((row + col) % 2 + 2) % 2 == 0;
+      const double x0 = col - 4.0, x1 = x0 + 1.0;
+      quad << project(x0, row) << project(x1, row) << project(x1, row + 1.0) << project(x0, row + 1.0);
+      // a1 is dark, seen from white's side.
+      const bool light = (row + col) % 2 != 0;
       QColor colour = light ? kIvory : kViolet;
-      // Squares fade into the dark with depth and towards the sides.
-      const double fade = std::clamp((z0 - boardNear) / (boardFar - boardNear), 0.0, 1.0);
-      const double side = std::clamp((std::abs(x0 + size / 2.0) - 0.35) / 0.55, 0.0, 1.0);
-      colour = Mix(colour, kNight, std::clamp(0.25 + 0.7 * fade + 0.75 * side, 0.0, 0.97));
+      // Squares fade into the night with depth and away from the board,
+      // and squares off the board are only a faint echo.
+      const double fade = row / 8.0;
+      const double off = (col < 0 || col > 7) ? 0.55 + 0.08 * std::min(std::abs(col < 0 ? col : col - 7), 5) : 0.0;
+      colour = Mix(colour, kNight, std::clamp(0.18 + 0.62 * fade * fade + 0.3 * fade + off, 0.0, 0.96));
       p.setPen(QPen(colour, 0.8));
       p.setBrush(colour);
       p.drawPolygon(quad);
     }
   }
-  // Mist where the board meets the sky, and darkness at the bottom edge.
-  QLinearGradient mist(QPointF(0, horizon + 50.0), QPointF(0, horizon + 190.0));
-  mist.setColorAt(0.0, QColor(0x2c, 0x1b, 0x43, 255));
-  mist.setColorAt(1.0, QColor(0x2c, 0x1b, 0x43, 0));
-  p.fillRect(QRectF(0, horizon + 40.0, sceneWidth, 160.0), mist);
-  QLinearGradient floor(QPointF(0, h - 120.0), QPointF(0, h));
-  floor.setColorAt(0.0, QColor(0x1d, 0x12, 0x2b, 0));
-  floor.setColorAt(1.0, QColor(0x1d, 0x12, 0x2b, 200));
-  p.fillRect(QRectF(0, h - 120.0, sceneWidth, 120.0), floor);
+  // The far edge melts into the sky.
+  const double farEdge = project(0, 8.0).y();
+  QLinearGradient mist(QPointF(0, farEdge - 2.0), QPointF(0, farEdge + 70.0));
+  mist.setColorAt(0.0, QColor(0x2a, 0x1a, 0x40, 255));
+  mist.setColorAt(1.0, QColor(0x2a, 0x1a, 0x40, 0));
+  p.fillRect(QRectF(0, farEdge - 2.0, sceneWidth, 72.0), mist);
+  // Dusk over the nearest squares, so the bottom edge stays quiet.
+  QLinearGradient dusk(QPointF(0, h - 170.0), QPointF(0, h));
+  dusk.setColorAt(0.0, QColor(0x1d, 0x12, 0x2b, 0));
+  dusk.setColorAt(1.0, QColor(0x1d, 0x12, 0x2b, 170));
+  p.fillRect(QRectF(0, h - 170.0, sceneWidth, 170.0), dusk);
 
   // Two large pieces facing each other: the white king and the black knight.
-  auto paintStanding = [&](int kind, const PieceStyle& style, double x, double z, double height) {
+  auto paintStanding = [&](int kind, const PieceStyle& style, double x, double z, double squaresHigh) {
     const QPointF foot = project(x, z);
-    const double depthScale = (eye + 0.0) / (eye + z);
-    const double pieceHeight = height * depthScale;
+    const double pieceHeight = squaresHigh * lens / (nearest + z);
     // A soft shadow on the board.
-    QRadialGradient shade(foot, pieceHeight * 0.32);
-    shade.setColorAt(0.0, QColor(0x0c, 0x06, 0x12, 150));
+    QRadialGradient shade(foot, pieceHeight * 0.36);
+    shade.setColorAt(0.0, QColor(0x0c, 0x06, 0x12, 160));
     shade.setColorAt(1.0, QColor(0x0c, 0x06, 0x12, 0));
     p.save();
     p.translate(foot);
-    p.scale(1.0, 0.28);
+    p.scale(1.0, 0.3);
     p.translate(-foot);
     p.setPen(Qt::NoPen);
     p.setBrush(shade);
-    p.drawEllipse(foot, pieceHeight * 0.36, pieceHeight * 0.36);
+    p.drawEllipse(foot, pieceHeight * 0.4, pieceHeight * 0.4);
     p.restore();
     p.save();
-    PlacePiece(p, foot.x(), foot.y() + pieceHeight * 0.015, pieceHeight);
+    PlacePiece(p, foot.x(), foot.y() + pieceHeight * 0.03, pieceHeight);
     PaintPiece(p, kind, style);
     p.restore();
   };
-  paintStanding(1, EbonyStyle(2.2), 0.23, 0.34, 300.0);
-  paintStanding(5, IvoryStyle(2.2), -0.2, 0.10, 330.0);
+  paintStanding(1, EbonyStyle(2.0), 1.35, 2.2, 2.75);
+  paintStanding(5, IvoryStyle(2.0), -1.45, 1.5, 3.1);
 
   // The name, in gold, with a fine rule under it.
   QFont title(fonts.dejavuSerifBold);
@@ -388,12 +392,12 @@ QImage AboutBoxPicture(const Fonts&) {
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.scale(factor, factor);
-    const QColor woodLight(0xc0, 0x84, 0x4c), woodMid(0x95, 0x5c, 0x2e), woodDark(0x5c, 0x33, 0x17);
+    const QColor woodLight(0xb8, 0x72, 0x38), woodMid(0x86, 0x4a, 0x1f), woodDark(0x52, 0x2c, 0x12);
     const QColor edgeLine(0x35, 0x1c, 0x0b);
     const QPen edge(edgeLine, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 
     // The lid, open and leaning back: its inside is a small chessboard.
-    const QPointF lidBL(14, 62), lidBR(114, 62), lidTR(104, 10), lidTL(24, 10);
+    const QPointF lidBL(13, 56), lidBR(115, 56), lidTR(105, 5), lidTL(23, 5);
     QPolygonF lid;
     lid << lidBL << lidBR << lidTR << lidTL;
     p.setPen(edge);
@@ -426,7 +430,7 @@ QImage AboutBoxPicture(const Fonts&) {
     boardOutline << bl << br << tr << tl;
     p.drawPolygon(boardOutline);
     // A little shade falling on the lid from the box's back edge.
-    QLinearGradient lidShade(QPointF(0, 62), QPointF(0, 48));
+    QLinearGradient lidShade(QPointF(0, 56), QPointF(0, 42));
     lidShade.setColorAt(0.0, QColor(0x20, 0x10, 0x05, 110));
     lidShade.setColorAt(1.0, QColor(0x20, 0x10, 0x05, 0));
     p.setPen(Qt::NoPen);
@@ -434,7 +438,7 @@ QImage AboutBoxPicture(const Fonts&) {
     p.drawPolygon(lid);
 
     // The open box: the inner back wall, the lining, the pieces, the front.
-    const double left = 8, right = 120, top = 60, rimFront = 82, bottom = 118;
+    const double left = 7, right = 121, top = 54, rimFront = 86, bottom = 121;
     QPolygonF inner;
     inner << QPointF(left + 4, top + 2) << QPointF(right - 4, top + 2) << QPointF(right - 4, rimFront)
           << QPointF(left + 4, rimFront);
@@ -453,8 +457,8 @@ QImage AboutBoxPicture(const Fonts&) {
     // Pieces lying in the box, their heads showing above the front wall.
     struct Lying { int kind; bool white; double x, bottom, height; };
     const Lying pieces[] = {
-        {5, true, 26, 100, 44}, {4, false, 45, 98, 40},  {2, true, 63, 96, 34},
-        {1, false, 80, 96, 32}, {3, true, 97, 95, 28},  {0, false, 112, 94, 22},
+        {5, true, 24, 104, 54}, {4, false, 43, 103, 50}, {2, true, 61, 102, 44},
+        {1, false, 79, 102, 40}, {3, true, 97, 101, 36}, {0, false, 112, 100, 29},
     };
     p.save();
     QPainterPath inside;
@@ -481,7 +485,7 @@ QImage AboutBoxPicture(const Fonts&) {
     // Grain lines and a brass clasp.
     p.setPen(QPen(QColor(0x7a, 0x48, 0x22, 120), 0.7));
     for (int i = 0; i < 4; ++i) {
-      const double y = rimFront + 8 + i * 7.5;
+      const double y = rimFront + 9 + i * 7.0;
       QPainterPath grain;
       grain.moveTo(left + 3, y);
       grain.cubicTo(left + 40, y - 2.5, right - 50, y + 2.5, right - 3, y - 1);

@@ -28,8 +28,7 @@ inline const QColor kGoldDark{0x8a, 0x62, 0x1c};
 
 // The fonts we draw with, registered once with the font database.
 struct Fonts {
-  QString tahomaBold;  // menu lettering
-  QString dejavuSans;  // chess symbols
+  QString dejavuSansBold;  // menu lettering
   QString dejavuSerifBold;
 };
 // Registers the fonts; false when one is missing.

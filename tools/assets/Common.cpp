@@ -23,10 +23,9 @@ QString Register(const char* file) {
 }  // namespace
 
 bool LoadFonts(Fonts& fonts) {
-  fonts.tahomaBold = Register("/usr/share/wine/fonts/tahomabd.ttf");
-  fonts.dejavuSans = Register("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  fonts.dejavuSansBold = Register("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
   fonts.dejavuSerifBold = Register("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
-  return !fonts.tahomaBold.isEmpty() && !fonts.dejavuSans.isEmpty() &&
+  return !fonts.dejavuSansBold.isEmpty() &&
          !fonts.dejavuSerifBold.isEmpty();
 }
 

@@ -157,6 +157,7 @@ PieceShape King() {
   QPainterPath cross;
   cross.addRect(QRectF(QPointF(46.8, 1.5), QPointF(53.2, 19.0)));
   cross.addRect(QRectF(QPointF(41.5, 6.0), QPointF(58.5, 12.0)));
+  cross.setFillRule(Qt::WindingFill);
   shape.parts.push_back(cross.simplified());
   // The crown: a cup with a domed top.
   QPainterPath crown = Cup(20.5, 27.0, 12.5, 47.0);
