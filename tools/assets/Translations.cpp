@@ -53,7 +53,7 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "Nepodarilo sa pripojiť k serveru. Skontrolujte adresu a port a či protihráč "
        "vytvoril server."},
       {"FJOIN_CHAT_CONNECTION_OK", "You are connected to the server.",
-       "Pripojenie k serveru sa podarilo."},
+       "Úspešne ste sa pripojili k serveru."},
 
       // About dialog: each label text is followed by a name the program adds.
       {"FABOUT_CAP_FORM", "About", "O hre"},
@@ -62,7 +62,7 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FABOUT_CAP_LABEL_WEBSITE", "Web site:", "Webová stránka:"},
       {"FABOUT_CAP_LABEL_PROGRAMMED_IN", "Programmed with:", "Naprogramované v:"},
       {"FABOUT_CAP_LABEL_PIECES_PICTURES", "Piece pictures based on:",
-       "Obrázky kameňov podľa:"},
+       "Obrázky kameňov podľa predlohy:"},
       {"FABOUT_CAP_LABEL_NETWORKING_UNIT", "Networking library:", "Sieťová knižnica:"},
       {"FABOUT_CAP_LABEL_ENCRYPTION_PACKAGE", "Encryption library:", "Šifrovacia knižnica:"},
 
@@ -212,7 +212,7 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "Remíza: na šachovnici zostali iba dvaja králi."},
       {"FMAIN_CHAT_STALEMATE", "Draw by stalemate.", "Remíza: pat."},
       {"FMAIN_CHAT_DRAW", "The game ended in a draw by agreement.",
-       "Partia sa skončila remízou dohodou."},
+       "Partia sa skončila remízou po dohode."},
       {"FMAIN_CHAT_DRAW_OFFER", "You have offered a draw.", "Ponúkli ste remízu."},
       {"FMAIN_CHAT_DRAW_REFUSED", "%s has declined the draw.", "Protihráč %s odmietol remízu."},
       {"FMAIN_CHAT_WIN_OPPONENT_NOT_MOVED_FROM_CHESS",
