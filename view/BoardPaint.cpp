@@ -4,10 +4,12 @@
 // Rectangles follow the classic canvas rule: a rectangle (x1, y1)-(x2, y2)
 // covers the pixels x1..x2-1 and y1..y2-1. Text at (x, y) puts the top-left
 // corner of its cell there, on an opaque button-face background.
+#include <cmath>
 #include <cstdlib>
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRawFont>
 
 #include "view/BoardPaint.h"
 #include "view/BoardView.h"
@@ -35,30 +37,52 @@ QColor BoardColour(uint32_t colour) {
                 static_cast<int>((colour >> 16) & 0xFF));
 }
 
+namespace {
+
+uint16_t BigEndian16(const QByteArray& table, int offset) {
+  return static_cast<uint16_t>((static_cast<uint8_t>(table[offset]) << 8) | static_cast<uint8_t>(table[offset + 1]));
+}
+
+// Tahoma at a pixel size. The text cell is measured the way the classic
+// Windows canvas measures it, from the font's Windows ascent and descent:
+// for Tahoma these are larger than the typographic ones Qt uses, and they put
+// the baseline 15 pixels below the top of a size 11 cell (13 for size 10).
+TCanvasFont MakeFont(int pixelSize, bool bold) {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  const QFontMetrics metrics(font);
+  int ascent = metrics.ascent();
+  int descent = metrics.descent();
+  const QRawFont raw = QRawFont::fromFont(font);
+  const QByteArray os2 = raw.fontTable("OS/2");
+  const QByteArray head = raw.fontTable("head");
+  if (os2.size() >= 78 && head.size() >= 20) {
+    const int unitsPerEm = BigEndian16(head, 18);
+    if (unitsPerEm > 0) {
+      ascent = static_cast<int>(std::lround(double(pixelSize) * BigEndian16(os2, 74) / unitsPerEm));
+      descent = static_cast<int>(std::lround(double(pixelSize) * BigEndian16(os2, 76) / unitsPerEm));
+    }
+  }
+  return TCanvasFont{font, metrics, ascent, ascent + descent};
+}
+
+}  // namespace
+
 const TBoardFonts& BoardFonts() {
   static const TBoardFonts fonts = [] {
     LoadProgramFonts();
-    TBoardFonts made;
-    made.size11Bold = QFont(QStringLiteral("Tahoma"));
-    made.size11Bold.setPixelSize(15);
-    made.size11Bold.setBold(true);
-    made.size10Bold = QFont(QStringLiteral("Tahoma"));
-    made.size10Bold.setPixelSize(13);
-    made.size10Bold.setBold(true);
-    made.size10 = QFont(QStringLiteral("Tahoma"));
-    made.size10.setPixelSize(13);
-    made.size10.setBold(false);
-    return made;
+    return TBoardFonts{MakeFont(15, true), MakeFont(13, true), MakeFont(13, false)};
   }();
   return fonts;
 }
 
-void DrawCanvasText(QPainter& painter, int x, int y, const QString& text, const QColor& colour,
-                    const QColor& background) {
-  const QFontMetrics metrics = painter.fontMetrics();
-  painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), background);
+void DrawCanvasText(QPainter& painter, const TCanvasFont& font, int x, int y, const QString& text,
+                    const QColor& colour, const QColor& background) {
+  painter.fillRect(QRect(x, y, font.metrics.horizontalAdvance(text), font.height), background);
+  painter.setFont(font.font);
   painter.setPen(colour);
-  painter.drawText(x, y + metrics.ascent(), text);
+  painter.drawText(x, y + font.ascent, text);
 }
 
 void FitCanvas(TImage& image) {
@@ -75,10 +99,6 @@ void FitCanvas(TImage& image) {
 void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   if (surface_ == nullptr) return;
   FitCanvas(*surface_);
-  QImage& canvas = surface_->picture();
-  const QColor face = surface_->palette().color(QPalette::Button);
-  canvas.fill(face);
-
   const int x0 = board.boardLeft;
   const int y0 = board.boardTop;
   const int s = board.squareSize;
@@ -89,6 +109,7 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   const TPozicia* shown = &board.squares;
   const TTah* lastMove = nullptr;
   if (past) {
+    // A history that does not name a stored position leaves the image as it is.
     if (static_cast<size_t>(ply) >= board.positionHistory.size()) return;
     const int32_t index = board.positionHistory[static_cast<size_t>(ply)];
     if (index < 0 || static_cast<size_t>(index) >= board.positions.size()) return;
@@ -99,11 +120,14 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   }
   if (!board.showLastMove) lastMove = nullptr;
 
+  QImage& canvas = surface_->picture();
+  const QColor face = surface_->palette().color(QPalette::Button);
+  canvas.fill(face);
+
   QPainter painter(&canvas);
 
   if (board.showCoordinates) {
-    const TBoardFonts& fonts = BoardFonts();
-    painter.setFont(fonts.size11Bold);
+    const TCanvasFont& font = BoardFonts().size11Bold;
     const int letterBase = whiteBelow ? 0 : 9;
     const int digitBase = whiteBelow ? 9 : 0;
     for (int i = 1; i <= 8; ++i) {
@@ -111,10 +135,10 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
       const QString digit = QString::number(std::abs(digitBase - i));
       const int letterX = x0 + 40 + s / 2 + (i - 1) * s;
       const int digitY = y0 + 39 + s / 2 + (i - 1) * s;
-      DrawCanvasText(painter, letterX, y0 + 1, letter, Qt::black, face);
-      DrawCanvasText(painter, letterX, y0 + 8 * s + 76, letter, Qt::black, face);
-      DrawCanvasText(painter, x0 + 2, digitY, digit, Qt::black, face);
-      DrawCanvasText(painter, x0 + 8 * s + 79, digitY, digit, Qt::black, face);
+      DrawCanvasText(painter, font, letterX, y0 + 1, letter, Qt::black, face);
+      DrawCanvasText(painter, font, letterX, y0 + 8 * s + 76, letter, Qt::black, face);
+      DrawCanvasText(painter, font, x0 + 2, digitY, digit, Qt::black, face);
+      DrawCanvasText(painter, font, x0 + 8 * s + 79, digitY, digit, Qt::black, face);
     }
   }
 
@@ -195,10 +219,8 @@ void TBoardView::PaintCaptured(TSachovnica& board) {
   const TBoardFonts& fonts = BoardFonts();
   QPainter painter(&surface_->picture());
 
-  painter.setFont(fonts.size10Bold);
-  DrawCanvasText(painter, 555, 337, FromUtf8(Text("FMAIN_CAP_CAPTURED_PIECES") + std::string(11, ' ')), Qt::black,
+  DrawCanvasText(painter, fonts.size10Bold, 555, 337, FromUtf8(Text("FMAIN_CAP_CAPTURED_PIECES") + std::string(11, ' ')), Qt::black,
                  face);
-  painter.setFont(fonts.size11Bold);
 
   // White's losses in the left column, black's in the right; one row per
   // kind, each further piece 10 pixels further left over the previous one.
@@ -216,7 +238,7 @@ void TBoardView::PaintCaptured(TSachovnica& board) {
         painter.drawImage(CanvasRect(right - 30, 360 + 30 * kind, right, 390 + 30 * kind), picture);
       }
     }
-    DrawCanvasText(painter, column.valueX, 518, QString::number(board.capturedValue[column.colour]), Qt::black,
+    DrawCanvasText(painter, fonts.size11Bold, column.valueX, 518, QString::number(board.capturedValue[column.colour]), Qt::black,
                    face);
   }
   painter.end();

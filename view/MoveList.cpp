@@ -34,12 +34,10 @@ void TMoveList::DrawMoveList(int32_t hoverColumn, int32_t hoverMove) {
   QPainter painter(&canvas);
   const int32_t rows = ListRows();
   if (rows > 0) {
-    painter.setFont(fonts.size10Bold);
     const auto text = [this](const char* key) { return FromUtf8(text_ ? text_(key) : std::string()); };
-    DrawCanvasText(painter, kWhiteX, 0, text("FMAIN_CAP_WHITE_MOVES"), Qt::black, face);
-    DrawCanvasText(painter, kBlackX, 0, text("FMAIN_CAP_BLACK_MOVES"), Qt::black, face);
+    DrawCanvasText(painter, fonts.size10Bold, kWhiteX, 0, text("FMAIN_CAP_WHITE_MOVES"), Qt::black, face);
+    DrawCanvasText(painter, fonts.size10Bold, kBlackX, 0, text("FMAIN_CAP_BLACK_MOVES"), Qt::black, face);
   }
-  painter.setFont(fonts.size10);
 
   const auto& list = board_.notation == 2 ? board_.longMoveTexts : board_.moveTexts;
   const int32_t shownRows = rows >= rowCapacity ? rowCapacity : moveRows - lastPageFirst + 1;
@@ -54,10 +52,10 @@ void TMoveList::DrawMoveList(int32_t hoverColumn, int32_t hoverMove) {
       else if (n == hoverMove && j == hoverColumn)
         colour = kHoverColour;
       if (j == 0) {
-        DrawCanvasText(painter, 0, y, QString::number(n) + QLatin1Char('.'), colour, face);
+        DrawCanvasText(painter, fonts.size10, 0, y, QString::number(n) + QLatin1Char('.'), colour, face);
       } else if (hasTexts) {
         const std::string& move = list[static_cast<size_t>(n - 1)][j == 1 ? kWhite : kBlack];
-        DrawCanvasText(painter, j == 1 ? kWhiteX : kBlackX, y, FromUtf8(move), colour, face);
+        DrawCanvasText(painter, fonts.size10, j == 1 ? kWhiteX : kBlackX, y, FromUtf8(move), colour, face);
       }
     }
   }
@@ -65,9 +63,9 @@ void TMoveList::DrawMoveList(int32_t hoverColumn, int32_t hoverMove) {
   if (rows > rowCapacity) {
     const int y = kRowHeight * rowCapacity + kRowHeight;
     const bool onArrows = hoverMove == lastShown + 1;
-    DrawCanvasText(painter, 50, y, QStringLiteral("<"), onArrows && hoverColumn == 1 ? kHoverColour : Qt::black,
+    DrawCanvasText(painter, fonts.size10, 50, y, QStringLiteral("<"), onArrows && hoverColumn == 1 ? kHoverColour : Qt::black,
                    face);
-    DrawCanvasText(painter, 125, y, QStringLiteral(">"), onArrows && hoverColumn == 2 ? kHoverColour : Qt::black,
+    DrawCanvasText(painter, fonts.size10, 125, y, QStringLiteral(">"), onArrows && hoverColumn == 2 ? kHoverColour : Qt::black,
                    face);
   }
   painter.end();

@@ -1,0 +1,72 @@
+// How long a full redraw of the board image takes: the move animation of the
+// board is paced by its pauses only while drawing stays well below them.
+// Run with QT_QPA_PLATFORM=offscreen (set by default when not given).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "tests/view/ViewTestSupport.h"
+#include "view/MoveList.h"
+
+namespace {
+
+// The starting position in the middle of a game: a selected knight with its
+// moves, a threatened piece, a last move and captured pieces on both sides.
+void SetUpBusyBoard(TSachovnica& board) {
+  const int back[8] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};
+  for (int column = 1; column <= 8; ++column) {
+    Put(board, column, 1, back[column - 1], kBlack);
+    Put(board, column, 2, kPawn, kBlack);
+    Put(board, column, 7, kPawn, kWhite);
+    Put(board, column, 8, back[column - 1], kWhite);
+  }
+  board.ownColour = kWhite;
+  board.localStarted = board.opponentStarted = true;
+  board.positions.resize(1);
+  board.selectedSquare = Square(7, 8);
+  board.MoveSet(6, 6) = SquareBit(Square(7, 8));
+  board.MoveSet(8, 6) = SquareBit(Square(7, 8));
+  board.AttackSet(5, 7) = SquareBit(Square(2, 4));
+  board.moves = {TTah{{5, 7}, {5, 5}}, TTah{{2, 1}, {3, 3}}};
+  board.capturedCount[kPawn][kWhite] = 3;
+  board.capturedCount[kKnight][kBlack] = 1;
+  board.capturedValue[kWhite] = 3;
+  board.capturedValue[kBlack] = 3;
+}
+
+void BM_DrawBoard(benchmark::State& state) {
+  TBoardFixture fixture;
+  SetUpBusyBoard(*fixture.board);
+  fixture.board->ownColour = static_cast<uint8_t>(state.range(0));
+  for (auto _ : state) {
+    fixture.board->DrawBoard();
+    benchmark::DoNotOptimize(fixture.image.picture().constBits());
+  }
+}
+BENCHMARK(BM_DrawBoard)->Arg(kWhite)->Arg(kBlack)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawMoveList(benchmark::State& state) {
+  TBoardFixture fixture;
+  TImage panel;
+  TMoveList list(*fixture.board, panel, TestText);
+  list.SetCapacity(false);
+  for (int n = 1; n <= 20; ++n) fixture.board->moveTexts.push_back({"Nxe5+", "exd8=Q+"});
+  fixture.board->positionHistory.assign(41, 0);
+  list.AfterReplay(40);
+  for (auto _ : state) {
+    list.DrawMoveList(1, 15);
+    benchmark::DoNotOptimize(panel.picture().constBits());
+  }
+}
+BENCHMARK(BM_DrawMoveList)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
