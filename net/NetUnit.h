@@ -6,9 +6,11 @@
 // It ends as soon as the connection stands or has failed. It publishes the
 // outcome through `connected` and `role` (release stores; read them with
 // acquire loads) and touches nothing else after that. Everything else,
-// sending, receiving and closing, runs on the main thread, and never waits on
-// the network: the main window's timer calls Poll(), which takes only what has
-// already arrived.
+// sending, receiving and closing, runs on the main thread. Receiving never
+// waits: the main window's timer calls Poll(), which takes only what has
+// already arrived. A send waits only while the system's send buffer is full
+// (a peer that stopped reading), at most kSendTimeoutMs, and then counts as a
+// broken connection.
 //
 // Lifecycle: created (worker running, `role` set, not connected) -> connected
 // (worker ended) -> closed by Disconnect() (`role` empty). A failed attempt
