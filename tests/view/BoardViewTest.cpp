@@ -146,6 +146,45 @@ TEST(AttachSurface, FindsTheFormsImageOrHalts) {
   }
 }
 
+TEST(CheckNotice, ArrivesAsAnInformationBoxTitledWithTheProductName) {
+  struct Case {
+    const char* name;
+    bool notice;
+    std::string text;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"shown", true, "Check!", true},
+      {"switched_off", false, "Check!", false},
+      {"no_text_in_the_language", true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWorkingFolder folder;
+    TImage image;
+    TBoardView view(&image, [&](std::string_view key) { return key == "FCHESS_MSG_CHESS" ? c.text : std::string(); });
+    TSachovnica board(&view);
+    // White's king on e1 is checked by a rook on e8 and can step aside.
+    board.ownColour = kWhite;
+    board.checkNotice = c.notice;
+    Put(board, 5, 8, kKing, kWhite);
+    Put(board, 5, 1, kRook, kBlack);
+    Put(board, 1, 1, kKing, kBlack);
+    board.ComputeThreats();
+    Watch watch;
+    EXPECT_EQ(board.Evaluate(), kOutcomeGoesOn);
+    if (!c.shown) {
+      EXPECT_TRUE(watch.boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(watch.boxes.size(), 1u);
+    EXPECT_EQ(watch.boxes[0].title, "Morvane");
+    EXPECT_EQ(watch.boxes[0].text, "Check!");
+    EXPECT_EQ(watch.boxes[0].icon, TMsgIcon::Information);
+    EXPECT_EQ(watch.boxes[0].buttons, TMsgButtons::Ok);
+  }
+}
+
 TEST(PlainText, PeerTextsAreNeverMarkup) {
   const std::string nick = "<b>Eve</b> &amp; <img src=x>";
   QLabel label;

@@ -13,6 +13,12 @@ namespace {
 const QColor kBlue(0, 0, 255);
 const QColor kLightBlue(110, 175, 255);
 
+std::string Numbered(const char* prefix, int n) {
+  std::string text = prefix;
+  text += std::to_string(n);
+  return text;
+}
+
 class MoveList : public ::testing::Test, public TBoardFixture {
  protected:
   MoveList() : list(*board, panel, TestText) {
@@ -33,11 +39,11 @@ class MoveList : public ::testing::Test, public TBoardFixture {
       const int n = (ply + 1) / 2;
       const bool white = ply % 2 == 1;
       if (white) {
-        board->moveTexts.push_back({"", "W" + std::to_string(n)});
-        board->longMoveTexts.push_back({"", "LW" + std::to_string(n)});
+        board->moveTexts.push_back({"", Numbered("W", n)});
+        board->longMoveTexts.push_back({"", Numbered("LW", n)});
       } else {
-        board->moveTexts.back()[kBlack] = "B" + std::to_string(n);
-        board->longMoveTexts.back()[kBlack] = "LB" + std::to_string(n);
+        board->moveTexts.back()[kBlack] = Numbered("B", n);
+        board->longMoveTexts.back()[kBlack] = Numbered("LB", n);
       }
       board->moves.push_back(TTah{{1, 2}, {1, 3}});
       board->positions.push_back(board->squares);
