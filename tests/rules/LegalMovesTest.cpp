@@ -39,7 +39,7 @@ struct Case {
 
 const Case kCases[] = {
     {"pinned bishop keeps its diagonal and takes the pinner", "4k3/8/8/8/1b6/8/3B4/4K3", kWhite, 3, "",
-     "d2c3 d2b4", "d2e3 d2c1 d2e3"},
+     "d2c3 d2b4", "d2e3 d2c1 d2f4"},
     {"no pin with an opponent's piece between king and own piece", "4r2k/8/8/8/4R3/8/4p3/4K3", kWhite, 3, "",
      "e4a4 e4h4 e4e8 e4e2", ""},
     {"pinned rook moves along the pin only", "4r2k/8/8/8/4R3/8/8/4K3", kWhite, 3, "", "e4e8 e4e2 e4e5",
@@ -82,7 +82,7 @@ const Case kCases[] = {
     {"en passant that uncovers the king from the other side", "7k/1p6/8/K1P4r/8/8/8/8", kWhite, 3, "b7b5", "",
      "c5b6"},
     {"en passant by a pawn pinned on a diagonal", "7k/3p2b1/8/4P3/8/2K5/8/8", kWhite, 3, "d7d5", "", "e5d6"},
-    {"en passant along the pinning diagonal", "7k/8/8/2b5/3p4/8/5P2/6K1", kBlack, 3, "", "", ""},
+    {"en passant along the pinning diagonal", "7K/8/8/2k5/3p4/8/4P3/6B1", kBlack, 3, "e2e4", "d4e3", "d4d3"},
     {"black en passant blocked by a rank pin", "8/8/8/8/k2p3R/8/4P3/7K", kBlack, 3, "e2e4", "", "d4e3"},
 };
 
