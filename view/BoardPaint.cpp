@@ -114,7 +114,8 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
     const int32_t index = board.positionHistory[static_cast<size_t>(ply)];
     if (index < 0 || static_cast<size_t>(index) >= board.positions.size()) return;
     shown = &board.positions[static_cast<size_t>(index)];
-    if (ply > 0 && static_cast<size_t>(ply) <= board.moves.size()) lastMove = &board.moves[static_cast<size_t>(ply - 1)];
+    if (ply > 0 && static_cast<size_t>(ply) <= board.moves.size())
+      lastMove = &board.moves[static_cast<size_t>(ply - 1)];
   } else if (!board.moves.empty()) {
     lastMove = &board.moves.back();
   }
@@ -150,11 +151,12 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   painter.fillRect(CanvasRect(x0 + 40, y0 + 40, x0 + 8 * s + 50, y0 + 8 * s + 50), colour1);
 
   // What the highlights need to know about the selection.
-  const uint8_t selected = past ? 0 : board.selectedSquare;
+  // Square numbers beyond 64 name no square.
+  const uint8_t selected = past || board.selectedSquare > 64 ? 0 : board.selectedSquare;
   const TMnozina selectedBit = SquareBit(selected);
-  const TMnozina enPassantBit = SquareBit(board.enPassantSquare);
+  const TMnozina enPassantBit = board.enPassantSquare > 64 ? 0 : SquareBit(board.enPassantSquare);
   bool selectedIsPawn = false;
-  if (selected >= 1 && selected <= 64) {
+  if (selected != 0) {
     const PTKamen& piece = board.At((selected - 1) % 8 + 1, (selected - 1) / 8 + 1);
     selectedIsPawn = piece && piece->kind == kPawn;
   }
@@ -219,8 +221,9 @@ void TBoardView::PaintCaptured(TSachovnica& board) {
   const TBoardFonts& fonts = BoardFonts();
   QPainter painter(&surface_->picture());
 
-  DrawCanvasText(painter, fonts.size10Bold, 555, 337, FromUtf8(Text("FMAIN_CAP_CAPTURED_PIECES") + std::string(11, ' ')), Qt::black,
-                 face);
+  // The trailing spaces cover the end of a longer heading of another language.
+  const QString heading = FromUtf8(Text("FMAIN_CAP_CAPTURED_PIECES") + std::string(11, ' '));
+  DrawCanvasText(painter, fonts.size10Bold, 555, 337, heading, Qt::black, face);
 
   // White's losses in the left column, black's in the right; one row per
   // kind, each further piece 10 pixels further left over the previous one.
@@ -238,8 +241,8 @@ void TBoardView::PaintCaptured(TSachovnica& board) {
         painter.drawImage(CanvasRect(right - 30, 360 + 30 * kind, right, 390 + 30 * kind), picture);
       }
     }
-    DrawCanvasText(painter, fonts.size11Bold, column.valueX, 518, QString::number(board.capturedValue[column.colour]), Qt::black,
-                   face);
+    const QString value = QString::number(board.capturedValue[column.colour]);
+    DrawCanvasText(painter, fonts.size11Bold, column.valueX, 518, value, Qt::black, face);
   }
   painter.end();
   surface_->update();

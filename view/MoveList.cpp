@@ -63,10 +63,10 @@ void TMoveList::DrawMoveList(int32_t hoverColumn, int32_t hoverMove) {
   if (rows > rowCapacity) {
     const int y = kRowHeight * rowCapacity + kRowHeight;
     const bool onArrows = hoverMove == lastShown + 1;
-    DrawCanvasText(painter, fonts.size10, 50, y, QStringLiteral("<"), onArrows && hoverColumn == 1 ? kHoverColour : Qt::black,
-                   face);
-    DrawCanvasText(painter, fonts.size10, 125, y, QStringLiteral(">"), onArrows && hoverColumn == 2 ? kHoverColour : Qt::black,
-                   face);
+    const QColor back = onArrows && hoverColumn == 1 ? kHoverColour : QColor(Qt::black);
+    const QColor forward = onArrows && hoverColumn == 2 ? kHoverColour : QColor(Qt::black);
+    DrawCanvasText(painter, fonts.size10, 50, y, QStringLiteral("<"), back, face);
+    DrawCanvasText(painter, fonts.size10, 125, y, QStringLiteral(">"), forward, face);
   }
   painter.end();
   panel_.update();

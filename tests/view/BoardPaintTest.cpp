@@ -243,6 +243,13 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
          b.selectedSquare = 0;
        },
        {{5, 4, 1, 1, dark}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
+      {"square_numbers_beyond_the_board_select_nothing",
+       [](TSachovnica& b) {
+         SelectedPawnPosition(b);
+         b.selectedSquare = Square(5, 4) + 64;
+         b.enPassantSquare = Square(4, 4) + 64;
+       },
+       {{5, 4, 1, 1, dark}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
       {"last_move_off",
        [](TSachovnica& b) {
          SelectedPawnPosition(b);
