@@ -1,0 +1,365 @@
+#include "app/MainUnit.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/Forms.h"
+#include "app/OhreUnit.h"
+#include "app/Resources.h"
+#include "play/NastaveniaHryUnit.h"
+#include "play/PripojitUnit.h"
+#include "play/VytvoritUnit.h"
+#include "rules/SachUnit.h"
+#include "view/BoardPaint.h"
+#include "view/BoardView.h"
+#include "view/Dialogs.h"
+#include "view/FormKit.h"
+#include "view/Image.h"
+#include "view/MoveList.h"
+#include "view/NastaveniaUnit.h"
+
+namespace {
+
+constexpr std::array<std::string_view, kButtonSetCount> kButtonSetNames{
+    "vytvorit_server", "pripojit_sa", "nastavenia_partie", "nastavenia", "o_hre",       "odpojit_sa",  "koniec",
+    "spustit_hru",     "zrusit_hru",  "vzdat_sa",          "ponuknut_remizu", "ulozit_tahy", "nacitat_hru", "ulozit_hru"};
+
+// The menu: each image with its picture set, its top edge and whether it
+// shows at start. Image_hra's set follows the game state.
+struct TMenuEntry {
+  TImage* TForm1::*image;
+  TButtonSet set;
+  int top;
+  bool visible;
+};
+constexpr std::array<TMenuEntry, 12> kMenu{{
+    {&TForm1::Image_vytvorit, TButtonSet::vytvorit_server, 16, true},
+    {&TForm1::Image_hra, TButtonSet::spustit_hru, 16, false},
+    {&TForm1::Image_pripojit, TButtonSet::pripojit_sa, 72, true},
+    {&TForm1::Image_nastavenia_partie, TButtonSet::nastavenia_partie, 72, false},
+    {&TForm1::Image_remiza, TButtonSet::ponuknut_remizu, 72, false},
+    {&TForm1::Image_ulozit_tahy, TButtonSet::ulozit_tahy, 128, false},
+    {&TForm1::Image_nastavenia, TButtonSet::nastavenia, 194, true},
+    {&TForm1::Image_o_hre, TButtonSet::o_hre, 250, true},
+    {&TForm1::Image_nacitat_hru, TButtonSet::nacitat_hru, 317, false},
+    {&TForm1::Image_ulozit_hru, TButtonSet::ulozit_hru, 373, false},
+    {&TForm1::Image_odpojit, TButtonSet::odpojit_sa, 429, false},
+    {&TForm1::Image_koniec, TButtonSet::koniec, 485, true},
+}};
+constexpr int kMenuLeft = 720;
+
+QLabel* PlaceFormLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
+                       Qt::Alignment alignment, bool visible, int pixelHeight = 11, bool bold = false) {
+  QLabel* label = PlaceLabel(parent, text, x, y, width, height, alignment);
+  if (bold || pixelHeight != 11) label->setFont(ProgramFont(pixelHeight, bold));
+  label->setVisible(visible);
+  return label;
+}
+
+}  // namespace
+
+QString ButtonResourceName(std::string_view language, TButtonSet set) {
+  return QString::fromUtf8(std::string(language) + "_tlacitko_" +
+                           std::string(kButtonSetNames[static_cast<int>(set)]));
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  InitResources();
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("Morvane"));
+  setFont(ProgramFont());
+  setFixedSize(kWidth, kDesignedHeight);
+  move(kDesignedLeft, kDesignedTop);
+
+  Image1 = Place<TImage>(this, 0, 0, 896, 544);
+  FitCanvas(*Image1);
+  Image1->installEventFilter(this);
+  Image2 = Place<TImage>(this, 536, 188, 175, 343);
+  Image2->hide();
+
+  Memo_kom = Place<QTextEdit>(this, 8, 552, 880, 80);
+  Memo_kom->setReadOnly(true);
+  Memo_kom->setAcceptRichText(false);
+  Memo_kom->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  Memo_sprava = Place<QTextEdit>(this, 144, 640, 744, 42);
+  Memo_sprava->setAcceptRichText(false);
+  Memo_sprava->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Memo_sprava->setEnabled(false);
+  // The message line holds at most kMessageLength characters: a longer text
+  // (typed or pasted) is cut back before anyone else sees the change.
+  connect(Memo_sprava, &QTextEdit::textChanged, this, [this] {
+    const QString text = Memo_sprava->toPlainText();
+    if (text.size() <= kMessageLength) return;
+    const QSignalBlocker blocker(Memo_sprava);
+    Memo_sprava->setPlainText(text.left(kMessageLength));
+    Memo_sprava->moveCursor(QTextCursor::End);
+  });
+
+  Button_odoslat = Place<QPushButton>(this, 8, 658, 128, 24);
+  Button_odoslat->setText(QString::fromUtf8("Odoslať"));
+
+  const auto left = Qt::AlignLeft | Qt::AlignVCenter;
+  const auto centre = Qt::AlignCenter;
+  Label_pise = PlaceFormLabel(this, "Protihráč píše...", 10, 640, 78, 14, left, false);
+  Label_skore = PlaceFormLabel(this, "0 : 0", 544, 27, 125, 36, centre, false, 27, true);
+  Label_nick_moj = PlaceFormLabel(this, "", 560, 16, 90, 15, left, false);
+  Label_nick_protihrac = PlaceFormLabel(this, "", 568, 59, 90, 14, Qt::AlignRight | Qt::AlignVCenter, false);
+  Label_cas_lim_nick_moj = PlaceFormLabel(this, "", 562, 83, 96, 16, centre, true);
+  Label_casovy_limit = PlaceFormLabel(this, "", 562, 99, 96, 26, centre, false, 19, true);
+  Label_cas_lim_nick_protihrac = PlaceFormLabel(this, "", 560, 139, 98, 16, centre, true);
+  Label_casovy_limit_protihrac = PlaceFormLabel(this, "", 562, 155, 96, 26, centre, false, 19, true);
+  Label_tah = PlaceFormLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
+
+  CheckBox_farba_kamenov = Place<QCheckBox>(this, 10, 522, 149, 17);
+  CheckBox_farba_kamenov->setText(QString::fromUtf8("Biele kamene budem mať ja"));
+  CheckBox_farba_kamenov->hide();
+
+  for (const TMenuEntry& entry : kMenu) {
+    TImage* image = Place<TImage>(this, kMenuLeft, entry.top, TTlacitko::kWidth, TTlacitko::kHeight);
+    image->setCursor(Qt::PointingHandCursor);
+    image->setVisible(entry.visible);
+    this->*entry.image = image;
+  }
+
+  const auto makeTimer = [this](int interval) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(interval);
+    return timer;
+  };
+  Timer1 = makeTimer(100);
+  Timer2 = makeTimer(30);
+  Timer3 = makeTimer(1000);
+  Timer4 = makeTimer(1500);
+
+  // Menu events.
+  const auto onClick = [this](TImage* image, void (TForm1::*handler)()) {
+    connect(image, &TImage::clicked, this, handler);
+  };
+  onClick(Image_vytvorit, &TForm1::Image_vytvoritClick);
+  onClick(Image_pripojit, &TForm1::Image_pripojitClick);
+  onClick(Image_nastavenia_partie, &TForm1::Image_nastavenia_partieClick);
+  onClick(Image_nastavenia, &TForm1::Image_nastaveniaClick);
+  onClick(Image_o_hre, &TForm1::Image_o_hreClick);
+  onClick(Image_koniec, &TForm1::Image_koniecClick);
+
+  const auto onHover = [this](TImage* image, void (TForm1::*enter)(), void (TForm1::*leave)()) {
+    connect(image, &TImage::mouseEnter, this, enter);
+    connect(image, &TImage::mouseLeave, this, leave);
+  };
+  onHover(Image_vytvorit, &TForm1::Image_vytvoritMouseEnter, &TForm1::Image_vytvoritMouseLeave);
+  onHover(Image_hra, &TForm1::Image_hraMouseEnter, &TForm1::Image_hraMouseLeave);
+  onHover(Image_pripojit, &TForm1::Image_pripojitMouseEnter, &TForm1::Image_pripojitMouseLeave);
+  onHover(Image_nastavenia_partie, &TForm1::Image_nastavenia_partieMouseEnter,
+          &TForm1::Image_nastavenia_partieMouseLeave);
+  onHover(Image_remiza, &TForm1::Image_remizaMouseEnter, &TForm1::Image_remizaMouseLeave);
+  onHover(Image_ulozit_tahy, &TForm1::Image_ulozit_tahyMouseEnter, &TForm1::Image_ulozit_tahyMouseLeave);
+  onHover(Image_nastavenia, &TForm1::Image_nastaveniaMouseEnter, &TForm1::Image_nastaveniaMouseLeave);
+  onHover(Image_o_hre, &TForm1::Image_o_hreMouseEnter, &TForm1::Image_o_hreMouseLeave);
+  onHover(Image_nacitat_hru, &TForm1::Image_nacitat_hruMouseEnter, &TForm1::Image_nacitat_hruMouseLeave);
+  onHover(Image_ulozit_hru, &TForm1::Image_ulozit_hruMouseEnter, &TForm1::Image_ulozit_hruMouseLeave);
+  onHover(Image_odpojit, &TForm1::Image_odpojitMouseEnter, &TForm1::Image_odpojitMouseLeave);
+  onHover(Image_koniec, &TForm1::Image_koniecMouseEnter, &TForm1::Image_koniecMouseLeave);
+
+  connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+
+  FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+std::array<TImage*, 12> TForm1::MenuImages() const {
+  std::array<TImage*, 12> images{};
+  for (std::size_t i = 0; i < kMenu.size(); ++i) images[i] = this->*kMenu[i].image;
+  return images;
+}
+
+// ---- Start-up and exit ----
+
+void TForm1::FormCreate() {
+  // Only the board area and the menu show; the chat area stays out of view
+  // until a connection opens it.
+  setFixedSize(kWidth, kClosedHeight);
+  std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // The board area covers the window, so its first paint is the window's.
+  if (watched == Image1 && event->type() == QEvent::Paint && !painted_ && shown_) {
+    painted_ = true;
+    Image1->removeEventFilter(this);
+    // Let the painted picture reach the screen first.
+    QTimer::singleShot(0, this, [this] { emit firstPainted(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FormShow() {
+  if (!ReadSettings()) return;
+  moveList = std::make_unique<TMoveList>(*board, *Image2, [this](std::string_view key) { return Text(key); });
+  moveList->SetCapacity(board->showCaptured);
+  DrawMenuBackground();
+}
+
+bool TForm1::ReadSettings() {
+  const std::optional<std::string> joined = ReadJoinedFile(kSettingsFileName);
+  if (joined) {
+    ReadShellSettings(*joined, settings);
+    if (settings.windowX) move(*settings.windowX, y());
+    if (settings.windowY) move(x(), *settings.windowY);
+  }
+  // The language comes before the board: the board's picture checks report
+  // in translated texts.
+  fallbackFlag = false;
+  const bool loaded = LoadLanguage(joined ? settings.language : std::string("en"));
+  startupFlag = false;
+  if (!loaded) return false;  // no translation at all: the window is closing
+
+  boardView = std::make_unique<TBoardView>(Image1, [this](std::string_view key) { return Text(key); });
+  board = new TSachovnica(boardView.get());
+  if (joined && !joined->empty()) ReadBoardSettings(*joined, *board);
+  return true;
+}
+
+bool TForm1::WriteSettings() {
+  settings.language = language;
+  return WriteTextFile(kSettingsFileName, FormatSettings(settings, *board, x(), y()));
+}
+
+void TForm1::FormDestroy() {
+  Timer1->stop();
+  Timer2->stop();
+  Timer3->stop();
+  Timer4->stop();
+  if (board != nullptr && board->ready) {
+    // A settings file that cannot be written must not keep the program from
+    // ending; the settings of this run are lost then.
+    WriteSettings();
+  }
+  for (TTlacitko& button : buttons) button = TTlacitko();
+  moveList.reset();
+  delete board;
+  board = nullptr;
+  boardView.reset();
+}
+
+// ---- Menu ----
+
+TButtonSet TForm1::GameButtonSet() const {
+  if (board == nullptr || !board->localStarted) return TButtonSet::spustit_hru;
+  return board->opponentStarted ? TButtonSet::vzdat_sa : TButtonSet::zrusit_hru;
+}
+
+const TTlacitko& TForm1::ButtonOf(const TImage* image) const {
+  if (image == Image_hra) return buttons[static_cast<int>(GameButtonSet())];
+  for (const TMenuEntry& entry : kMenu)
+    if (this->*entry.image == image) return buttons[static_cast<int>(entry.set)];
+  static const TTlacitko kNone;
+  return kNone;
+}
+
+void TForm1::ShowButtonPicture(TImage* image, int index) {
+  if (image->isHidden()) return;
+  image->setPicture(ButtonOf(image).Picture(index));
+}
+
+void TForm1::LoadButtonPictures(const std::string& code) {
+  for (int set = 0; set < kButtonSetCount; ++set)
+    buttons[set].Load(ButtonResourceName(code, static_cast<TButtonSet>(set)));
+  for (const TMenuEntry& entry : kMenu) {
+    TImage* image = this->*entry.image;
+    FitCanvas(*image);
+    image->setPicture(ButtonOf(image).Picture(1));
+  }
+}
+
+void TForm1::DrawMenuBackground() {
+  const QImage background(ResourcePath(QStringLiteral("pozadie")));
+  FitCanvas(*Image1);
+  QPainter painter(&Image1->picture());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(0, 0, Image1->width(), Image1->height()), background);
+  painter.end();
+  Image1->update();
+}
+
+void TForm1::Image_vytvoritClick() {
+  if (!Image_vytvorit->isHidden()) Form2->exec();
+}
+
+void TForm1::Image_pripojitClick() {
+  if (!Image_pripojit->isHidden()) Form3->exec();
+}
+
+void TForm1::Image_nastavenia_partieClick() {
+  if (!Image_nastavenia_partie->isHidden()) Form6->exec();
+}
+
+void TForm1::Image_nastaveniaClick() {
+  if (!Image_nastavenia->isHidden()) Form4->exec();
+}
+
+void TForm1::Image_o_hreClick() {
+  if (!Image_o_hre->isHidden()) Form5->exec();
+}
+
+void TForm1::Image_koniecClick() {
+  if (!Image_koniec->isHidden()) close();
+}
+
+void TForm1::Image_vytvoritMouseEnter() { ShowButtonPicture(Image_vytvorit, 2); }
+void TForm1::Image_vytvoritMouseLeave() { ShowButtonPicture(Image_vytvorit, 1); }
+void TForm1::Image_hraMouseEnter() { ShowButtonPicture(Image_hra, 2); }
+void TForm1::Image_hraMouseLeave() { ShowButtonPicture(Image_hra, 1); }
+void TForm1::Image_pripojitMouseEnter() { ShowButtonPicture(Image_pripojit, 2); }
+void TForm1::Image_pripojitMouseLeave() { ShowButtonPicture(Image_pripojit, 1); }
+void TForm1::Image_nastavenia_partieMouseEnter() { ShowButtonPicture(Image_nastavenia_partie, 2); }
+void TForm1::Image_nastavenia_partieMouseLeave() { ShowButtonPicture(Image_nastavenia_partie, 1); }
+void TForm1::Image_remizaMouseEnter() { ShowButtonPicture(Image_remiza, 2); }
+void TForm1::Image_remizaMouseLeave() { ShowButtonPicture(Image_remiza, 1); }
+void TForm1::Image_ulozit_tahyMouseEnter() { ShowButtonPicture(Image_ulozit_tahy, 2); }
+void TForm1::Image_ulozit_tahyMouseLeave() { ShowButtonPicture(Image_ulozit_tahy, 1); }
+void TForm1::Image_nastaveniaMouseEnter() { ShowButtonPicture(Image_nastavenia, 2); }
+void TForm1::Image_nastaveniaMouseLeave() { ShowButtonPicture(Image_nastavenia, 1); }
+void TForm1::Image_o_hreMouseEnter() { ShowButtonPicture(Image_o_hre, 2); }
+void TForm1::Image_o_hreMouseLeave() { ShowButtonPicture(Image_o_hre, 1); }
+void TForm1::Image_nacitat_hruMouseEnter() { ShowButtonPicture(Image_nacitat_hru, 2); }
+void TForm1::Image_nacitat_hruMouseLeave() { ShowButtonPicture(Image_nacitat_hru, 1); }
+void TForm1::Image_ulozit_hruMouseEnter() { ShowButtonPicture(Image_ulozit_hru, 2); }
+void TForm1::Image_ulozit_hruMouseLeave() { ShowButtonPicture(Image_ulozit_hru, 1); }
+void TForm1::Image_odpojitMouseEnter() { ShowButtonPicture(Image_odpojit, 2); }
+void TForm1::Image_odpojitMouseLeave() { ShowButtonPicture(Image_odpojit, 1); }
+void TForm1::Image_koniecMouseEnter() { ShowButtonPicture(Image_koniec, 2); }
+void TForm1::Image_koniecMouseLeave() { ShowButtonPicture(Image_koniec, 1); }
+
+// ---- Chat area ----
+
+void TForm1::Timer2Timer() {
+  // Opens in steps of 10 from 542 to 692, shuts from 692 to 542; changing the
+  // flag midway turns the slide round at the current height.
+  const int h = height();
+  if (chatArea && h <= kDesignedHeight - 10)
+    setFixedSize(kWidth, h + 10);
+  else if (!chatArea && h >= kClosedHeight + 10)
+    setFixedSize(kWidth, h - 10);
+  else
+    Timer2->stop();
+  repaint();
+}

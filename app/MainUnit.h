@@ -1,0 +1,204 @@
+// TForm1: the main window. It holds the board area (Image1), the move list
+// panel (Image2), the chat area below them, the labels of a match, the menu of
+// picture buttons at the right, and the board object for the whole run.
+//
+// Start-up happens when the window is first shown (FormShow): the settings
+// are read, the language is loaded, the board object is created, the board
+// settings are applied, the move list panel is sized and the menu background
+// is drawn. The settings are written when the window is destroyed.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QWidget>
+
+#include "app/Tlacitko.h"
+#include "app/core/SettingsFile.h"
+#include "app/core/Translation.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class TBoardView;
+class TImage;
+class TMoveList;
+class TSachovnica;
+
+// The picture sets of the menu buttons, in the order of the resources.
+enum class TButtonSet {
+  vytvorit_server,
+  pripojit_sa,
+  nastavenia_partie,
+  nastavenia,
+  o_hre,
+  odpojit_sa,
+  koniec,
+  spustit_hru,
+  zrusit_hru,
+  vzdat_sa,
+  ponuknut_remizu,
+  ulozit_tahy,
+  nacitat_hru,
+  ulozit_hru,
+};
+inline constexpr int kButtonSetCount = 14;
+// The resource name of a set in a language: "sk_tlacitko_koniec".
+QString ButtonResourceName(std::string_view language, TButtonSet set);
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 896;
+  static constexpr int kDesignedHeight = 692;  // chat area open
+  static constexpr int kClosedHeight = 542;    // board and menu only
+  static constexpr int kDesignedLeft = 108;
+  static constexpr int kDesignedTop = 139;
+
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // ---- Components ----
+  TImage* Image1;  // board area: menu background, later the board
+  TImage* Image2;  // move list panel
+  QTextEdit* Memo_kom;     // chat log
+  QTextEdit* Memo_sprava;  // message line, at most kMessageLength characters
+  QPushButton* Button_odoslat;
+  QLabel* Label_pise;
+  QLabel* Label_skore;
+  QLabel* Label_nick_moj;
+  QLabel* Label_nick_protihrac;
+  QLabel* Label_cas_lim_nick_moj;
+  QLabel* Label_casovy_limit;
+  QLabel* Label_cas_lim_nick_protihrac;
+  QLabel* Label_casovy_limit_protihrac;
+  QLabel* Label_tah;
+  QCheckBox* CheckBox_farba_kamenov;
+  TImage* Image_vytvorit;
+  TImage* Image_hra;
+  TImage* Image_pripojit;
+  TImage* Image_nastavenia_partie;
+  TImage* Image_remiza;
+  TImage* Image_ulozit_tahy;
+  TImage* Image_nastavenia;
+  TImage* Image_o_hre;
+  TImage* Image_nacitat_hru;
+  TImage* Image_ulozit_hru;
+  TImage* Image_odpojit;
+  TImage* Image_koniec;
+  QTimer* Timer1;  // 100 ms: message dispatcher
+  QTimer* Timer2;  // 30 ms: slide of the chat area
+  QTimer* Timer3;  // 1000 ms: clocks
+  QTimer* Timer4;  // 1500 ms: end of the typing notice
+
+  static constexpr int kMessageLength = 600;
+
+  // ---- State ----
+  // The board object; exists from start-up until the window is destroyed.
+  TSachovnica* board = nullptr;
+  std::unique_ptr<TBoardView> boardView;
+  std::unique_ptr<TMoveList> moveList;
+  // True while the chat area is to be open. Whoever changes it starts Timer2.
+  bool chatArea = false;
+  // The connection texts remembered between runs, and the window position
+  // the settings file asked for.
+  TShellSettings settings;
+  // The current language code; "en" until the settings are read.
+  std::string language = "en";
+  // The stored texts of the current language.
+  TStoredTexts texts;
+  // Start-up flag: set until the first language load of the run has ended.
+  bool startupFlag = true;
+  // Fall-back flag: set while a load stands in for a missing language.
+  bool fallbackFlag = false;
+  // The menu buttons of the current language, by TButtonSet.
+  std::array<TTlacitko, kButtonSetCount> buttons;
+
+  // The stored text of `key` in the current language.
+  const std::string& Text(std::string_view key) const { return texts.Get(key); }
+
+  // ---- Start-up and exit ----
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  // Reads "settings.cfg", loads the language and creates the board object.
+  // False when start-up was ended because no translation could be found.
+  bool ReadSettings();
+  // Writes "settings.cfg" with the current settings. False when it cannot.
+  bool WriteSettings();
+
+  // ---- Languages ----
+  // Loads the translation of `code`; on a missing file follows the fall-back
+  // rules. True when the language was loaded.
+  bool LoadLanguage(const std::string& code);
+  // Sets every caption and stored text from a joined translation file.
+  void ApplyTranslation(std::string_view joined);
+  // Loads the 14 buttons of the language and shows their normal pictures.
+  void LoadButtonPictures(const std::string& code);
+
+  // ---- Menu ----
+  // The button whose pictures `image` shows now; for Image_hra the one of the
+  // current game state.
+  const TTlacitko& ButtonOf(const TImage* image) const;
+  // The picture set of Image_hra for the current game state.
+  TButtonSet GameButtonSet() const;
+  void DrawMenuBackground();
+
+  void Image_vytvoritClick();
+  void Image_pripojitClick();
+  void Image_nastavenia_partieClick();
+  void Image_nastaveniaClick();
+  void Image_o_hreClick();
+  void Image_koniecClick();
+
+  void Image_vytvoritMouseEnter();
+  void Image_vytvoritMouseLeave();
+  void Image_hraMouseEnter();
+  void Image_hraMouseLeave();
+  void Image_pripojitMouseEnter();
+  void Image_pripojitMouseLeave();
+  void Image_nastavenia_partieMouseEnter();
+  void Image_nastavenia_partieMouseLeave();
+  void Image_remizaMouseEnter();
+  void Image_remizaMouseLeave();
+  void Image_ulozit_tahyMouseEnter();
+  void Image_ulozit_tahyMouseLeave();
+  void Image_nastaveniaMouseEnter();
+  void Image_nastaveniaMouseLeave();
+  void Image_o_hreMouseEnter();
+  void Image_o_hreMouseLeave();
+  void Image_nacitat_hruMouseEnter();
+  void Image_nacitat_hruMouseLeave();
+  void Image_ulozit_hruMouseEnter();
+  void Image_ulozit_hruMouseLeave();
+  void Image_odpojitMouseEnter();
+  void Image_odpojitMouseLeave();
+  void Image_koniecMouseEnter();
+  void Image_koniecMouseLeave();
+
+  // One step of the chat area's slide.
+  void Timer2Timer();
+
+  // The twelve menu images in the order of the menu.
+  std::array<TImage*, 12> MenuImages() const;
+
+ signals:
+  // The window has been shown and painted for the first time.
+  void firstPainted();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Puts the normal (1) or highlighted (2) picture of its button into a
+  // visible menu image; a hidden one is left alone.
+  void ShowButtonPicture(TImage* image, int index);
+  bool shown_ = false;
+  bool painted_ = false;
+};

@@ -1,0 +1,45 @@
+// Small helpers the program's windows share to build their designed layouts:
+// the program font, controls placed at fixed positions, and captions set from
+// translation texts.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <Qt>
+
+class QAbstractButton;
+class QDialog;
+class QGroupBox;
+class QLabel;
+class QWidget;
+
+// Tahoma at a pixel height (11 is the window text size), so the layout does
+// not depend on the screen's resolution.
+QFont ProgramFont(int pixelHeight = 11, bool bold = false);
+
+// Creates a control of type W as a child of `parent` at (x, y) with the given
+// size.
+template <typename W>
+W* Place(QWidget* parent, int x, int y, int width, int height) {
+  auto* widget = new W(parent);
+  widget->setGeometry(x, y, width, height);
+  return widget;
+}
+
+// A label at a fixed place showing `text` (UTF-8) as plain text.
+QLabel* PlaceLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
+                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+// Captions from translation texts. Button and group-box captions show an
+// ampersand as it is, not as a keyboard mnemonic; labels show plain text.
+void SetCaption(QAbstractButton* button, const QString& text);
+void SetCaption(QGroupBox* box, const QString& text);
+void SetCaption(QLabel* label, const QString& text);
+
+// A fixed-size dialog window with a client area of width x height, the
+// program font and the designed caption.
+void SetUpDialog(QDialog* dialog, const char* caption, int width, int height);
+
+// Shows a group box's caption in bold while its controls keep the regular
+// program font. Call after the controls have been created.
+void BoldGroupCaption(QGroupBox* box);
