@@ -222,8 +222,11 @@ bool TForm1::ReadSettings() {
   const std::optional<std::string> joined = ReadJoinedFile(kSettingsFileName);
   if (joined) {
     ReadShellSettings(*joined, settings);
-    if (settings.windowX) move(*settings.windowX, y());
-    if (settings.windowY) move(x(), *settings.windowY);
+    // The window still stands at its designed place; the file may move
+    // either edge. (While the window is being shown its frame position is
+    // not settled yet, so it is not read back here.)
+    if (settings.windowX || settings.windowY)
+      move(settings.windowX.value_or(kDesignedLeft), settings.windowY.value_or(kDesignedTop));
   }
   // The language comes before the board: the board's picture checks report
   // in translated texts.

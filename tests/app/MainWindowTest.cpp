@@ -1,0 +1,513 @@
+// The main window: start-up in a working folder of its own, the menu at start,
+// hover and clicks, the chat area's slide, languages and their fall-backs, and
+// the settings file at exit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/Forms.h"
+#include "app/MainUnit.h"
+#include "app/OhreUnit.h"
+#include "app/Resources.h"
+#include "app/Tlacitko.h"
+#include "app/core/SettingsFile.h"
+#include "app/core/Translation.h"
+#include "play/NastaveniaHryUnit.h"
+#include "play/PripojitUnit.h"
+#include "play/VytvoritUnit.h"
+#include "rules/SachUnit.h"
+#include "view/Dialogs.h"
+#include "view/Image.h"
+#include "view/MoveList.h"
+#include "view/NastaveniaUnit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct THalt {
+  int code;
+};
+
+struct TShownBox {
+  std::string title;
+  std::string text;
+  TMsgIcon icon;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << content;
+}
+
+// A working folder with the program's translation files and piece pictures,
+// the six windows, and message boxes and halts that the test observes.
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = fs::current_path();
+    const fs::path top = MORVANE_SOURCE_DIR;
+    const fs::path here = folder_.path().toStdString();
+    fs::create_directories(here / "lng");
+    fs::create_directories(here / "gfx");
+    for (const char* code : {"en", "sk"}) fs::copy_file(top / "lng" / (std::string(code) + ".lng"), here / "lng" / (std::string(code) + ".lng"));
+    for (const auto& entry : fs::directory_iterator(top / "gfx"))
+      fs::copy_file(entry.path(), here / "gfx" / entry.path().filename());
+    fs::current_path(here);
+    previousBoxes_ = SetMessageBoxHandler([this](const TMessageBox& box) {
+      boxes.push_back({box.title.toStdString(), box.text.toStdString(), box.icon});
+      return TMsgResult::Ok;
+    });
+    previousHalt_ = SetHaltHandler([](int code) { throw THalt{code}; });
+  }
+
+  void TearDown() override {
+    DestroyForms();
+    SetMessageBoxHandler(previousBoxes_);
+    SetHaltHandler(previousHalt_);
+    fs::current_path(previous_);
+  }
+
+  // Creates the windows and shows the main window, which runs start-up.
+  void Start() {
+    CreateForms();
+    Form1->show();
+  }
+
+  static std::string Joined(const char* code) { return *ReadJoinedFile(TranslationPath(code)); }
+
+  std::vector<TShownBox> boxes;
+
+ private:
+  QTemporaryDir folder_;
+  fs::path previous_;
+  TMessageBoxHandler previousBoxes_;
+  THaltHandler previousHalt_;
+};
+
+bool SamePicture(const QImage& a, const QImage& b) {
+  return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(MainWindow, StartState) {
+  Start();
+  ASSERT_NE(Form1->board, nullptr);
+  EXPECT_EQ(Form1->windowTitle(), "Morvane");
+  EXPECT_EQ(Form1->size(), QSize(896, 542));
+  EXPECT_EQ(Form1->pos(), QPoint(108, 139));
+  EXPECT_EQ(Form1->language, "en");
+
+  const std::set<TImage*> shown{Form1->Image_vytvorit, Form1->Image_pripojit, Form1->Image_nastavenia,
+                                Form1->Image_o_hre, Form1->Image_koniec};
+  for (TImage* image : Form1->MenuImages()) {
+    EXPECT_EQ(!image->isHidden(), shown.count(image) == 1) << image->objectName().toStdString();
+    EXPECT_EQ(image->geometry().left(), 720);
+    EXPECT_EQ(image->size(), QSize(165, 45));
+    // Every menu image holds the normal picture of its button.
+    EXPECT_TRUE(SamePicture(image->picture(), Form1->ButtonOf(image).Picture(1)));
+  }
+  EXPECT_FALSE(Form1->Memo_sprava->isEnabled());
+  EXPECT_TRUE(Form1->Image2->isHidden());
+  EXPECT_EQ(Form1->Image2->height(), 140);  // captured pieces shown: 4 rows
+  EXPECT_EQ(Form1->moveList->rowCapacity, 4);
+  for (QTimer* timer : {Form1->Timer1, Form1->Timer2, Form1->Timer3, Form1->Timer4}) EXPECT_FALSE(timer->isActive());
+  EXPECT_EQ(Form1->Timer1->interval(), 100);
+  EXPECT_EQ(Form1->Timer2->interval(), 30);
+  EXPECT_EQ(Form1->Timer3->interval(), 1000);
+  EXPECT_EQ(Form1->Timer4->interval(), 1500);
+
+  // The board area shows the menu background, stretched over all of it.
+  const QImage background =
+      QImage(ResourcePath("pozadie")).scaled(896, 544, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage& area = Form1->Image1->picture();
+  ASSERT_EQ(area.size(), QSize(896, 544));
+  for (const QPoint p : {QPoint(5, 5), QPoint(448, 272), QPoint(890, 538)})
+    EXPECT_LE(std::abs(qGray(area.pixel(p)) - qGray(background.pixel(p))), 8) << p.x() << "," << p.y();
+
+  // The captions are those of the English file, set as plain text.
+  const std::string en = Joined("en");
+  EXPECT_EQ(Form1->Label_tah->text().toStdString(), LookupText(en, "FMAIN_CAP_LABEL_MOVE"));
+  EXPECT_EQ(Form1->Label_tah->textFormat(), Qt::PlainText);
+  EXPECT_EQ(Form5->windowTitle().toStdString(), LookupText(en, "FABOUT_CAP_FORM"));
+  EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), LookupText(en, "FMAIN_MSG_RESIGN"));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindow, ButtonPicturesAreTheTwoHalvesOfTheResource) {
+  const QImage source = QImage(ResourcePath("en_tlacitko_koniec")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(source.size(), QSize(165, 90));
+  const TTlacitko button(QStringLiteral("en_tlacitko_koniec"));
+  EXPECT_EQ(button.Picture(1).size(), QSize(165, 45));
+  EXPECT_TRUE(SamePicture(button.Picture(1), source.copy(0, 0, 165, 45)));
+  EXPECT_TRUE(SamePicture(button.Picture(2), source.copy(0, 45, 165, 45)));
+  EXPECT_TRUE(button.Picture(0).isNull());
+  EXPECT_TRUE(button.Picture(3).isNull());
+  EXPECT_TRUE(TTlacitko().Picture(1).isNull());
+}
+
+TEST_F(MainWindow, HoverShowsHighlightOnlyOnShownImages) {
+  Start();
+  for (TImage* image : Form1->MenuImages()) {
+    for (const bool visible : {true, false}) {
+      image->setVisible(visible);
+      image->setPicture(Form1->ButtonOf(image).Picture(1));
+      const QImage before = image->picture().copy();
+      emit image->mouseEnter();
+      const QImage& highlighted = Form1->ButtonOf(image).Picture(2);
+      EXPECT_TRUE(SamePicture(image->picture(), visible ? highlighted : before)) << visible;
+      emit image->mouseLeave();
+      EXPECT_TRUE(SamePicture(image->picture(), visible ? Form1->ButtonOf(image).Picture(1) : before)) << visible;
+    }
+  }
+}
+
+TEST_F(MainWindow, GameButtonFollowsTheGameStateAtTheMomentOfTheHover) {
+  Start();
+  const struct {
+    bool local;
+    bool opponent;
+    TButtonSet set;
+  } cases[] = {
+      {false, false, TButtonSet::spustit_hru},
+      {false, true, TButtonSet::spustit_hru},
+      {true, false, TButtonSet::zrusit_hru},
+      {true, true, TButtonSet::vzdat_sa},
+  };
+  Form1->Image_hra->show();
+  for (const auto& c : cases) {
+    Form1->board->localStarted = c.local;
+    Form1->board->opponentStarted = c.opponent;
+    emit Form1->Image_hra->mouseEnter();
+    const TTlacitko& expected = Form1->buttons[static_cast<int>(c.set)];
+    EXPECT_TRUE(SamePicture(Form1->Image_hra->picture(), expected.Picture(2))) << c.local << c.opponent;
+    emit Form1->Image_hra->mouseLeave();
+    EXPECT_TRUE(SamePicture(Form1->Image_hra->picture(), expected.Picture(1))) << c.local << c.opponent;
+  }
+}
+
+TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
+  Start();
+  const struct {
+    TImage* image;
+    QWidget* dialog;
+  } cases[] = {
+      {Form1->Image_vytvorit, Form2},          {Form1->Image_pripojit, Form3},
+      {Form1->Image_nastavenia, Form4},        {Form1->Image_o_hre, Form5},
+      {Form1->Image_nastavenia_partie, Form6},
+  };
+  for (const auto& c : cases) {
+    for (const bool visible : {true, false}) {
+      c.image->setVisible(visible);
+      QWidget* opened = nullptr;
+      // The dialog runs modally: note it and close it from the event loop.
+      QTimer::singleShot(0, [&opened] {
+        opened = QApplication::activeModalWidget();
+        if (opened != nullptr) opened->close();
+      });
+      emit c.image->clicked();
+      QApplication::processEvents();
+      EXPECT_EQ(opened, visible ? c.dialog : nullptr) << c.dialog->metaObject()->className() << " " << visible;
+    }
+  }
+  Form1->Image_koniec->hide();
+  emit Form1->Image_koniec->clicked();
+  EXPECT_TRUE(Form1->isVisible());
+  Form1->Image_koniec->show();
+  emit Form1->Image_koniec->clicked();
+  EXPECT_FALSE(Form1->isVisible());
+}
+
+TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
+  Start();
+  // Runs the slide until Timer2 stops; returns the heights it went through.
+  const auto slide = [](int maxSteps) {
+    std::vector<int> heights;
+    Form1->Timer2->start();
+    for (int i = 0; i < maxSteps && Form1->Timer2->isActive(); ++i) {
+      Form1->Timer2Timer();
+      heights.push_back(Form1->height());
+    }
+    return heights;
+  };
+  Form1->chatArea = true;
+  std::vector<int> steps = slide(100);
+  ASSERT_EQ(steps.size(), 16u);  // 15 steps, then the tick that stops
+  EXPECT_EQ(steps[0], 552);
+  EXPECT_EQ(steps[14], 692);
+  EXPECT_EQ(steps[15], 692);
+  EXPECT_FALSE(Form1->Timer2->isActive());
+
+  Form1->chatArea = false;
+  steps = slide(100);
+  ASSERT_EQ(steps.size(), 16u);
+  EXPECT_EQ(steps[14], 542);
+  EXPECT_EQ(Form1->width(), 896);
+
+  // Opening again while it shuts turns the slide round at the current height.
+  Form1->chatArea = true;
+  slide(5);
+  EXPECT_EQ(Form1->height(), 592);
+  Form1->chatArea = false;
+  slide(2);
+  EXPECT_EQ(Form1->height(), 572);
+  Form1->chatArea = true;
+  steps = slide(100);
+  EXPECT_EQ(steps.front(), 582);
+  EXPECT_EQ(Form1->height(), 692);
+}
+
+// Collects every text the windows show: labels, buttons, group-box captions,
+// list items and window captions.
+std::set<std::string> ShownTexts() {
+  std::set<std::string> texts;
+  for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4, Form5, Form6}) {
+    texts.insert(window->windowTitle().toStdString());
+    for (QLabel* label : window->findChildren<QLabel*>()) texts.insert(label->text().toStdString());
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+      texts.insert(button->text().replace("&&", "&").toStdString());
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) texts.insert(box->title().replace("&&", "&").toStdString());
+    for (QComboBox* list : window->findChildren<QComboBox*>())
+      for (int i = 0; i < list->count(); ++i) texts.insert(list->itemText(i).toStdString());
+  }
+  return texts;
+}
+
+// The test text of a key: its name in angle brackets, with an ampersand that
+// buttons must show as it is.
+std::string Marker(std::string_view key) {
+  std::string marker = "<";
+  marker.append(key).append("> & ok");
+  return marker;
+}
+
+TEST_F(MainWindow, EveryKeyReachesItsPlace) {
+  // A translation where each text names its key; one caption and one stored
+  // text are longer than a stored text may be.
+  const std::string longText(300, 'L');
+  // Written in sorted order, so a key stands before the longer keys it begins.
+  std::vector<TTranslationKey> sorted(TranslationKeys().begin(), TranslationKeys().end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  std::string file;
+  for (const TTranslationKey& key : sorted) {
+    std::string text = Marker(key.key);
+    if (key.key == "FMAIN_CAP_LABEL_MOVE" || key.key == "FMAIN_MSG_RESIGN") text = longText;
+    file += std::string(key.key) + "=\"" + text + "\"\r\n";
+  }
+  Start();
+  Form1->ApplyTranslation(JoinLines(file));
+
+  const std::set<std::string> shown = ShownTexts();
+  for (const TTranslationKey& key : TranslationKeys()) {
+    const std::string marker = Marker(key.key);
+    if (key.use == TTextUse::Stored) {
+      if (key.key != "FMAIN_MSG_RESIGN") {
+        EXPECT_EQ(Form1->Text(key.key), marker);
+      }
+      continue;
+    }
+    if (key.key == "FMAIN_CAP_LABEL_MOVE") continue;
+    const bool found = shown.count(marker) == 1 ||
+                       std::any_of(shown.begin(), shown.end(), [&](const std::string& t) { return t.rfind(marker, 0) == 0; });
+    EXPECT_TRUE(found) << key.key << " is shown nowhere";
+  }
+  EXPECT_EQ(Form1->Label_tah->text().toStdString(), longText);      // a caption is set whole
+  EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), longText.substr(0, 255));  // a stored text is cut
+  // An about line is the lead-in followed by its fixed ending.
+  EXPECT_EQ(Form5->Label_web->text(), "<FABOUT_CAP_LABEL_WEBSITE> & ok" + Form5->FixedEnding(Form5->Label_web));
+  EXPECT_EQ(Form5->Label_nazov->text(), "Morvane");
+  EXPECT_EQ(Form5->Label1->text(), "1.0.3");
+}
+
+TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
+  Start();
+  Form4->ComboBox_premena->setCurrentIndex(2);
+  Form4->ComboBox_notacia->setCurrentIndex(0);
+  Form4->ComboBox_farby->setCurrentIndex(7);
+  const QString aboutLine = Form5->Label_nazov->text();
+
+  ASSERT_TRUE(Form1->LoadLanguage("sk"));
+  const std::string sk = Joined("sk");
+  EXPECT_EQ(Form1->language, "sk");
+  EXPECT_EQ(Form5->windowTitle().toStdString(), LookupText(sk, "FABOUT_CAP_FORM"));
+  EXPECT_EQ(Form5->Label_pozadie->text(),
+            QString::fromStdString(LookupText(sk, "FABOUT_CAP_LABEL_AUTHOR_BACKGROUD")) +
+                Form5->FixedEnding(Form5->Label_pozadie));
+  EXPECT_EQ(Form5->Label_nazov->text(), aboutLine);
+  EXPECT_EQ(Form4->ComboBox_jazyk->currentIndex(), 1);
+  EXPECT_EQ(Form4->ComboBox_premena->currentIndex(), 2);
+  EXPECT_EQ(Form4->ComboBox_notacia->currentIndex(), 0);
+  EXPECT_EQ(Form4->ComboBox_farby->currentIndex(), 7);
+  EXPECT_EQ(Form4->ComboBox_premena->itemText(2).toStdString(),
+            LookupText(sk, "FSETTINGS_CAP_COMBOBOX_PROMOTION_ROOK"));
+  EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), LookupText(sk, "FMAIN_MSG_RESIGN"));
+  EXPECT_TRUE(SamePicture(Form1->Image_koniec->picture(),
+                          TTlacitko(QStringLiteral("sk_tlacitko_koniec")).Picture(1)));
+
+  // With the English file gone, a switch back changes nothing but puts the
+  // list back on the language in use.
+  fs::remove("lng/en.lng");
+  const std::string resign = Form1->Text("FMAIN_MSG_RESIGN");
+  Form4->ComboBox_jazyk->setCurrentIndex(0);
+  Form1->fallbackFlag = false;
+  EXPECT_FALSE(Form1->LoadLanguage("en"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Chyba");
+  EXPECT_EQ(boxes[0].text, "Nie je možné nájsť súbor s anglickým prekladom!");
+  EXPECT_EQ(boxes[0].icon, TMsgIcon::Error);
+  EXPECT_EQ(Form4->ComboBox_jazyk->currentIndex(), 1);
+  EXPECT_EQ(Form1->language, "sk");
+  EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), resign);
+}
+
+TEST_F(MainWindow, HeadingsAreRedrawnOnASwitchWhileTheyShow) {
+  Start();
+  TSachovnica& board = *Form1->board;
+  board.NewGame();
+  board.moveTexts.push_back({"e4", "e5"});
+  board.longMoveTexts.push_back({"e2-e4", "e7-e5"});
+  board.capturedCount[kPawn][kWhite] = 1;
+  board.capturedValue[kWhite] = 1;
+  Form1->moveList->AddMoveRow();
+  Form1->moveList->lastShown = 1;
+  Form1->moveList->firstShown = 1;
+
+  for (const bool shown : {false, true}) {
+    Form1->Image2->setVisible(shown);
+    Form1->Image_odpojit->setVisible(shown);
+    Form1->moveList->DrawMoveList(0, 0);
+    board.DrawCaptured();
+    const QImage panel = Form1->Image2->picture().copy();
+    const QImage heading = Form1->Image1->picture().copy(555, 337, 160, 16);
+    ASSERT_TRUE(Form1->LoadLanguage(Form1->language == "en" ? "sk" : "en"));
+    EXPECT_EQ(Form1->Image2->picture() != panel, shown) << "move list, shown " << shown;
+    EXPECT_EQ(Form1->Image1->picture().copy(555, 337, 160, 16) != heading, shown) << "captured, shown " << shown;
+  }
+}
+
+TEST_F(MainWindow, StartUpFallsBackToTheOtherLanguageOrEnds) {
+  const char* kSkMissing =
+      "Nie je možné nájsť súbor so slovenským prekladom! Skúsim nájsť a nastaviť anglický preklad.";
+  const char* kEnMissing = "Unable to find file with english translation. I try to find slovak translation file.";
+  const struct {
+    const char* language;  // in settings.cfg
+    std::vector<const char*> missing;
+    std::vector<std::string> messages;
+    const char* loaded;  // nullptr: the program ends
+  } cases[] = {
+      {"sk", {"sk"}, {kSkMissing}, "en"},
+      {"en", {"en"}, {kEnMissing}, "sk"},
+      {"sk", {"sk", "en"}, {kSkMissing, "Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí."}, nullptr},
+      {"en", {"en", "sk"}, {kEnMissing, "Unable to find slovak translation file too! Application will now end."}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " missing " + std::to_string(c.missing.size()));
+    const std::string settings = std::string("language = ") + c.language + ";\r\nwindow_x = 5;\r\n";
+    WriteFile(kSettingsFileName, settings);
+    fs::create_directories("spare");
+    for (const char* code : c.missing) fs::rename(TranslationPath(code), fs::path("spare") / code);
+    boxes.clear();
+    Start();
+    std::vector<std::string> texts;
+    for (const TShownBox& box : boxes) {
+      texts.push_back(box.text);
+      EXPECT_EQ(box.title, "Chyba");
+      EXPECT_EQ(box.icon, TMsgIcon::Error);
+    }
+    EXPECT_EQ(texts, c.messages);
+    if (c.loaded != nullptr) {
+      EXPECT_EQ(Form1->language, c.loaded);
+      EXPECT_NE(Form1->board, nullptr);
+      EXPECT_TRUE(Form1->isVisible());
+    } else {
+      EXPECT_EQ(Form1->board, nullptr);
+      EXPECT_FALSE(Form1->isVisible());
+    }
+    DestroyForms();
+    const std::string written = ReadFile(kSettingsFileName);
+    if (c.loaded != nullptr) {
+      // The language actually in use is the one written at exit.
+      EXPECT_EQ(SettingText(JoinLines(written), "language"), c.loaded);
+    } else {
+      EXPECT_EQ(written, settings);  // an ended start leaves the file alone
+    }
+    for (const char* code : c.missing) fs::rename(fs::path("spare") / code, TranslationPath(code));
+  }
+}
+
+TEST_F(MainWindow, MissingPiecePictureEndsStartUpAndKeepsTheSettingsFile) {
+  const std::string settings = "nick = Jano;\r\nlanguage = en;\r\nthreats = 0;\r\n";
+  WriteFile(kSettingsFileName, settings);
+  fs::remove("gfx/white_queen.bmp");
+  CreateForms();
+  try {
+    Form1->FormShow();
+    ADD_FAILURE() << "start-up went on without a piece picture";
+  } catch (const THalt& halt) {
+    EXPECT_EQ(halt.code, 0);
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, LookupText(Joined("en"), "GLOBAL_MSG_TITLE_ERROR"));
+  EXPECT_NE(boxes[0].text.find("gfx/white_queen.bmp"), std::string::npos) << boxes[0].text;
+  DestroyForms();
+  EXPECT_EQ(ReadFile(kSettingsFileName), settings);
+}
+
+TEST_F(MainWindow, SettingsAreAppliedAtStartAndWrittenAtExit) {
+  WriteFile(kSettingsFileName,
+            "nick = Ján;\r\ncreate_port = 8000;\r\ncaptured_pieces = 0;\r\nnotation = 2;\r\n"
+            "window_x = 300;\r\nwindow_y = -2;\r\nlanguage = sk;\r\n");
+  Start();
+  EXPECT_EQ(Form1->pos(), QPoint(300, 139));
+  EXPECT_EQ(Form1->settings.nick, "Ján");
+  EXPECT_EQ(Form1->language, "sk");
+  EXPECT_FALSE(Form1->board->showCaptured);
+  EXPECT_EQ(Form1->board->notation, 2);
+  EXPECT_EQ(Form1->Image2->height(), 343);  // 12 rows without the captured pieces
+  EXPECT_EQ(Form1->moveList->rowCapacity, 12);
+  Form1->move(40, 50);
+  DestroyForms();
+
+  const std::string joined = *ReadJoinedFile(kSettingsFileName);
+  EXPECT_EQ(SettingText(joined, "nick"), "Ján");
+  EXPECT_EQ(SettingText(joined, "create_port"), "8000");
+  EXPECT_EQ(SettingText(joined, "join_ip_address"), "");
+  EXPECT_EQ(SettingInt(joined, "captured_pieces"), 0);
+  EXPECT_EQ(SettingInt(joined, "notation"), 2);
+  EXPECT_EQ(SettingText(joined, "language"), "sk");
+  EXPECT_EQ(SettingInt(joined, "window_x"), 40);
+  EXPECT_EQ(SettingInt(joined, "window_y"), 50);
+}
+
+TEST_F(MainWindow, UnreadableSettingsFileGivesDefaultsAndExitStillEnds) {
+  fs::create_directory(kSettingsFileName);  // exists, but cannot be read or replaced
+  Start();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Form1->settings.createPort, "7077");
+  EXPECT_EQ(Form1->pos(), QPoint(108, 139));
+  EXPECT_TRUE(Form1->board->showCaptured);
+  DestroyForms();  // the failed write does not stop the exit
+  EXPECT_TRUE(fs::is_directory(kSettingsFileName));
+}
+
+}  // namespace
