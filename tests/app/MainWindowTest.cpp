@@ -106,6 +106,17 @@ class MainWindow : public ::testing::Test {
   THaltHandler previousHalt_;
 };
 
+// When MORVANE_TEST_ARTIFACTS names a folder, saves a picture of each window
+// there (as <prefix>-<class>.png) for a person to look at.
+void SaveWindowPictures(const std::string& prefix) {
+  const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4, Form5, Form6})
+    window->grab().save(folder + "/" + QString::fromStdString(prefix) + "-" + window->metaObject()->className() +
+                        ".png");
+}
+
 bool SamePicture(const QImage& a, const QImage& b) {
   return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
@@ -152,6 +163,7 @@ TEST_F(MainWindow, StartState) {
   EXPECT_EQ(Form5->windowTitle().toStdString(), LookupText(en, "FABOUT_CAP_FORM"));
   EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), LookupText(en, "FMAIN_MSG_RESIGN"));
   EXPECT_TRUE(boxes.empty());
+  SaveWindowPictures("en");
 }
 
 TEST_F(MainWindow, ButtonPicturesAreTheTwoHalvesOfTheResource) {
@@ -363,6 +375,7 @@ TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
   EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), LookupText(sk, "FMAIN_MSG_RESIGN"));
   EXPECT_TRUE(SamePicture(Form1->Image_koniec->picture(),
                           TTlacitko(QStringLiteral("sk_tlacitko_koniec")).Picture(1)));
+  SaveWindowPictures("sk");
 
   // With the English file gone, a switch back changes nothing but puts the
   // list back on the language in use.
