@@ -15,6 +15,7 @@
 #include "app/Forms.h"
 #include "app/OhreUnit.h"
 #include "app/Resources.h"
+#include "net/NetUnit.h"
 #include "play/NastaveniaHryUnit.h"
 #include "play/PripojitUnit.h"
 #include "play/VytvoritUnit.h"
@@ -171,6 +172,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   onHover(Image_odpojit, &TForm1::Image_odpojitMouseEnter, &TForm1::Image_odpojitMouseLeave);
   onHover(Image_koniec, &TForm1::Image_koniecMouseEnter, &TForm1::Image_koniecMouseLeave);
 
+  connect(Image2, &TImage::mouseDown, this,
+          [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { Image2MouseDown(x, y); });
+  connect(Image2, &TImage::mouseMove, this, &TForm1::Image2MouseMove);
+  connect(Image2, &TImage::mouseLeave, this, &TForm1::Image2MouseLeave);
+
   connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
   FormCreate();
@@ -256,6 +262,9 @@ void TForm1::FormDestroy() {
     // ending; the settings of this run are lost then.
     WriteSettings();
   }
+  // A standing connection is closed the way the user closes it, so the peer
+  // is told.
+  if (connection) connection->Disconnect();
   for (TTlacitko& button : buttons) button = TTlacitko();
   moveList.reset();
   delete board;
@@ -301,6 +310,18 @@ void TForm1::DrawMenuBackground() {
   painter.drawImage(QRect(0, 0, Image1->width(), Image1->height()), background);
   painter.end();
   Image1->update();
+}
+
+void TForm1::Image2MouseDown(int x, int y) {
+  if (moveList) moveList->Image2MouseDown(x, y);
+}
+
+void TForm1::Image2MouseMove(int x, int y) {
+  if (moveList) moveList->Image2MouseMove(x, y);
+}
+
+void TForm1::Image2MouseLeave() {
+  if (moveList) moveList->Image2MouseLeave();
 }
 
 void TForm1::Image_vytvoritClick() {

@@ -27,6 +27,7 @@ class QTimer;
 class TBoardView;
 class TImage;
 class TMoveList;
+class TPripojenie;
 class TSachovnica;
 
 // The picture sets of the menu buttons, in the order of the resources.
@@ -103,6 +104,9 @@ class TForm1 : public QWidget {
   TSachovnica* board = nullptr;
   std::unique_ptr<TBoardView> boardView;
   std::unique_ptr<TMoveList> moveList;
+  // The current connection: made by a connection dialog, kept after a
+  // disconnect until the next one replaces it or the program ends.
+  std::unique_ptr<TPripojenie> connection;
   // True while the chat area is to be open. Whoever changes it starts Timer2.
   bool chatArea = false;
   // The connection texts remembered between runs, and the window position
@@ -180,6 +184,11 @@ class TForm1 : public QWidget {
   void Image_odpojitMouseLeave();
   void Image_koniecMouseEnter();
   void Image_koniecMouseLeave();
+
+  // The move list panel: review clicks, hover, paging.
+  void Image2MouseDown(int x, int y);
+  void Image2MouseMove(int x, int y);
+  void Image2MouseLeave();
 
   // One step of the chat area's slide.
   void Timer2Timer();

@@ -11,11 +11,11 @@ namespace {
 
 // The endings name who made what in this build; they read the same in
 // every language.
-constexpr const char* kLicenceEnding = " all rights reserved by the Morvane makers";
-constexpr const char* kBackgroundEnding = " the Morvane makers (drawn by tools/assets)";
-constexpr const char* kWebEnding = " none yet, see README.md";
+constexpr const char* kLicenceEnding = " all rights reserved, the Morvane developers";
+constexpr const char* kBackgroundEnding = " the Morvane developers";
+constexpr const char* kWebEnding = " not published yet";
 constexpr const char* kProgrammedInEnding = " C++20 and Qt 6 - https://www.qt.io";
-constexpr const char* kPiecesEnding = " our own Staunton drawings - tools/assets";
+constexpr const char* kPiecesEnding = " the Morvane developers - our own Staunton drawings";
 constexpr const char* kNetworkingEnding = " our own POSIX socket layer - https://pubs.opengroup.org";
 constexpr const char* kEncryptionEnding = " Botan 2 - https://botan.randombit.net";
 
@@ -46,7 +46,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   Label_nazov->setFont(ProgramFont(29, true));
   Label1 = PlaceLabel(this, kVersion, 210, 26, 27, 14);
   Label1->setFont(QFont());
-  Label_prava = PlaceLabel(this, "© 2026 the Morvane makers", 8, 80, 152, 14);
+  Label_prava = PlaceLabel(this, "© 2026 Morvane developers", 8, 80, 152, 14);
 
   // Until a translation is loaded each line shows its fixed ending alone.
   const auto credit = [this](int top, int width) { return PlaceLabel(this, "", 8, top, width, 14); };

@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs every test:
 #  1. the whole program with its tests (windows on Qt's offscreen platform);
 #  2. the Qt-free core again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#  3. the fuzz targets, built with clang, each for a short run.
+#  3. the fuzz targets, built with clang, each for a short run;
+#  4. the asset generator's checks, over the committed artwork, sounds and translations.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -27,3 +28,8 @@ cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DMORVANE_GUI=OFF -DMORVANE_TESTS=OFF -DMORVANE_FUZZ=ON >/dev/null
 cmake --build "$top/build/fuzz" -j"$jobs"
 (cd "$top/build/fuzz" && ctest --timeout 300)
+
+echo "== Build and test: asset generator and the committed assets"
+cmake -S "$top/tools" -B "$top/build/tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build/tools" -j"$jobs"
+(cd "$top/build/tools" && ctest --timeout 300)

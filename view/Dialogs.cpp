@@ -60,6 +60,8 @@ void LoadProgramFonts() {
   static bool loaded = false;
   if (loaded) return;
   loaded = true;
-  for (const char* path : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-    QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+  // Only the regular face: the bold face that comes with it draws strokes
+  // hardly heavier than the regular ones, while the bold that the font engine
+  // derives from the regular face reads clearly as bold.
+  QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
 }

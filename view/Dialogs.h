@@ -40,7 +40,7 @@ using THaltHandler = std::function<void(int code)>;
 [[noreturn]] void HaltProgram(int code);
 THaltHandler SetHaltHandler(THaltHandler handler);
 
-// Registers the Tahoma faces that Debian's fonts-wine ships, when present, so
+// Registers the Tahoma face that Debian's fonts-wine ships, when present, so
 // that the texts drawn in "Tahoma" use the real face. Safe to call repeatedly.
 void LoadProgramFonts();
 
