@@ -10,6 +10,19 @@
 
 namespace {
 
+// The display and sound switches of the board, in the order of the file.
+struct TSwitchSetting {
+  std::string_view key;
+  bool TSachovnica::*field;
+};
+constexpr TSwitchSetting kDisplaySwitches[] = {
+    {"threats", &TSachovnica::showThreats},         {"hints", &TSachovnica::showHints},
+    {"last_move", &TSachovnica::showLastMove},      {"motion", &TSachovnica::animateMoves},
+    {"coordinates", &TSachovnica::showCoordinates}, {"captured_pieces", &TSachovnica::showCaptured},
+    {"chess_notice", &TSachovnica::checkNotice},    {"sounds_chat", &TSachovnica::chatSounds},
+    {"sounds_move", &TSachovnica::moveSounds},
+};
+
 // The value that stands for "missing" in the file, as in older versions.
 constexpr int32_t kMissing = -2;
 
@@ -104,15 +117,7 @@ void ReadBoardSettings(std::string_view joined, TSachovnica& board) {
   if (const auto value = SettingInt(joined, "color1")) board.color1 = static_cast<uint32_t>(*value);
   if (const auto value = SettingInt(joined, "color2")) board.color2 = static_cast<uint32_t>(*value);
 
-  ReadSwitch(joined, "threats", board.showThreats);
-  ReadSwitch(joined, "hints", board.showHints);
-  ReadSwitch(joined, "last_move", board.showLastMove);
-  ReadSwitch(joined, "motion", board.animateMoves);
-  ReadSwitch(joined, "coordinates", board.showCoordinates);
-  ReadSwitch(joined, "captured_pieces", board.showCaptured);
-  ReadSwitch(joined, "chess_notice", board.checkNotice);
-  ReadSwitch(joined, "sounds_chat", board.chatSounds);
-  ReadSwitch(joined, "sounds_move", board.moveSounds);
+  for (const TSwitchSetting& setting : kDisplaySwitches) ReadSwitch(joined, setting.key, board.*setting.field);
 
   if (const auto value = SettingInt(joined, "promotion"); InRange(value, 1, 4))
     board.promotionPiece = static_cast<uint8_t>(*value);
@@ -156,15 +161,7 @@ std::string FormatSettings(const TShellSettings& settings, const TSachovnica& bo
   // Colours are kept as 32-bit signed integers in the file.
   AddNumber(out, "color1", static_cast<int64_t>(static_cast<int32_t>(board.color1)));
   AddNumber(out, "color2", static_cast<int64_t>(static_cast<int32_t>(board.color2)));
-  AddSwitch(out, "threats", board.showThreats);
-  AddSwitch(out, "hints", board.showHints);
-  AddSwitch(out, "last_move", board.showLastMove);
-  AddSwitch(out, "motion", board.animateMoves);
-  AddSwitch(out, "coordinates", board.showCoordinates);
-  AddSwitch(out, "captured_pieces", board.showCaptured);
-  AddSwitch(out, "chess_notice", board.checkNotice);
-  AddSwitch(out, "sounds_chat", board.chatSounds);
-  AddSwitch(out, "sounds_move", board.moveSounds);
+  for (const TSwitchSetting& setting : kDisplaySwitches) AddSwitch(out, setting.key, board.*setting.field);
   AddNumber(out, "promotion", int64_t{board.promotionPiece});
   AddNumber(out, "notation", int64_t{board.notation});
   AddNumber(out, "time_limit", int64_t{board.pendingTimeMode});
