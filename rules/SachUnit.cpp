@@ -9,11 +9,7 @@ TSachovnica::TSachovnica(TSachovnicaHost* host) : host_(host) {
 
 TSachovnica::~TSachovnica() { ClearPosition(true); }
 
-void TSachovnica::NewGame() {
-  if (timeMode == 1 || timeMode == 2) {
-    ownClockMinutes = limitMinutes;
-    ownClockSeconds = limitSeconds;
-  }
+void TSachovnica::SetUpStartingPosition() {
   ClearPosition(true);
   PlaceInitialPieces();
   StartHistory();
@@ -22,18 +18,20 @@ void TSachovnica::NewGame() {
   castlingState = 0;
   halfmoveClock = 0;
   enPassantSquare = 0;
+}
+
+void TSachovnica::NewGame() {
+  if (timeMode == 1 || timeMode == 2) {
+    ownClockMinutes = limitMinutes;
+    ownClockSeconds = limitSeconds;
+  }
+  SetUpStartingPosition();
   DrawBoard();
   Evaluate();
 }
 
 void TSachovnica::ResetBoard() {
-  ClearPosition(true);
-  PlaceInitialPieces();
-  StartHistory();
-  selectedSquare = 0;
-  castlingState = 0;
-  halfmoveClock = 0;
-  enPassantSquare = 0;
+  SetUpStartingPosition();
   // A replay that starts with the local player's move goes through
   // MakeOwnMove, which accepts only moves of the move sets: fill them for the
   // starting position (it holds no check, so there is nothing to announce).

@@ -239,6 +239,9 @@ class TSachovnica {
   bool IsOnBoard(int32_t x, int32_t y) const;
 
  private:
+  // The starting position with a fresh history, shared by NewGame and
+  // ResetBoard: no selection, both castlings, no en passant, no half-moves.
+  void SetUpStartingPosition();
   // The local player's colour as 0 or 1 (any value but white counts as black),
   // and the opponent's.
   uint8_t Own() const { return ownColour == kWhite ? kWhite : kBlack; }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -117,5 +118,8 @@ QImage ContactSheet(const Fonts& fonts, const QString& root);
 // Helpers shared by the parts.
 bool SaveImage(const QImage& image, const QString& path, const char* format, int quality = -1);
 bool WriteFile(const QString& path, const std::string& bytes);
+// Appends a number in little-endian byte order, as BMP and WAV headers hold them.
+void PutLittleEndian16(std::string& bytes, uint16_t value);
+void PutLittleEndian32(std::string& bytes, uint32_t value);
 
 }  // namespace assets

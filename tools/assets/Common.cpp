@@ -51,4 +51,13 @@ bool WriteFile(const QString& path, const std::string& bytes) {
   return true;
 }
 
+void PutLittleEndian16(std::string& bytes, uint16_t value) {
+  bytes.push_back(static_cast<char>(value & 0xFF));
+  bytes.push_back(static_cast<char>(value >> 8));
+}
+
+void PutLittleEndian32(std::string& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
 }  // namespace assets

@@ -89,28 +89,21 @@ std::string BmpBytes(const QImage& image) {
   const int rowBytes = (w * 3 + 3) & ~3;
   const uint32_t dataSize = static_cast<uint32_t>(rowBytes * h);
   std::string bytes;
-  auto put16 = [&](uint16_t v) {
-    bytes.push_back(static_cast<char>(v & 0xFF));
-    bytes.push_back(static_cast<char>(v >> 8));
-  };
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
   bytes += "BM";
-  put32(14 + 40 + dataSize);
-  put32(0);
-  put32(14 + 40);
-  put32(40);
-  put32(static_cast<uint32_t>(w));
-  put32(static_cast<uint32_t>(h));  // positive: rows stored bottom-up
-  put16(1);
-  put16(24);
-  put32(0);  // no compression
-  put32(dataSize);
-  put32(2835);  // 72 dpi
-  put32(2835);
-  put32(0);
-  put32(0);
+  PutLittleEndian32(bytes, 14 + 40 + dataSize);
+  PutLittleEndian32(bytes, 0);
+  PutLittleEndian32(bytes, 14 + 40);
+  PutLittleEndian32(bytes, 40);
+  PutLittleEndian32(bytes, static_cast<uint32_t>(w));
+  PutLittleEndian32(bytes, static_cast<uint32_t>(h));  // positive: rows stored bottom-up
+  PutLittleEndian16(bytes, 1);
+  PutLittleEndian16(bytes, 24);
+  PutLittleEndian32(bytes, 0);  // no compression
+  PutLittleEndian32(bytes, dataSize);
+  PutLittleEndian32(bytes, 2835);  // 72 dpi
+  PutLittleEndian32(bytes, 2835);
+  PutLittleEndian32(bytes, 0);
+  PutLittleEndian32(bytes, 0);
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
       const QRgb p = image.pixel(x, y);

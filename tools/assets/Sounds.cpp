@@ -111,29 +111,22 @@ std::vector<double> Knock() {
 
 std::string WavBytes(const std::vector<double>& samples) {
   std::string bytes;
-  auto put16 = [&](uint16_t v) {
-    bytes.push_back(static_cast<char>(v & 0xFF));
-    bytes.push_back(static_cast<char>(v >> 8));
-  };
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
   const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
   bytes += "RIFF";
-  put32(36 + dataSize);
+  PutLittleEndian32(bytes, 36 + dataSize);
   bytes += "WAVEfmt ";
-  put32(16);
-  put16(1);  // PCM
-  put16(1);  // mono
-  put32(kSampleRate);
-  put32(kSampleRate * 2);
-  put16(2);
-  put16(16);
+  PutLittleEndian32(bytes, 16);
+  PutLittleEndian16(bytes, 1);  // PCM
+  PutLittleEndian16(bytes, 1);  // mono
+  PutLittleEndian32(bytes, kSampleRate);
+  PutLittleEndian32(bytes, kSampleRate * 2);
+  PutLittleEndian16(bytes, 2);
+  PutLittleEndian16(bytes, 16);
   bytes += "data";
-  put32(dataSize);
+  PutLittleEndian32(bytes, dataSize);
   for (double s : samples) {
     const double clamped = std::clamp(s, -1.0, 1.0);
-    put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(clamped * 32767.0))));
+    PutLittleEndian16(bytes, static_cast<uint16_t>(static_cast<int16_t>(std::lround(clamped * 32767.0))));
   }
   return bytes;
 }
