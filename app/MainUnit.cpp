@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "app/BoardSettings.h"
 #include "app/Forms.h"
 #include "app/OhreUnit.h"
 #include "app/Resources.h"
@@ -31,8 +32,9 @@
 namespace {
 
 constexpr std::array<std::string_view, kButtonSetCount> kButtonSetNames{
-    "vytvorit_server", "pripojit_sa", "nastavenia_partie", "nastavenia", "o_hre",       "odpojit_sa",  "koniec",
-    "spustit_hru",     "zrusit_hru",  "vzdat_sa",          "ponuknut_remizu", "ulozit_tahy", "nacitat_hru", "ulozit_hru"};
+    "vytvorit_server", "pripojit_sa", "nastavenia_partie", "nastavenia", "o_hre",
+    "odpojit_sa",      "koniec",      "spustit_hru",       "zrusit_hru", "vzdat_sa",
+    "ponuknut_remizu", "ulozit_tahy", "nacitat_hru",       "ulozit_hru"};
 
 // The menu: each image with its picture set, its top edge and whether it
 // shows at start. Image_hra's set follows the game state.
@@ -243,13 +245,17 @@ bool TForm1::ReadSettings() {
 
   boardView = std::make_unique<TBoardView>(Image1, [this](std::string_view key) { return Text(key); });
   board = new TSachovnica(boardView.get());
-  if (joined && !joined->empty()) ReadBoardSettings(*joined, *board);
+  if (joined && !joined->empty()) {
+    TBoardSettings boardSettings = BoardSettingsOf(*board);
+    ReadBoardSettings(*joined, boardSettings);
+    ApplyBoardSettings(boardSettings, *board);
+  }
   return true;
 }
 
 bool TForm1::WriteSettings() {
   settings.language = language;
-  return WriteTextFile(kSettingsFileName, FormatSettings(settings, *board, x(), y()));
+  return WriteTextFile(kSettingsFileName, FormatSettings(settings, BoardSettingsOf(*board), x(), y()));
 }
 
 void TForm1::FormDestroy() {

@@ -16,8 +16,8 @@
 #include <QWidget>
 
 #include "app/Tlacitko.h"
-#include "app/core/SettingsFile.h"
-#include "app/core/Translation.h"
+#include "core/SettingsFile.h"
+#include "core/Translation.h"
 
 class QCheckBox;
 class QLabel;
@@ -65,8 +65,8 @@ class TForm1 : public QWidget {
   ~TForm1() override;
 
   // ---- Components ----
-  TImage* Image1;  // board area: menu background, later the board
-  TImage* Image2;  // move list panel
+  TImage* Image1;          // board area: menu background, later the board
+  TImage* Image2;          // move list panel
   QTextEdit* Memo_kom;     // chat log
   QTextEdit* Memo_sprava;  // message line, at most kMessageLength characters
   QPushButton* Button_odoslat;

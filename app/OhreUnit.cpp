@@ -58,8 +58,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   Label_obrazky_kamenov = credit(160, 384);
   Label_sietova_kniznica = credit(176, 384);
   Label_sifrovanie = credit(192, 384);
-  for (QLabel* label : {Label_licencia, Label_pozadie, Label_web, Label_naprogramovane_v, Label_obrazky_kamenov,
-                        Label_sietova_kniznica, Label_sifrovanie})
+  for (QLabel* label : {Label_licencia, Label_pozadie, Label_web, Label_naprogramovane_v,
+                        Label_obrazky_kamenov, Label_sietova_kniznica, Label_sifrovanie})
     SetCredit(label, QString());
 }
 

@@ -20,8 +20,8 @@ class TForm5 : public QDialog {
   TImage* Image1;  // never shown
   TImage* Image2;  // the program icon
   QLabel* Label_nazov;
-  QLabel* Label1;  // the version
-  TImage* Image3;  // the open chess box
+  QLabel* Label1;       // the version
+  TImage* Image3;       // the open chess box
   QLabel* Label_prava;  // the rights line; the same in every language
   QLabel* Label_licencia;
   QLabel* Label_pozadie;

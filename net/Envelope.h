@@ -43,8 +43,8 @@ std::string DecodeMessage(std::string_view wrappedKey, std::string_view received
 bool StartsWithTag(std::string_view plain);
 
 struct TStrippedText {
-    std::string text;
-    bool typingSeen = false;
+  std::string text;
+  bool typingSeen = false;
 };
 // Unless the text contains "/cht/" or "/nck/" somewhere, removes every
 // "/~^@/", leftmost first, until none is left (a removal can join two halves
@@ -54,9 +54,9 @@ TStrippedText StripTypingNotices(std::string_view text);
 enum class TMessageKind { Chat, Nick, Disconnect, Game, Ignored };
 
 struct TClassifiedMessage {
-    TMessageKind kind = TMessageKind::Ignored;
-    std::string text; // what the dispatcher gets; empty for Ignored
-    std::string nick; // the opponent's nick, for Nick only
+  TMessageKind kind = TMessageKind::Ignored;
+  std::string text;  // what the dispatcher gets; empty for Ignored
+  std::string nick;  // the opponent's nick, for Nick only
 };
 // Chat: the bare chat text. Nick (only while the opponent's nick is empty):
 // the whole text, the nick is the rest after the tag. Disconnect: the text is
@@ -66,10 +66,10 @@ TClassifiedMessage ClassifyMessage(std::string_view plain, bool opponentNickEmpt
 // What one received chunk means, on the side that holds `wrappedKey` (empty
 // on a client that has not had the key yet: then the chunk is the key).
 struct TChunkOutcome {
-    bool keyMessage = false; // the chunk was the server's wrapped key
-    bool keyValid = false;   // ... and it is a proper one
-    bool typingSeen = false;
-    TClassifiedMessage message;
+  bool keyMessage = false;  // the chunk was the server's wrapped key
+  bool keyValid = false;    // ... and it is a proper one
+  bool typingSeen = false;
+  TClassifiedMessage message;
 };
 TChunkOutcome InterpretChunk(std::string_view chunk, std::string_view wrappedKey, bool isClient,
                              bool opponentNickEmpty);

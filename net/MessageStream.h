@@ -36,41 +36,41 @@
 #include <vector>
 
 class TMessageSplitter {
-public:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::size_t kDefaultCap = 64 * 1024;
-    static constexpr std::chrono::milliseconds kDefaultWindow{50};
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kDefaultCap = 64 * 1024;
+  static constexpr std::chrono::milliseconds kDefaultWindow{50};
 
-    // `wrappedKey` empty: a client that still waits for the server's key.
-    explicit TMessageSplitter(std::string wrappedKey, std::chrono::milliseconds window = kDefaultWindow,
-                              std::size_t cap = kDefaultCap);
+  // `wrappedKey` empty: a client that still waits for the server's key.
+  explicit TMessageSplitter(std::string wrappedKey, std::chrono::milliseconds window = kDefaultWindow,
+                            std::size_t cap = kDefaultCap);
 
-    // Adds bytes read at `now`.
-    void Feed(std::string_view bytes, Clock::time_point now);
-    // The peer has closed: the next Take hands on whatever is left.
-    void EndOfStream();
-    // The chunks that are complete at `now`, in stream order.
-    std::vector<std::string> Take(Clock::time_point now);
+  // Adds bytes read at `now`.
+  void Feed(std::string_view bytes, Clock::time_point now);
+  // The peer has closed: the next Take hands on whatever is left.
+  void EndOfStream();
+  // The chunks that are complete at `now`, in stream order.
+  std::vector<std::string> Take(Clock::time_point now);
 
-    // Characters held back, not yet handed on.
-    std::size_t Pending() const { return buffer_.size() - start_; }
-    const std::string& WrappedKey() const { return wrappedKey_; }
+  // Characters held back, not yet handed on.
+  std::size_t Pending() const { return buffer_.size() - start_; }
+  const std::string& WrappedKey() const { return wrappedKey_; }
 
-private:
-    void Scan();
-    void Emit(std::size_t end);
-    void Compact();
+ private:
+  void Scan();
+  void Emit(std::size_t end);
+  void Compact();
 
-    std::string wrappedKey_;
-    bool expectKey_;
-    std::chrono::milliseconds window_;
-    std::size_t cap_;
+  std::string wrappedKey_;
+  bool expectKey_;
+  std::chrono::milliseconds window_;
+  std::size_t cap_;
 
-    std::string buffer_;
-    std::size_t start_ = 0;         // where the current message starts in buffer_
-    std::size_t nextCandidate_ = 4; // next possible end to test, counted from start_
-    bool discarding_ = false;       // the current message outgrew the cap: drop it whole
-    bool ended_ = false;
-    Clock::time_point lastFeed_{};
-    std::deque<std::string> ready_;
+  std::string buffer_;
+  std::size_t start_ = 0;          // where the current message starts in buffer_
+  std::size_t nextCandidate_ = 4;  // next possible end to test, counted from start_
+  bool discarding_ = false;        // the current message outgrew the cap: drop it whole
+  bool ended_ = false;
+  Clock::time_point lastFeed_{};
+  std::deque<std::string> ready_;
 };

@@ -9,255 +9,228 @@
 
 namespace {
 
-TRole RoleFromText(std::string_view text)
-{
-    if (text == kRoleServer) return TRole::Server;
-    if (text == kRoleClient) return TRole::Klient;
-    return TRole::None;
+TRole RoleFromText(std::string_view text) {
+  if (text == kRoleServer) return TRole::Server;
+  if (text == kRoleClient) return TRole::Klient;
+  return TRole::None;
 }
 
-} // namespace
+}  // namespace
 
 TPripojenie::TPripojenie(bool createSuspended, std::string_view roleText, std::string nickText,
                          std::string portText, std::string ipText)
-    : port(std::move(portText)), ip(std::move(ipText)), role(RoleFromText(roleText)), connected(false),
-      nick(std::move(nickText))
-{
-    if (role.load() == TRole::Server) {
-        std::string key = MakeConnectionKey();
-        wrappedKey = WrapConnectionKey(key);
-        Botan::secure_scrub_memory(key.data(), key.size());
-    }
-    splitter_ = std::make_unique<TMessageSplitter>(wrappedKey);
-    if (!createSuspended) Start();
+    : port(std::move(portText)),
+      ip(std::move(ipText)),
+      role(RoleFromText(roleText)),
+      connected(false),
+      nick(std::move(nickText)) {
+  if (role.load() == TRole::Server) {
+    std::string key = MakeConnectionKey();
+    wrappedKey = WrapConnectionKey(key);
+    Botan::secure_scrub_memory(key.data(), key.size());
+  }
+  splitter_ = std::make_unique<TMessageSplitter>(wrappedKey);
+  if (!createSuspended) Start();
 }
 
-TPripojenie::~TPripojenie()
-{
-    Terminate();
-    JoinWorker();
+TPripojenie::~TPripojenie() {
+  Terminate();
+  JoinWorker();
 }
 
-void TPripojenie::Start()
-{
-    if (worker_.joinable() || Terminated()) return;
-    finished_.store(false, std::memory_order_release);
-    worker_ = std::thread([this] {
-        Execute();
-        finished_.store(true, std::memory_order_release);
-    });
+void TPripojenie::Start() {
+  if (worker_.joinable() || Terminated()) return;
+  finished_.store(false, std::memory_order_release);
+  worker_ = std::thread([this] {
+    Execute();
+    finished_.store(true, std::memory_order_release);
+  });
 }
 
-void TPripojenie::Terminate()
-{
-    terminated_.store(true, std::memory_order_release);
-    socket.Cancel();
+void TPripojenie::Terminate() {
+  terminated_.store(true, std::memory_order_release);
+  socket.Cancel();
 }
 
-void TPripojenie::JoinWorker()
-{
-    if (worker_.joinable()) worker_.join();
+void TPripojenie::JoinWorker() {
+  if (worker_.joinable()) worker_.join();
 }
 
-void TPripojenie::Execute()
-{
-    switch (role.load(std::memory_order_acquire)) {
+void TPripojenie::Execute() {
+  switch (role.load(std::memory_order_acquire)) {
     case TRole::Server:
-        ExecuteServer();
-        break;
+      ExecuteServer();
+      break;
     case TRole::Klient:
-        ExecuteClient();
-        break;
+      ExecuteClient();
+      break;
     case TRole::None:
-        break;
-    }
+      break;
+  }
 }
 
-void TPripojenie::Fail()
-{
-    socket.Close();
+void TPripojenie::Fail() {
+  socket.Close();
+  acceptedSocket.Close();
+  role.store(TRole::None, std::memory_order_release);
+}
+
+void TPripojenie::ExecuteServer() {
+  std::uint16_t number = 0;
+  if (!ParsePort(port, number) || number == 0) return Fail();
+  // The port is taken over from connections in TIME_WAIT, but binding still
+  // fails while another socket listens on it.
+  if (!socket.Create() || !socket.SetLinger(true, 1000) || !socket.SetReuseAddress(true) ||
+      !socket.Bind(ip, number) || !socket.Listen(1))
+    return Fail();
+  if (!socket.Accept(acceptedSocket, TSocket::kWaitForever)) {
+    if (Terminated()) {
+      socket.Close();  // called off: no client gets in any more
+      return;
+    }
+    return Fail();
+  }
+  // One client only: the listening socket goes at once, so a second client
+  // is refused.
+  socket.Close();
+  if (Terminated()) {
     acceptedSocket.Close();
-    role.store(TRole::None, std::memory_order_release);
+    return;
+  }
+  // The wrapped key is the first thing the client receives. A failure here
+  // stays in the socket's error and shows as a broken connection.
+  acceptedSocket.Send(wrappedKey, kSendTimeoutMs);
+  connected.store(true, std::memory_order_release);
 }
 
-void TPripojenie::ExecuteServer()
-{
-    std::uint16_t number = 0;
-    if (!ParsePort(port, number) || number == 0) return Fail();
-    // The port is taken over from connections in TIME_WAIT, but binding still
-    // fails while another socket listens on it.
-    if (!socket.Create() || !socket.SetLinger(true, 1000) || !socket.SetReuseAddress(true) ||
-        !socket.Bind(ip, number) || !socket.Listen(1))
-        return Fail();
-    if (!socket.Accept(acceptedSocket, TSocket::kWaitForever)) {
-        if (Terminated()) {
-            socket.Close(); // called off: no client gets in any more
-            return;
-        }
-        return Fail();
-    }
-    // One client only: the listening socket goes at once, so a second client
-    // is refused.
-    socket.Close();
-    if (Terminated()) {
-        acceptedSocket.Close();
-        return;
-    }
-    // The wrapped key is the first thing the client receives. A failure here
-    // stays in the socket's error and shows as a broken connection.
-    acceptedSocket.Send(wrappedKey, kSendTimeoutMs);
-    connected.store(true, std::memory_order_release);
+void TPripojenie::ExecuteClient() {
+  std::uint16_t number = 0;
+  if (!ParsePort(port, number) || number == 0) return Fail();
+  if (!socket.Create()) return Fail();
+  const bool ok = socket.Connect(ip, number, connectTimeoutMs);
+  if (Terminated()) {
+    socket.Close();  // called off, whether or not the connect got through
+    return;
+  }
+  if (!ok) return Fail();
+  connected.store(true, std::memory_order_release);
 }
 
-void TPripojenie::ExecuteClient()
-{
-    std::uint16_t number = 0;
-    if (!ParsePort(port, number) || number == 0) return Fail();
-    if (!socket.Create()) return Fail();
-    const bool ok = socket.Connect(ip, number, connectTimeoutMs);
-    if (Terminated()) {
-        socket.Close(); // called off, whether or not the connect got through
-        return;
-    }
-    if (!ok) return Fail();
-    connected.store(true, std::memory_order_release);
-}
-
-TSocket* TPripojenie::DataSocket()
-{
-    if (!connected.load(std::memory_order_acquire)) return nullptr;
-    switch (role.load(std::memory_order_acquire)) {
+TSocket* TPripojenie::DataSocket() {
+  if (!connected.load(std::memory_order_acquire)) return nullptr;
+  switch (role.load(std::memory_order_acquire)) {
     case TRole::Server:
-        return &acceptedSocket;
+      return &acceptedSocket;
     case TRole::Klient:
-        return &socket;
+      return &socket;
     case TRole::None:
-        break;
-    }
-    return nullptr;
+      break;
+  }
+  return nullptr;
 }
 
-std::string_view TPripojenie::RoleText() const
-{
-    switch (role.load(std::memory_order_acquire)) {
+std::string_view TPripojenie::RoleText() const {
+  switch (role.load(std::memory_order_acquire)) {
     case TRole::Server:
-        return kRoleServer;
+      return kRoleServer;
     case TRole::Klient:
-        return kRoleClient;
+      return kRoleClient;
     case TRole::None:
-        break;
+      break;
+  }
+  return {};
+}
+
+bool TPripojenie::SendMessage(std::string_view tag, std::string_view payload) {
+  TSocket* data = DataSocket();
+  if (data == nullptr || wrappedKey.empty()) return false;
+  return data->Send(EncodeMessage(wrappedKey, tag, payload), kSendTimeoutMs);
+}
+
+void TPripojenie::SendNick() { SendMessage(kNickTag, nick); }
+
+bool TPripojenie::SendChat(std::string_view text) { return SendMessage(kChatTag, text); }
+
+bool TPripojenie::SendTyping() { return SendMessage(kTypingTag, {}); }
+
+bool TPripojenie::SendGame(std::string_view payload) { return SendMessage(kGameTag, payload); }
+
+void TPripojenie::Disconnect() {
+  // A worker still waiting in accept or connect is called off first, so the
+  // sockets are ours alone from here on.
+  Terminate();
+  JoinWorker();
+  if (TSocket* data = DataSocket(); data != nullptr) {
+    if (!wrappedKey.empty()) data->Send(EncodeMessage(wrappedKey, kDisconnectTag, {}), kSendTimeoutMs);
+    // Unread bytes would turn our close into a reset, which can cost the
+    // peer the "/odp/" just sent.
+    data->ReadWaiting(kReadLimit);
+  }
+  socket.Close();
+  acceptedSocket.Close();
+  connected.store(false, std::memory_order_release);
+  role.store(TRole::None, std::memory_order_release);
+}
+
+bool TPripojenie::TakeTypingNotice() {
+  const bool seen = typing;
+  typing = false;
+  return seen;
+}
+
+std::string TPripojenie::HandleChunk(const std::string& chunk) {
+  const bool isClient = role.load(std::memory_order_acquire) == TRole::Klient;
+  const TChunkOutcome outcome = InterpretChunk(chunk, wrappedKey, isClient, opponentNick.empty());
+  if (outcome.keyMessage) {
+    if (!outcome.keyValid) {
+      handshakeBroken_ = true;
+      return {};
     }
+    wrappedKey = chunk;
+    SendNick();
     return {};
-}
-
-bool TPripojenie::SendMessage(std::string_view tag, std::string_view payload)
-{
-    TSocket* data = DataSocket();
-    if (data == nullptr || wrappedKey.empty()) return false;
-    return data->Send(EncodeMessage(wrappedKey, tag, payload), kSendTimeoutMs);
-}
-
-void TPripojenie::SendNick()
-{
-    SendMessage(kNickTag, nick);
-}
-
-bool TPripojenie::SendChat(std::string_view text)
-{
-    return SendMessage(kChatTag, text);
-}
-
-bool TPripojenie::SendTyping()
-{
-    return SendMessage(kTypingTag, {});
-}
-
-bool TPripojenie::SendGame(std::string_view payload)
-{
-    return SendMessage(kGameTag, payload);
-}
-
-void TPripojenie::Disconnect()
-{
-    // A worker still waiting in accept or connect is called off first, so the
-    // sockets are ours alone from here on.
-    Terminate();
-    JoinWorker();
-    if (TSocket* data = DataSocket(); data != nullptr) {
-        if (!wrappedKey.empty()) data->Send(EncodeMessage(wrappedKey, kDisconnectTag, {}), kSendTimeoutMs);
-        // Unread bytes would turn our close into a reset, which can cost the
-        // peer the "/odp/" just sent.
-        data->ReadWaiting(kReadLimit);
-    }
-    socket.Close();
-    acceptedSocket.Close();
-    connected.store(false, std::memory_order_release);
-    role.store(TRole::None, std::memory_order_release);
-}
-
-bool TPripojenie::TakeTypingNotice()
-{
-    const bool seen = typing;
-    typing = false;
-    return seen;
-}
-
-std::string TPripojenie::HandleChunk(const std::string& chunk)
-{
-    const bool isClient = role.load(std::memory_order_acquire) == TRole::Klient;
-    const TChunkOutcome outcome = InterpretChunk(chunk, wrappedKey, isClient, opponentNick.empty());
-    if (outcome.keyMessage) {
-        if (!outcome.keyValid) {
-            handshakeBroken_ = true;
-            return {};
-        }
-        wrappedKey = chunk;
-        SendNick();
-        return {};
-    }
-    if (outcome.typingSeen) typing = true;
-    switch (outcome.message.kind) {
+  }
+  if (outcome.typingSeen) typing = true;
+  switch (outcome.message.kind) {
     case TMessageKind::Nick:
-        opponentNick = outcome.message.nick;
-        if (!isClient) SendNick();
-        break;
+      opponentNick = outcome.message.nick;
+      if (!isClient) SendNick();
+      break;
     case TMessageKind::Disconnect:
-        Disconnect();
-        break;
+      Disconnect();
+      break;
     default:
-        break;
-    }
-    return outcome.message.text;
+      break;
+  }
+  return outcome.message.text;
 }
 
-std::vector<std::string> TPripojenie::Receive()
-{
-    std::vector<std::string> texts;
-    TSocket* data = DataSocket();
-    if (data == nullptr) return texts;
-    const auto now = TMessageSplitter::Clock::now();
-    if (data->CanRead(0)) {
-        const std::string bytes = data->ReadWaiting(kReadLimit);
-        splitter_->Feed(bytes, now);
-        if (data->LastError() != 0) splitter_->EndOfStream();
-    }
-    for (const std::string& chunk : splitter_->Take(now)) {
-        std::string text = HandleChunk(chunk);
-        if (!text.empty()) texts.push_back(std::move(text));
-        // After "/odp/" or a bad key nothing more of this stream counts.
-        if (DataSocket() == nullptr || handshakeBroken_) break;
-    }
-    return texts;
+std::vector<std::string> TPripojenie::Receive() {
+  std::vector<std::string> texts;
+  TSocket* data = DataSocket();
+  if (data == nullptr) return texts;
+  const auto now = TMessageSplitter::Clock::now();
+  if (data->CanRead(0)) {
+    const std::string bytes = data->ReadWaiting(kReadLimit);
+    splitter_->Feed(bytes, now);
+    if (data->LastError() != 0) splitter_->EndOfStream();
+  }
+  for (const std::string& chunk : splitter_->Take(now)) {
+    std::string text = HandleChunk(chunk);
+    if (!text.empty()) texts.push_back(std::move(text));
+    // After "/odp/" or a bad key nothing more of this stream counts.
+    if (DataSocket() == nullptr || handshakeBroken_) break;
+  }
+  return texts;
 }
 
-TPollResult TPripojenie::Poll()
-{
-    TPollResult result;
-    result.texts = Receive();
-    const TSocket* data = DataSocket();
-    if (data != nullptr && (handshakeBroken_ || data->LastError() != 0)) {
-        Disconnect();
-        result.broken = true;
-    }
-    return result;
+TPollResult TPripojenie::Poll() {
+  TPollResult result;
+  result.texts = Receive();
+  const TSocket* data = DataSocket();
+  if (data != nullptr && (handshakeBroken_ || data->LastError() != 0)) {
+    Disconnect();
+    result.broken = true;
+  }
+  return result;
 }

@@ -35,85 +35,86 @@ inline constexpr std::string_view kRoleServer = "Server";
 inline constexpr std::string_view kRoleClient = "Klient";
 
 struct TPollResult {
-    // For the dispatcher, in the order they arrived: bare chat texts, whole
-    // nick messages, whole game messages, "/odp/". Never an empty text.
-    std::vector<std::string> texts;
-    // The connection broke (the peer went away without "/odp/", a send or read
-    // failed, or the server's key was not a key). Disconnect has already run.
-    bool broken = false;
+  // For the dispatcher, in the order they arrived: bare chat texts, whole
+  // nick messages, whole game messages, "/odp/". Never an empty text.
+  std::vector<std::string> texts;
+  // The connection broke (the peer went away without "/odp/", a send or read
+  // failed, or the server's key was not a key). Disconnect has already run.
+  bool broken = false;
 };
 
 class TPripojenie {
-public:
-    static constexpr int kDefaultConnectTimeoutMs = 10000;
-    static constexpr int kSendTimeoutMs = 1000;
-    static constexpr std::size_t kReadLimit = TMessageSplitter::kDefaultCap;
+ public:
+  static constexpr int kDefaultConnectTimeoutMs = 10000;
+  static constexpr int kSendTimeoutMs = 1000;
+  static constexpr std::size_t kReadLimit = TMessageSplitter::kDefaultCap;
 
-    // `role` is "Server" or "Klient" (anything else: an object that does
-    // nothing). A server listens on every local address and makes the
-    // connection key at once. Unless `createSuspended`, the worker starts now.
-    TPripojenie(bool createSuspended, std::string_view role, std::string nick, std::string port, std::string ip);
-    ~TPripojenie();
-    TPripojenie(const TPripojenie&) = delete;
-    TPripojenie& operator=(const TPripojenie&) = delete;
+  // `role` is "Server" or "Klient" (anything else: an object that does
+  // nothing). A server listens on every local address and makes the
+  // connection key at once. Unless `createSuspended`, the worker starts now.
+  TPripojenie(bool createSuspended, std::string_view role, std::string nick, std::string port,
+              std::string ip);
+  ~TPripojenie();
+  TPripojenie(const TPripojenie&) = delete;
+  TPripojenie& operator=(const TPripojenie&) = delete;
 
-    // Starts the worker of an object created suspended.
-    void Start();
-    // Asks the worker to stop: a waiting accept or a pending connect ends at
-    // once, without connecting.
-    void Terminate();
-    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
-    // True once the worker has ended (or was never started).
-    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  // Starts the worker of an object created suspended.
+  void Start();
+  // Asks the worker to stop: a waiting accept or a pending connect ends at
+  // once, without connecting.
+  void Terminate();
+  bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+  // True once the worker has ended (or was never started).
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
-    void SendNick();
-    // These return true when the whole message was handed to the socket.
-    bool SendChat(std::string_view text);
-    bool SendTyping();
-    bool SendGame(std::string_view payload);
-    // Tells the peer ("/odp/") and closes. Stops a worker that still waits.
-    void Disconnect();
-    // Reads what has arrived, without waiting, and returns the texts for the
-    // dispatcher, answering the key, the nick and "/odp/" on the way.
-    std::vector<std::string> Receive();
-    bool TakeTypingNotice();
-    // The timer's call: Receive, then the broken-connection test.
-    TPollResult Poll();
+  void SendNick();
+  // These return true when the whole message was handed to the socket.
+  bool SendChat(std::string_view text);
+  bool SendTyping();
+  bool SendGame(std::string_view payload);
+  // Tells the peer ("/odp/") and closes. Stops a worker that still waits.
+  void Disconnect();
+  // Reads what has arrived, without waiting, and returns the texts for the
+  // dispatcher, answering the key, the nick and "/odp/" on the way.
+  std::vector<std::string> Receive();
+  bool TakeTypingNotice();
+  // The timer's call: Receive, then the broken-connection test.
+  TPollResult Poll();
 
-    // "Server", "Klient" or "".
-    std::string_view RoleText() const;
+  // "Server", "Klient" or "".
+  std::string_view RoleText() const;
 
-    // How long a connect may take; set it before the worker starts.
-    int connectTimeoutMs = kDefaultConnectTimeoutMs;
+  // How long a connect may take; set it before the worker starts.
+  int connectTimeoutMs = kDefaultConnectTimeoutMs;
 
-    std::string wrappedKey; // server: from the start; client: once the key arrived
-    // Client: its only socket. Server: the listening socket, closed after the
-    // one accept. Written by the worker; the main thread may use them only once
-    // `connected` is set or the worker has ended.
-    TSocket socket;
-    TSocket acceptedSocket; // server: the client's connection
-    std::string port;       // as typed, decimal digits
-    std::string ip;         // server: "0.0.0.0"; client: the server's dotted address
-    std::atomic<TRole> role;
-    std::atomic<bool> connected;
-    std::string nick;
-    std::string opponentNick;
-    bool typing = false;
+  std::string wrappedKey;  // server: from the start; client: once the key arrived
+  // Client: its only socket. Server: the listening socket, closed after the
+  // one accept. Written by the worker; the main thread may use them only once
+  // `connected` is set or the worker has ended.
+  TSocket socket;
+  TSocket acceptedSocket;  // server: the client's connection
+  std::string port;        // as typed, decimal digits
+  std::string ip;          // server: "0.0.0.0"; client: the server's dotted address
+  std::atomic<TRole> role;
+  std::atomic<bool> connected;
+  std::string nick;
+  std::string opponentNick;
+  bool typing = false;
 
-private:
-    void Execute();
-    void ExecuteServer();
-    void ExecuteClient();
-    void Fail();
-    void JoinWorker();
-    // The socket that carries the messages, or null while not connected.
-    TSocket* DataSocket();
-    bool SendMessage(std::string_view tag, std::string_view payload);
-    std::string HandleChunk(const std::string& chunk);
+ private:
+  void Execute();
+  void ExecuteServer();
+  void ExecuteClient();
+  void Fail();
+  void JoinWorker();
+  // The socket that carries the messages, or null while not connected.
+  TSocket* DataSocket();
+  bool SendMessage(std::string_view tag, std::string_view payload);
+  std::string HandleChunk(const std::string& chunk);
 
-    std::atomic<bool> terminated_{false};
-    std::atomic<bool> finished_{true};
-    std::thread worker_;
-    std::unique_ptr<TMessageSplitter> splitter_;
-    bool handshakeBroken_ = false;
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> finished_{true};
+  std::thread worker_;
+  std::unique_ptr<TMessageSplitter> splitter_;
+  bool handshakeBroken_ = false;
 };

@@ -14,240 +14,217 @@
 
 namespace {
 
-bool MakeAddress(std::string_view ip, std::uint16_t port, sockaddr_in& address)
-{
-    address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    const std::string text(ip);
-    return inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
+bool MakeAddress(std::string_view ip, std::uint16_t port, sockaddr_in& address) {
+  address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  const std::string text(ip);
+  return inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
 }
 
-bool SetNonBlocking(int fd)
-{
-    const int flags = fcntl(fd, F_GETFL, 0);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+bool SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-} // namespace
+}  // namespace
 
-TSocket::TSocket()
-{
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+TSocket::TSocket() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+TSocket::~TSocket() {
+  Close();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-TSocket::~TSocket()
-{
-    Close();
-    if (wakeFd_ >= 0) ::close(wakeFd_);
+bool TSocket::Fail(int error) {
+  lastError_ = error;
+  return false;
 }
 
-bool TSocket::Fail(int error)
-{
-    lastError_ = error;
-    return false;
+bool TSocket::Create() {
+  Close();
+  lastError_ = 0;
+  peerClosed_ = false;
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  return fd_ >= 0 || Fail(errno);
 }
 
-bool TSocket::Create()
-{
-    Close();
-    lastError_ = 0;
-    peerClosed_ = false;
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    return fd_ >= 0 || Fail(errno);
+bool TSocket::SetLinger(bool enable, int milliseconds) {
+  if (fd_ < 0) return Fail(EBADF);
+  linger value{};
+  value.l_onoff = enable ? 1 : 0;
+  value.l_linger = (std::max(milliseconds, 0) + 999) / 1000;
+  return setsockopt(fd_, SOL_SOCKET, SO_LINGER, &value, sizeof value) == 0 || Fail(errno);
 }
 
-bool TSocket::SetLinger(bool enable, int milliseconds)
-{
-    if (fd_ < 0) return Fail(EBADF);
-    linger value{};
-    value.l_onoff = enable ? 1 : 0;
-    value.l_linger = (std::max(milliseconds, 0) + 999) / 1000;
-    return setsockopt(fd_, SOL_SOCKET, SO_LINGER, &value, sizeof value) == 0 || Fail(errno);
+bool TSocket::SetReuseAddress(bool enable) {
+  if (fd_ < 0) return Fail(EBADF);
+  const int value = enable ? 1 : 0;
+  return setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) == 0 || Fail(errno);
 }
 
-bool TSocket::SetReuseAddress(bool enable)
-{
-    if (fd_ < 0) return Fail(EBADF);
-    const int value = enable ? 1 : 0;
-    return setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) == 0 || Fail(errno);
+bool TSocket::Bind(std::string_view ip, std::uint16_t port) {
+  if (fd_ < 0) return Fail(EBADF);
+  sockaddr_in address;
+  if (!MakeAddress(ip, port, address)) return Fail(EINVAL);
+  return ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || Fail(errno);
 }
 
-bool TSocket::Bind(std::string_view ip, std::uint16_t port)
-{
-    if (fd_ < 0) return Fail(EBADF);
-    sockaddr_in address;
-    if (!MakeAddress(ip, port, address)) return Fail(EINVAL);
-    return ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || Fail(errno);
+bool TSocket::Listen(int backlog) {
+  if (fd_ < 0) return Fail(EBADF);
+  return ::listen(fd_, backlog) == 0 || Fail(errno);
 }
 
-bool TSocket::Listen(int backlog)
-{
-    if (fd_ < 0) return Fail(EBADF);
-    return ::listen(fd_, backlog) == 0 || Fail(errno);
-}
-
-bool TSocket::WaitFor(short events, int timeoutMs)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    for (;;) {
-        if (cancelled_.load(std::memory_order_acquire)) return Fail(ECANCELED);
-        int wait = -1;
-        if (timeoutMs >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            wait = static_cast<int>(std::max<long long>(left.count(), 0));
-        }
-        pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
-        const nfds_t count = wakeFd_ >= 0 ? 2 : 1;
-        // Without a wake handle (none could be made) look at the cancel flag
-        // every 100 ms instead.
-        if (wakeFd_ < 0 && (wait < 0 || wait > 100)) wait = 100;
-        const int ready = ::poll(fds, count, wait);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return Fail(errno);
-        }
-        if (cancelled_.load(std::memory_order_acquire)) return Fail(ECANCELED);
-        if (fds[0].revents != 0) return true;
-        if (timeoutMs >= 0 && Clock::now() >= deadline) return Fail(ETIMEDOUT);
+bool TSocket::WaitFor(short events, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    if (cancelled_.load(std::memory_order_acquire)) return Fail(ECANCELED);
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
     }
+    pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
+    const nfds_t count = wakeFd_ >= 0 ? 2 : 1;
+    // Without a wake handle (none could be made) look at the cancel flag
+    // every 100 ms instead.
+    if (wakeFd_ < 0 && (wait < 0 || wait > 100)) wait = 100;
+    const int ready = ::poll(fds, count, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    if (cancelled_.load(std::memory_order_acquire)) return Fail(ECANCELED);
+    if (fds[0].revents != 0) return true;
+    if (timeoutMs >= 0 && Clock::now() >= deadline) return Fail(ETIMEDOUT);
+  }
 }
 
-bool TSocket::Accept(TSocket& connection, int timeoutMs)
-{
-    if (fd_ < 0) return Fail(EBADF);
-    for (;;) {
-        if (!WaitFor(POLLIN, timeoutMs)) return false;
-        const int handle = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (handle >= 0) {
-            lastError_ = 0;
-            connection.Adopt(handle);
-            return true;
-        }
-        // A client that gave up between the wake-up and the accept is no
-        // reason to stop waiting.
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) continue;
-        return Fail(errno);
+bool TSocket::Accept(TSocket& connection, int timeoutMs) {
+  if (fd_ < 0) return Fail(EBADF);
+  for (;;) {
+    if (!WaitFor(POLLIN, timeoutMs)) return false;
+    const int handle = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (handle >= 0) {
+      lastError_ = 0;
+      connection.Adopt(handle);
+      return true;
     }
+    // A client that gave up between the wake-up and the accept is no
+    // reason to stop waiting.
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) continue;
+    return Fail(errno);
+  }
 }
 
-bool TSocket::Connect(std::string_view ip, std::uint16_t port, int timeoutMs)
-{
-    if (fd_ < 0) return Fail(EBADF);
-    sockaddr_in address;
-    if (!MakeAddress(ip, port, address)) return Fail(EINVAL);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
-    if (errno != EINPROGRESS && errno != EINTR) return Fail(errno);
-    if (!WaitFor(POLLOUT, timeoutMs)) return false;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return Fail(errno);
-    return error == 0 || Fail(error);
+bool TSocket::Connect(std::string_view ip, std::uint16_t port, int timeoutMs) {
+  if (fd_ < 0) return Fail(EBADF);
+  sockaddr_in address;
+  if (!MakeAddress(ip, port, address)) return Fail(EINVAL);
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+  if (errno != EINPROGRESS && errno != EINTR) return Fail(errno);
+  if (!WaitFor(POLLOUT, timeoutMs)) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return Fail(errno);
+  return error == 0 || Fail(error);
 }
 
-bool TSocket::Send(std::string_view bytes, int timeoutMs)
-{
-    if (fd_ < 0) return Fail(EBADF);
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return Fail(errno);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return Fail(ETIMEDOUT);
-        pollfd fds{fd_, POLLOUT, 0};
-        if (::poll(&fds, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return Fail(errno);
+bool TSocket::Send(std::string_view bytes, int timeoutMs) {
+  if (fd_ < 0) return Fail(EBADF);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+      continue;
     }
-    return true;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Fail(errno);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return Fail(ETIMEDOUT);
+    pollfd fds{fd_, POLLOUT, 0};
+    if (::poll(&fds, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return Fail(errno);
+  }
+  return true;
 }
 
-bool TSocket::CanRead(int timeoutMs)
-{
-    if (fd_ < 0) return Fail(EBADF);
-    pollfd fds{fd_, POLLIN, 0};
-    for (;;) {
-        const int ready = ::poll(&fds, 1, timeoutMs);
-        if (ready >= 0) return ready > 0;
-        if (errno != EINTR) return Fail(errno);
-    }
+bool TSocket::CanRead(int timeoutMs) {
+  if (fd_ < 0) return Fail(EBADF);
+  pollfd fds{fd_, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&fds, 1, timeoutMs);
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) return Fail(errno);
+  }
 }
 
-std::string TSocket::ReadWaiting(std::size_t maxBytes)
-{
-    std::string data;
-    if (fd_ < 0) {
-        Fail(EBADF);
-        return data;
-    }
-    char buffer[16384];
-    while (data.size() < maxBytes) {
-        const std::size_t want = std::min(sizeof buffer, maxBytes - data.size());
-        const ssize_t got = ::recv(fd_, buffer, want, 0);
-        if (got > 0) {
-            data.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got == 0) {
-            peerClosed_ = true;
-            Fail(ECONNRESET);
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            Fail(errno);
-        }
-        break;
-    }
+std::string TSocket::ReadWaiting(std::size_t maxBytes) {
+  std::string data;
+  if (fd_ < 0) {
+    Fail(EBADF);
     return data;
-}
-
-void TSocket::Close()
-{
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
-void TSocket::Cancel()
-{
-    cancelled_.store(true, std::memory_order_release);
-    if (wakeFd_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+  }
+  char buffer[16384];
+  while (data.size() < maxBytes) {
+    const std::size_t want = std::min(sizeof buffer, maxBytes - data.size());
+    const ssize_t got = ::recv(fd_, buffer, want, 0);
+    if (got > 0) {
+      data.append(buffer, static_cast<std::size_t>(got));
+      continue;
     }
-}
-
-std::uint16_t TSocket::LocalPort() const
-{
-    if (fd_ < 0) return 0;
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-    return ntohs(address.sin_port);
-}
-
-void TSocket::Adopt(int handle)
-{
-    Close();
-    fd_ = handle;
-    lastError_ = 0;
-    peerClosed_ = false;
-    if (fd_ >= 0 && !SetNonBlocking(fd_)) Fail(errno);
-}
-
-bool ParsePort(std::string_view text, std::uint16_t& port)
-{
-    if (text.empty() || text.size() > 5) return false;
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
+    if (got == 0) {
+      peerClosed_ = true;
+      Fail(ECONNRESET);
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      Fail(errno);
     }
-    if (value > 65535) return false;
-    port = static_cast<std::uint16_t>(value);
-    return true;
+    break;
+  }
+  return data;
+}
+
+void TSocket::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TSocket::Cancel() {
+  cancelled_.store(true, std::memory_order_release);
+  if (wakeFd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+  }
+}
+
+std::uint16_t TSocket::LocalPort() const {
+  if (fd_ < 0) return 0;
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+void TSocket::Adopt(int handle) {
+  Close();
+  fd_ = handle;
+  lastError_ = 0;
+  peerClosed_ = false;
+  if (fd_ >= 0 && !SetNonBlocking(fd_)) Fail(errno);
+}
+
+bool ParsePort(std::string_view text, std::uint16_t& port) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return false;
+  port = static_cast<std::uint16_t>(value);
+  return true;
 }

@@ -18,58 +18,58 @@
 #include <string_view>
 
 class TSocket {
-public:
-    static constexpr int kWaitForever = -1;
+ public:
+  static constexpr int kWaitForever = -1;
 
-    TSocket();
-    ~TSocket();
-    TSocket(const TSocket&) = delete;
-    TSocket& operator=(const TSocket&) = delete;
+  TSocket();
+  ~TSocket();
+  TSocket(const TSocket&) = delete;
+  TSocket& operator=(const TSocket&) = delete;
 
-    // Makes a new TCP/IPv4 handle (closing an old one).
-    bool Create();
-    // Linger on close for up to `milliseconds` (rounded up to whole seconds).
-    bool SetLinger(bool enable, int milliseconds);
-    bool SetReuseAddress(bool enable);
-    // `ip` is a dotted IPv4 address; "0.0.0.0" is every local address.
-    bool Bind(std::string_view ip, std::uint16_t port);
-    bool Listen(int backlog);
-    // Waits for a client; the new connection's handle goes to `connection`.
-    bool Accept(TSocket& connection, int timeoutMs = kWaitForever);
-    bool Connect(std::string_view ip, std::uint16_t port, int timeoutMs);
-    // Hands all of `bytes` to the system, in one send call when its buffer has
-    // room; waits up to `timeoutMs` for room otherwise.
-    bool Send(std::string_view bytes, int timeoutMs);
-    // True when a read would not wait: data, an error or the peer's close.
-    bool CanRead(int timeoutMs);
-    // Takes what is waiting, up to `maxBytes`, without waiting. An empty result
-    // with LastError() set means the peer closed or the connection failed.
-    std::string ReadWaiting(std::size_t maxBytes);
-    // Closes at once.
-    void Close();
-    // Any thread: wakes a waiting Accept or Connect, which then fail with
-    // ECANCELED, as does every later one on this object.
-    void Cancel();
+  // Makes a new TCP/IPv4 handle (closing an old one).
+  bool Create();
+  // Linger on close for up to `milliseconds` (rounded up to whole seconds).
+  bool SetLinger(bool enable, int milliseconds);
+  bool SetReuseAddress(bool enable);
+  // `ip` is a dotted IPv4 address; "0.0.0.0" is every local address.
+  bool Bind(std::string_view ip, std::uint16_t port);
+  bool Listen(int backlog);
+  // Waits for a client; the new connection's handle goes to `connection`.
+  bool Accept(TSocket& connection, int timeoutMs = kWaitForever);
+  bool Connect(std::string_view ip, std::uint16_t port, int timeoutMs);
+  // Hands all of `bytes` to the system, in one send call when its buffer has
+  // room; waits up to `timeoutMs` for room otherwise.
+  bool Send(std::string_view bytes, int timeoutMs);
+  // True when a read would not wait: data, an error or the peer's close.
+  bool CanRead(int timeoutMs);
+  // Takes what is waiting, up to `maxBytes`, without waiting. An empty result
+  // with LastError() set means the peer closed or the connection failed.
+  std::string ReadWaiting(std::size_t maxBytes);
+  // Closes at once.
+  void Close();
+  // Any thread: wakes a waiting Accept or Connect, which then fail with
+  // ECANCELED, as does every later one on this object.
+  void Cancel();
 
-    bool IsOpen() const { return fd_ >= 0; }
-    int LastError() const { return lastError_; }
-    bool PeerClosed() const { return peerClosed_; }
-    // The local port of a bound socket, 0 if none.
-    std::uint16_t LocalPort() const;
-    // Takes over an open handle (closing an old one).
-    void Adopt(int handle);
+  bool IsOpen() const { return fd_ >= 0; }
+  int LastError() const { return lastError_; }
+  bool PeerClosed() const { return peerClosed_; }
+  // The local port of a bound socket, 0 if none.
+  std::uint16_t LocalPort() const;
+  // Takes over an open handle (closing an old one).
+  void Adopt(int handle);
 
-private:
-    bool Fail(int error);
-    // Waits until fd_ shows one of `events`, the time-out passes (ETIMEDOUT) or
-    // Cancel() is called (ECANCELED).
-    bool WaitFor(short events, int timeoutMs);
+ private:
+  bool Fail(int error);
+  // Waits until fd_ shows one of `events`, the time-out passes (ETIMEDOUT) or
+  // Cancel() is called (ECANCELED).
+  bool WaitFor(short events, int timeoutMs);
 
-    int fd_ = -1;
-    int wakeFd_ = -1;
-    std::atomic<bool> cancelled_{false};
-    int lastError_ = 0;
-    bool peerClosed_ = false;
+  int fd_ = -1;
+  int wakeFd_ = -1;
+  std::atomic<bool> cancelled_{false};
+  int lastError_ = 0;
+  bool peerClosed_ = false;
 };
 
 // Parses a port typed as decimal digits, 0 to 65535.

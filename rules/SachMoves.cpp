@@ -14,8 +14,7 @@ namespace {
 
 constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 constexpr int kDiagonal[4][2] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-constexpr int kLeaps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
-                              {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr int kLeaps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 constexpr int kAround[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
 
 // Piece values, by kind, for the captured tallies.
@@ -60,7 +59,7 @@ bool TSachovnica::SquareAttacked(const TPozicia& position, int column, int row, 
     if (holds(column + d[0], row + d[1], kKnight)) return true;
   for (const auto& d : kAround)
     if (holds(column + d[0], row + d[1], kKing)) return true;
-  auto slider = [&](const int (&dirs)[4][2], int32_t kind) {
+  auto slider = [&](const int(&dirs)[4][2], int32_t kind) {
     for (const auto& d : dirs) {
       for (int c = column + d[0], r = row + d[1]; Inside(c, r); c += d[0], r += d[1]) {
         const PTKamen& p = position[c - 1][r - 1];
@@ -240,7 +239,8 @@ uint8_t TSachovnica::Castle(bool own, uint8_t side) {
   const int rookFrom = kingSide ? 8 : 1;
   const int rookTo = kingSide ? 6 : 4;
   const int kingTo = kingSide ? 7 : 3;
-  if (!IsPiece(At(5, home), kKing, colour) || !IsPiece(At(rookFrom, home), kRook, colour)) return kMoveRefused;
+  if (!IsPiece(At(5, home), kKing, colour) || !IsPiece(At(rookFrom, home), kRook, colour))
+    return kMoveRefused;
   // The squares between king and rook must be empty: a castling takes nothing.
   for (int c = kingSide ? 6 : 2; c <= (kingSide ? 7 : 4); ++c)
     if (At(c, home)) return kMoveRefused;
@@ -249,7 +249,8 @@ uint8_t TSachovnica::Castle(bool own, uint8_t side) {
   At(rookFrom, home).reset();
   At(kingTo, home) = At(5, home);
   At(5, home).reset();
-  moves.push_back(TTah{{5, static_cast<uint8_t>(home)}, {static_cast<uint8_t>(kingTo), static_cast<uint8_t>(home)}});
+  moves.push_back(
+      TTah{{5, static_cast<uint8_t>(home)}, {static_cast<uint8_t>(kingTo), static_cast<uint8_t>(home)}});
   if (own) castlingState = 3;
   halfmoveClock = Bump(halfmoveClock, 1);
   // A castling is no two-row pawn advance: no en-passant chance follows it.
@@ -303,11 +304,20 @@ void TSachovnica::AddPieceMoves(uint8_t column, uint8_t row, int32_t kind) {
       }
       return;
     }
-    case kKnight: TraceLines(column, row, true, 4, SquareOf(column, row)); return;
-    case kBishop: TraceLines(column, row, true, 2, SquareOf(column, row)); return;
-    case kRook: TraceLines(column, row, true, 1, SquareOf(column, row)); return;
-    case kQueen: TraceLines(column, row, true, 3, SquareOf(column, row)); return;
-    default: return;  // the king's moves come from AddKingMoves
+    case kKnight:
+      TraceLines(column, row, true, 4, SquareOf(column, row));
+      return;
+    case kBishop:
+      TraceLines(column, row, true, 2, SquareOf(column, row));
+      return;
+    case kRook:
+      TraceLines(column, row, true, 1, SquareOf(column, row));
+      return;
+    case kQueen:
+      TraceLines(column, row, true, 3, SquareOf(column, row));
+      return;
+    default:
+      return;  // the king's moves come from AddKingMoves
   }
 }
 
@@ -325,11 +335,20 @@ void TSachovnica::AddPieceAttacks(uint8_t column, uint8_t row, int32_t kind) {
       for (const auto& d : kAround)
         if (Inside(column + d[0], row + d[1])) AttackSet(column + d[0], row + d[1]) |= s;
       return;
-    case kKnight: TraceLines(column, row, false, 4, SquareOf(column, row)); return;
-    case kBishop: TraceLines(column, row, false, 2, SquareOf(column, row)); return;
-    case kRook: TraceLines(column, row, false, 1, SquareOf(column, row)); return;
-    case kQueen: TraceLines(column, row, false, 3, SquareOf(column, row)); return;
-    default: return;
+    case kKnight:
+      TraceLines(column, row, false, 4, SquareOf(column, row));
+      return;
+    case kBishop:
+      TraceLines(column, row, false, 2, SquareOf(column, row));
+      return;
+    case kRook:
+      TraceLines(column, row, false, 1, SquareOf(column, row));
+      return;
+    case kQueen:
+      TraceLines(column, row, false, 3, SquareOf(column, row));
+      return;
+    default:
+      return;
   }
 }
 
@@ -414,7 +433,8 @@ void TSachovnica::BuildCheckMap(uint8_t kingColumn, uint8_t kingRow) {
     const PTKamen& checker = At(c, r);
     if (checker->colour != theirs || (checker->kind != kQueen && checker->kind != slider)) return;
     code(c, r) = 3;
-    for (int bc = kingColumn + dc, br = kingRow + dr; bc != c || br != r; bc += dc, br += dr) code(bc, br) = 1;
+    for (int bc = kingColumn + dc, br = kingRow + dr; bc != c || br != r; bc += dc, br += dr)
+      code(bc, br) = 1;
     const int behindC = kingColumn - dc;
     const int behindR = kingRow - dr;
     if (Inside(behindC, behindR) && code(behindC, behindR) != 1) code(behindC, behindR) = 2;
@@ -498,8 +518,8 @@ uint8_t TSachovnica::AddKingMoves(bool inCheck) {
     if (!inCheck && kc == 5 && kr == HomeRow(own)) {
       // Castling: the squares between king and rook empty, the rook in its
       // corner, and the two squares the king crosses and reaches unattacked.
-      if ((castlingState == 0 || castlingState == 1) && empty(6) && empty(7) && IsPiece(At(8, kr), kRook, own) &&
-          safe(6) && safe(7))
+      if ((castlingState == 0 || castlingState == 1) && empty(6) && empty(7) &&
+          IsPiece(At(8, kr), kRook, own) && safe(6) && safe(7))
         MoveSet(7, kr) |= k;
       if ((castlingState == 0 || castlingState == 2) && empty(4) && empty(3) && empty(2) &&
           IsPiece(At(1, kr), kRook, own) && safe(4) && safe(3))

@@ -26,7 +26,8 @@ void TSachovnica::BuildMoveTexts(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr)
   const PTKamen& mover = At(fc, fr);
   if (!mover || mover->kind < kPawn || mover->kind > kKing) return;
   const bool pawn = mover->kind == kPawn;
-  const bool capture = At(tc, tr).has_value() || (pawn && (MoveSet(tc, tr) & SquareBit(enPassantSquare)) != 0);
+  const bool capture =
+      At(tc, tr).has_value() || (pawn && (MoveSet(tc, tr) & SquareBit(enPassantSquare)) != 0);
 
   std::string letter;
   std::string disambiguation;

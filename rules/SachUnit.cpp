@@ -59,8 +59,7 @@ void TSachovnica::ClearPosition(bool clearHistory) {
 }
 
 void TSachovnica::PlaceInitialPieces() {
-  static constexpr int32_t kBackRow[8] = {kRook, kKnight, kBishop, kQueen,
-                                          kKing, kBishop, kKnight, kRook};
+  static constexpr int32_t kBackRow[8] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};
   for (int column = 1; column <= 8; ++column) {
     At(column, 1) = TKamen{kBackRow[column - 1], kBlack};
     At(column, 2) = TKamen{kPawn, kBlack};

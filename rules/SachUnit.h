@@ -115,12 +115,12 @@ class TSachovnica {
   TSachovnicaHost* host() const { return host_; }
 
   // ---- Fields, in the order of the board object ----
-  bool surface = false;  // a drawing surface is bound (the host holds it)
-  bool ready = true;     // cleared before halting on a bad piece picture
-  TPozicia squares{};    // the live position
-  TPlocha<TMnozina> moveSets{};    // per target square: own pieces that may move there
-  TPlocha<TMnozina> attackSets{};  // per square: opponent's pieces that attack it
-  TPlocha<uint8_t> checkMap{};     // check-resolution codes 0..3
+  bool surface = false;                                   // a drawing surface is bound (the host holds it)
+  bool ready = true;                                      // cleared before halting on a bad piece picture
+  TPozicia squares{};                                     // the live position
+  TPlocha<TMnozina> moveSets{};                           // per target square: own pieces that may move there
+  TPlocha<TMnozina> attackSets{};                         // per square: opponent's pieces that attack it
+  TPlocha<uint8_t> checkMap{};                            // check-resolution codes 0..3
   std::array<std::array<uint8_t, 2>, 6> capturedCount{};  // [kind][colour]
   std::array<uint8_t, 2> capturedValue{};                 // [colour]
   uint8_t squareSize = 50;
@@ -140,7 +140,7 @@ class TSachovnica {
   bool moveSounds = true;
   uint8_t promotionPiece = kQueen;
   uint8_t opponentPromotionPiece = 0;
-  uint8_t notation = 1;  // 0 none, 1 algebraic, 2 long algebraic
+  uint8_t notation = 1;                  // 0 none, 1 algebraic, 2 long algebraic
   std::vector<TPozicia> positions;       // distinct positions of the game
   std::vector<int32_t> positionCounts;   // occurrences of each of positions
   std::vector<int32_t> positionHistory;  // index into positions after each half-move

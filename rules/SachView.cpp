@@ -52,6 +52,5 @@ uint8_t TSachovnica::RowAt(int32_t y) const {
 
 bool TSachovnica::IsOnBoard(int32_t x, int32_t y) const {
   const int32_t side = 8 * squareSize;
-  return boardLeft + 45 < x && x < boardLeft + 45 + side && boardTop + 45 < y &&
-         y < boardTop + 45 + side;
+  return boardLeft + 45 < x && x < boardLeft + 45 + side && boardTop + 45 < y && y < boardTop + 45 + side;
 }

@@ -40,7 +40,8 @@ QColor BoardColour(uint32_t colour) {
 namespace {
 
 uint16_t BigEndian16(const QByteArray& table, int offset) {
-  return static_cast<uint16_t>((static_cast<uint8_t>(table[offset]) << 8) | static_cast<uint8_t>(table[offset + 1]));
+  return static_cast<uint16_t>((static_cast<uint8_t>(table[offset]) << 8) |
+                               static_cast<uint8_t>(table[offset + 1]));
 }
 
 // Tahoma at a pixel size. The text cell is measured the way the classic

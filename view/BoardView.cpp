@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <utility>
 
-#include "app/core/Utf8.h"
+#include "core/Utf8.h"
 #include "view/BoardPaint.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"

@@ -39,8 +39,8 @@ void SetCaption(QLabel* label, const QString& text) {
 }
 
 void SetUpDialog(QDialog* dialog, const char* caption, int width, int height) {
-  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint);
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog->setWindowTitle(QString::fromUtf8(caption));
   dialog->setFont(ProgramFont());
   dialog->setFixedSize(width, height);

@@ -54,9 +54,9 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
   GroupBox_sachovnica = PlaceGroup(this, " Nastavenia šachovnice ", 8, 4, 280, 394);
   Label_farby = PlaceLabel(GroupBox_sachovnica, "Farby šachovnice:", 12, 22, 250, 14);
   ComboBox_farby = PlaceList(GroupBox_sachovnica, 12, 38, 250,
-                             {"(Momentálne nastavené)", "Čierna a biela", "Červené odtiene", "Fialová a biela",
-                              "Hnedé odtiene", "Modrá a biela", "Oranžové odtiene", "Pieskové", "Sivé odtiene",
-                              "Tmavočervená a sivá", "Zelené odtiene"});
+                             {"(Momentálne nastavené)", "Čierna a biela", "Červené odtiene",
+                              "Fialová a biela", "Hnedé odtiene", "Modrá a biela", "Oranžové odtiene",
+                              "Pieskové", "Sivé odtiene", "Tmavočervená a sivá", "Zelené odtiene"});
   PlaceComponent(GroupBox_sachovnica, "Červená:", 72, Label_cervena, ScrollBar_cervena, Edit_cervena);
   PlaceComponent(GroupBox_sachovnica, "Zelená:", 98, Label_zelena, ScrollBar_zelena, Edit_zelena);
   PlaceComponent(GroupBox_sachovnica, "Modrá:", 124, Label_modra, ScrollBar_modra, Edit_modra);

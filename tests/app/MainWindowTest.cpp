@@ -25,8 +25,8 @@
 #include "app/OhreUnit.h"
 #include "app/Resources.h"
 #include "app/Tlacitko.h"
-#include "app/core/SettingsFile.h"
-#include "app/core/Translation.h"
+#include "core/SettingsFile.h"
+#include "core/Translation.h"
 #include "play/NastaveniaHryUnit.h"
 #include "play/PripojitUnit.h"
 #include "play/VytvoritUnit.h"
@@ -71,7 +71,8 @@ class MainWindow : public ::testing::Test {
     const fs::path here = folder_.path().toStdString();
     fs::create_directories(here / "lng");
     fs::create_directories(here / "gfx");
-    for (const char* code : {"en", "sk"}) fs::copy_file(top / "lng" / (std::string(code) + ".lng"), here / "lng" / (std::string(code) + ".lng"));
+    for (const char* code : {"en", "sk"})
+      fs::copy_file(top / "lng" / (std::string(code) + ".lng"), here / "lng" / (std::string(code) + ".lng"));
     for (const auto& entry : fs::directory_iterator(top / "gfx"))
       fs::copy_file(entry.path(), here / "gfx" / entry.path().filename());
     fs::current_path(here);
@@ -113,8 +114,8 @@ void SaveWindowPictures(const std::string& prefix) {
   if (folder.isEmpty()) return;
   QDir().mkpath(folder);
   for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4, Form5, Form6})
-    window->grab().save(folder + "/" + QString::fromStdString(prefix) + "-" + window->metaObject()->className() +
-                        ".png");
+    window->grab().save(folder + "/" + QString::fromStdString(prefix) + "-" +
+                        window->metaObject()->className() + ".png");
 }
 
 bool SamePicture(const QImage& a, const QImage& b) {
@@ -142,7 +143,8 @@ TEST_F(MainWindow, StartState) {
   EXPECT_TRUE(Form1->Image2->isHidden());
   EXPECT_EQ(Form1->Image2->height(), 140);  // captured pieces shown: 4 rows
   EXPECT_EQ(Form1->moveList->rowCapacity, 4);
-  for (QTimer* timer : {Form1->Timer1, Form1->Timer2, Form1->Timer3, Form1->Timer4}) EXPECT_FALSE(timer->isActive());
+  for (QTimer* timer : {Form1->Timer1, Form1->Timer2, Form1->Timer3, Form1->Timer4})
+    EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(Form1->Timer1->interval(), 100);
   EXPECT_EQ(Form1->Timer2->interval(), 30);
   EXPECT_EQ(Form1->Timer3->interval(), 1000);
@@ -189,7 +191,8 @@ TEST_F(MainWindow, HoverShowsHighlightOnlyOnShownImages) {
       const QImage& highlighted = Form1->ButtonOf(image).Picture(2);
       EXPECT_TRUE(SamePicture(image->picture(), visible ? highlighted : before)) << visible;
       emit image->mouseLeave();
-      EXPECT_TRUE(SamePicture(image->picture(), visible ? Form1->ButtonOf(image).Picture(1) : before)) << visible;
+      EXPECT_TRUE(SamePicture(image->picture(), visible ? Form1->ButtonOf(image).Picture(1) : before))
+          << visible;
     }
   }
 }
@@ -239,7 +242,8 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
       });
       emit c.image->clicked();
       QApplication::processEvents();
-      EXPECT_EQ(opened, visible ? c.dialog : nullptr) << c.dialog->metaObject()->className() << " " << visible;
+      EXPECT_EQ(opened, visible ? c.dialog : nullptr)
+          << c.dialog->metaObject()->className() << " " << visible;
     }
   }
   Form1->Image_koniec->hide();
@@ -298,7 +302,8 @@ std::set<std::string> ShownTexts() {
     for (QLabel* label : window->findChildren<QLabel*>()) texts.insert(label->text().toStdString());
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
       texts.insert(button->text().replace("&&", "&").toStdString());
-    for (QGroupBox* box : window->findChildren<QGroupBox*>()) texts.insert(box->title().replace("&&", "&").toStdString());
+    for (QGroupBox* box : window->findChildren<QGroupBox*>())
+      texts.insert(box->title().replace("&&", "&").toStdString());
     for (QComboBox* list : window->findChildren<QComboBox*>())
       for (int i = 0; i < list->count(); ++i) texts.insert(list->itemText(i).toStdString());
   }
@@ -340,13 +345,15 @@ TEST_F(MainWindow, EveryKeyReachesItsPlace) {
     }
     if (key.key == "FMAIN_CAP_LABEL_MOVE") continue;
     const bool found = shown.count(marker) == 1 ||
-                       std::any_of(shown.begin(), shown.end(), [&](const std::string& t) { return t.rfind(marker, 0) == 0; });
+                       std::any_of(shown.begin(), shown.end(),
+                                   [&](const std::string& t) { return t.rfind(marker, 0) == 0; });
     EXPECT_TRUE(found) << key.key << " is shown nowhere";
   }
-  EXPECT_EQ(Form1->Label_tah->text().toStdString(), longText);      // a caption is set whole
+  EXPECT_EQ(Form1->Label_tah->text().toStdString(), longText);          // a caption is set whole
   EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), longText.substr(0, 255));  // a stored text is cut
   // An about line is the lead-in followed by its fixed ending.
-  EXPECT_EQ(Form5->Label_web->text(), "<FABOUT_CAP_LABEL_WEBSITE> & ok" + Form5->FixedEnding(Form5->Label_web));
+  EXPECT_EQ(Form5->Label_web->text(),
+            "<FABOUT_CAP_LABEL_WEBSITE> & ok" + Form5->FixedEnding(Form5->Label_web));
   EXPECT_EQ(Form5->Label_nazov->text(), "Morvane");
   EXPECT_EQ(Form5->Label1->text(), "1.0.3");
 }
@@ -414,14 +421,16 @@ TEST_F(MainWindow, HeadingsAreRedrawnOnASwitchWhileTheyShow) {
     const QImage heading = Form1->Image1->picture().copy(555, 337, 160, 16);
     ASSERT_TRUE(Form1->LoadLanguage(Form1->language == "en" ? "sk" : "en"));
     EXPECT_EQ(Form1->Image2->picture() != panel, shown) << "move list, shown " << shown;
-    EXPECT_EQ(Form1->Image1->picture().copy(555, 337, 160, 16) != heading, shown) << "captured, shown " << shown;
+    EXPECT_EQ(Form1->Image1->picture().copy(555, 337, 160, 16) != heading, shown)
+        << "captured, shown " << shown;
   }
 }
 
 TEST_F(MainWindow, StartUpFallsBackToTheOtherLanguageOrEnds) {
   const char* kSkMissing =
       "Nie je možné nájsť súbor so slovenským prekladom! Skúsim nájsť a nastaviť anglický preklad.";
-  const char* kEnMissing = "Unable to find file with english translation. I try to find slovak translation file.";
+  const char* kEnMissing =
+      "Unable to find file with english translation. I try to find slovak translation file.";
   const struct {
     const char* language;  // in settings.cfg
     std::vector<const char*> missing;
@@ -430,8 +439,14 @@ TEST_F(MainWindow, StartUpFallsBackToTheOtherLanguageOrEnds) {
   } cases[] = {
       {"sk", {"sk"}, {kSkMissing}, "en"},
       {"en", {"en"}, {kEnMissing}, "sk"},
-      {"sk", {"sk", "en"}, {kSkMissing, "Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí."}, nullptr},
-      {"en", {"en", "sk"}, {kEnMissing, "Unable to find slovak translation file too! Application will now end."}, nullptr},
+      {"sk",
+       {"sk", "en"},
+       {kSkMissing, "Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí."},
+       nullptr},
+      {"en",
+       {"en", "sk"},
+       {kEnMissing, "Unable to find slovak translation file too! Application will now end."},
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " missing " + std::to_string(c.missing.size()));

@@ -1,6 +1,6 @@
 // The settings file: the lookup with its quirks, the checks on reading, and
 // the file the program writes reading back to the same settings.
-#include "app/core/SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/BoardSettings.h"
 #include "rules/SachUnit.h"
 
 namespace {
@@ -40,11 +41,19 @@ TEST(SettingsLookup, IntegerValues) {
     std::string value;
     std::optional<int32_t> expected;
   } cases[] = {
-      {"5", 5},           {"-7", -7},          {"+7", 7},
-      {"0", 0},           {"-2", std::nullopt}, {"x", std::nullopt},
-      {"", std::nullopt}, {"7 ", std::nullopt}, {"2147483647", 2147483647},
-      {"2147483648", std::nullopt},             {"-2147483648", INT32_MIN},
-      {"+-3", std::nullopt},                    {"0x10", std::nullopt},
+      {"5", 5},
+      {"-7", -7},
+      {"+7", 7},
+      {"0", 0},
+      {"-2", std::nullopt},
+      {"x", std::nullopt},
+      {"", std::nullopt},
+      {"7 ", std::nullopt},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"-2147483648", INT32_MIN},
+      {"+-3", std::nullopt},
+      {"0x10", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(SettingInt("threats = " + c.value + ";", "threats"), c.expected) << "value '" << c.value << "'";
@@ -93,15 +102,15 @@ TEST(SettingsShell, EmptyOrOddFileGivesEmptyTextsEnglishAndNoMove) {
 }
 
 TEST(SettingsBoard, ChecksOnReading) {
-  using Get = std::function<int64_t(const TSachovnica&)>;
-  const Get threats = [](const TSachovnica& b) { return b.showThreats; };
-  const Get promotion = [](const TSachovnica& b) { return b.promotionPiece; };
-  const Get notation = [](const TSachovnica& b) { return b.notation; };
-  const Get mode = [](const TSachovnica& b) { return b.pendingTimeMode; };
-  const Get minutes = [](const TSachovnica& b) { return b.pendingLimitMinutes; };
-  const Get seconds = [](const TSachovnica& b) { return b.pendingLimitSeconds; };
-  const Get color1 = [](const TSachovnica& b) { return b.color1; };
-  const Get animate = [](const TSachovnica& b) { return b.animateMoves; };
+  using Get = std::function<int64_t(const TBoardSettings&)>;
+  const Get threats = [](const TBoardSettings& b) { return b.showThreats; };
+  const Get promotion = [](const TBoardSettings& b) { return b.promotionPiece; };
+  const Get notation = [](const TBoardSettings& b) { return b.notation; };
+  const Get mode = [](const TBoardSettings& b) { return b.pendingTimeMode; };
+  const Get minutes = [](const TBoardSettings& b) { return b.pendingLimitMinutes; };
+  const Get seconds = [](const TBoardSettings& b) { return b.pendingLimitSeconds; };
+  const Get color1 = [](const TBoardSettings& b) { return b.color1; };
+  const Get animate = [](const TBoardSettings& b) { return b.animateMoves; };
   const struct {
     const char* joined;
     Get field;
@@ -139,7 +148,7 @@ TEST(SettingsBoard, ChecksOnReading) {
       {"color1 = blue;", color1, RGB(136, 117, 183)},
   };
   for (const auto& c : cases) {
-    TSachovnica board;
+    TBoardSettings board;
     ReadBoardSettings(c.joined, board);
     EXPECT_EQ(c.field(board), c.expected) << c.joined;
   }
@@ -152,7 +161,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   shell.joinIpAddress = "10.0.0.1";
   shell.joinPort = "65535";
   shell.language = "sk";
-  TSachovnica board;
+  TBoardSettings board;
   board.color1 = RGB(1, 2, 3);
   board.color2 = 0xFFFFFFFF;
   board.showThreats = false;
@@ -186,7 +195,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   const std::string joined = JoinLines(text);
   TShellSettings shellBack;
   ReadShellSettings(joined, shellBack);
-  TSachovnica back;
+  TBoardSettings back;
   ReadBoardSettings(joined, back);
   EXPECT_EQ(shellBack.nick, shell.nick);
   EXPECT_EQ(shellBack.createPort, shell.createPort);
@@ -249,6 +258,20 @@ TEST_F(SettingsFileOnDisk, WritingReplacesTheFileAndReportsFailure) {
   EXPECT_FALSE(WriteTextFile(Path("no-such-folder/settings.cfg"), "nick = x;\r\n"));
   std::filesystem::create_directory(Path("folder.cfg"));
   EXPECT_FALSE(WriteTextFile(Path("folder.cfg"), "nick = x;\r\n"));
+}
+
+// The record starts from the board's own defaults, so a file without a key
+// leaves the board as it was created, and a copy there and back is exact.
+TEST(BoardSettingsRecord, DefaultsAndCopiesMatchTheBoard) {
+  TSachovnica board;
+  EXPECT_EQ(BoardSettingsOf(board), TBoardSettings{});
+  TBoardSettings changed;
+  changed.color2 = 0xFFFFFFFF;
+  changed.moveSounds = false;
+  changed.pendingLimitSeconds = 45;
+  changed.serverChoosesColours = false;
+  ApplyBoardSettings(changed, board);
+  EXPECT_EQ(BoardSettingsOf(board), changed);
 }
 
 }  // namespace

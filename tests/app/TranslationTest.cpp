@@ -1,13 +1,13 @@
 // Translation files: the lookup, the stored-text limit, the key list and the
 // fall-back table for missing files, and the committed files themselves.
-#include "app/core/Translation.h"
+#include "core/Translation.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "app/core/SettingsFile.h"
+#include "core/SettingsFile.h"
 
 namespace {
 
@@ -26,9 +26,11 @@ TEST(TranslationLookup, Cases) {
       {"a broken line loses its line break", JoinLines("A=\"one\ntwo\"\n"), "A", "onetwo"},
       {"an unclosed text runs into the next line", JoinLines("A=\"one\nB=\"two\"\n"), "A", "oneB="},
       {"draw before draw offer finds its own text",
-       JoinLines("FMAIN_CHAT_DRAW=\"Draw.\"\nFMAIN_CHAT_DRAW_OFFER=\"Offer.\"\n"), "FMAIN_CHAT_DRAW", "Draw."},
+       JoinLines("FMAIN_CHAT_DRAW=\"Draw.\"\nFMAIN_CHAT_DRAW_OFFER=\"Offer.\"\n"), "FMAIN_CHAT_DRAW",
+       "Draw."},
       {"draw offer listed first gives the draw its text",
-       JoinLines("FMAIN_CHAT_DRAW_OFFER=\"Offer.\"\nFMAIN_CHAT_DRAW=\"Draw.\"\n"), "FMAIN_CHAT_DRAW", "Offer."},
+       JoinLines("FMAIN_CHAT_DRAW_OFFER=\"Offer.\"\nFMAIN_CHAT_DRAW=\"Draw.\"\n"), "FMAIN_CHAT_DRAW",
+       "Offer."},
       {"UTF-8 passes unchanged", "A=\"Ťahy: čšž\"", "A", "Ťahy: čšž"},
   };
   for (const auto& c : cases) EXPECT_EQ(LookupText(c.joined, c.key), c.expected) << c.name;
@@ -66,20 +68,26 @@ TEST(TranslationFallback, Table) {
     int index;
   } cases[] = {
       {"sk", false, true,
-       "Nie je možné nájsť súbor so slovenským prekladom! Skúsim nájsť a nastaviť anglický preklad.", A::LoadOther,
-       "en", 0},
+       "Nie je možné nájsť súbor so slovenským prekladom! Skúsim nájsť a nastaviť anglický preklad.",
+       A::LoadOther, "en", 0},
       {"sk", false, false, "Unable to find file with slovak translation.", A::SelectInList, "", 0},
-      {"en", true, true, "Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí.", A::Quit, "", 0},
-      {"en", true, false, "Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí.", A::Quit, "", 0},
-      {"en", false, true, "Unable to find file with english translation. I try to find slovak translation file.",
-       A::LoadOther, "sk", 0},
+      {"en", true, true, "Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí.", A::Quit, "",
+       0},
+      {"en", true, false, "Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí.", A::Quit,
+       "", 0},
+      {"en", false, true,
+       "Unable to find file with english translation. I try to find slovak translation file.", A::LoadOther,
+       "sk", 0},
       {"en", false, false, "Nie je možné nájsť súbor s anglickým prekladom!", A::SelectInList, "", 1},
-      {"sk", true, true, "Unable to find slovak translation file too! Application will now end.", A::Quit, "", 0},
-      {"sk", true, false, "Unable to find slovak translation file too! Application will now end.", A::Quit, "", 0},
+      {"sk", true, true, "Unable to find slovak translation file too! Application will now end.", A::Quit, "",
+       0},
+      {"sk", true, false, "Unable to find slovak translation file too! Application will now end.", A::Quit,
+       "", 0},
   };
   for (const auto& c : cases) {
     const auto f = LanguageFallback(c.code, c.fallback, c.startup);
-    const std::string row = std::string(c.code) + (c.fallback ? " fallback" : "") + (c.startup ? " startup" : "");
+    const std::string row =
+        std::string(c.code) + (c.fallback ? " fallback" : "") + (c.startup ? " startup" : "");
     EXPECT_EQ(f.message, c.message) << row;
     EXPECT_EQ(f.action, c.action) << row;
     if (c.action == A::LoadOther) {
@@ -101,8 +109,8 @@ TEST(TranslationFiles, EveryKeyFindsItsOwnEntry) {
     for (const auto& key : TranslationKeys()) {
       const auto first = joined->find(key.key);
       ASSERT_NE(first, std::string::npos) << code << ": " << key.key << " missing";
-      EXPECT_EQ(first, joined->find(std::string(key.key) + "=\"")) << code << ": " << key.key
-                                                                   << " first occurs outside its own entry";
+      EXPECT_EQ(first, joined->find(std::string(key.key) + "=\""))
+          << code << ": " << key.key << " first occurs outside its own entry";
       if (key.use == TTextUse::Stored) {
         EXPECT_LE(LookupText(*joined, key.key).size(), kStoredTextBytes) << code << ": " << key.key;
       }

@@ -23,481 +23,449 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = 20s;
 const char* const kLocal = "127.0.0.1";
 
-std::uint16_t FreePort()
-{
-    TSocket probe;
-    probe.Create();
-    probe.Bind(kLocal, 0);
-    return probe.LocalPort();
+std::uint16_t FreePort() {
+  TSocket probe;
+  probe.Create();
+  probe.Bind(kLocal, 0);
+  return probe.LocalPort();
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kDeadline)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kDeadline) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
 }
 
 // True while something has the port bound on 127.0.0.1.
-bool PortTaken(std::uint16_t port)
-{
-    TSocket probe;
-    probe.Create();
-    return !probe.Bind(kLocal, port);
+bool PortTaken(std::uint16_t port) {
+  TSocket probe;
+  probe.Create();
+  return !probe.Bind(kLocal, port);
 }
 
 // A connect from a bare socket: true if it got through.
-bool RawConnect(TSocket& s, std::uint16_t port)
-{
-    s.Create();
-    return s.Connect(kLocal, port, 5000);
+bool RawConnect(TSocket& s, std::uint16_t port) {
+  s.Create();
+  return s.Connect(kLocal, port, 5000);
 }
 
 // Collects what one side's polls hand on.
 struct Side {
-    std::unique_ptr<TPripojenie> link;
-    std::vector<std::string> texts;
-    int broken = 0;
+  std::unique_ptr<TPripojenie> link;
+  std::vector<std::string> texts;
+  int broken = 0;
 
-    void Poll()
-    {
-        if (!link) return;
-        TPollResult r = link->Poll();
-        texts.insert(texts.end(), r.texts.begin(), r.texts.end());
-        broken += r.broken ? 1 : 0;
-    }
-    std::vector<std::string> Take() { return std::exchange(texts, {}); }
+  void Poll() {
+    if (!link) return;
+    TPollResult r = link->Poll();
+    texts.insert(texts.end(), r.texts.begin(), r.texts.end());
+    broken += r.broken ? 1 : 0;
+  }
+  std::vector<std::string> Take() { return std::exchange(texts, {}); }
 };
 
 // Polls the sides every 2 ms until `done` holds or the deadline passes.
 bool PollUntil(std::initializer_list<Side*> sides, const std::function<bool()>& done,
-               std::chrono::milliseconds limit = kDeadline)
-{
-    return WaitUntil(
-        [&] {
-            for (Side* s : sides) s->Poll();
-            return done();
-        },
-        limit);
+               std::chrono::milliseconds limit = kDeadline) {
+  return WaitUntil(
+      [&] {
+        for (Side* s : sides) s->Poll();
+        return done();
+      },
+      limit);
 }
 
 // Polls for a while and reports whether anything came: for checking that
 // something does NOT arrive.
-void PollFor(std::initializer_list<Side*> sides, std::chrono::milliseconds span)
-{
-    const auto end = Clock::now() + span;
-    while (Clock::now() < end) {
-        for (Side* s : sides) s->Poll();
-        std::this_thread::sleep_for(2ms);
-    }
+void PollFor(std::initializer_list<Side*> sides, std::chrono::milliseconds span) {
+  const auto end = Clock::now() + span;
+  while (Clock::now() < end) {
+    for (Side* s : sides) s->Poll();
+    std::this_thread::sleep_for(2ms);
+  }
 }
 
 // Reads from a bare socket until `want` characters have come.
-std::string ReadAtLeast(TSocket& s, std::size_t want)
-{
-    std::string got;
-    WaitUntil([&] {
-        if (s.CanRead(10)) got += s.ReadWaiting(1 << 20);
-        return got.size() >= want || s.LastError() != 0;
-    });
-    return got;
+std::string ReadAtLeast(TSocket& s, std::size_t want) {
+  std::string got;
+  WaitUntil([&] {
+    if (s.CanRead(10)) got += s.ReadWaiting(1 << 20);
+    return got.size() >= want || s.LastError() != 0;
+  });
+  return got;
 }
 
 // A server on a free port, listening on 127.0.0.1. Retries with another port
 // if one was taken meanwhile.
-std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port)
-{
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        port = FreePort();
-        auto server = std::make_unique<TPripojenie>(false, "Server", nick, std::to_string(port), kLocal);
-        if (WaitUntil([&] { return PortTaken(port) || server->Finished(); }) && !server->Finished())
-            return server;
-    }
-    ADD_FAILURE() << "no server could be started";
-    return nullptr;
+std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    port = FreePort();
+    auto server = std::make_unique<TPripojenie>(false, "Server", nick, std::to_string(port), kLocal);
+    if (WaitUntil([&] { return PortTaken(port) || server->Finished(); }) && !server->Finished())
+      return server;
+  }
+  ADD_FAILURE() << "no server could be started";
+  return nullptr;
 }
 
 // A client that has connected to the port, retried while the server is
 // between bind and listen.
-std::unique_ptr<TPripojenie> StartClient(const std::string& nick, std::uint16_t port)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        auto client = std::make_unique<TPripojenie>(false, "Klient", nick, std::to_string(port), kLocal);
-        WaitUntil([&] { return client->Finished(); });
-        if (client->connected.load(std::memory_order_acquire)) return client;
-        std::this_thread::sleep_for(20ms);
-    }
-    ADD_FAILURE() << "the client could not connect";
-    return nullptr;
+std::unique_ptr<TPripojenie> StartClient(const std::string& nick, std::uint16_t port) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    auto client = std::make_unique<TPripojenie>(false, "Klient", nick, std::to_string(port), kLocal);
+    WaitUntil([&] { return client->Finished(); });
+    if (client->connected.load(std::memory_order_acquire)) return client;
+    std::this_thread::sleep_for(20ms);
+  }
+  ADD_FAILURE() << "the client could not connect";
+  return nullptr;
 }
 
 // Two connection objects that have connected and exchanged their nicks.
 class Pair : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        server.link = StartServer("Alice", port);
-        ASSERT_TRUE(server.link);
-        client.link = StartClient("Bob", port);
-        ASSERT_TRUE(client.link);
-        ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
-        ASSERT_TRUE(PollUntil({&server, &client}, [&] {
-            return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
-        }));
-    }
-
-    std::uint16_t port = 0;
-    Side server, client;
-};
-
-} // namespace
-
-TEST_F(Pair, ExchangeNicksAtTheStart)
-{
-    EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
-    EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
-    EXPECT_EQ(server.link->opponentNick, "Bob");
-    EXPECT_EQ(client.link->opponentNick, "Alice");
-    EXPECT_EQ(server.link->RoleText(), "Server");
-    EXPECT_EQ(client.link->RoleText(), "Klient");
-    EXPECT_EQ(client.link->wrappedKey, server.link->wrappedKey);
-    EXPECT_EQ(server.broken + client.broken, 0);
-}
-
-TEST_F(Pair, CarryChatTypingAndGameMessagesBothWays)
-{
-    server.Take();
-    client.Take();
-    const std::string chat = "Ahoj, ako sa máš?\nmám sa /~^@/ dobre";
-    ASSERT_TRUE(server.link->SendChat(chat));
-    ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
-    EXPECT_EQ(client.Take(), std::vector<std::string>{chat});
-    EXPECT_FALSE(client.link->TakeTypingNotice()) << "a chat containing the notice is no notice";
-
-    ASSERT_TRUE(client.link->SendTyping());
-    ASSERT_TRUE(PollUntil({&server}, [&] { return server.link->typing; }));
-    EXPECT_TRUE(server.link->TakeTypingNotice());
-    EXPECT_FALSE(server.link->TakeTypingNotice());
-
-    ASSERT_TRUE(client.link->SendGame("5755tah1e4tah0e2-e4"));
-    ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
-    EXPECT_EQ(server.Take(), std::vector<std::string>{"/hra/5755tah1e4tah0e2-e4"});
-
-    ASSERT_TRUE(server.link->SendGame("0005"));
-    ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
-    EXPECT_EQ(client.Take(), std::vector<std::string>{"/hra/0005"});
-    EXPECT_EQ(server.broken + client.broken, 0);
-}
-
-TEST_F(Pair, MessagesSentBackToBackAllArriveInOrder)
-{
-    server.Take();
-    const std::vector<std::string> moves = {"5755tah1e4tah0e2-e4", "cas300", "0005", "prem4", "ulo"};
-    ASSERT_TRUE(client.link->SendTyping());
-    for (const auto& m : moves) ASSERT_TRUE(client.link->SendGame(m));
-    ASSERT_TRUE(client.link->SendChat("a"));
-    ASSERT_TRUE(client.link->SendChat("bc"));
-    ASSERT_TRUE(PollUntil({&server}, [&] { return server.texts.size() >= moves.size() + 2; }));
-    PollFor({&server}, 100ms);
-    std::vector<std::string> expected;
-    for (const auto& m : moves) expected.push_back("/hra/" + m);
-    expected.push_back("a");
-    expected.push_back("bc");
-    EXPECT_EQ(server.Take(), expected);
-    EXPECT_TRUE(server.link->TakeTypingNotice());
-}
-
-TEST_F(Pair, DisconnectTellsThePeer)
-{
-    server.Take();
-    client.link->Disconnect();
-    EXPECT_EQ(client.link->RoleText(), "");
-    EXPECT_FALSE(client.link->connected.load());
-    EXPECT_FALSE(client.link->SendChat("too late"));
-
-    ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty() || server.broken > 0; }));
-    PollFor({&server}, 100ms);
-    EXPECT_EQ(server.Take(), std::vector<std::string>{"/odp/"});
-    EXPECT_EQ(server.broken, 0) << "\"/odp/\" is the opponent's disconnect, not a broken connection";
-    EXPECT_EQ(server.link->RoleText(), "");
-    EXPECT_FALSE(server.link->SendGame("0005"));
-}
-
-TEST_F(Pair, PeerThatJustClosesIsABrokenConnectionReportedOnce)
-{
-    client.Take();
-    server.link.reset(); // the program goes away without "/odp/"
-    ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
-    PollFor({&client}, 100ms);
-    EXPECT_EQ(client.broken, 1);
-    EXPECT_TRUE(client.Take().empty());
-    EXPECT_EQ(client.link->RoleText(), "");
-}
-
-TEST_F(Pair, SecondClientIsRefused)
-{
-    TSocket second;
-    EXPECT_FALSE(RawConnect(second, port));
-    EXPECT_EQ(second.LastError(), ECONNREFUSED);
-    // The first connection goes on.
-    ASSERT_TRUE(client.link->SendChat("still here"));
-    ASSERT_TRUE(PollUntil({&server}, [&] {
-        return !server.texts.empty() && server.texts.back() == "still here";
-    }));
-}
-
-TEST(Connection, ServerSendsTheKeyFirstAndAnswersTheClientsNick)
-{
-    std::uint16_t port = 0;
-    Side server;
+ protected:
+  void SetUp() override {
     server.link = StartServer("Alice", port);
     ASSERT_TRUE(server.link);
-    TSocket raw;
-    ASSERT_TRUE(RawConnect(raw, port));
+    client.link = StartClient("Bob", port);
+    ASSERT_TRUE(client.link);
     ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
+    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+    }));
+  }
 
-    const std::string key = ReadAtLeast(raw, kWrappedKeyLength);
-    ASSERT_EQ(key, server.link->wrappedKey);
-    ASSERT_TRUE(IsWrappedConnectionKey(key));
-    PollFor({&server}, 100ms);
-    EXPECT_FALSE(raw.CanRead(0)) << "the server speaks only after the client's nick";
+  std::uint16_t port = 0;
+  Side server, client;
+};
 
-    ASSERT_TRUE(raw.Send(EncodeMessage(key, kNickTag, "Bob"), 1000));
-    ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
-    EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
-    EXPECT_EQ(server.link->opponentNick, "Bob");
-    const std::string reply = ReadAtLeast(raw, 12);
-    EXPECT_EQ(DecodeMessage(key, reply), "/nck/Alice");
+}  // namespace
 
-    // A second nick is ignored and not answered.
-    ASSERT_TRUE(raw.Send(EncodeMessage(key, kNickTag, "Mallory"), 1000));
-    ASSERT_TRUE(raw.Send(EncodeMessage(key, kChatTag, "ping"), 1000));
-    ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
-    PollFor({&server}, 100ms);
-    EXPECT_EQ(server.Take(), std::vector<std::string>{"ping"});
-    EXPECT_EQ(server.link->opponentNick, "Bob");
-    EXPECT_FALSE(raw.CanRead(50));
+TEST_F(Pair, ExchangeNicksAtTheStart) {
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
+  EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
+  EXPECT_EQ(server.link->opponentNick, "Bob");
+  EXPECT_EQ(client.link->opponentNick, "Alice");
+  EXPECT_EQ(server.link->RoleText(), "Server");
+  EXPECT_EQ(client.link->RoleText(), "Klient");
+  EXPECT_EQ(client.link->wrappedKey, server.link->wrappedKey);
+  EXPECT_EQ(server.broken + client.broken, 0);
+}
+
+TEST_F(Pair, CarryChatTypingAndGameMessagesBothWays) {
+  server.Take();
+  client.Take();
+  const std::string chat = "Ahoj, ako sa máš?\nmám sa /~^@/ dobre";
+  ASSERT_TRUE(server.link->SendChat(chat));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
+  EXPECT_EQ(client.Take(), std::vector<std::string>{chat});
+  EXPECT_FALSE(client.link->TakeTypingNotice()) << "a chat containing the notice is no notice";
+
+  ASSERT_TRUE(client.link->SendTyping());
+  ASSERT_TRUE(PollUntil({&server}, [&] { return server.link->typing; }));
+  EXPECT_TRUE(server.link->TakeTypingNotice());
+  EXPECT_FALSE(server.link->TakeTypingNotice());
+
+  ASSERT_TRUE(client.link->SendGame("5755tah1e4tah0e2-e4"));
+  ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"/hra/5755tah1e4tah0e2-e4"});
+
+  ASSERT_TRUE(server.link->SendGame("0005"));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
+  EXPECT_EQ(client.Take(), std::vector<std::string>{"/hra/0005"});
+  EXPECT_EQ(server.broken + client.broken, 0);
+}
+
+TEST_F(Pair, MessagesSentBackToBackAllArriveInOrder) {
+  server.Take();
+  const std::vector<std::string> moves = {"5755tah1e4tah0e2-e4", "cas300", "0005", "prem4", "ulo"};
+  ASSERT_TRUE(client.link->SendTyping());
+  for (const auto& m : moves) ASSERT_TRUE(client.link->SendGame(m));
+  ASSERT_TRUE(client.link->SendChat("a"));
+  ASSERT_TRUE(client.link->SendChat("bc"));
+  ASSERT_TRUE(PollUntil({&server}, [&] { return server.texts.size() >= moves.size() + 2; }));
+  PollFor({&server}, 100ms);
+  std::vector<std::string> expected;
+  for (const auto& m : moves) expected.push_back("/hra/" + m);
+  expected.push_back("a");
+  expected.push_back("bc");
+  EXPECT_EQ(server.Take(), expected);
+  EXPECT_TRUE(server.link->TakeTypingNotice());
+}
+
+TEST_F(Pair, DisconnectTellsThePeer) {
+  server.Take();
+  client.link->Disconnect();
+  EXPECT_EQ(client.link->RoleText(), "");
+  EXPECT_FALSE(client.link->connected.load());
+  EXPECT_FALSE(client.link->SendChat("too late"));
+
+  ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty() || server.broken > 0; }));
+  PollFor({&server}, 100ms);
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"/odp/"});
+  EXPECT_EQ(server.broken, 0) << "\"/odp/\" is the opponent's disconnect, not a broken connection";
+  EXPECT_EQ(server.link->RoleText(), "");
+  EXPECT_FALSE(server.link->SendGame("0005"));
+}
+
+TEST_F(Pair, PeerThatJustClosesIsABrokenConnectionReportedOnce) {
+  client.Take();
+  server.link.reset();  // the program goes away without "/odp/"
+  ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
+  PollFor({&client}, 100ms);
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_TRUE(client.Take().empty());
+  EXPECT_EQ(client.link->RoleText(), "");
+}
+
+TEST_F(Pair, SecondClientIsRefused) {
+  TSocket second;
+  EXPECT_FALSE(RawConnect(second, port));
+  EXPECT_EQ(second.LastError(), ECONNREFUSED);
+  // The first connection goes on.
+  ASSERT_TRUE(client.link->SendChat("still here"));
+  ASSERT_TRUE(
+      PollUntil({&server}, [&] { return !server.texts.empty() && server.texts.back() == "still here"; }));
+}
+
+TEST(Connection, ServerSendsTheKeyFirstAndAnswersTheClientsNick) {
+  std::uint16_t port = 0;
+  Side server;
+  server.link = StartServer("Alice", port);
+  ASSERT_TRUE(server.link);
+  TSocket raw;
+  ASSERT_TRUE(RawConnect(raw, port));
+  ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
+
+  const std::string key = ReadAtLeast(raw, kWrappedKeyLength);
+  ASSERT_EQ(key, server.link->wrappedKey);
+  ASSERT_TRUE(IsWrappedConnectionKey(key));
+  PollFor({&server}, 100ms);
+  EXPECT_FALSE(raw.CanRead(0)) << "the server speaks only after the client's nick";
+
+  ASSERT_TRUE(raw.Send(EncodeMessage(key, kNickTag, "Bob"), 1000));
+  ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
+  EXPECT_EQ(server.link->opponentNick, "Bob");
+  const std::string reply = ReadAtLeast(raw, 12);
+  EXPECT_EQ(DecodeMessage(key, reply), "/nck/Alice");
+
+  // A second nick is ignored and not answered.
+  ASSERT_TRUE(raw.Send(EncodeMessage(key, kNickTag, "Mallory"), 1000));
+  ASSERT_TRUE(raw.Send(EncodeMessage(key, kChatTag, "ping"), 1000));
+  ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
+  PollFor({&server}, 100ms);
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"ping"});
+  EXPECT_EQ(server.link->opponentNick, "Bob");
+  EXPECT_FALSE(raw.CanRead(50));
 }
 
 // A bare server socket for a connection object to join.
 class BareServer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(listener.Create());
-        ASSERT_TRUE(listener.Bind(kLocal, 0));
-        ASSERT_TRUE(listener.Listen(4));
-        port = listener.LocalPort();
-        client.link = std::make_unique<TPripojenie>(false, "Klient", "Bob", std::to_string(port), kLocal);
-        ASSERT_TRUE(listener.Accept(peer, 10000));
-        ASSERT_TRUE(WaitUntil([&] { return client.link->connected.load(std::memory_order_acquire); }));
-    }
-    // Sends the key and reads the client's nick.
-    void Handshake()
-    {
-        ASSERT_TRUE(peer.Send(key, 1000));
-        std::string nick;
-        ASSERT_TRUE(PollUntil({&client}, [&] {
-            if (peer.CanRead(0)) nick += peer.ReadWaiting(1 << 16);
-            return nick.size() >= 12;
-        }));
-        EXPECT_EQ(DecodeMessage(key, nick), "/nck/Bob");
-    }
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(listener.Create());
+    ASSERT_TRUE(listener.Bind(kLocal, 0));
+    ASSERT_TRUE(listener.Listen(4));
+    port = listener.LocalPort();
+    client.link = std::make_unique<TPripojenie>(false, "Klient", "Bob", std::to_string(port), kLocal);
+    ASSERT_TRUE(listener.Accept(peer, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return client.link->connected.load(std::memory_order_acquire); }));
+  }
+  // Sends the key and reads the client's nick.
+  void Handshake() {
+    ASSERT_TRUE(peer.Send(key, 1000));
+    std::string nick;
+    ASSERT_TRUE(PollUntil({&client}, [&] {
+      if (peer.CanRead(0)) nick += peer.ReadWaiting(1 << 16);
+      return nick.size() >= 12;
+    }));
+    EXPECT_EQ(DecodeMessage(key, nick), "/nck/Bob");
+  }
 
-    const std::string key = WrapConnectionKey(MakeConnectionKey());
-    TSocket listener, peer;
-    std::uint16_t port = 0;
-    Side client;
+  const std::string key = WrapConnectionKey(MakeConnectionKey());
+  TSocket listener, peer;
+  std::uint16_t port = 0;
+  Side client;
 };
 
-TEST_F(BareServer, ClientAnswersTheKeyWithItsNick)
-{
-    Handshake();
-    EXPECT_EQ(client.link->wrappedKey, key);
-    EXPECT_TRUE(client.link->opponentNick.empty());
-    ASSERT_TRUE(peer.Send(EncodeMessage(key, kNickTag, "Alice"), 1000));
-    ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
-    EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
-    EXPECT_EQ(client.link->opponentNick, "Alice");
-    EXPECT_FALSE(peer.CanRead(50)) << "the client answers the key only";
+TEST_F(BareServer, ClientAnswersTheKeyWithItsNick) {
+  Handshake();
+  EXPECT_EQ(client.link->wrappedKey, key);
+  EXPECT_TRUE(client.link->opponentNick.empty());
+  ASSERT_TRUE(peer.Send(EncodeMessage(key, kNickTag, "Alice"), 1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
+  EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
+  EXPECT_EQ(client.link->opponentNick, "Alice");
+  EXPECT_FALSE(peer.CanRead(50)) << "the client answers the key only";
 }
 
-TEST_F(BareServer, KeyAndFirstMessageInOneWrite)
-{
-    ASSERT_TRUE(peer.Send(key + EncodeMessage(key, kNickTag, "Alice"), 1000));
-    ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
-    EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
-    EXPECT_EQ(client.link->wrappedKey, key);
+TEST_F(BareServer, KeyAndFirstMessageInOneWrite) {
+  ASSERT_TRUE(peer.Send(key + EncodeMessage(key, kNickTag, "Alice"), 1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
+  EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
+  EXPECT_EQ(client.link->wrappedKey, key);
 }
 
-TEST_F(BareServer, LongMessageWrittenInPiecesArrivesOnceWhole)
-{
-    Handshake();
-    const std::string text = "/cht/" + std::string(580, 'x') + "koniec";
-    const std::string message = EncodeMessage(key, "", text);
-    ASSERT_EQ(message.size() % 4, 0u);
-    for (std::size_t at = 0; at < message.size(); at += 300) {
-        ASSERT_TRUE(peer.Send(message.substr(at, 300), 1000));
-        client.Poll();
-        std::this_thread::sleep_for(3ms);
-        EXPECT_TRUE(client.texts.empty()) << "handed on before it was whole";
-    }
-    ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
-    PollFor({&client}, 100ms);
-    EXPECT_EQ(client.Take(), std::vector<std::string>{text.substr(5)});
-}
-
-TEST_F(BareServer, BadKeyBreaksTheConnection)
-{
-    // Wrapped under another passphrase: looks like a key but is none of ours.
-    ASSERT_TRUE(peer.Send(EncodeMessage(WrapConnectionKey(MakeConnectionKey()), "", MakeConnectionKey()), 1000));
-    ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
-    EXPECT_EQ(client.link->RoleText(), "");
-    EXPECT_TRUE(client.link->wrappedKey.empty());
-    EXPECT_TRUE(client.texts.empty());
-}
-
-TEST_F(BareServer, ShortKeyBreaksTheConnection)
-{
-    ASSERT_TRUE(peer.Send(key.substr(0, 50), 1000));
-    ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
-    PollFor({&client}, 100ms);
-    EXPECT_EQ(client.broken, 1);
-    EXPECT_TRUE(client.link->wrappedKey.empty());
-}
-
-TEST_F(BareServer, NoiseFloodNeitherStopsNorStallsTheLink)
-{
-    Handshake();
-    // Far more than the receiver keeps, then a proper message.
-    const std::string noise(200 * 1024, 'A');
-    for (std::size_t at = 0; at < noise.size(); at += 16384) {
-        ASSERT_TRUE(peer.Send(noise.substr(at, 16384), 5000));
-        client.Poll();
-    }
-    ASSERT_TRUE(peer.Send(EncodeMessage(key, kChatTag, "still talking"), 1000));
-    ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
-    PollFor({&client}, 100ms);
-    EXPECT_EQ(client.Take(), std::vector<std::string>{"still talking"});
-    EXPECT_EQ(client.broken, 0);
-}
-
-TEST_F(BareServer, PeerClosingMidMessageIsReportedOnce)
-{
-    Handshake();
-    ASSERT_TRUE(peer.Send(EncodeMessage(key, kChatTag, "cut off in the middle").substr(0, 12), 1000));
+TEST_F(BareServer, LongMessageWrittenInPiecesArrivesOnceWhole) {
+  Handshake();
+  const std::string text = "/cht/" + std::string(580, 'x') + "koniec";
+  const std::string message = EncodeMessage(key, "", text);
+  ASSERT_EQ(message.size() % 4, 0u);
+  for (std::size_t at = 0; at < message.size(); at += 300) {
+    ASSERT_TRUE(peer.Send(message.substr(at, 300), 1000));
     client.Poll();
-    peer.Close();
-    ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
-    PollFor({&client}, 100ms);
-    EXPECT_EQ(client.broken, 1);
-    EXPECT_EQ(client.link->RoleText(), "");
+    std::this_thread::sleep_for(3ms);
+    EXPECT_TRUE(client.texts.empty()) << "handed on before it was whole";
+  }
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
+  PollFor({&client}, 100ms);
+  EXPECT_EQ(client.Take(), std::vector<std::string>{text.substr(5)});
 }
 
-TEST(Connection, CancellingAWaitingServerClosesThePort)
-{
-    for (bool byDisconnect : {true, false}) {
-        std::uint16_t port = 0;
-        auto server = StartServer("Alice", port);
-        ASSERT_TRUE(server);
-        if (byDisconnect) {
-            server->Disconnect(); // the create dialog closing
-            EXPECT_TRUE(server->Finished());
-            EXPECT_EQ(server->RoleText(), "");
-        } else {
-            server->Terminate(); // the dialog's cancel, then release
-            ASSERT_TRUE(WaitUntil([&] { return server->Finished(); }));
-            server.reset();
-        }
-        if (server) {
-            EXPECT_FALSE(server->connected.load());
-        }
-        TSocket late;
-        EXPECT_FALSE(RawConnect(late, port));
-        EXPECT_EQ(late.LastError(), ECONNREFUSED);
-    }
+TEST_F(BareServer, BadKeyBreaksTheConnection) {
+  // Wrapped under another passphrase: looks like a key but is none of ours.
+  ASSERT_TRUE(
+      peer.Send(EncodeMessage(WrapConnectionKey(MakeConnectionKey()), "", MakeConnectionKey()), 1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
+  EXPECT_EQ(client.link->RoleText(), "");
+  EXPECT_TRUE(client.link->wrappedKey.empty());
+  EXPECT_TRUE(client.texts.empty());
 }
 
-TEST(Connection, FailedAttemptsEmptyTheRole)
-{
-    std::uint16_t busy = 0;
-    TSocket holder;
-    ASSERT_TRUE(holder.Create());
-    ASSERT_TRUE(holder.Bind(kLocal, 0));
-    ASSERT_TRUE(holder.Listen(1));
-    busy = holder.LocalPort();
-    const std::string closed = std::to_string(FreePort());
+TEST_F(BareServer, ShortKeyBreaksTheConnection) {
+  ASSERT_TRUE(peer.Send(key.substr(0, 50), 1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
+  PollFor({&client}, 100ms);
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_TRUE(client.link->wrappedKey.empty());
+}
 
-    const struct {
-        const char* what;
-        const char* role;
-        std::string port;
-        const char* ip;
-    } cases[] = {
-        {"port in use", "Server", std::to_string(busy), kLocal},
-        {"connect to a closed port", "Klient", closed, kLocal},
-        {"port not a number", "Server", "70x", kLocal},
-        {"port out of range", "Klient", "70000", kLocal},
-        {"port zero", "Server", "0", kLocal},
-        {"empty port", "Klient", "", kLocal},
-        {"address not dotted IPv4", "Klient", closed, "localhost"},
-        {"address out of range", "Klient", closed, "127.0.0.256"},
-    };
-    for (const auto& c : cases) {
-        TPripojenie link(false, c.role, "Eva", c.port, c.ip);
-        ASSERT_TRUE(WaitUntil([&] { return link.Finished(); })) << c.what;
-        EXPECT_EQ(link.RoleText(), "") << c.what;
-        EXPECT_FALSE(link.connected.load()) << c.what;
-        EXPECT_TRUE(link.Poll().texts.empty()) << c.what;
-        EXPECT_FALSE(link.SendChat("x")) << c.what;
+TEST_F(BareServer, NoiseFloodNeitherStopsNorStallsTheLink) {
+  Handshake();
+  // Far more than the receiver keeps, then a proper message.
+  const std::string noise(200 * 1024, 'A');
+  for (std::size_t at = 0; at < noise.size(); at += 16384) {
+    ASSERT_TRUE(peer.Send(noise.substr(at, 16384), 5000));
+    client.Poll();
+  }
+  ASSERT_TRUE(peer.Send(EncodeMessage(key, kChatTag, "still talking"), 1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
+  PollFor({&client}, 100ms);
+  EXPECT_EQ(client.Take(), std::vector<std::string>{"still talking"});
+  EXPECT_EQ(client.broken, 0);
+}
+
+TEST_F(BareServer, PeerClosingMidMessageIsReportedOnce) {
+  Handshake();
+  ASSERT_TRUE(peer.Send(EncodeMessage(key, kChatTag, "cut off in the middle").substr(0, 12), 1000));
+  client.Poll();
+  peer.Close();
+  ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
+  PollFor({&client}, 100ms);
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_EQ(client.link->RoleText(), "");
+}
+
+TEST(Connection, CancellingAWaitingServerClosesThePort) {
+  for (bool byDisconnect : {true, false}) {
+    std::uint16_t port = 0;
+    auto server = StartServer("Alice", port);
+    ASSERT_TRUE(server);
+    if (byDisconnect) {
+      server->Disconnect();  // the create dialog closing
+      EXPECT_TRUE(server->Finished());
+      EXPECT_EQ(server->RoleText(), "");
+    } else {
+      server->Terminate();  // the dialog's cancel, then release
+      ASSERT_TRUE(WaitUntil([&] { return server->Finished(); }));
+      server.reset();
     }
+    if (server) {
+      EXPECT_FALSE(server->connected.load());
+    }
+    TSocket late;
+    EXPECT_FALSE(RawConnect(late, port));
+    EXPECT_EQ(late.LastError(), ECONNREFUSED);
+  }
+}
+
+TEST(Connection, FailedAttemptsEmptyTheRole) {
+  std::uint16_t busy = 0;
+  TSocket holder;
+  ASSERT_TRUE(holder.Create());
+  ASSERT_TRUE(holder.Bind(kLocal, 0));
+  ASSERT_TRUE(holder.Listen(1));
+  busy = holder.LocalPort();
+  const std::string closed = std::to_string(FreePort());
+
+  const struct {
+    const char* what;
+    const char* role;
+    std::string port;
+    const char* ip;
+  } cases[] = {
+      {"port in use", "Server", std::to_string(busy), kLocal},
+      {"connect to a closed port", "Klient", closed, kLocal},
+      {"port not a number", "Server", "70x", kLocal},
+      {"port out of range", "Klient", "70000", kLocal},
+      {"port zero", "Server", "0", kLocal},
+      {"empty port", "Klient", "", kLocal},
+      {"address not dotted IPv4", "Klient", closed, "localhost"},
+      {"address out of range", "Klient", closed, "127.0.0.256"},
+  };
+  for (const auto& c : cases) {
+    TPripojenie link(false, c.role, "Eva", c.port, c.ip);
+    ASSERT_TRUE(WaitUntil([&] { return link.Finished(); })) << c.what;
+    EXPECT_EQ(link.RoleText(), "") << c.what;
+    EXPECT_FALSE(link.connected.load()) << c.what;
+    EXPECT_TRUE(link.Poll().texts.empty()) << c.what;
+    EXPECT_FALSE(link.SendChat("x")) << c.what;
+  }
 }
 
 // A port whose accept queue is full, so that a further connect stays pending.
 struct FullBacklog {
-    TSocket listener;
-    std::vector<std::unique_ptr<TSocket>> fillers;
-    std::uint16_t port = 0;
+  TSocket listener;
+  std::vector<std::unique_ptr<TSocket>> fillers;
+  std::uint16_t port = 0;
 
-    bool Make()
-    {
-        if (!listener.Create() || !listener.Bind(kLocal, 0) || !listener.Listen(0)) return false;
-        port = listener.LocalPort();
-        for (int i = 0; i < 16; ++i) {
-            auto s = std::make_unique<TSocket>();
-            s->Create();
-            const bool through = s->Connect(kLocal, port, 300);
-            fillers.push_back(std::move(s));
-            if (!through && fillers.back()->LastError() == ETIMEDOUT) return true;
-        }
-        return false;
+  bool Make() {
+    if (!listener.Create() || !listener.Bind(kLocal, 0) || !listener.Listen(0)) return false;
+    port = listener.LocalPort();
+    for (int i = 0; i < 16; ++i) {
+      auto s = std::make_unique<TSocket>();
+      s->Create();
+      const bool through = s->Connect(kLocal, port, 300);
+      fillers.push_back(std::move(s));
+      if (!through && fillers.back()->LastError() == ETIMEDOUT) return true;
     }
+    return false;
+  }
 };
 
-TEST(Connection, PendingConnectEndsWhenCancelled)
-{
-    FullBacklog full;
-    if (!full.Make()) GTEST_SKIP() << "no pending connect could be made on this system";
-    TPripojenie client(false, "Klient", "Bob", std::to_string(full.port), kLocal);
-    PollFor({}, 200ms);
-    ASSERT_FALSE(client.Finished()) << "the connect should still be pending";
-    client.Terminate();
-    ASSERT_TRUE(WaitUntil([&] { return client.Finished(); }, 5s));
-    EXPECT_FALSE(client.connected.load());
+TEST(Connection, PendingConnectEndsWhenCancelled) {
+  FullBacklog full;
+  if (!full.Make()) GTEST_SKIP() << "no pending connect could be made on this system";
+  TPripojenie client(false, "Klient", "Bob", std::to_string(full.port), kLocal);
+  PollFor({}, 200ms);
+  ASSERT_FALSE(client.Finished()) << "the connect should still be pending";
+  client.Terminate();
+  ASSERT_TRUE(WaitUntil([&] { return client.Finished(); }, 5s));
+  EXPECT_FALSE(client.connected.load());
 }
 
-TEST(Connection, PendingConnectTimesOut)
-{
-    FullBacklog full;
-    if (!full.Make()) GTEST_SKIP() << "no pending connect could be made on this system";
-    TPripojenie client(true, "Klient", "Bob", std::to_string(full.port), kLocal);
-    client.connectTimeoutMs = 300;
-    client.Start();
-    ASSERT_TRUE(WaitUntil([&] { return client.Finished(); }));
-    EXPECT_FALSE(client.connected.load());
-    EXPECT_EQ(client.RoleText(), "");
-    EXPECT_EQ(client.socket.LastError(), ETIMEDOUT);
+TEST(Connection, PendingConnectTimesOut) {
+  FullBacklog full;
+  if (!full.Make()) GTEST_SKIP() << "no pending connect could be made on this system";
+  TPripojenie client(true, "Klient", "Bob", std::to_string(full.port), kLocal);
+  client.connectTimeoutMs = 300;
+  client.Start();
+  ASSERT_TRUE(WaitUntil([&] { return client.Finished(); }));
+  EXPECT_FALSE(client.connected.load());
+  EXPECT_EQ(client.RoleText(), "");
+  EXPECT_EQ(client.socket.LastError(), ETIMEDOUT);
 }

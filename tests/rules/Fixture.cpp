@@ -35,7 +35,8 @@ uint8_t Place(TSachovnica& board, std::string_view placement, uint8_t ownColour,
       column += ch - '0';
     } else {
       const size_t kind = kLetters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
-      if (kind == std::string_view::npos || column > 8 || row > 8) throw std::invalid_argument("bad placement");
+      if (kind == std::string_view::npos || column > 8 || row > 8)
+        throw std::invalid_argument("bad placement");
       board.At(column++, row) =
           TKamen{static_cast<int32_t>(kind), std::isupper(static_cast<unsigned char>(ch)) ? kWhite : kBlack};
     }
@@ -87,10 +88,12 @@ std::set<std::string> LegalMoves(const TSachovnica& board) {
 std::vector<int> MoveCodes(const TSachovnica& board) {
   std::vector<int> out;
   for (int t = 1; t <= 64; ++t) {
-    TMnozina set = board.MoveSet(TSachovnica::ColumnOf(static_cast<uint8_t>(t)), TSachovnica::RowOf(static_cast<uint8_t>(t)));
+    TMnozina set = board.MoveSet(TSachovnica::ColumnOf(static_cast<uint8_t>(t)),
+                                 TSachovnica::RowOf(static_cast<uint8_t>(t)));
     for (; set != 0; set &= set - 1) {
       const int s = std::countr_zero(set) + 1;
-      const PTKamen& p = board.At(TSachovnica::ColumnOf(static_cast<uint8_t>(s)), TSachovnica::RowOf(static_cast<uint8_t>(s)));
+      const PTKamen& p = board.At(TSachovnica::ColumnOf(static_cast<uint8_t>(s)),
+                                  TSachovnica::RowOf(static_cast<uint8_t>(s)));
       if (p && p->colour == board.ownColour) out.push_back(s * 64 + t);
     }
   }

@@ -51,7 +51,8 @@ class RecordingHost : public TSachovnicaHost {
     return key == "FCHESS_MSG_CHESS" ? checkText : std::string();
   }
   void ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) override {
-    shown.push_back(std::string(title) + "|" + std::string(text) + "|" + std::to_string(static_cast<int>(icon)));
+    shown.push_back(std::string(title) + "|" + std::string(text) + "|" +
+                    std::to_string(static_cast<int>(icon)));
   }
 
   std::string checkText = "Check!";

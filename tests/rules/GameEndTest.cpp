@@ -15,7 +15,8 @@ struct Outcome {
 const Outcome kOutcomes[] = {
     {"back-rank mate", "6k1/8/8/8/8/8/5PPP/4r1K1", kWhite, kOutcomeCheckmate},
     {"check with an escape goes on", "6k1/8/8/8/8/8/5PP1/4r1K1", kWhite, kOutcomeGoesOn},
-    {"only capture of the checker is by a pinned knight", "k6r/8/8/8/8/8/6PN/5r1K", kWhite, kOutcomeCheckmate},
+    {"only capture of the checker is by a pinned knight", "k6r/8/8/8/8/8/6PN/5r1K", kWhite,
+     kOutcomeCheckmate},
     {"lone king without a move", "7k/8/8/8/8/1q6/8/K7", kWhite, kOutcomeStalemate},
     {"stalemate with a blocked pawn left", "7k/8/8/8/8/7p/5q1P/7K", kWhite, kOutcomeStalemate},
     {"black lone king stalemated", "k7/P7/1K6/8/8/8/8/3B4", kBlack, kOutcomeStalemate},
@@ -81,7 +82,8 @@ TEST(Repetition, ThirdOccurrenceOnAnOpponentsMoveEndsTheGame) {
       outcomes.push_back(fixture::Opponent(board, kShuffle[i + 1]));
     }
   }
-  EXPECT_EQ(outcomes, (std::vector<uint8_t>{kOutcomeGoesOn, kOutcomeGoesOn, kOutcomeGoesOn, kOutcomeThreefold}));
+  EXPECT_EQ(outcomes,
+            (std::vector<uint8_t>{kOutcomeGoesOn, kOutcomeGoesOn, kOutcomeGoesOn, kOutcomeThreefold}));
   EXPECT_EQ(board.positionCounts[0], 3);
   EXPECT_EQ(board.positionHistory, (std::vector<int32_t>{0, 1, 2, 3, 0, 1, 2, 3, 0}));
   EXPECT_EQ(board.positions.size(), 4u);
@@ -96,8 +98,8 @@ TEST(Repetition, TheOccurrencesNeedNotFollowEachOtherNorTheSideToMove) {
   const struct {
     bool own;
     const char* move;
-  } steps[] = {{true, "a1a3"}, {false, "h8g6"}, {true, "a3a2"}, {false, "g6h8"}, {true, "a2a1"},
-               {false, "e8d8"}, {true, "a1b1"}, {false, "d8e8"}, {true, "b1a1"}};
+  } steps[] = {{true, "a1a3"},  {false, "h8g6"}, {true, "a3a2"},  {false, "g6h8"}, {true, "a2a1"},
+               {false, "e8d8"}, {true, "a1b1"},  {false, "d8e8"}, {true, "b1a1"}};
   uint8_t last = kOutcomeGoesOn;
   for (const auto& s : steps) {
     last = s.own ? fixture::Own(board, s.move) : fixture::Opponent(board, s.move);
@@ -130,10 +132,9 @@ TEST(FiftyMoves, FiftiethHalfMoveOnAnOpponentsMoveEndsTheGame) {
     uint8_t outcome;
     uint8_t clockAfter;
   } const cases[] = {
-      {48, "h8g8", kOutcomeGoesOn, 49},
-      {49, "h8g8", kOutcomeFiftyMoves, 50},
-      {49, "b7b6", kOutcomeGoesOn, 0},      // a pawn move starts the count again
-      {49, "h8h1", kOutcomeGoesOn, 0},      // so does a capture
+      {48, "h8g8", kOutcomeGoesOn, 49},       {49, "h8g8", kOutcomeFiftyMoves, 50},
+      {49, "b7b6", kOutcomeGoesOn, 0},         // a pawn move starts the count again
+      {49, "h8h1", kOutcomeGoesOn, 0},         // so does a capture
       {255, "h8g8", kOutcomeFiftyMoves, 255},  // the count stops at its top
   };
   for (const auto& c : cases) {

@@ -59,8 +59,8 @@ const Case kCases[] = {
     {"no castling through an attacked square", "5rk1/8/8/8/8/8/8/R3K2R", kWhite, 0, "", "e1c1", "e1g1"},
     {"no castling onto an attacked square", "6rk/8/8/8/8/8/8/R3K2R", kWhite, 0, "", "e1c1", "e1g1"},
     {"no castling out of check", "4r2k/8/8/8/8/8/8/R3K2R", kWhite, 0, "", "", "e1g1 e1c1"},
-    {"queen's side castling with the square beside the rook attacked", "1r5k/8/8/8/8/8/8/R3K2R", kWhite, 0, "",
-     "e1c1 e1g1", ""},
+    {"queen's side castling with the square beside the rook attacked", "1r5k/8/8/8/8/8/8/R3K2R", kWhite, 0,
+     "", "e1c1 e1g1", ""},
     {"no queen's side castling across an attacked d-file", "3r3k/8/8/8/8/8/8/R3K2R", kWhite, 0, "", "e1g1",
      "e1c1"},
     {"king's side only after the queen's rook moved", "r3k2r/8/8/8/8/8/8/R3K2R", kWhite, 1, "", "e1g1",
@@ -75,8 +75,8 @@ const Case kCases[] = {
     {"black takes en passant", "4k3/8/8/8/3p4/8/4P3/4K3", kBlack, 3, "e2e4", "d4e3", ""},
     {"black takes en passant on the a-file", "4k3/8/8/8/1p6/8/P7/4K3", kBlack, 3, "a2a4", "b4a3", ""},
     {"no en passant after a one-row advance", "4k3/8/3p4/4P3/8/8/8/4K3", kWhite, 3, "d6d5", "e5e6", "e5d6"},
-    {"en passant takes the pawn that gave check", "7k/3p4/8/4P3/4K3/8/8/8", kWhite, 3, "d7d5",
-     "e5d6 e4d5", "e5e6"},
+    {"en passant takes the pawn that gave check", "7k/3p4/8/4P3/4K3/8/8/8", kWhite, 3, "d7d5", "e5d6 e4d5",
+     "e5e6"},
     {"en passant that uncovers the king along the rank", "7k/2p5/8/KP5r/8/8/8/8", kWhite, 3, "c7c5", "b5b6",
      "b5c6"},
     {"en passant that uncovers the king from the other side", "7k/1p6/8/K1P4r/8/8/8/8", kWhite, 3, "b7b5", "",
@@ -98,14 +98,15 @@ TEST_P(Legality, OfferExactlyTheMovesOfChess) {
     const TSuradnice from = fixture::Sq(std::string(c.opponentMove).substr(0, 2));
     const TSuradnice to = fixture::Sq(std::string(c.opponentMove).substr(2, 2));
     const PTKamen& moved = board.At(to.column, to.row);
-    if (moved && moved->kind == kPawn && (from.row - to.row == 2 || to.row - from.row == 2)) enPassantFile = to.column;
+    if (moved && moved->kind == kPawn && (from.row - to.row == 2 || to.row - from.row == 2))
+      enPassantFile = to.column;
   }
   const std::set<std::string> offered = LegalMoves(board);
   for (const std::string& m : Split(c.include)) EXPECT_TRUE(offered.count(m)) << m << " missing";
   for (const std::string& m : Split(c.exclude)) EXPECT_FALSE(offered.count(m)) << m << " offered";
 
-  const reference::Game ref(fixture::Placement(board), c.own == kWhite, CastlingLetters(c.own, board.castlingState),
-                            enPassantFile);
+  const reference::Game ref(fixture::Placement(board), c.own == kWhite,
+                            CastlingLetters(c.own, board.castlingState), enPassantFile);
   std::set<std::string> chess;
   for (const auto& m : ref.LegalMoves()) chess.insert(m.Name());
   EXPECT_EQ(offered, chess);
@@ -189,9 +190,14 @@ TEST(Promotion, OpponentsPawnBecomesTheAnnouncedPiece) {
   struct {
     uint8_t announced;
     int32_t kind;
-  } const cases[] = {{kKnight, kKnight}, {kBishop, kBishop}, {kRook, kRook}, {kQueen, kQueen},
+  } const cases[] = {{kKnight, kKnight},
+                     {kBishop, kBishop},
+                     {kRook, kRook},
+                     {kQueen, kQueen},
                      // anything that is no promotion piece makes a queen
-                     {0, kQueen}, {kKing, kQueen}, {200, kQueen}};
+                     {0, kQueen},
+                     {kKing, kQueen},
+                     {200, kQueen}};
   for (const auto& c : cases) {
     TSachovnica board;
     fixture::Place(board, "7K/8/8/8/8/8/4p3/k7", kWhite);
@@ -224,10 +230,14 @@ TEST(CastlingRights, FollowRookAndKingMovesAndCapturesInTheCorner) {
       {"rook taken in its corner", "r3k3/8/8/8/8/8/6b1/R3K2R", {{false, "g2h1"}}, 2},
       {"queen's rook taken in its corner", "4k3/8/8/8/8/8/1b6/R3K2R", {{false, "b2a1"}}, 1},
       {"queen's rook moved", "4k2r/8/8/8/8/8/8/R3K2R", {{true, "a1b1"}, {false, "h8h7"}}, 1},
-      {"king's rook moved and back", "4k2r/8/8/8/8/8/8/R3K2R",
-       {{true, "h1h2"}, {false, "h8h7"}, {true, "h2h1"}, {false, "h7h8"}}, 2},
-      {"both rooks moved", "4k2r/8/8/8/8/8/8/R3K2R",
-       {{true, "h1h2"}, {false, "h8h7"}, {true, "a1a2"}, {false, "h7h8"}}, 3},
+      {"king's rook moved and back",
+       "4k2r/8/8/8/8/8/8/R3K2R",
+       {{true, "h1h2"}, {false, "h8h7"}, {true, "h2h1"}, {false, "h7h8"}},
+       2},
+      {"both rooks moved",
+       "4k2r/8/8/8/8/8/8/R3K2R",
+       {{true, "h1h2"}, {false, "h8h7"}, {true, "a1a2"}, {false, "h7h8"}},
+       3},
       {"king moved", "4k2r/8/8/8/8/8/8/R3K2R", {{true, "e1f1"}, {false, "h8h7"}}, 3},
       {"own castling", "4k2r/8/8/8/8/8/8/R3K2R", {{true, "e1c1"}, {false, "h8h7"}}, 3},
   };

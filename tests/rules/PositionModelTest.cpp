@@ -21,7 +21,8 @@ TEST(Selection, OnlyOwnPiecesOnTheBoardAreSelected) {
   board.NewGame();
   struct {
     uint8_t column, row, selected;
-  } const cases[] = {{5, 7, 53}, {2, 8, 58}, {5, 5, 0}, {5, 2, 0}, {0, 7, 0}, {9, 7, 0}, {5, 0, 0}, {5, 9, 0}};
+  } const cases[] = {{5, 7, 53}, {2, 8, 58}, {5, 5, 0}, {5, 2, 0},
+                     {0, 7, 0},  {9, 7, 0},  {5, 0, 0}, {5, 9, 0}};
   for (const auto& c : cases) {
     board.selectedSquare = 17;
     board.SelectSquare(c.column, c.row);

@@ -6,7 +6,9 @@
 namespace reference {
 
 namespace {
-char Lower(char piece) { return piece >= 'A' && piece <= 'Z' ? static_cast<char>(piece + ('a' - 'A')) : piece; }
+char Lower(char piece) {
+  return piece >= 'A' && piece <= 'Z' ? static_cast<char>(piece + ('a' - 'A')) : piece;
+}
 }  // namespace
 
 std::string Move::Name() const {
@@ -100,12 +102,14 @@ void Game::PseudoMoves(std::vector<Move>& out) const {
             const char victim = board_[Index(tc, r + dir)];
             if (victim != '.' && !Mine(victim, white_)) out.push_back({c, r, tc, r + dir});
             // En passant: the pawn that has just advanced two rows stands beside.
-            if (victim == '.' && tc == enPassantFile_ && r == (white_ ? 4 : 5)) out.push_back({c, r, tc, r + dir});
+            if (victim == '.' && tc == enPassantFile_ && r == (white_ ? 4 : 5))
+              out.push_back({c, r, tc, r + dir});
           }
           break;
         }
         case 'n':
-          for (const auto& d : {std::pair{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}})
+          for (const auto& d :
+               {std::pair{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}})
             add(c + d.first, r + d.second);
           break;
         case 'b':
@@ -155,7 +159,8 @@ std::vector<Move> Game::LegalMoves() const {
     auto safe = [&](int c) { return !Attacked(board_, c, home, !white_); };
     if (castle_[side][0] && board_[Index(8, home)] == rook && empty(6) && empty(7) && safe(6) && safe(7))
       pseudo.push_back({5, home, 7, home});
-    if (castle_[side][1] && board_[Index(1, home)] == rook && empty(2) && empty(3) && empty(4) && safe(4) && safe(3))
+    if (castle_[side][1] && board_[Index(1, home)] == rook && empty(2) && empty(3) && empty(4) && safe(4) &&
+        safe(3))
       pseudo.push_back({5, home, 3, home});
   }
   std::vector<Move> legal;

@@ -11,9 +11,17 @@ namespace {
 // Everything a refused move must leave as it was.
 struct Snapshot {
   explicit Snapshot(const TSachovnica& b)
-      : squares(b.squares), history(b.positionHistory), counts(b.positionCounts), moves(b.moves),
-        texts(b.moveTexts), captured(b.capturedCount), value(b.capturedValue), clock(b.halfmoveClock),
-        castling(b.castlingState), enPassant(b.enPassantSquare), moveSets(b.moveSets) {}
+      : squares(b.squares),
+        history(b.positionHistory),
+        counts(b.positionCounts),
+        moves(b.moves),
+        texts(b.moveTexts),
+        captured(b.capturedCount),
+        value(b.capturedValue),
+        clock(b.halfmoveClock),
+        castling(b.castlingState),
+        enPassant(b.enPassantSquare),
+        moveSets(b.moveSets) {}
   bool operator==(const Snapshot&) const = default;
   TPozicia squares;
   std::vector<int32_t> history, counts;
@@ -32,9 +40,14 @@ TEST(Refused, OpponentMovesThatAreNoMoveOfTheOpponent) {
     const char* name;
     uint8_t fc, fr, tc, tr;
   } const cases[] = {
-      {"column 0", 0, 2, 1, 3},       {"row 9", 1, 9, 1, 3},       {"target column 9", 1, 2, 9, 3},
-      {"target row 0", 1, 2, 1, 0},   {"empty square", 4, 5, 4, 6},  {"own piece", 5, 7, 5, 6},
-      {"same square", 1, 2, 1, 2},   {"takes its own piece", 4, 2, 1, 1},
+      {"column 0", 0, 2, 1, 3},
+      {"row 9", 1, 9, 1, 3},
+      {"target column 9", 1, 2, 9, 3},
+      {"target row 0", 1, 2, 1, 0},
+      {"empty square", 4, 5, 4, 6},
+      {"own piece", 5, 7, 5, 6},
+      {"same square", 1, 2, 1, 2},
+      {"takes its own piece", 4, 2, 1, 1},
       {"takes a king", 4, 2, 5, 8},  // queen d7 to e1
       {"pawn steps aside with nothing to take", 1, 2, 2, 3},
   };
@@ -78,7 +91,7 @@ TEST(Refused, OwnMovesOutsideTheMoveSets) {
     uint8_t tc, tr;
   } const cases[] = {
       {"nothing selected", 0, 5, 6},
-      {"not a legal target", 53, 5, 3},     // e2 to e6
+      {"not a legal target", 53, 5, 3},  // e2 to e6
       {"an opponent's piece selected", 12, 4, 5},
       {"target off the board", 53, 5, 0},
       {"selection off the board", 200, 5, 6},
@@ -132,8 +145,9 @@ TEST(Hostile, RandomMessagesNeverBreakTheBoard) {
           fixture::Own(board, *it);
         }
       } else {
-        board.ApplyOpponentMove(static_cast<uint8_t>(coordinate(random)), static_cast<uint8_t>(coordinate(random)),
-                                static_cast<uint8_t>(coordinate(random)), static_cast<uint8_t>(coordinate(random)));
+        board.ApplyOpponentMove(
+            static_cast<uint8_t>(coordinate(random)), static_cast<uint8_t>(coordinate(random)),
+            static_cast<uint8_t>(coordinate(random)), static_cast<uint8_t>(coordinate(random)));
       }
       for (const auto& column : board.squares)
         for (const PTKamen& p : column)
@@ -143,7 +157,8 @@ TEST(Hostile, RandomMessagesNeverBreakTheBoard) {
             ASSERT_LE(p->colour, kWhite);
           }
       ASSERT_EQ(board.positionCounts.size(), board.positions.size());
-      for (const int32_t index : board.positionHistory) ASSERT_LT(static_cast<size_t>(index), board.positions.size());
+      for (const int32_t index : board.positionHistory)
+        ASSERT_LT(static_cast<size_t>(index), board.positions.size());
     }
   }
 }

@@ -118,7 +118,7 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
       mover.SelectSquare(static_cast<uint8_t>(move.fc), static_cast<uint8_t>(move.fr));
       const uint8_t result = mover.MakeOwnMove(static_cast<uint8_t>(move.tc), static_cast<uint8_t>(move.tr));
       mover.ClearSelection();
-      const uint8_t expected = castles ? (move.tc > move.fc ? kMoveCastleShort : kMoveCastleLong)
+      const uint8_t expected = castles     ? (move.tc > move.fc ? kMoveCastleShort : kMoveCastleLong)
                                : enPassant ? kMoveEnPassant
                                            : kMoveNormal;
       ASSERT_EQ(result, expected) << move.Name() << " in " << ref.Placement();
@@ -131,8 +131,8 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
         outcome = receiver.Castle(false, result);
         // The castling message carries "O-O" or "O-O-O"; the receiver adds
         // the check mark itself when the castling gives check.
-        const std::string received = std::string(result == kMoveCastleShort ? "O-O" : "O-O-O") +
-                                     (receiver.InCheck() ? "+" : "");
+        const std::string received =
+            std::string(result == kMoveCastleShort ? "O-O" : "O-O-O") + (receiver.InCheck() ? "+" : "");
         receiver.EnterOpponentText(received, true);
         receiver.EnterOpponentText(received, false);
       } else {
@@ -142,13 +142,14 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
         receiver.EnterOpponentText(longText, false);
       }
 
-      ASSERT_TRUE(SamePieces(receiver, ref)) << move.Name() << ": " << Placement(receiver) << " should be "
-                                             << ref.Placement();
+      ASSERT_TRUE(SamePieces(receiver, ref))
+          << move.Name() << ": " << Placement(receiver) << " should be " << ref.Placement();
       ASSERT_NO_FATAL_FAILURE(ExpectSameGame(white, black, false));
       const bool check = ref.InCheck(!whiteMoves);
       ASSERT_EQ(text.back() == '+', check) << text << " in " << ref.Placement();
       ASSERT_EQ(longText.back() == '+', check) << longText;
-      ASSERT_EQ(outcome, ref.Outcome()) << "game " << game << " after " << move.Name() << " in " << ref.Placement();
+      ASSERT_EQ(outcome, ref.Outcome())
+          << "game " << game << " after " << move.Name() << " in " << ref.Placement();
 
       if (castles) ++seen[std::string(whiteMoves ? "white " : "black ") + (result == 1 ? "O-O" : "O-O-O")];
       if (enPassant) ++seen[whiteMoves ? "white en passant" : "black en passant"];
@@ -162,10 +163,10 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
     ASSERT_NO_FATAL_FAILURE(ExpectSameGame(white, black, true));
   }
   if (games < 800) return;  // a short run need not reach every special move
-  for (const char* event : {"white O-O", "white O-O-O", "black O-O", "black O-O-O", "white en passant",
-                            "black en passant", "white =N", "white =B", "white =R", "white =Q", "black =N",
-                            "black =B", "black =R", "black =Q", "check", "outcome 0", "outcome 2", "outcome 3",
-                            "outcome 4", "outcome 5"})
+  for (const char* event : {"white O-O",        "white O-O-O", "black O-O", "black O-O-O", "white en passant",
+                            "black en passant", "white =N",    "white =B",  "white =R",    "white =Q",
+                            "black =N",         "black =B",    "black =R",  "black =Q",    "check",
+                            "outcome 0",        "outcome 2",   "outcome 3", "outcome 4",   "outcome 5"})
     EXPECT_GT(seen[event], 0) << event << " never happened";
 }
 

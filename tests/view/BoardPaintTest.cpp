@@ -36,9 +36,9 @@ class BoardPaint : public ::testing::Test, public TBoardFixture {
 struct OrientationCase {
   const char* name;
   uint8_t ownColour;
-  QString topLetter;   // the file letter at the left end
-  QString leftDigit;   // the rank digit at the top
-  int topLeftKind;     // the piece seen in the top-left square
+  QString topLetter;  // the file letter at the left end
+  QString leftDigit;  // the rank digit at the top
+  int topLeftKind;    // the piece seen in the top-left square
   uint8_t topLeftColour;
 };
 
@@ -153,10 +153,10 @@ TEST_F(BoardPaint, MapsPixelsToSquaresForBothSides) {
     int column, row;
   };
   const Case cases[] = {
-      {kWhite, 66, 56, true, 1, 1},     {kWhite, 464, 454, true, 8, 8}, {kWhite, 114, 56, true, 1, 1},
-      {kWhite, 116, 106, true, 2, 2},   {kBlack, 66, 56, true, 8, 8},   {kBlack, 464, 454, true, 1, 1},
-      {kBlack, 116, 56, true, 7, 8},    {kWhite, 65, 100, false, 0, 0}, {kWhite, 100, 55, false, 0, 0},
-      {kWhite, 465, 100, false, 0, 0},  {kWhite, 100, 455, false, 0, 0},
+      {kWhite, 66, 56, true, 1, 1},    {kWhite, 464, 454, true, 8, 8},  {kWhite, 114, 56, true, 1, 1},
+      {kWhite, 116, 106, true, 2, 2},  {kBlack, 66, 56, true, 8, 8},    {kBlack, 464, 454, true, 1, 1},
+      {kBlack, 116, 56, true, 7, 8},   {kWhite, 65, 100, false, 0, 0},  {kWhite, 100, 55, false, 0, 0},
+      {kWhite, 465, 100, false, 0, 0}, {kWhite, 100, 455, false, 0, 0},
   };
   for (const Case& c : cases) {
     board->ownColour = c.ownColour;
@@ -187,16 +187,16 @@ struct ColourCase {
 void SelectedPawnPosition(TSachovnica& b) {
   b.ownColour = kWhite;
   b.localStarted = b.opponentStarted = true;
-  Put(b, 5, 4, kPawn, kWhite);  // e5
-  Put(b, 4, 4, kPawn, kBlack);  // d5
+  Put(b, 5, 4, kPawn, kWhite);    // e5
+  Put(b, 4, 4, kPawn, kBlack);    // d5
   Put(b, 6, 3, kKnight, kBlack);  // f6
   b.selectedSquare = Square(5, 4);
   b.enPassantSquare = Square(4, 4);
   const TMnozina from = SquareBit(Square(5, 4));
-  b.MoveSet(5, 3) = from;                               // e6
-  b.MoveSet(6, 3) = from;                               // f6, a capture
-  b.MoveSet(4, 3) = from | SquareBit(Square(4, 4));     // d6, en passant
-  b.moves = {TTah{{4, 2}, {4, 4}}};                     // d7-d5
+  b.MoveSet(5, 3) = from;                            // e6
+  b.MoveSet(6, 3) = from;                            // f6, a capture
+  b.MoveSet(4, 3) = from | SquareBit(Square(4, 4));  // d6, en passant
+  b.moves = {TTah{{4, 2}, {4, 4}}};                  // d7-d5
 }
 
 TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
@@ -206,13 +206,19 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
   const std::vector<ColourCase> cases = {
       {"selection_hints_captures_en_passant",
        SelectedPawnPosition,
-       {{5, 4, 1, 1, kYellow}, {5, 4, 4, 4, kYellow},      // e5 selected, a dark square
-        {5, 3, 1, 1, kMoveLight}, {5, 3, 4, 4, kMoveLight},  // e6 a move, light
-        {6, 3, 4, 4, kCaptureDark},                          // f6 a capture
-        {4, 3, 1, 1, kCaptureDark},                          // d6 empty, but en passant
-        {4, 4, 1, 1, kLastMove}, {4, 4, 2, 2, kLastMove}, {4, 4, 3, 3, light},  // d5: 3-pixel frame
-        {4, 4, 46, 46, light}, {4, 4, 47, 47, kLastMove},
-        {4, 2, 1, 1, kLastMove}, {4, 2, 4, 4, light}}},
+       {{5, 4, 1, 1, kYellow},
+        {5, 4, 4, 4, kYellow},  // e5 selected, a dark square
+        {5, 3, 1, 1, kMoveLight},
+        {5, 3, 4, 4, kMoveLight},    // e6 a move, light
+        {6, 3, 4, 4, kCaptureDark},  // f6 a capture
+        {4, 3, 1, 1, kCaptureDark},  // d6 empty, but en passant
+        {4, 4, 1, 1, kLastMove},
+        {4, 4, 2, 2, kLastMove},
+        {4, 4, 3, 3, light},  // d5: 3-pixel frame
+        {4, 4, 46, 46, light},
+        {4, 4, 47, 47, kLastMove},
+        {4, 2, 1, 1, kLastMove},
+        {4, 2, 4, 4, light}}},
       {"selection_over_last_move",
        [](TSachovnica& b) {
          SelectedPawnPosition(b);
@@ -265,7 +271,10 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
          b.AttackSet(8, 8) = SquareBit(Square(8, 1));
          b.moves.push_back(TTah{{1, 7}, {1, 8}});
        },
-       {{1, 8, 1, 1, kLastMove}, {1, 8, 2, 2, kLastMove}, {1, 8, 3, 3, kThreatDark}, {8, 8, 1, 1, kThreatLight}}},
+       {{1, 8, 1, 1, kLastMove},
+        {1, 8, 2, 2, kLastMove},
+        {1, 8, 3, 3, kThreatDark},
+        {8, 8, 1, 1, kThreatLight}}},
       {"selection_beats_threat",
        [](TSachovnica& b) {
          SelectedPawnPosition(b);
@@ -291,7 +300,10 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
          b.MoveSet(4, 3) = SquareBit(Square(4, 2));
          b.AttackSet(4, 4) = SquareBit(Square(4, 7));
        },
-       {{4, 2, 1, 1, kYellow}, {4, 7, 1, 1, kCaptureDark}, {4, 3, 1, 1, kMoveDark}, {4, 4, 1, 1, kThreatLight}}},
+       {{4, 2, 1, 1, kYellow},
+        {4, 7, 1, 1, kCaptureDark},
+        {4, 3, 1, 1, kMoveDark},
+        {4, 4, 1, 1, kThreatLight}}},
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,7 +347,8 @@ TEST_F(BoardPaint, ThreatsShowOnlyInARunningGameThatAllowsThem) {
 TEST_F(BoardPaint, PiecesAreCentredByTheirOwnSizeWithoutTheirBackground) {
   board->ownColour = kWhite;
   for (int kind = kPawn; kind <= kKing; ++kind)
-    for (int colour = 0; colour < 2; ++colour) Put(*board, kind + 1, colour + 1, kind, static_cast<uint8_t>(colour));
+    for (int colour = 0; colour < 2; ++colour)
+      Put(*board, kind + 1, colour + 1, kind, static_cast<uint8_t>(colour));
   board->DrawBoard();
   // The picture's left column is its background, so the drawn body spans
   // x + 8 .. x + 42 and y + 5 .. y + 44 for a 36 x 40 picture.
@@ -463,7 +476,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
     const char* name;
     std::function<void(TSachovnica&)> setup;
     std::vector<std::pair<QPoint, QRgb>> pixels;  // 0 means the button face
-    QString whiteValue, blackValue;                // empty: none written
+    QString whiteValue, blackValue;               // empty: none written
   };
   const std::vector<Case> cases = {
       {"fifth_pawn_overlaps_the_fourth",
@@ -471,16 +484,20 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
          b.capturedCount[kPawn][kWhite] = 5;
          b.capturedValue[kWhite] = 5;
        },
-       {{{545, 375}, PieceBody(kPawn, kWhite)}, {{569, 389}, PieceBody(kPawn, kWhite)},
-        {{538, 375}, 0}, {{575, 391}, 0}},
-       "5", ""},
+       {{{545, 375}, PieceBody(kPawn, kWhite)},
+        {{569, 389}, PieceBody(kPawn, kWhite)},
+        {{538, 375}, 0},
+        {{575, 391}, 0}},
+       "5",
+       ""},
       {"four_pawns_stop_at_550",
        [](TSachovnica& b) {
          b.capturedCount[kPawn][kWhite] = 4;
          b.capturedValue[kWhite] = 4;
        },
        {{{545, 375}, 0}, {{555, 375}, PieceBody(kPawn, kWhite)}},
-       "4", ""},
+       "4",
+       ""},
       {"knight_and_two_pawns_make_five_and_kings_never_show",
        [](TSachovnica& b) {
          b.capturedCount[kKnight][kWhite] = 1;
@@ -488,9 +505,12 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
          b.capturedCount[kKing][kWhite] = 1;
          b.capturedValue[kWhite] = 5;
        },
-       {{{595, 405}, PieceBody(kKnight, kWhite)}, {{575, 375}, PieceBody(kPawn, kWhite)},
-        {{595, 525}, 0}, {{565, 405}, 0}},
-       "5", ""},
+       {{{595, 405}, PieceBody(kKnight, kWhite)},
+        {{575, 375}, PieceBody(kPawn, kWhite)},
+        {{595, 525}, 0},
+        {{565, 405}, 0}},
+       "5",
+       ""},
       {"black_column_one_kind_per_row",
        [](TSachovnica& b) {
          b.capturedCount[kQueen][kBlack] = 1;
@@ -498,13 +518,18 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
          b.capturedCount[kRook][kBlack] = 2;
          b.capturedValue[kBlack] = 22;
        },
-       {{{695, 495}, PieceBody(kQueen, kBlack)}, {{695, 435}, PieceBody(kBishop, kBlack)},
-        {{675, 465}, PieceBody(kRook, kBlack)}, {{695, 375}, 0}, {{595, 495}, 0}},
-       "", "22"},
+       {{{695, 495}, PieceBody(kQueen, kBlack)},
+        {{695, 435}, PieceBody(kBishop, kBlack)},
+        {{675, 465}, PieceBody(kRook, kBlack)},
+        {{695, 375}, 0},
+        {{595, 495}, 0}},
+       "",
+       "22"},
       {"no_value_no_pieces",
        [](TSachovnica& b) { b.capturedCount[kPawn][kWhite] = 1; },
        {{{595, 375}, 0}},
-       "", ""},
+       "",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -554,7 +579,8 @@ TEST_F(BoardPaint, CapturedPiecesNeedTheSwitchAndASetUpGame) {
     board->capturedValue[kWhite] = 1;
     board->DrawBoard();
     EXPECT_EQ(Pixel(595, 375) == PieceBody(kPawn, kWhite), c.painted) << c.show << c.gameSetUp;
-    EXPECT_EQ(ShowsAt(picture(), 555, 337, ReferenceText("Captured:", 13, true, Qt::black, Face())), c.painted);
+    EXPECT_EQ(ShowsAt(picture(), 555, 337, ReferenceText("Captured:", 13, true, Qt::black, Face())),
+              c.painted);
   }
 }
 
@@ -582,7 +608,8 @@ class ShippedPictures : public ::testing::Test {
     const QPoint corner = Corner(b, column, row);
     for (int y = 15; y < 35; ++y)
       for (int x = 15; x < 35; ++x)
-        if ((image.picture().pixel(corner.x() + x, corner.y() + y) | 0xFF000000u) != SquareColour(b, column, row))
+        if ((image.picture().pixel(corner.x() + x, corner.y() + y) | 0xFF000000u) !=
+            SquareColour(b, column, row))
           return true;
     return false;
   }
@@ -617,8 +644,8 @@ TEST_F(ShippedPictures, ThreatSelectionAndAPastPositionInAPlayedGame) {
   board.localStarted = board.opponentStarted = true;
   board.checkNotice = false;
   board.NewGame();
-  board.SelectSquare(5, 7);                              // e2
-  ASSERT_NE(board.MakeOwnMove(5, 5), kMoveRefused);      // e4
+  board.SelectSquare(5, 7);                                      // e2
+  ASSERT_NE(board.MakeOwnMove(5, 5), kMoveRefused);              // e4
   ASSERT_NE(board.ApplyOpponentMove(4, 2, 4, 4), kMoveRefused);  // ... d5
   board.Evaluate();
   board.SelectSquare(2, 8);  // the knight on b1

@@ -43,9 +43,9 @@ class Watch {
 
 struct PictureCase {
   const char* name;
-  std::vector<QString> missing;                    // files removed from gfx/
+  std::vector<QString> missing;                      // files removed from gfx/
   std::optional<std::pair<QString, QSize>> resized;  // a file rewritten at that size
-  QString reported;                                // the message text, empty: accepted
+  QString reported;                                  // the message text, empty: accepted
 };
 
 TEST(LoadPieces, ReportsTheFirstBadPictureAndHalts) {
@@ -59,14 +59,17 @@ TEST(LoadPieces, ReportsTheFirstBadPictureAndHalts) {
       {"too_wide", {}, {{"gfx/white_knight.bmp", QSize(51, 40)}}, "Picture gfx/white_knight.bmp is too big!"},
       {"too_high", {}, {{"gfx/black_rook.bmp", QSize(30, 51)}}, "Picture gfx/black_rook.bmp is too big!"},
       {"square_size_fits", {}, {{"gfx/white_knight.bmp", QSize(50, 50)}}, ""},
-      {"missing_before_oversized", {"gfx/black_queen.bmp"}, {{"gfx/white_pawn.bmp", QSize(60, 60)}},
+      {"missing_before_oversized",
+       {"gfx/black_queen.bmp"},
+       {{"gfx/white_pawn.bmp", QSize(60, 60)}},
        "Picture gfx/white_pawn.bmp is too big!"},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.name);
     TWorkingFolder folder;
     for (const QString& file : c.missing) ASSERT_TRUE(QFile::remove(file));
-    if (c.resized) WritePicture(c.resized->first, c.resized->second.width(), c.resized->second.height(), qRgb(1, 2, 3));
+    if (c.resized)
+      WritePicture(c.resized->first, c.resized->second.width(), c.resized->second.height(), qRgb(1, 2, 3));
 
     Watch watch;
     TSachovnica board;
@@ -162,7 +165,8 @@ TEST(CheckNotice, ArrivesAsAnInformationBoxTitledWithTheProductName) {
     SCOPED_TRACE(c.name);
     TWorkingFolder folder;
     TImage image;
-    TBoardView view(&image, [&](std::string_view key) { return key == "FCHESS_MSG_CHESS" ? c.text : std::string(); });
+    TBoardView view(&image,
+                    [&](std::string_view key) { return key == "FCHESS_MSG_CHESS" ? c.text : std::string(); });
     TSachovnica board(&view);
     // White's king on e1 is checked by a rook on e8 and can step aside.
     board.ownColour = kWhite;

@@ -58,8 +58,10 @@ class MoveList : public ::testing::Test, public TBoardFixture {
   bool Shows(int x, int y, const QString& text, QColor colour = Qt::black, bool bold = false) const {
     return ShowsAt(Panel(), x, y, ReferenceText(text, 13, bold, colour, Face()));
   }
-  bool ShowsRow(int r, int n, QColor number = Qt::black, QColor white = Qt::black, QColor black = Qt::black) const {
-    return Shows(0, 25 * r, QString::number(n) + ".", number) && Shows(25, 25 * r, QString("W%1").arg(n), white) &&
+  bool ShowsRow(int r, int n, QColor number = Qt::black, QColor white = Qt::black,
+                QColor black = Qt::black) const {
+    return Shows(0, 25 * r, QString::number(n) + ".", number) &&
+           Shows(25, 25 * r, QString("W%1").arg(n), white) &&
            Shows(100, 25 * r, QString("B%1").arg(n), black);
   }
   bool Blank(const QRect& area) const {
@@ -96,7 +98,7 @@ TEST_F(MoveList, ThirteenRowsPageThroughTwelveWithTheArrows) {
     const char* arrow;  // the arrow marked afterwards
   };
   const Click clicks[] = {
-      {60, 1, "<"}, {60, 1, "<"},    // back one row; at the first row it stays
+      {60, 1, "<"},  {60, 1, "<"},   // back one row; at the first row it stays
       {130, 2, ">"}, {130, 2, ">"},  // forward again; at the last row it stays
       {60, 1, "<"},
   };
@@ -159,7 +161,9 @@ TEST_F(MoveList, ClicksThatNameNoHalfMoveChangeNothing) {
     int x, y;
   };
   const Point points[] = {
-      {"black_of_the_last_row", 120, 130}, {"row_below_the_list", 50, 180}, {"move_number", 10, 55},
+      {"black_of_the_last_row", 120, 130},
+      {"row_below_the_list", 50, 180},
+      {"move_number", 10, 55},
       {"header", 50, 10},
   };
   for (const Point& p : points) {
@@ -187,12 +191,12 @@ TEST_F(MoveList, HoverFollowsThePointerWithinItsBand) {
   struct Case {
     const char* name;
     int x, y;
-    int row;          // panel row marked, 0 none
+    int row;  // panel row marked, 0 none
     bool blackSide;
   };
   const Case cases[] = {
-      {"white_move", 60, 55, 2, false},   {"black_move", 140, 55, 2, true},
-      {"move_number", 10, 55, 0, false},  {"header", 60, 20, 0, false},
+      {"white_move", 60, 55, 2, false},           {"black_move", 140, 55, 2, true},
+      {"move_number", 10, 55, 0, false},          {"header", 60, 20, 0, false},
       {"last_row_above_315", 60, 310, 12, false}, {"last_row_below_315", 60, 318, 0, false},
   };
   for (const Case& c : cases) {

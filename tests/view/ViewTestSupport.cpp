@@ -85,7 +85,8 @@ bool ShowsAt(const QImage& image, int x, int y, const QImage& reference, int fir
   // The part that lies beyond the image's edge is cut off there.
   for (int ry = firstRow; ry < reference.height() && y + ry < image.height(); ++ry)
     for (int rx = 0; rx < reference.width() && x + rx < image.width(); ++rx)
-      if ((image.pixel(x + rx, y + ry) | 0xFF000000u) != (reference.pixel(rx, ry) | 0xFF000000u)) return false;
+      if ((image.pixel(x + rx, y + ry) | 0xFF000000u) != (reference.pixel(rx, ry) | 0xFF000000u))
+        return false;
   return true;
 }
 
@@ -93,6 +94,7 @@ void SaveArtifact(const QImage& image, const std::string& name) {
   const QByteArray folder = qgetenv("MORVANE_TEST_ARTIFACTS");
   if (folder.isEmpty()) return;
   QDir().mkpath(QString::fromLocal8Bit(folder));
-  image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"),
+  image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromStdString(name) +
+                 QStringLiteral(".png"),
              "PNG");
 }

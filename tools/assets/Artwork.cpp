@@ -238,8 +238,7 @@ QImage ButtonPicture(const Fonts& fonts, const QString& lettering) {
   QPainter p(&image);
   const QString& family = fonts.dejavuSansBold;
   PaintButtonHalf(p, QRectF(0, 0, kButtonWidth, kButtonHeight), family, lettering, false);
-  PaintButtonHalf(p, QRectF(0, kButtonHeight, kButtonWidth, kButtonHeight), family, lettering,
-                  true);
+  PaintButtonHalf(p, QRectF(0, kButtonHeight, kButtonWidth, kButtonHeight), family, lettering, true);
   return image;
 }
 
@@ -264,9 +263,9 @@ QImage MenuBackground(const Fonts& fonts) {
   // its far edge fading into the dark. Board units: one square; x across
   // (0 at the board's centre), z into the depth from the front edge.
   const double horizon = 322.0;
-  const double nearest = 2.4;                  // the front edge's depth
-  const double lift = 370.0 * nearest;         // camera height, in pixels x depth
-  const double lens = 330.0;                   // pixels per square at depth 1
+  const double nearest = 2.4;           // the front edge's depth
+  const double lift = 370.0 * nearest;  // camera height, in pixels x depth
+  const double lens = 330.0;            // pixels per square at depth 1
   auto project = [&](double x, double z) {
     const double depth = nearest + z;
     return QPointF(cx + x * lens / depth, horizon + lift / depth);
@@ -282,7 +281,8 @@ QImage MenuBackground(const Fonts& fonts) {
       // Squares fade into the night with depth and away from the board,
       // and squares off the board are only a faint echo.
       const double fade = row / 8.0;
-      const double off = (col < 0 || col > 7) ? 0.55 + 0.08 * std::min(std::abs(col < 0 ? col : col - 7), 5) : 0.0;
+      const double off =
+          (col < 0 || col > 7) ? 0.55 + 0.08 * std::min(std::abs(col < 0 ? col : col - 7), 5) : 0.0;
       colour = Mix(colour, kNight, std::clamp(0.18 + 0.62 * fade * fade + 0.3 * fade + off, 0.0, 0.96));
       p.setPen(QPen(colour, 0.8));
       p.setBrush(colour);
@@ -455,10 +455,14 @@ QImage AboutBoxPicture(const Fonts&) {
     p.drawPolygon(inner);
 
     // Pieces lying in the box, their heads showing above the front wall.
-    struct Lying { int kind; bool white; double x, bottom, height; };
+    struct Lying {
+      int kind;
+      bool white;
+      double x, bottom, height;
+    };
     const Lying pieces[] = {
-        {5, true, 24, 104, 54}, {4, false, 43, 103, 50}, {2, true, 61, 102, 44},
-        {1, false, 79, 102, 40}, {3, true, 97, 101, 36}, {0, false, 112, 100, 29},
+        {5, true, 24, 104, 54},  {4, false, 43, 103, 50}, {2, true, 61, 102, 44},
+        {1, false, 79, 102, 40}, {3, true, 97, 101, 36},  {0, false, 112, 100, 29},
     };
     p.save();
     QPainterPath inside;

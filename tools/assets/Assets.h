@@ -16,7 +16,7 @@ namespace assets {
 // One palette for every picture: aubergine and violet from the default board
 // colours, ivory from its light squares, gold from the bishop of the icon.
 namespace palette {
-inline const QColor kNight{0x1d, 0x12, 0x2b};     // deepest background
+inline const QColor kNight{0x1d, 0x12, 0x2b};      // deepest background
 inline const QColor kAubergine{0x2e, 0x1d, 0x45};  // button body, menu panel
 inline const QColor kPlum{0x4b, 0x35, 0x6e};       // lighter violet
 inline const QColor kViolet{136, 117, 183};        // the board's dark squares

@@ -28,11 +28,16 @@ bool IsUtf8(const std::string& text) {
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     int extra = 0;
-    if (c < 0x80) extra = 0;
-    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
-    else if ((c & 0xF0) == 0xE0) extra = 2;
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
-    else return false;
+    if (c < 0x80)
+      extra = 0;
+    else if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+      extra = 1;
+    else if ((c & 0xF0) == 0xE0)
+      extra = 2;
+    else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+      extra = 3;
+    else
+      return false;
     if (i + static_cast<size_t>(extra) >= text.size()) return false;
     for (int k = 1; k <= extra; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -60,16 +65,11 @@ uint16_t Le16(const std::string& b, size_t at) {
 // The board colour presets: the program finds a preset by its name, in either
 // language, so these names are fixed.
 const char* const kPresetNames[11][2] = {
-    {"(Currently set)", "(Momentálne nastavené)"},
-    {"Black & white", "Čierna a biela"},
-    {"Shades of red", "Červené odtiene"},
-    {"Violet & white", "Fialová a biela"},
-    {"Shades of brown", "Hnedé odtiene"},
-    {"Blue & white", "Modrá a biela"},
-    {"Shades of orange", "Oranžové odtiene"},
-    {"Sand colors", "Pieskové"},
-    {"Shades of silver", "Sivé odtiene"},
-    {"Dark red & silver", "Tmavočervená a sivá"},
+    {"(Currently set)", "(Momentálne nastavené)"}, {"Black & white", "Čierna a biela"},
+    {"Shades of red", "Červené odtiene"},          {"Violet & white", "Fialová a biela"},
+    {"Shades of brown", "Hnedé odtiene"},          {"Blue & white", "Modrá a biela"},
+    {"Shades of orange", "Oranžové odtiene"},      {"Sand colors", "Pieskové"},
+    {"Shades of silver", "Sivé odtiene"},          {"Dark red & silver", "Tmavočervená a sivá"},
     {"Shades of green", "Zelené odtiene"},
 };
 
@@ -125,8 +125,10 @@ std::vector<std::string> CheckTranslationFile(const std::string& fileText) {
     const std::string& key = entries[i].first;
     if (std::find(keys.begin(), keys.end(), key) == keys.end())
       faults.push_back(key + ": not a key the program reads");
-    if (position.count(key) != 0) faults.push_back(key + ": listed more than once");
-    else position[key] = i;
+    if (position.count(key) != 0)
+      faults.push_back(key + ": listed more than once");
+    else
+      position[key] = i;
   }
   for (const std::string& key : keys)
     if (position.count(key) == 0) faults.push_back(key + ": missing");
@@ -145,8 +147,7 @@ std::vector<std::string> CheckTranslationFile(const std::string& fileText) {
     const size_t values = Count(text, "%s");
     if (KeyTakesValue(key) && values != 1)
       faults.push_back(key + ": needs \"%s\" exactly once for its value");
-    if (!KeyTakesValue(key) && values != 0)
-      faults.push_back(key + ": takes no value but holds \"%s\"");
+    if (!KeyTakesValue(key) && values != 0) faults.push_back(key + ": takes no value but holds \"%s\"");
     if (key.find("_GROUPBOX_") != std::string::npos &&
         (text.size() < 3 || text.front() != ' ' || text.back() != ' '))
       faults.push_back(key + ": a group caption keeps a space on either side");

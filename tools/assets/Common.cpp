@@ -25,8 +25,7 @@ QString Register(const char* file) {
 bool LoadFonts(Fonts& fonts) {
   fonts.dejavuSansBold = Register("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
   fonts.dejavuSerifBold = Register("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
-  return !fonts.dejavuSansBold.isEmpty() &&
-         !fonts.dejavuSerifBold.isEmpty();
+  return !fonts.dejavuSansBold.isEmpty() && !fonts.dejavuSerifBold.isEmpty();
 }
 
 bool SaveImage(const QImage& image, const QString& path, const char* format, int quality) {

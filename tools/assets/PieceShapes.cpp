@@ -33,11 +33,11 @@ QPainterPath Stem(double topHalf, double topY, double bottomHalf, double bottomY
   const double h = bottomY - topY;
   path.moveTo(kMid - topHalf, topY);
   path.lineTo(kMid + topHalf, topY);
-  path.cubicTo(kMid + topHalf - waist, topY + h * 0.45, kMid + bottomHalf - waist * 0.2,
-               bottomY - h * 0.25, kMid + bottomHalf, bottomY);
+  path.cubicTo(kMid + topHalf - waist, topY + h * 0.45, kMid + bottomHalf - waist * 0.2, bottomY - h * 0.25,
+               kMid + bottomHalf, bottomY);
   path.lineTo(kMid - bottomHalf, bottomY);
-  path.cubicTo(kMid - bottomHalf + waist * 0.2, bottomY - h * 0.25, kMid - topHalf + waist,
-               topY + h * 0.45, kMid - topHalf, topY);
+  path.cubicTo(kMid - bottomHalf + waist * 0.2, bottomY - h * 0.25, kMid - topHalf + waist, topY + h * 0.45,
+               kMid - topHalf, topY);
   path.closeSubpath();
   return path;
 }
@@ -117,11 +117,10 @@ PieceShape Bishop() {
 QPainterPath Cup(double rimHalf, double rimY, double footHalf, double footY) {
   QPainterPath path;
   path.moveTo(kMid - footHalf, footY);
-  path.cubicTo(kMid - footHalf - 1.0, footY - 10.0, kMid - rimHalf + 3.0, rimY + 10.0,
-               kMid - rimHalf, rimY);
+  path.cubicTo(kMid - footHalf - 1.0, footY - 10.0, kMid - rimHalf + 3.0, rimY + 10.0, kMid - rimHalf, rimY);
   path.lineTo(kMid + rimHalf, rimY);
-  path.cubicTo(kMid + rimHalf - 3.0, rimY + 10.0, kMid + footHalf + 1.0, footY - 10.0,
-               kMid + footHalf, footY);
+  path.cubicTo(kMid + rimHalf - 3.0, rimY + 10.0, kMid + footHalf + 1.0, footY - 10.0, kMid + footHalf,
+               footY);
   path.closeSubpath();
   return path;
 }
@@ -129,9 +128,8 @@ QPainterPath Cup(double rimHalf, double rimY, double footHalf, double footY) {
 PieceShape Queen() {
   PieceShape shape;
   // The coronet: five points, each tipped with a ball, dipping between them.
-  const std::array<QPointF, 5> tips = {QPointF(19.0, 20.0), QPointF(33.5, 13.0),
-                                       QPointF(kMid, 9.5), QPointF(66.5, 13.0),
-                                       QPointF(81.0, 20.0)};
+  const std::array<QPointF, 5> tips = {QPointF(19.0, 20.0), QPointF(33.5, 13.0), QPointF(kMid, 9.5),
+                                       QPointF(66.5, 13.0), QPointF(81.0, 20.0)};
   QPainterPath crown;
   crown.moveTo(37.5, 47.0);
   crown.lineTo(tips[0]);
@@ -182,17 +180,17 @@ PieceShape Knight() {
   PieceShape shape;
   // The horse's head, facing left.
   QPainterPath head;
-  head.moveTo(27.0, 80.0);                                // front of the chest
-  head.cubicTo(29.0, 70.0, 36.0, 63.0, 42.0, 55.0);       // neck up to the throat
-  head.cubicTo(37.0, 56.0, 30.5, 58.5, 25.0, 60.0);       // under the jaw
-  head.cubicTo(21.0, 61.0, 16.5, 60.5, 15.5, 57.0);       // chin
-  head.cubicTo(13.0, 54.0, 12.5, 49.0, 16.0, 46.0);       // muzzle
-  head.cubicTo(21.0, 40.0, 27.0, 30.0, 34.0, 22.0);       // nose up the forehead
-  head.cubicTo(37.0, 18.5, 40.0, 16.0, 43.0, 14.0);       // brow
-  head.lineTo(45.0, 6.0);                                 // ear
-  head.cubicTo(48.0, 7.5, 51.0, 10.0, 52.5, 13.0);        // back of the ear
-  head.cubicTo(66.0, 15.0, 77.0, 27.0, 79.0, 45.0);       // crest of the mane
-  head.cubicTo(80.5, 58.0, 78.0, 70.0, 75.5, 80.0);       // back of the neck
+  head.moveTo(27.0, 80.0);                           // front of the chest
+  head.cubicTo(29.0, 70.0, 36.0, 63.0, 42.0, 55.0);  // neck up to the throat
+  head.cubicTo(37.0, 56.0, 30.5, 58.5, 25.0, 60.0);  // under the jaw
+  head.cubicTo(21.0, 61.0, 16.5, 60.5, 15.5, 57.0);  // chin
+  head.cubicTo(13.0, 54.0, 12.5, 49.0, 16.0, 46.0);  // muzzle
+  head.cubicTo(21.0, 40.0, 27.0, 30.0, 34.0, 22.0);  // nose up the forehead
+  head.cubicTo(37.0, 18.5, 40.0, 16.0, 43.0, 14.0);  // brow
+  head.lineTo(45.0, 6.0);                            // ear
+  head.cubicTo(48.0, 7.5, 51.0, 10.0, 52.5, 13.0);   // back of the ear
+  head.cubicTo(66.0, 15.0, 77.0, 27.0, 79.0, 45.0);  // crest of the mane
+  head.cubicTo(80.5, 58.0, 78.0, 70.0, 75.5, 80.0);  // back of the neck
   head.closeSubpath();
   shape.parts.push_back(head);
   AddBase(shape, 31.0, 78.0);
@@ -206,8 +204,8 @@ PieceShape Knight() {
   mouth.moveTo(16.0, 54.0);
   mouth.lineTo(23.0, 54.5);
   shape.details.push_back(mouth);
-  shape.marks.push_back(Disc(37.0, 28.0, 3.0));   // eye
-  shape.marks.push_back(Disc(20.5, 46.5, 1.9));   // nostril
+  shape.marks.push_back(Disc(37.0, 28.0, 3.0));  // eye
+  shape.marks.push_back(Disc(20.5, 46.5, 1.9));  // nostril
   return shape;
 }
 
@@ -220,8 +218,7 @@ QPainterPath PieceShape::Silhouette() const {
 }
 
 const PieceShape& ShapeOf(int kind) {
-  static const std::array<PieceShape, 6> shapes = {Pawn(), Knight(), Bishop(),
-                                                   Rook(), Queen(), King()};
+  static const std::array<PieceShape, 6> shapes = {Pawn(), Knight(), Bishop(), Rook(), Queen(), King()};
   return shapes.at(static_cast<size_t>(kind));
 }
 
@@ -257,8 +254,8 @@ void PaintPiece(QPainter& painter, int kind, const PieceStyle& style) {
       painter.save();
       painter.setClipPath(part, Qt::IntersectClip);
       painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(style.rim, style.outlineWidth + 2.0 * style.rimWidth, Qt::SolidLine,
-                          Qt::RoundCap, Qt::RoundJoin));
+      painter.setPen(QPen(style.rim, style.outlineWidth + 2.0 * style.rimWidth, Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin));
       painter.drawPath(part);
       painter.setPen(outline);
       painter.drawPath(part);

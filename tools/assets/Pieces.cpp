@@ -72,8 +72,8 @@ QImage ReduceToKeyed(const QImage& big, int size, int factor) {
       }
       // Un-premultiply: the colour of the covered part only, so an edge
       // pixel takes the outline's colour and nothing of the background.
-      QRgb colour = qRgb(static_cast<int>(r * 255 / a), static_cast<int>(g * 255 / a),
-                         static_cast<int>(b * 255 / a));
+      QRgb colour =
+          qRgb(static_cast<int>(r * 255 / a), static_cast<int>(g * 255 / a), static_cast<int>(b * 255 / a));
       // The key colour must stay unique to the background.
       if (colour == kPieceKey) colour = qRgb(254, 0, 254);
       out.setPixel(x, y, colour);

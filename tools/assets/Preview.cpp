@@ -34,8 +34,7 @@ QImage MenuScene(const QString& root, const char* code, const std::vector<Placed
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   p.drawImage(QRect(0, 0, 896, 544), Load(root, "app/res/pozadie.jpg"));
   for (size_t i = 0; i < buttons.size(); ++i) {
-    const QImage sheet =
-        Load(root, QString("app/res/buttons/%1_tlacitko_%2.png").arg(code, buttons[i].set));
+    const QImage sheet = Load(root, QString("app/res/buttons/%1_tlacitko_%2.png").arg(code, buttons[i].set));
     const int half = static_cast<int>(i) == hovered ? 45 : 0;
     p.drawImage(QPoint(720, buttons[i].top), sheet.copy(0, half, 165, 45));
   }
@@ -51,23 +50,31 @@ QImage ContactSheet(const Fonts&, const QString& root) {
   QPainter p(&sheet);
 
   // The window's board area before and after connecting.
-  p.drawImage(QPoint(16, 16),
-              MenuScene(root, "sk",
-                        {{"vytvorit_server", 16}, {"pripojit_sa", 72}, {"nastavenia", 194},
-                         {"o_hre", 250}, {"koniec", 485}},
-                        1));
-  p.drawImage(QPoint(928, 16),
-              MenuScene(root, "en",
-                        {{"spustit_hru", 16}, {"nastavenia_partie", 72}, {"ulozit_tahy", 128},
-                         {"nastavenia", 194}, {"o_hre", 250}, {"nacitat_hru", 317},
-                         {"ulozit_hru", 373}, {"odpojit_sa", 429}, {"koniec", 485}},
-                        2));
+  p.drawImage(QPoint(16, 16), MenuScene(root, "sk",
+                                        {{"vytvorit_server", 16},
+                                         {"pripojit_sa", 72},
+                                         {"nastavenia", 194},
+                                         {"o_hre", 250},
+                                         {"koniec", 485}},
+                                        1));
+  p.drawImage(QPoint(928, 16), MenuScene(root, "en",
+                                         {{"spustit_hru", 16},
+                                          {"nastavenia_partie", 72},
+                                          {"ulozit_tahy", 128},
+                                          {"nastavenia", 194},
+                                          {"o_hre", 250},
+                                          {"nacitat_hru", 317},
+                                          {"ulozit_hru", 373},
+                                          {"odpojit_sa", 429},
+                                          {"koniec", 485}},
+                                         2));
 
   // Every button, both halves, both languages.
   int y = 580;
   for (const char* code : {"sk", "en"}) {
     for (int i = 0; i < 14; ++i) {
-      const QImage button = Load(root, QString("app/res/buttons/%1_tlacitko_%2.png").arg(code, kButtonSets[i].name));
+      const QImage button =
+          Load(root, QString("app/res/buttons/%1_tlacitko_%2.png").arg(code, kButtonSets[i].name));
       p.drawImage(QPoint(16 + (i % 7) * 172, y + (i / 7) * 96), button);
     }
     y += 196;
@@ -84,7 +91,8 @@ QImage ContactSheet(const Fonts&, const QString& root) {
   QImage pieces[2][6];
   for (int colour = 0; colour < 2; ++colour)
     for (int kind = 0; kind < 6; ++kind)
-      pieces[colour][kind] = Keyed(QImage(QString("%1/gfx/%2_%3.bmp").arg(root, kColourNames[colour], kKindNames[kind])));
+      pieces[colour][kind] =
+          Keyed(QImage(QString("%1/gfx/%2_%3.bmp").arg(root, kColourNames[colour], kKindNames[kind])));
   y = 980;
   for (int preset = 0; preset < 10; ++preset) {
     const int x0 = 16 + (preset % 2) * 620, y0 = y + (preset / 2) * 100;
@@ -93,8 +101,10 @@ QImage ContactSheet(const Fonts&, const QString& root) {
       p.fillRect(square, squares[preset][i % 2]);
       p.fillRect(square.translated(0, 50), squares[preset][(i + 1) % 2]);
       const QImage& piece = pieces[i / 6][i % 6];
-      p.drawImage(QPoint(square.x() + (50 - piece.width()) / 2, square.y() + (50 - piece.height()) / 2), piece);
-      p.drawImage(QPoint(square.x() + (50 - piece.width()) / 2, square.y() + 50 + (50 - piece.height()) / 2), piece);
+      p.drawImage(QPoint(square.x() + (50 - piece.width()) / 2, square.y() + (50 - piece.height()) / 2),
+                  piece);
+      p.drawImage(QPoint(square.x() + (50 - piece.width()) / 2, square.y() + 50 + (50 - piece.height()) / 2),
+                  piece);
     }
   }
   // Doubled, on the default colours, to look at edges.
@@ -132,7 +142,8 @@ QImage ContactSheet(const Fonts&, const QString& root) {
   int ex = 1210;
   for (int size : {16, 24, 32}) {
     p.fillRect(QRect(ex, 1500, size * 6, size * 6), QColor(0xf0, 0xf0, 0xf0));
-    p.drawImage(QRect(ex, 1500, size * 6, size * 6), Load(root, QString("app/res/icon/MAINICON_%1.png").arg(size)));
+    p.drawImage(QRect(ex, 1500, size * 6, size * 6),
+                Load(root, QString("app/res/icon/MAINICON_%1.png").arg(size)));
     ex += size * 6 + 10;
   }
   return sheet;

@@ -46,8 +46,9 @@ void Finish(std::vector<double>& samples, double fadeIn, double fadeOut, double 
 // A soft bell tone: a sine with two quieter overtones that die away faster.
 void AddBell(std::vector<double>& samples, double start, double frequency, double decay, double level) {
   const size_t first = static_cast<size_t>(start * kSampleRate);
-  const struct { double ratio, gain, speed; } partials[] = {
-      {1.0, 1.0, 1.0}, {2.0, 0.28, 1.9}, {3.01, 0.09, 3.2}};
+  const struct {
+    double ratio, gain, speed;
+  } partials[] = {{1.0, 1.0, 1.0}, {2.0, 0.28, 1.9}, {3.01, 0.09, 3.2}};
   for (size_t i = first; i < samples.size(); ++i) {
     const double t = double(i - first) / kSampleRate;
     const double attack = std::min(1.0, t / 0.004);
@@ -90,9 +91,13 @@ std::vector<double> Knock() {
   Noise noise;
   // The resonances of a wooden piece on a wooden board: low body, a hollow
   // middle and a short bright tick, each dying away quickly.
-  const struct { double frequency, decay, gain; } modes[] = {
-      {190.0, 0.030, 0.55}, {410.0, 0.022, 0.85}, {880.0, 0.012, 0.45}, {1720.0, 0.006, 0.30},
-      {3100.0, 0.003, 0.18}};
+  const struct {
+    double frequency, decay, gain;
+  } modes[] = {{190.0, 0.030, 0.55},
+               {410.0, 0.022, 0.85},
+               {880.0, 0.012, 0.45},
+               {1720.0, 0.006, 0.30},
+               {3100.0, 0.003, 0.18}};
   double low = 0.0;
   for (size_t i = 0; i < samples.size(); ++i) {
     const double t = double(i) / kSampleRate;

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     return Report(assets::CheckRepository(root));
   }
   if (std::strcmp(command, "preview") == 0 && argc == 4)
-    return assets::SaveImage(assets::ContactSheet(fonts, root), QString::fromLocal8Bit(argv[3]), "png") ? 0 : 1;
+    return assets::SaveImage(assets::ContactSheet(fonts, root), QString::fromLocal8Bit(argv[3]), "png") ? 0
+                                                                                                        : 1;
   return Usage();
 }

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-class TSachovnica;
 
 inline constexpr const char* kSettingsFileName = "settings.cfg";
 
@@ -45,18 +44,42 @@ inline constexpr std::size_t kNickBytes = 20;
 inline constexpr std::size_t kPortBytes = 5;
 inline constexpr std::size_t kIpAddressBytes = 15;
 
+// The board's settings that the file keeps, with the board's defaults. The
+// program copies them from and to its board object.
+struct TBoardSettings {
+  uint32_t color1 = 136 | (117 << 8) | (183 << 16);
+  uint32_t color2 = 239 | (239 << 8) | (239 << 16);
+  bool showThreats = true;
+  bool showHints = true;
+  bool showLastMove = true;
+  bool animateMoves = true;
+  bool showCoordinates = true;
+  bool showCaptured = true;
+  bool checkNotice = true;
+  bool chatSounds = true;
+  bool moveSounds = true;
+  uint8_t promotionPiece = 4;  // queen
+  uint8_t notation = 1;        // algebraic
+  uint8_t pendingTimeMode = 0;
+  uint8_t pendingLimitMinutes = 5;
+  uint8_t pendingLimitSeconds = 0;
+  bool pendingThreatsForbidden = false;
+  bool serverChoosesColours = true;
+  friend bool operator==(const TBoardSettings&, const TBoardSettings&) = default;
+};
+
 // Takes the connection texts, the language and the window position from the
 // joined text of an existing file. Missing texts become empty; the texts are
 // cut to their byte limits without splitting a character.
 void ReadShellSettings(std::string_view joined, TShellSettings& settings);
 
-// Sets the board's settings from the joined text, each only when its value is
+// Sets the board settings from the joined text, each only when its value is
 // present and accepted; otherwise the board's default stays (the time-limit
 // minutes and seconds have their own fall-backs, see the .cpp).
-void ReadBoardSettings(std::string_view joined, TSachovnica& board);
+void ReadBoardSettings(std::string_view joined, TBoardSettings& board);
 
 // The 25 lines of the settings file, each ended by CR LF.
-std::string FormatSettings(const TShellSettings& settings, const TSachovnica& board, int32_t windowX,
+std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board, int32_t windowX,
                            int32_t windowY);
 
 // Replaces the file at `path` with `content`. False when it cannot be written.

@@ -22,21 +22,21 @@ class BlockCipher;
 // the object only saves repeating the key setup when one key serves several
 // strings. The key schedule and the vector are wiped when it is destroyed.
 class TStringCipher {
-public:
-    explicit TStringCipher(std::string_view passphrase);
-    ~TStringCipher();
-    TStringCipher(const TStringCipher&) = delete;
-    TStringCipher& operator=(const TStringCipher&) = delete;
+ public:
+  explicit TStringCipher(std::string_view passphrase);
+  ~TStringCipher();
+  TStringCipher(const TStringCipher&) = delete;
+  TStringCipher& operator=(const TStringCipher&) = delete;
 
-    std::string Encipher(std::string_view plain) const;
-    std::string Decipher(std::string_view cipherText) const;
-    // The first `maxBytes` plain bytes of Decipher(cipherText), decoding only
-    // as much of the Base64 text as they need.
-    std::string DecipherPrefix(std::string_view cipherText, std::size_t maxBytes) const;
+  std::string Encipher(std::string_view plain) const;
+  std::string Decipher(std::string_view cipherText) const;
+  // The first `maxBytes` plain bytes of Decipher(cipherText), decoding only
+  // as much of the Base64 text as they need.
+  std::string DecipherPrefix(std::string_view cipherText, std::size_t maxBytes) const;
 
-private:
-    std::unique_ptr<Botan::BlockCipher> cipher_;
-    std::array<std::uint8_t, 16> iv_{};
+ private:
+  std::unique_ptr<Botan::BlockCipher> cipher_;
+  std::array<std::uint8_t, 16> iv_{};
 };
 
 // EncipherString(passphrase, plain): Base64 text of 4 * ceil(n / 3) characters.

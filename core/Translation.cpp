@@ -1,8 +1,8 @@
-#include "app/core/Translation.h"
+#include "core/Translation.h"
 
 #include <array>
 
-#include "app/core/Utf8.h"
+#include "core/Utf8.h"
 
 namespace {
 
@@ -172,8 +172,8 @@ std::string LookupText(std::string_view joined, std::string_view key) {
   const auto open = joined.find('"', equals + 1);
   if (open == std::string_view::npos) return {};
   const auto close = joined.find('"', open + 1);
-  return std::string(joined.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                              : close - open - 1));
+  return std::string(
+      joined.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
 }
 
 std::string TranslationPath(std::string_view code) { return "lng/" + std::string(code) + ".lng"; }
@@ -204,15 +204,17 @@ TLanguageFallback LanguageFallback(std::string_view code, bool fallbackFlag, boo
   // They are in the language that was asked for, or at run time in the one in
   // use, and the final ones in the language first asked for.
   if (code == "sk") {
-    if (fallbackFlag) return {"Unable to find slovak translation file too! Application will now end.", A::Quit, {}, 0};
+    if (fallbackFlag)
+      return {"Unable to find slovak translation file too! Application will now end.", A::Quit, {}, 0};
     if (startupFlag)
       return {"Nie je možné nájsť súbor so slovenským prekladom! Skúsim nájsť a nastaviť anglický preklad.",
               A::LoadOther, "en", 0};
     return {"Unable to find file with slovak translation.", A::SelectInList, {}, 0};
   }
-  if (fallbackFlag) return {"Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí.", A::Quit, {}, 0};
+  if (fallbackFlag)
+    return {"Nepodarilo sa nájsť ani anglický preklad! Program preto teraz skončí.", A::Quit, {}, 0};
   if (startupFlag)
-    return {"Unable to find file with english translation. I try to find slovak translation file.", A::LoadOther,
-            "sk", 0};
+    return {"Unable to find file with english translation. I try to find slovak translation file.",
+            A::LoadOther, "sk", 0};
   return {"Nie je možné nájsť súbor s anglickým prekladom!", A::SelectInList, {}, 1};
 }

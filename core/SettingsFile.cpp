@@ -1,26 +1,25 @@
-#include "app/core/SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "app/core/Utf8.h"
-#include "rules/SachUnit.h"
+#include "core/Utf8.h"
 
 namespace {
 
 // The display and sound switches of the board, in the order of the file.
 struct TSwitchSetting {
   std::string_view key;
-  bool TSachovnica::*field;
+  bool TBoardSettings::*field;
 };
 constexpr TSwitchSetting kDisplaySwitches[] = {
-    {"threats", &TSachovnica::showThreats},         {"hints", &TSachovnica::showHints},
-    {"last_move", &TSachovnica::showLastMove},      {"motion", &TSachovnica::animateMoves},
-    {"coordinates", &TSachovnica::showCoordinates}, {"captured_pieces", &TSachovnica::showCaptured},
-    {"chess_notice", &TSachovnica::checkNotice},    {"sounds_chat", &TSachovnica::chatSounds},
-    {"sounds_move", &TSachovnica::moveSounds},
+    {"threats", &TBoardSettings::showThreats},         {"hints", &TBoardSettings::showHints},
+    {"last_move", &TBoardSettings::showLastMove},      {"motion", &TBoardSettings::animateMoves},
+    {"coordinates", &TBoardSettings::showCoordinates}, {"captured_pieces", &TBoardSettings::showCaptured},
+    {"chess_notice", &TBoardSettings::checkNotice},    {"sounds_chat", &TBoardSettings::chatSounds},
+    {"sounds_move", &TBoardSettings::moveSounds},
 };
 
 // The value that stands for "missing" in the file, as in older versions.
@@ -65,7 +64,9 @@ void AddLine(std::string& out, std::string_view key, std::string_view value) {
   out.append(key).append(" = ").append(value).append(";\r\n");
 }
 
-void AddNumber(std::string& out, std::string_view key, int64_t value) { AddLine(out, key, std::to_string(value)); }
+void AddNumber(std::string& out, std::string_view key, int64_t value) {
+  AddLine(out, key, std::to_string(value));
+}
 
 void AddSwitch(std::string& out, std::string_view key, bool value) { AddLine(out, key, value ? "1" : "0"); }
 
@@ -113,11 +114,12 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings) {
   if (const auto y = SettingInt(joined, "window_y")) settings.windowY = y;
 }
 
-void ReadBoardSettings(std::string_view joined, TSachovnica& board) {
+void ReadBoardSettings(std::string_view joined, TBoardSettings& board) {
   if (const auto value = SettingInt(joined, "color1")) board.color1 = static_cast<uint32_t>(*value);
   if (const auto value = SettingInt(joined, "color2")) board.color2 = static_cast<uint32_t>(*value);
 
-  for (const TSwitchSetting& setting : kDisplaySwitches) ReadSwitch(joined, setting.key, board.*setting.field);
+  for (const TSwitchSetting& setting : kDisplaySwitches)
+    ReadSwitch(joined, setting.key, board.*setting.field);
 
   if (const auto value = SettingInt(joined, "promotion"); InRange(value, 1, 4))
     board.promotionPiece = static_cast<uint8_t>(*value);
@@ -151,7 +153,7 @@ void ReadBoardSettings(std::string_view joined, TSachovnica& board) {
   ReadSwitch(joined, "color_choosing", board.serverChoosesColours);
 }
 
-std::string FormatSettings(const TShellSettings& settings, const TSachovnica& board, int32_t windowX,
+std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board, int32_t windowX,
                            int32_t windowY) {
   std::string out;
   AddLine(out, "nick", settings.nick);

@@ -1,4 +1,4 @@
-#include "app/core/Utf8.h"
+#include "core/Utf8.h"
 
 namespace {
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -1,0 +1,39 @@
+#include "app/BoardSettings.h"
+
+#include "rules/SachUnit.h"
+
+namespace {
+
+// Copies every kept setting; `from` and `to` are a board and a record in
+// either order, since both name the fields alike.
+template <typename From, typename To>
+void CopySettings(const From& from, To& to) {
+  to.color1 = from.color1;
+  to.color2 = from.color2;
+  to.showThreats = from.showThreats;
+  to.showHints = from.showHints;
+  to.showLastMove = from.showLastMove;
+  to.animateMoves = from.animateMoves;
+  to.showCoordinates = from.showCoordinates;
+  to.showCaptured = from.showCaptured;
+  to.checkNotice = from.checkNotice;
+  to.chatSounds = from.chatSounds;
+  to.moveSounds = from.moveSounds;
+  to.promotionPiece = from.promotionPiece;
+  to.notation = from.notation;
+  to.pendingTimeMode = from.pendingTimeMode;
+  to.pendingLimitMinutes = from.pendingLimitMinutes;
+  to.pendingLimitSeconds = from.pendingLimitSeconds;
+  to.pendingThreatsForbidden = from.pendingThreatsForbidden;
+  to.serverChoosesColours = from.serverChoosesColours;
+}
+
+}  // namespace
+
+TBoardSettings BoardSettingsOf(const TSachovnica& board) {
+  TBoardSettings settings;
+  CopySettings(board, settings);
+  return settings;
+}
+
+void ApplyBoardSettings(const TBoardSettings& settings, TSachovnica& board) { CopySettings(settings, board); }
