@@ -4,6 +4,7 @@
 #include "core/StrCipher.h"
 
 #include <botan/auto_rng.h>
+#include <botan/hash.h>
 #include <botan/mem_ops.h>
 
 #include <algorithm>
@@ -146,4 +147,20 @@ TChunkOutcome InterpretChunk(std::string_view chunk, std::string_view wrappedKey
   outcome.typingSeen = stripped.typingSeen;
   outcome.message = ClassifyMessage(stripped.text, opponentNickEmpty);
   return outcome;
+}
+
+std::string ConnectionLinkCode(std::string_view wrappedKey) {
+  const TPlainKey key(wrappedKey);
+  auto hash = Botan::HashFunction::create_or_throw("SHA-256");
+  hash->update(reinterpret_cast<const std::uint8_t*>(key.Get().data()), key.Get().size());
+  const Botan::secure_vector<std::uint8_t> digest = hash->final();
+  // 8 bytes give a number far above 10^16, so taking it modulo 10^16 leaves
+  // every code almost equally likely.
+  std::uint64_t number = 0;
+  for (int i = 0; i < 8; ++i) number = number << 8 | digest[i];
+  number %= 10000000000000000ULL;
+  std::string digits(16, '0');
+  for (int i = 15; i >= 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
+  return digits.substr(0, 4) + " " + digits.substr(4, 4) + " " + digits.substr(8, 4) + " " +
+         digits.substr(12, 4);
 }

@@ -33,6 +33,10 @@ std::string UnwrapConnectionKey(std::string_view wrappedKey);
 // fails this.
 bool IsWrappedConnectionKey(std::string_view text);
 
+// Four groups of four decimal digits ("0123 4567 8901 2345") from a SHA-256
+// of the plain connection key: the same on both ends of one connection.
+std::string ConnectionLinkCode(std::string_view wrappedKey);
+
 // EncipherString(tag + payload) under the unwrapped connection key. The plain
 // key lives only for the call.
 std::string EncodeMessage(std::string_view wrappedKey, std::string_view tag, std::string_view payload);

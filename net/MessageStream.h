@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,12 @@ class TMessageSplitter {
 
   // Characters held back, not yet handed on.
   std::size_t Pending() const { return buffer_.size() - start_; }
+  // When what is held back will be handed on by Take if nothing more
+  // arrives; nothing when nothing is held back.
+  std::optional<Clock::time_point> DueAt() const {
+    if (Pending() == 0) return std::nullopt;
+    return ended_ ? lastFeed_ : lastFeed_ + window_;
+  }
   const std::string& WrappedKey() const { return wrappedKey_; }
 
  private:

@@ -1,6 +1,7 @@
 #include "net/NetUnit.h"
 
-#include "net/Envelope.h"
+#include "core/SettingsFile.h"
+#include "core/Utf8.h"
 
 #include <botan/mem_ops.h>
 
@@ -178,37 +179,44 @@ bool TPripojenie::TakeTypingNotice() {
   return seen;
 }
 
-std::string TPripojenie::HandleChunk(const std::string& chunk) {
+std::optional<TReceived> TPripojenie::HandleChunk(const std::string& chunk) {
   const bool isClient = role.load(std::memory_order_acquire) == TRole::Klient;
   const TChunkOutcome outcome = InterpretChunk(chunk, wrappedKey, isClient, opponentNick.empty());
   if (outcome.keyMessage) {
     if (!outcome.keyValid) {
       handshakeBroken_ = true;
-      return {};
+      return std::nullopt;
     }
     wrappedKey = chunk;
     SendNick();
-    return {};
+    return std::nullopt;
   }
   if (outcome.typingSeen) typing = true;
-  switch (outcome.message.kind) {
+  const TClassifiedMessage& message = outcome.message;
+  switch (message.kind) {
+    case TMessageKind::Chat:
+      return TReceived{TMessageKind::Chat, message.text};
     case TMessageKind::Nick:
-      opponentNick = outcome.message.nick;
+      // The peer's nick goes on the screen: one line, no control characters,
+      // no longer than a nick we would send ourselves.
+      opponentNick = CleanLineText(message.nick, kNickBytes);
       if (!isClient) SendNick();
-      break;
+      return TReceived{TMessageKind::Nick, opponentNick};
     case TMessageKind::Disconnect:
       Disconnect();
-      break;
-    default:
+      return TReceived{TMessageKind::Disconnect, {}};
+    case TMessageKind::Game:
+      return TReceived{TMessageKind::Game, message.text.substr(kTagLength)};
+    case TMessageKind::Ignored:
       break;
   }
-  return outcome.message.text;
+  return std::nullopt;
 }
 
-std::vector<std::string> TPripojenie::Receive() {
-  std::vector<std::string> texts;
+std::vector<TReceived> TPripojenie::Receive() {
+  std::vector<TReceived> messages;
   TSocket* data = DataSocket();
-  if (data == nullptr) return texts;
+  if (data == nullptr) return messages;
   const auto now = TMessageSplitter::Clock::now();
   if (data->CanRead(0)) {
     const std::string bytes = data->ReadWaiting(kReadLimit);
@@ -216,21 +224,40 @@ std::vector<std::string> TPripojenie::Receive() {
     if (data->LastError() != 0) splitter_->EndOfStream();
   }
   for (const std::string& chunk : splitter_->Take(now)) {
-    std::string text = HandleChunk(chunk);
-    if (!text.empty()) texts.push_back(std::move(text));
+    if (std::optional<TReceived> message = HandleChunk(chunk)) messages.push_back(std::move(*message));
     // After "/odp/" or a bad key nothing more of this stream counts.
     if (DataSocket() == nullptr || handshakeBroken_) break;
   }
-  return texts;
+  return messages;
 }
 
 TPollResult TPripojenie::Poll() {
   TPollResult result;
-  result.texts = Receive();
+  result.messages = Receive();
   const TSocket* data = DataSocket();
   if (data != nullptr && (handshakeBroken_ || data->LastError() != 0)) {
+    result.notUnderstood =
+        handshakeBroken_ || (role.load(std::memory_order_acquire) == TRole::Server && opponentNick.empty());
     Disconnect();
     result.broken = true;
   }
   return result;
+}
+
+int TPripojenie::DataHandle() {
+  const TSocket* data = DataSocket();
+  return data != nullptr ? data->Handle() : -1;
+}
+
+int TPripojenie::MillisUntilDue() const {
+  const std::optional<TMessageSplitter::Clock::time_point> due = splitter_->DueAt();
+  if (!due) return -1;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(*due - TMessageSplitter::Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) + 1 : 0;
+}
+
+std::string TPripojenie::LinkCode() const {
+  if (wrappedKey.empty() || !IsWrappedConnectionKey(wrappedKey)) return {};
+  return ConnectionLinkCode(wrappedKey);
 }

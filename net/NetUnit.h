@@ -18,12 +18,14 @@
 // destructor stops and joins the worker.
 #pragma once
 
+#include "net/Envelope.h"
 #include "net/MessageStream.h"
 #include "net/Socket.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,13 +36,27 @@ enum class TRole : std::uint8_t { None, Server, Klient };
 inline constexpr std::string_view kRoleServer = "Server";
 inline constexpr std::string_view kRoleClient = "Klient";
 
+// One message for the dispatcher, with its kind, so that a chat text is chat
+// whatever it says. `kind` is never Ignored.
+struct TReceived {
+  TMessageKind kind = TMessageKind::Chat;
+  // Chat: the chat text as typed. Nick: the opponent's nick as kept in
+  // `opponentNick` (no control characters, at most 20 bytes). Game: the
+  // payload after the "/hra/" tag. Disconnect: empty.
+  std::string text;
+  friend bool operator==(const TReceived&, const TReceived&) = default;
+};
+
 struct TPollResult {
-  // For the dispatcher, in the order they arrived: bare chat texts, whole
-  // nick messages, whole game messages, "/odp/". Never an empty text.
-  std::vector<std::string> texts;
+  // In the order they arrived. After a Disconnect message nothing follows.
+  std::vector<TReceived> messages;
   // The connection broke (the peer went away without "/odp/", a send or read
   // failed, or the server's key was not a key). Disconnect has already run.
   bool broken = false;
+  // ... and the peer could not be understood: the server's key was not made
+  // under our network passphrase, or, on the server, the peer left before it
+  // sent its nick (a peer with another passphrase does just that).
+  bool notUnderstood = false;
 };
 
 class TPripojenie {
@@ -74,15 +90,30 @@ class TPripojenie {
   bool SendGame(std::string_view payload);
   // Tells the peer ("/odp/") and closes. Stops a worker that still waits.
   void Disconnect();
-  // Reads what has arrived, without waiting, and returns the texts for the
+  // Reads what has arrived, without waiting, and returns the messages for the
   // dispatcher, answering the key, the nick and "/odp/" on the way.
-  std::vector<std::string> Receive();
+  std::vector<TReceived> Receive();
   bool TakeTypingNotice();
   // The timer's call: Receive, then the broken-connection test.
   TPollResult Poll();
 
   // "Server", "Klient" or "".
   std::string_view RoleText() const;
+  // The handle of the socket that carries the messages, for an event loop to
+  // watch so that a message is taken as soon as it arrives; -1 while not
+  // connected.
+  int DataHandle();
+  // Milliseconds until bytes already read but held back (a message that may
+  // not be whole yet) are due to be handed on by a Poll; -1 when none are.
+  int MillisUntilDue() const;
+  // The link code: four groups of four digits from a SHA-256 of the plain
+  // connection key. Both ends show the same code; two players who compare it
+  // know that nobody sits between them. Empty while there is no key.
+  std::string LinkCode() const;
+  // Waits for the worker to end. Call Terminate() first unless the worker is
+  // known to be done: a worker still waiting in accept or connect is only
+  // woken by it.
+  void WaitForWorker() { JoinWorker(); }
 
   // How long a connect may take; set it before the worker starts.
   int connectTimeoutMs = kDefaultConnectTimeoutMs;
@@ -110,7 +141,7 @@ class TPripojenie {
   // The socket that carries the messages, or null while not connected.
   TSocket* DataSocket();
   bool SendMessage(std::string_view tag, std::string_view payload);
-  std::string HandleChunk(const std::string& chunk);
+  std::optional<TReceived> HandleChunk(const std::string& chunk);
 
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{true};

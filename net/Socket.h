@@ -52,6 +52,9 @@ class TSocket {
   void Cancel();
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The system's handle, -1 when closed: for an event loop to watch for
+  // readability. Reading and closing stay with this object.
+  int Handle() const { return fd_; }
   int LastError() const { return lastError_; }
   bool PeerClosed() const { return peerClosed_; }
   // The local port of a bound socket, 0 if none.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -52,17 +53,36 @@ bool RawConnect(TSocket& s, std::uint16_t port) {
   return s.Connect(kLocal, port, 5000);
 }
 
+// A received message written the way it was on the wire (tag included, but
+// the bare text for chat), so that the tests read like the traffic.
+std::string WireForm(const TReceived& message) {
+  switch (message.kind) {
+    case TMessageKind::Nick:
+      return std::string(kNickTag) + message.text;
+    case TMessageKind::Game:
+      return std::string(kGameTag) + message.text;
+    case TMessageKind::Disconnect:
+      return std::string(kDisconnectTag);
+    default:
+      return message.text;
+  }
+}
+
 // Collects what one side's polls hand on.
 struct Side {
   std::unique_ptr<TPripojenie> link;
   std::vector<std::string> texts;
+  std::vector<TReceived> messages;
   int broken = 0;
+  int notUnderstood = 0;
 
   void Poll() {
     if (!link) return;
     TPollResult r = link->Poll();
-    texts.insert(texts.end(), r.texts.begin(), r.texts.end());
+    for (const TReceived& message : r.messages) texts.push_back(WireForm(message));
+    messages.insert(messages.end(), r.messages.begin(), r.messages.end());
     broken += r.broken ? 1 : 0;
+    notUnderstood += r.notUnderstood ? 1 : 0;
   }
   std::vector<std::string> Take() { return std::exchange(texts, {}); }
 };
@@ -179,6 +199,58 @@ TEST_F(Pair, CarryChatTypingAndGameMessagesBothWays) {
   EXPECT_EQ(server.broken + client.broken, 0);
 }
 
+TEST_F(Pair, EachMessageKeepsItsKindWhateverItsText) {
+  server.Take();
+  client.Take();
+  server.messages.clear();
+  // Chat texts that look like other messages stay chat; a game payload comes
+  // without its tag.
+  const std::vector<std::string> chats = {"/odp/", "/hra/9000", "/nck/Mallory"};
+  for (const std::string& chat : chats) {
+    ASSERT_TRUE(client.link->SendChat(chat));
+    ASSERT_TRUE(PollUntil({&server}, [&] { return !server.messages.empty(); }));
+    PollFor({&server}, 60ms);
+    ASSERT_EQ(server.messages.size(), 1u) << chat;
+    EXPECT_EQ(server.messages[0], (TReceived{TMessageKind::Chat, chat}));
+    server.messages.clear();
+  }
+  ASSERT_TRUE(client.link->SendGame("9000"));
+  ASSERT_TRUE(PollUntil({&server}, [&] { return !server.messages.empty(); }));
+  EXPECT_EQ(server.messages[0], (TReceived{TMessageKind::Game, "9000"}));
+  EXPECT_EQ(server.link->RoleText(), "Server") << "a chat \"/odp/\" must not close the link";
+  EXPECT_EQ(server.broken, 0);
+}
+
+TEST_F(Pair, BothEndsShowTheSameLinkCode) {
+  const std::string code = server.link->LinkCode();
+  ASSERT_EQ(code.size(), 19u);
+  for (std::size_t i = 0; i < code.size(); ++i)
+    EXPECT_TRUE(i % 5 == 4 ? code[i] == ' ' : std::isdigit(static_cast<unsigned char>(code[i]))) << code;
+  EXPECT_EQ(client.link->LinkCode(), code);
+  // Another connection has another key and (almost surely) another code.
+  EXPECT_NE(ConnectionLinkCode(WrapConnectionKey(MakeConnectionKey())), code);
+}
+
+TEST_F(Pair, MessageWithoutPaddingIsDueWithinTheReadWindow) {
+  server.Take();
+  client.Take();
+  // 15 bytes with the tag: 20 Base64 characters, no "=" to mark the end.
+  ASSERT_TRUE(client.link->SendChat("ten chars!"));
+  ASSERT_TRUE(WaitUntil([&] {
+    server.Poll();
+    return !server.texts.empty() || server.link->MillisUntilDue() >= 0;
+  }));
+  if (server.texts.empty()) {
+    const int due = server.link->MillisUntilDue();
+    EXPECT_LE(due, static_cast<int>(TMessageSplitter::kDefaultWindow.count()) + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(due));
+    server.Poll();
+  }
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"ten chars!"});
+  EXPECT_EQ(server.link->MillisUntilDue(), -1);
+  EXPECT_GE(server.link->DataHandle(), 0);
+}
+
 TEST_F(Pair, MessagesSentBackToBackAllArriveInOrder) {
   server.Take();
   const std::vector<std::string> moves = {"5755tah1e4tah0e2-e4", "cas300", "0005", "prem4", "ulo"};
@@ -217,6 +289,7 @@ TEST_F(Pair, PeerThatJustClosesIsABrokenConnectionReportedOnce) {
   ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
   PollFor({&client}, 100ms);
   EXPECT_EQ(client.broken, 1);
+  EXPECT_EQ(client.notUnderstood, 0);
   EXPECT_TRUE(client.Take().empty());
   EXPECT_EQ(client.link->RoleText(), "");
 }
@@ -326,11 +399,25 @@ TEST_F(BareServer, LongMessageWrittenInPiecesArrivesOnceWhole) {
   EXPECT_EQ(client.Take(), std::vector<std::string>{text.substr(5)});
 }
 
+TEST_F(BareServer, NickIsOneLineOfAtMostTwentyBytes) {
+  ASSERT_TRUE(peer.Send(key, 1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.link->wrappedKey.empty(); }));
+  // Control characters go, and the cut does not split the "é" at bytes 20-21.
+  ASSERT_TRUE(peer.Send(EncodeMessage(key, kNickTag,
+                                      "Al\nice\x7f\x1b[31m\xc2\x85"
+                                      "abcdefghijé!"),
+                        1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.messages.empty(); }));
+  EXPECT_EQ(client.link->opponentNick, "Alice[31mabcdefghij");
+  EXPECT_EQ(client.messages[0], (TReceived{TMessageKind::Nick, "Alice[31mabcdefghij"}));
+}
+
 TEST_F(BareServer, BadKeyBreaksTheConnection) {
   // Wrapped under another passphrase: looks like a key but is none of ours.
   ASSERT_TRUE(
       peer.Send(EncodeMessage(WrapConnectionKey(MakeConnectionKey()), "", MakeConnectionKey()), 1000));
   ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
+  EXPECT_EQ(client.notUnderstood, 1) << "another passphrase, not a plain broken link";
   EXPECT_EQ(client.link->RoleText(), "");
   EXPECT_TRUE(client.link->wrappedKey.empty());
   EXPECT_TRUE(client.texts.empty());
@@ -422,7 +509,7 @@ TEST(Connection, FailedAttemptsEmptyTheRole) {
     ASSERT_TRUE(WaitUntil([&] { return link.Finished(); })) << c.what;
     EXPECT_EQ(link.RoleText(), "") << c.what;
     EXPECT_FALSE(link.connected.load()) << c.what;
-    EXPECT_TRUE(link.Poll().texts.empty()) << c.what;
+    EXPECT_TRUE(link.Poll().messages.empty()) << c.what;
     EXPECT_FALSE(link.SendChat("x")) << c.what;
   }
 }
