@@ -1,6 +1,7 @@
 #include "core/Translation.h"
 
 #include <array>
+#include <utility>
 
 #include "core/Utf8.h"
 
@@ -11,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 136> kKeys{{
+constexpr std::array<TTranslationKey, 139> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -158,6 +159,19 @@ constexpr std::array<TTranslationKey, 136> kKeys{{
     {"FMAIN_CHAT_YOU_ARE_IN_CHESSMATE", S},
     {"FMAIN_CHAT_NO_MOVE_FROM_CHESS", S},
     {"FMAIN_CHAT_MY_TIME_RUN_OUT", S},
+    // Added after the designed keys; each has a built-in English text.
+    {"FCREATE_CAP_LABEL_ADDRESSES", C},
+    {"FMAIN_CHAT_LINK_CODE", S},
+    {"FMAIN_MSG_NOT_UNDERSTOOD", S},
+}};
+
+// What the added keys read when a translation file does not have them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kBuiltIn{{
+    {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
+    {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
+    {"FMAIN_MSG_NOT_UNDERSTOOD",
+     "The other program cannot be understood. It probably uses another network passphrase "
+     "(MORVANE_NET_PASSPHRASE)."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};
@@ -187,6 +201,18 @@ int LanguageIndex(std::string_view code) {
 }
 
 std::span<const TTranslationKey> TranslationKeys() { return kKeys; }
+
+std::string_view BuiltInText(std::string_view key) {
+  for (const auto& [name, text] : kBuiltIn)
+    if (name == key) return text;
+  return {};
+}
+
+std::string TranslatedText(std::string_view joined, std::string_view key) {
+  std::string text = LookupText(joined, key);
+  if (text.empty()) text = BuiltInText(key);
+  return text;
+}
 
 void TStoredTexts::Set(std::string_view key, std::string_view text) {
   texts_.insert_or_assign(std::string(key), CutUtf8(text, kStoredTextBytes));

@@ -35,6 +35,12 @@ inline constexpr std::size_t kStoredTextBytes = 255;
 
 // Every key of the translation files, in the order the loader applies them.
 std::span<const TTranslationKey> TranslationKeys();
+// The built-in English text of a key added after the designed ones (shown
+// when a translation file lacks it); "" for every other key.
+std::string_view BuiltInText(std::string_view key);
+// The text of `key` in the joined file, or its built-in text when the file
+// has none.
+std::string TranslatedText(std::string_view joined, std::string_view key);
 
 // The stored texts of the current language.
 class TStoredTexts {

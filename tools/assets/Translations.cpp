@@ -215,6 +215,18 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "Vypršal vám čas a nedostali ste sa zo šachu. Prehrali ste."},
       {"FMAIN_CHAT_MY_TIME_RUN_OUT", "You have run out of time. You lost the game.",
        "Vypršal vám čas. Túto partiu ste prehrali."},
+
+      // Added after the designed keys: the host's addresses in the
+      // create-server dialog, the link code and the peer that cannot be
+      // understood. The program has built-in English texts for these.
+      {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:", "Tento počítač:"},
+      {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you.",
+       "Kód spojenia %s. Ak protihráč vidí rovnaký kód, nikto nesedí medzi vami."},
+      {"FMAIN_MSG_NOT_UNDERSTOOD",
+       "The other program cannot be understood. It probably uses another network passphrase "
+       "(MORVANE_NET_PASSPHRASE).",
+       "Druhému programu nie je rozumieť. Pravdepodobne používa iné sieťové heslo "
+       "(MORVANE_NET_PASSPHRASE)."},
   };
   return table;
 }
@@ -359,6 +371,9 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_YOU_ARE_IN_CHESSMATE",
       "FMAIN_CHAT_NO_MOVE_FROM_CHESS",
       "FMAIN_CHAT_MY_TIME_RUN_OUT",
+      "FCREATE_CAP_LABEL_ADDRESSES",
+      "FMAIN_CHAT_LINK_CODE",
+      "FMAIN_MSG_NOT_UNDERSTOOD",
   };
   return keys;
 }
@@ -378,6 +393,7 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_DRAW_REFUSED",
       "FMAIN_CHAT_OPPONENT_SAVED_GAME",
       "FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED",
+      "FMAIN_CHAT_LINK_CODE",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
