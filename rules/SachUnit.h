@@ -201,6 +201,15 @@ class TSachovnica {
   uint8_t MakeOwnMove(uint8_t column, uint8_t row);
   uint8_t ApplyOpponentMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow);
   uint8_t Castle(bool own, uint8_t side);
+  // Whether the opponent may legally make this move in the live position: the
+  // move generation above covers only the local player, so a move that
+  // arrives is checked here before ApplyOpponentMove takes it. Castling is not
+  // a move here (a king stepping two columns is refused); see below.
+  bool IsOpponentMoveLegal(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow) const;
+  // Whether the opponent may castle on the king's side (or the queen's) now:
+  // king and rook unmoved since the game began, the squares between them
+  // empty, the king not in check and crossing no attacked square.
+  bool IsOpponentCastleLegal(bool kingSide) const;
   void ComputeThreats();
   void ClearMoveSets();
   void ClearAttackSets();
