@@ -8,11 +8,21 @@
 // range.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+// The largest number of seconds in a limit or a clock: 119 minutes 59 seconds.
+inline constexpr uint16_t kMaxSeconds = 7199;
+// The longest notation text of a move, algebraic or long ("d7xe8=Q+").
+inline constexpr std::size_t kMaxNotationLength = 8;
+// The longest saved-game text that "nac" may carry. The receiver drops a
+// message of more than 64 KiB of Base64 text, which holds 48 KiB of enciphered
+// bytes; the tag "/hra/" and "nac" take 8 of them.
+inline constexpr std::size_t kMaxLoadedTextLength = 48 * 1024 - 8;
 
 // A square in board coordinates: column 1..8 (file a..h), row 1..8 (row 1 is
 // rank 8). The same absolute squares on both sides.
@@ -28,13 +38,14 @@ struct TMsgStartClient {
   friend bool operator==(const TMsgStartClient&, const TMsgStartClient&) = default;
 };
 // "9999" P W T M [S]: the server's start request with the game settings. S is
-// written only when timeMode is 1 or 2, and is then 0..7199.
+// written only when timeMode is 1 or 2, and is then 0..7199; without it the
+// parsed limitSeconds is 0.
 struct TMsgStartServer {
   uint8_t promotionPiece = 4;
-  bool senderWhite = true;      // W
+  bool senderWhite = true;        // W
   bool threatsForbidden = false;  // T
-  uint8_t timeMode = 0;         // M: 0 none, 1 every move, 2 all moves
-  uint16_t limitSeconds = 0;    // S, minutes * 60 + seconds
+  uint8_t timeMode = 0;           // M: 0 none, 1 every move, 2 all moves
+  uint16_t limitSeconds = 0;      // S, minutes * 60 + seconds
   friend bool operator==(const TMsgStartServer&, const TMsgStartServer&) = default;
 };
 struct TMsgCancelStart {  // "9900"
@@ -105,16 +116,17 @@ struct TMsgSaved {  // "ulo"
   friend bool operator==(const TMsgSaved&, const TMsgSaved&) = default;
 };
 // "nac" text: the sender has loaded a saved game; `text` is the saved-game
-// text as read from the file. Its own checks belong to the saved-game parser.
+// text as read from the file, 1..kMaxLoadedTextLength bytes of any kind. Its
+// own checks belong to the saved-game parser.
 struct TMsgLoaded {
   std::string text;
   friend bool operator==(const TMsgLoaded&, const TMsgLoaded&) = default;
 };
 
-using TGameMessage = std::variant<TMsgStartClient, TMsgStartServer, TMsgCancelStart, TMsgResign, TMsgDrawOffer,
-                                  TMsgDrawRefused, TMsgDrawAccepted, TMsgGameEnd, TMsgTimeLostInCheck,
-                                  TMsgMovePassed, TMsgTimeLost, TMsgMove, TMsgCastling, TMsgClock,
-                                  TMsgPromotion, TMsgSaved, TMsgLoaded>;
+using TGameMessage =
+    std::variant<TMsgStartClient, TMsgStartServer, TMsgCancelStart, TMsgResign, TMsgDrawOffer,
+                 TMsgDrawRefused, TMsgDrawAccepted, TMsgGameEnd, TMsgTimeLostInCheck, TMsgMovePassed,
+                 TMsgTimeLost, TMsgMove, TMsgCastling, TMsgClock, TMsgPromotion, TMsgSaved, TMsgLoaded>;
 
 // The payload (the text after "/hra/") as a message, or nothing when any
 // field fails its check.
