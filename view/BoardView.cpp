@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/Utf8.h"
+#include "view/BoardAnimator.h"
 #include "view/BoardPaint.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
@@ -40,7 +41,47 @@ QImage WithTransparentBackground(const QImage& loaded) {
 
 }  // namespace
 
-TBoardView::TBoardView(TImage* surface, TextLookup text) : surface_(surface), text_(std::move(text)) {}
+TBoardView::TBoardView(TImage* surface, TextLookup text)
+    : surface_(surface), text_(std::move(text)), animator_(std::make_unique<TBoardAnimator>()) {}
+
+TBoardView::~TBoardView() = default;
+
+TPictureSizes TBoardView::PictureSizes() const {
+  TPictureSizes sizes{};
+  for (int kind = 0; kind < 6; ++kind)
+    for (int colour = 0; colour < 2; ++colour)
+      sizes[kind][colour] = {pictures_[kind][colour].width(), pictures_[kind][colour].height()};
+  return sizes;
+}
+
+bool TBoardView::Busy() const { return animator_->Busy(); }
+
+void TBoardView::AnimateMove(TSachovnica& board, uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn,
+                             uint8_t toRow, int32_t back, uint8_t castling, std::function<void()> done) {
+  const std::optional<TAnimacia> animation =
+      surface_ == nullptr
+          ? std::nullopt
+          : PlanAnimation(board, fromColumn, fromRow, toColumn, toRow, back, castling, PictureSizes());
+  if (!animation) {
+    if (done) done();
+    return;
+  }
+  // The board as it stood before the move, with the moving pieces taken off
+  // their squares, is the background of every frame.
+  board.DrawPly(animation->sourcePly);
+  {
+    QPainter painter(&surface_->picture());
+    const int s = animation->squareSize;
+    for (const TPlainSquare& square : animation->plainSquares)
+      painter.fillRect(square.corner.x, square.corner.y, s, s, BoardColour(square.colour));
+  }
+  const QImage background = surface_->picture().copy();
+  const auto picture = [this](const TKamen& piece) -> const QImage& {
+    return pictures_[piece.kind][piece.colour == kWhite ? 1 : 0];
+  };
+  const QImage rook = animation->rook ? picture(animation->rook->piece) : QImage();
+  animator_->Run(*surface_, background, *animation, picture(animation->piece.piece), rook, std::move(done));
+}
 
 void TBoardView::AttachSurface(TSachovnica& board) {
   if (surface_ == nullptr) {

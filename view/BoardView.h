@@ -6,13 +6,16 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <QImage>
 
+#include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
 
+class TBoardAnimator;
 class TImage;
 
 class TBoardView : public TSachovnicaHost {
@@ -23,6 +26,7 @@ class TBoardView : public TSachovnicaHost {
   // `surface` is the image drawn on; with none, AttachSurface looks for the
   // main window's first image control.
   TBoardView(TImage* surface, TextLookup text);
+  ~TBoardView() override;
 
   void AttachSurface(TSachovnica& board) override;
   void ClearSurface(TSachovnica& board) override;
@@ -36,9 +40,28 @@ class TBoardView : public TSachovnicaHost {
   // The picture of a piece (kind 0..5, colour 0 black / 1 white), with its
   // transparent colour already made transparent.
   const QImage& Picture(int kind, int colour) const { return pictures_[kind][colour]; }
+  // The sizes of the twelve pictures, [kind][colour].
+  TPictureSizes PictureSizes() const;
+
+  // Animates a move on the board image (fromColumn, fromRow) -> (toColumn,
+  // toRow). `back` is 1 when the move has already been applied to the board,
+  // 0 when not; `castling` 1 short, 2 long (the rook moves too), anything else
+  // for other moves. Draws the position before the move (a past position for
+  // an applied move: `reviewing` stays set until the caller's DrawBoard),
+  // clears the from square(s), and runs the frames from the event loop;
+  // returns at once and calls `done` after the final frame. When there is
+  // nothing to animate (no surface, no such position or piece), `done` is
+  // called before it returns. Nothing is reset: `done` redraws the board.
+  void AnimateMove(TSachovnica& board, uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow,
+                   int32_t back, uint8_t castling, std::function<void()> done);
+  // The animator that paces the animations and pauses of this board.
+  TBoardAnimator& animator() const { return *animator_; }
+  // An animation or a pause of the board runs or waits to run.
+  bool Busy() const;
 
  private:
   TImage* surface_;
   TextLookup text_;
   std::array<std::array<QImage, 2>, 6> pictures_;
+  std::unique_ptr<TBoardAnimator> animator_;
 };

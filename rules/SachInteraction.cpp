@@ -1,0 +1,181 @@
+#include "rules/SachInteraction.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// The position after `ply` half-moves of the game's history, or none.
+const TPozicia* PositionAfter(const TSachovnica& board, int32_t ply) {
+  if (ply < 0 || ply >= static_cast<int32_t>(board.positionHistory.size())) return nullptr;
+  const int32_t index = board.positionHistory[static_cast<std::size_t>(ply)];
+  if (index < 0 || index >= static_cast<int32_t>(board.positions.size())) return nullptr;
+  return &board.positions[static_cast<std::size_t>(index)];
+}
+
+bool Inside(int column, int row) { return column >= 1 && column <= 8 && row >= 1 && row <= 8; }
+
+// The point that centres a picture in the square whose corner is given.
+TBod Centred(TBod corner, int32_t squareSize, TRozmer size) {
+  return {corner.x + (squareSize - size.width) / 2, corner.y + (squareSize - size.height) / 2};
+}
+
+TDraha Track(const TSachovnica& board, const TKamen& piece, int fromColumn, int fromRow, int toColumn,
+             int toRow, const TPictureSizes& sizes) {
+  const TRozmer size = sizes[static_cast<std::size_t>(piece.kind)][piece.colour == kWhite ? 1 : 0];
+  TDraha track;
+  track.piece = piece;
+  track.start = Centred(SquareCorner(board, fromColumn, fromRow), board.squareSize, size);
+  track.target = Centred(SquareCorner(board, toColumn, toRow), board.squareSize, size);
+  ComputeSteps(track);
+  return track;
+}
+
+TPlainSquare Plain(const TSachovnica& board, int column, int row) {
+  // a8 and h1 are light: row and column both even or both odd.
+  const bool light = (column + row) % 2 == 0;
+  return {SquareCorner(board, column, row), light ? board.color2 : board.color1};
+}
+
+// One step of a coordinate towards its target, as long as it is at least a
+// step away.
+void Advance(int32_t& value, int32_t target, int32_t step) {
+  if (std::abs(value - target) >= step) value += value < target ? step : -step;
+}
+
+bool StepsLeft(int32_t value, int32_t target, int32_t step) {
+  return step > 0 && std::abs(value - target) >= step;
+}
+
+}  // namespace
+
+// ---- Clicks ----
+
+bool BoardTakesClick(const TSachovnica& board, bool turnNoticeShown, int32_t x, int32_t y) {
+  return !board.reviewing && turnNoticeShown && board.GameRunning() && board.ownTurn && board.IsOnBoard(x, y);
+}
+
+TBoardClick ClickBoard(TSachovnica& board, bool left, bool right, bool turnNoticeShown, int32_t x,
+                       int32_t y) {
+  TBoardClick click;
+  if (!left && !right) return click;
+  if (!BoardTakesClick(board, turnNoticeShown, x, y)) return click;
+  if (!left) {
+    board.ClearSelection();
+    board.DrawBoard();
+    click.kind = TClickKind::Selection;
+    return click;
+  }
+
+  const uint8_t column = board.ColumnAt(x);
+  const uint8_t row = board.RowAt(y);
+  if (board.selectedSquare != 0 && board.IsMoveTarget(column, row)) {
+    const TSuradnice from{board.SelectedColumn(), board.SelectedRow()};
+    const TOwnMoveResult result = board.MakeOwnMove(column, row);
+    if (static_cast<uint8_t>(result) != kMoveRefused) {
+      click.kind = TClickKind::Move;
+      click.from = from;
+      click.to = {column, row};
+      click.result = result;
+      return click;
+    }
+    // The board refused a move its own move sets offered: the position is
+    // unchanged, so the click only drops the selection.
+    board.ClearSelection();
+    board.DrawBoard();
+    click.kind = TClickKind::Selection;
+    return click;
+  }
+
+  if (column == board.SelectedColumn() && row == board.SelectedRow())
+    board.ClearSelection();
+  else
+    board.SelectSquare(column, row);
+  board.DrawBoard();
+  click.kind = TClickKind::Selection;
+  return click;
+}
+
+uint8_t CastlingCode(TOwnMoveResult result) {
+  const auto code = static_cast<uint8_t>(result);
+  return code == 1 || code == 2 ? code : 0;
+}
+
+// ---- Animation ----
+
+int32_t AnimationStep(int32_t delta, double distance) {
+  if (!(distance > 0)) return 0;
+  const double exact = 4.0 * std::abs(static_cast<double>(delta)) / distance;
+  // Halves go to the even neighbour.
+  const double below = std::floor(exact);
+  const double fraction = exact - below;
+  double rounded = below;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1;
+  return static_cast<int32_t>(rounded);
+}
+
+void ComputeSteps(TDraha& track) {
+  const double dx = static_cast<double>(track.start.x) - track.target.x;
+  const double dy = static_cast<double>(track.start.y) - track.target.y;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  track.stepX = AnimationStep(track.start.x - track.target.x, d);
+  track.stepY = AnimationStep(track.start.y - track.target.y, d);
+}
+
+TBod SquareCorner(const TSachovnica& board, int column, int row) {
+  const bool whiteBelow = board.ownColour == kWhite;
+  const int u = whiteBelow ? column - 1 : 8 - column;
+  const int v = whiteBelow ? row - 1 : 8 - row;
+  return {board.boardLeft + 45 + u * board.squareSize, board.boardTop + 45 + v * board.squareSize};
+}
+
+std::optional<TAnimacia> PlanAnimation(const TSachovnica& board, uint8_t fromColumn, uint8_t fromRow,
+                                       uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
+                                       const TPictureSizes& sizes) {
+  if (!Inside(fromColumn, fromRow) || !Inside(toColumn, toRow)) return std::nullopt;
+  const int32_t ply = board.LastPly() - back;
+  const TPozicia* source = PositionAfter(board, ply);
+  if (source == nullptr) return std::nullopt;
+  const PTKamen& mover = (*source)[fromColumn - 1][fromRow - 1];
+  if (!mover) return std::nullopt;
+
+  TAnimacia animation;
+  animation.sourcePly = ply;
+  animation.squareSize = board.squareSize;
+  animation.piece = Track(board, *mover, fromColumn, fromRow, toColumn, toRow, sizes);
+  animation.plainSquares.push_back(Plain(board, fromColumn, fromRow));
+
+  if (castling == 1 || castling == 2) {
+    // The castling side is that of the king on the from square. (Going by
+    // whose turn it is would pick the wrong side once the turn has already
+    // passed when the animation starts.)
+    const uint8_t side = mover->colour;
+    const int backRank = side == kWhite ? 8 : 1;
+    const int rookFrom = castling == 1 ? 8 : 1;
+    const int rookTo = castling == 1 ? 6 : 4;
+    const PTKamen& rook = (*source)[rookFrom - 1][backRank - 1];
+    if (rook) {
+      animation.rook = Track(board, *rook, rookFrom, backRank, rookTo, backRank, sizes);
+      animation.plainSquares.push_back(Plain(board, rookFrom, backRank));
+    }
+  }
+  return animation;
+}
+
+std::vector<TSnimka> AnimationFrames(const TAnimacia& animation) {
+  const TDraha& piece = animation.piece;
+  const TDraha rook = animation.rook.value_or(TDraha{});
+  TSnimka at{piece.start, rook.start};
+  std::vector<TSnimka> frames;
+  while (StepsLeft(at.piece.x, piece.target.x, piece.stepX) ||
+         StepsLeft(at.piece.y, piece.target.y, piece.stepY) ||
+         StepsLeft(at.rook.x, rook.target.x, rook.stepX) || StepsLeft(at.rook.y, rook.target.y, rook.stepY)) {
+    frames.push_back(at);
+    Advance(at.piece.x, piece.target.x, piece.stepX);
+    Advance(at.piece.y, piece.target.y, piece.stepY);
+    Advance(at.rook.x, rook.target.x, rook.stepX);
+    Advance(at.rook.y, rook.target.y, rook.stepY);
+  }
+  frames.push_back({piece.target, rook.target});
+  return frames;
+}

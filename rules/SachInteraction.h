@@ -1,0 +1,125 @@
+// The board's mouse input and the geometry of the move animation, without any
+// drawing: which click selects, deselects or moves, and where a moving piece
+// (with its rook in a castling) stands in every frame of the animation. The
+// window turns these into pixels and pacing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "rules/SachUnit.h"
+
+// ---- Clicks on the board ----
+
+// What MakeOwnMove returns.
+using TOwnMoveResult = decltype(std::declval<TSachovnica&>().MakeOwnMove(0, 0));
+
+enum class TClickKind {
+  Ignored,    // nothing changed
+  Selection,  // the selection changed (or was confirmed) and the board was redrawn
+  Move,       // an own move was applied to the board; nothing else has been done yet
+};
+
+struct TBoardClick {
+  TClickKind kind = TClickKind::Ignored;
+  TSuradnice from;  // a move's squares
+  TSuradnice to;
+  TOwnMoveResult result{};  // MakeOwnMove's result for a move
+};
+
+// The conditions under which the board takes a click at all: no past position
+// on the screen, the turn notice shown, a game running, the local player's
+// move, and the pixel inside the squares.
+bool BoardTakesClick(const TSachovnica& board, bool turnNoticeShown, int32_t x, int32_t y);
+
+// A mouse press at pixel (x, y) of the board image. `left` and `right` are the
+// buttons held down. A left click on a square the selected piece may move to
+// applies the move with MakeOwnMove; any other accepted left click selects the
+// own piece on the square, drops the selection when the square is the selected
+// one or holds no own piece, and redraws. A right click (without the left
+// button) drops the selection and redraws.
+TBoardClick ClickBoard(TSachovnica& board, bool left, bool right, bool turnNoticeShown, int32_t x, int32_t y);
+
+// The castling code AnimateMove takes for a move result: 1 short, 2 long,
+// 0 for every other move.
+uint8_t CastlingCode(TOwnMoveResult result);
+
+// ---- Move animation ----
+
+struct TBod {
+  int32_t x = 0;
+  int32_t y = 0;
+  friend bool operator==(const TBod&, const TBod&) = default;
+};
+
+// The width and height of each piece picture, [kind][colour].
+struct TRozmer {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+using TPictureSizes = std::array<std::array<TRozmer, 2>, 6>;
+
+// One picture travelling in a straight line: its top-left point at the start
+// and at the target, and the pixels it moves per frame on each axis.
+struct TDraha {
+  TKamen piece;
+  TBod start;
+  TBod target;
+  int32_t stepX = 0;
+  int32_t stepY = 0;
+};
+
+// A square filled with its plain colour before the frames, so that the moving
+// piece is gone from it: its top-left corner on the screen and the colour.
+struct TPlainSquare {
+  TBod corner;
+  uint32_t colour = 0;
+};
+
+// Everything the window needs to animate one move.
+struct TAnimacia {
+  int32_t sourcePly = 0;  // the position before the move, as DrawPly counts it
+  int32_t squareSize = 0;
+  TDraha piece;
+  std::optional<TDraha> rook;  // a castling's rook
+  std::vector<TPlainSquare> plainSquares;
+};
+
+// The points of one frame: the moving picture and, in a castling, the rook.
+struct TSnimka {
+  TBod piece;
+  TBod rook;
+  friend bool operator==(const TSnimka&, const TSnimka&) = default;
+};
+
+// The pixels a picture moves per frame on an axis where it travels `delta`
+// pixels of a straight line `distance` long: 4·|delta| / distance rounded to
+// the nearest integer, halves to even, so about 4 pixels along the line.
+// 0 when the distance is 0.
+int32_t AnimationStep(int32_t delta, double distance);
+
+// Fills the steps of a track from its start and target.
+void ComputeSteps(TDraha& track);
+
+// The top-left corner of a board square on the screen, with the board drawn
+// from the local player's side.
+TBod SquareCorner(const TSachovnica& board, int column, int row);
+
+// The animation of a move from (fromColumn, fromRow) to (toColumn, toRow).
+// `back` is how many half-moves the position before the move lies behind the
+// last one of the history: 1 when the move has already been applied, 0 when
+// not. `castling` is 1 for a short and 2 for a long castling; then the rook of
+// the castling side moves along its back rank too. None when the history has
+// no such position or no piece stands on the from square in it.
+std::optional<TAnimacia> PlanAnimation(const TSachovnica& board, uint8_t fromColumn, uint8_t fromRow,
+                                       uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
+                                       const TPictureSizes& sizes);
+
+// Every frame of an animation in order: one for each pass of the loop that
+// moves the pictures step by step while one of them is at least a step away
+// from its target, then the final frame with each picture exactly on its
+// target.
+std::vector<TSnimka> AnimationFrames(const TAnimacia& animation);
