@@ -1,0 +1,309 @@
+#include "game/SavedGame.h"
+
+#include "core/Passphrases.h"
+#include "core/StrCipher.h"
+#include "game/MoveReplay.h"
+#include "net/Envelope.h"
+#include "net/MessageStream.h"
+
+#include <charconv>
+
+namespace {
+
+// "nac" goes out as "/hra/nac" and the text, enciphered byte for byte and
+// written in Base64. The receiver drops a message longer than its splitter's
+// cap; and since "prem" follows "nac" at once, the splitter may hold up to 7
+// characters of it before it can tell where "nac" ends. Keep that room.
+constexpr std::size_t Base64Length(std::size_t bytes) { return 4 * ((bytes + 2) / 3); }
+constexpr std::size_t kLoadPrefixBytes = kTagLength + 3;
+constexpr std::size_t kMessageRoom = TMessageSplitter::kDefaultCap - 8;
+static_assert(Base64Length(kLoadPrefixBytes + kMaxSavedGameTextBytes) <= kMessageRoom);
+static_assert(Base64Length(kLoadPrefixBytes + kMaxSavedGameTextBytes + 1) > kMessageRoom);
+
+// The algebraic entries hold nothing but these characters, and are short.
+constexpr std::string_view kSanCharacters = "abcdefgh12345678NBRQKx=+#";
+constexpr std::size_t kMaxSanLength = 10;
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+bool AllDigits(std::string_view text) {
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// 1 to 9 decimal digits.
+std::optional<int32_t> ReadNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9 || !AllDigits(text)) return std::nullopt;
+  int32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+std::optional<bool> ReadFlag(std::string_view text) {
+  if (text == "1") return true;
+  if (text == "0") return false;
+  return std::nullopt;
+}
+
+// "yyyy.mm.dd", a day that the calendar has.
+bool IsDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '.' || text[7] != '.') return false;
+  if (!AllDigits(text.substr(0, 4)) || !AllDigits(text.substr(5, 2)) || !AllDigits(text.substr(8, 2)))
+    return false;
+  const int year = std::stoi(std::string(text.substr(0, 4)));
+  const int month = std::stoi(std::string(text.substr(5, 2)));
+  const int day = std::stoi(std::string(text.substr(8, 2)));
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// A move list exactly as ComposeList writes it: empty, or a space before
+// every entry, with a trailing space exactly when the last row holds only
+// White's entry.
+std::optional<std::vector<std::string_view>> ReadList(std::string_view text) {
+  std::vector<std::string_view> entries;
+  if (text.empty()) return entries;
+  if (text.front() != ' ') return std::nullopt;
+  entries = Split(text.substr(1), ' ');
+  const bool openRow = entries.back().empty();
+  if (openRow) entries.pop_back();
+  if (openRow != (entries.size() % 2 == 1)) return std::nullopt;
+  for (const std::string_view entry : entries)
+    if (entry.empty()) return std::nullopt;
+  return entries;
+}
+
+std::string ComposeList(const std::vector<TSavedMove>& moves, bool algebraic) {
+  std::string list;
+  for (const TSavedMove& move : moves) {
+    list += ' ';
+    list += algebraic ? move.san : move.longText;
+  }
+  if (moves.size() % 2 == 1) list += ' ';  // Black's entry of the last row is still empty
+  return list;
+}
+
+std::string_view WithoutCheckMark(std::string_view text) {
+  if (!text.empty() && (text.back() == '+' || text.back() == '#')) text.remove_suffix(1);
+  return text;
+}
+
+// Whether the algebraic entry can belong to the half-move of the long one.
+bool SanFits(std::string_view san, const THalfMove& move, std::string_view longText) {
+  switch (move.kind) {
+    case THalfMove::TKind::Pass:
+      return san == "-";
+    case THalfMove::TKind::CastleShort:
+    case THalfMove::TKind::CastleLong:
+      return WithoutCheckMark(san) == WithoutCheckMark(longText);
+    case THalfMove::TKind::Move:
+      break;
+  }
+  if (san.empty() || san.size() > kMaxSanLength) return false;
+  for (const char c : san)
+    if (kSanCharacters.find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+// Reads every half-move and plays the game on two scratch boards, as the two
+// programs played it. On success `halfMoves` holds the half-moves in order.
+TSavedGameParse CheckMoves(const std::vector<TSavedMove>& moves, std::vector<THalfMove>& halfMoves) {
+  TSavedGameParse result;
+  halfMoves.clear();
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const std::optional<THalfMove> move = ParseLongMove(moves[i].longText);
+    if (!move || !SanFits(moves[i].san, *move, moves[i].longText)) {
+      result.error = TSavedGameError::MoveText;
+      result.halfMove = static_cast<int32_t>(i + 1);
+      return result;
+    }
+    halfMoves.push_back(*move);
+  }
+  TTwoBoardReplay replay;
+  for (std::size_t i = 0; i < halfMoves.size(); ++i) {
+    const TStepStatus status = replay.Play(halfMoves[i], moves[i].san, moves[i].longText).status;
+    if (status == TStepStatus::Played) continue;
+    // A running game has not ended: the program that received the deciding
+    // half-move would have ended it.
+    result.error = status == TStepStatus::Refused ? TSavedGameError::IllegalMove : TSavedGameError::GameOver;
+    result.halfMove = static_cast<int32_t>(i + 1);
+    return result;
+  }
+  return result;
+}
+
+TSavedGameParse Failure(TSavedGameError error) {
+  TSavedGameParse result;
+  result.error = error;
+  return result;
+}
+
+}  // namespace
+
+TSavedGame SavedGameOf(const TSachovnica& board, int32_t round, std::string_view date) {
+  TSavedGame game;
+  game.saverScore = board.ownScore;
+  game.otherScore = board.opponentScore;
+  game.round = round;
+  game.threatsForbidden = board.threatsForbidden;
+  game.running = board.GameRunning();
+  if (!game.running) return game;
+  game.date = std::string(date);
+  game.saverWhite = board.ownColour == kWhite;
+  game.saverToMove = board.ownTurn;
+  for (std::size_t row = 0; row < board.moveTexts.size(); ++row)
+    for (const uint8_t colour : {kWhite, kBlack}) {
+      TSavedMove move;
+      move.san = board.moveTexts[row][colour];
+      if (row < board.longMoveTexts.size()) move.longText = board.longMoveTexts[row][colour];
+      if (move.san.empty() && move.longText.empty()) return game;
+      game.moves.push_back(std::move(move));
+    }
+  return game;
+}
+
+std::string ComposeSavedGame(const TSavedGame& game) {
+  std::string text = std::to_string(game.saverScore) + "/" + std::to_string(game.otherScore) + "/" +
+                     std::to_string(game.round) + "/" + (game.threatsForbidden ? "1" : "0") + "/";
+  if (!game.running) return text;
+  text += game.date + "/";
+  text += game.saverWhite ? "1/" : "0/";
+  text += game.saverToMove ? "1/" : "0/";
+  text += ComposeList(game.moves, true) + "/";
+  text += ComposeList(game.moves, false) + "/";
+  return text;
+}
+
+TSavedGameParse ParseSavedGame(std::string_view text) {
+  if (text.size() > kMaxSavedGameTextBytes) return Failure(TSavedGameError::TooLong);
+  std::vector<std::string_view> fields = Split(text, '/');
+  // Every field ends in "/": what follows the last one must be nothing.
+  if (!fields.back().empty()) return Failure(TSavedGameError::Fields);
+  fields.pop_back();
+  if (fields.size() != 4 && fields.size() != 9) return Failure(TSavedGameError::Fields);
+
+  TSavedGame game;
+  const std::optional<int32_t> saverScore = ReadNumber(fields[0]);
+  const std::optional<int32_t> otherScore = ReadNumber(fields[1]);
+  const std::optional<int32_t> round = ReadNumber(fields[2]);
+  if (!saverScore || !otherScore || !round) return Failure(TSavedGameError::Number);
+  const std::optional<bool> threats = ReadFlag(fields[3]);
+  if (!threats) return Failure(TSavedGameError::Flag);
+  game.saverScore = *saverScore;
+  game.otherScore = *otherScore;
+  game.round = *round;
+  game.threatsForbidden = *threats;
+
+  if (fields.size() == 9) {
+    game.running = true;
+    if (!IsDate(fields[4])) return Failure(TSavedGameError::Date);
+    game.date = std::string(fields[4]);
+    const std::optional<bool> white = ReadFlag(fields[5]);
+    const std::optional<bool> toMove = ReadFlag(fields[6]);
+    if (!white || !toMove) return Failure(TSavedGameError::Flag);
+    game.saverWhite = *white;
+    game.saverToMove = *toMove;
+    const auto sans = ReadList(fields[7]);
+    const auto longs = ReadList(fields[8]);
+    if (!sans || !longs) return Failure(TSavedGameError::MoveList);
+    if (sans->size() != longs->size()) return Failure(TSavedGameError::ListLength);
+    for (std::size_t i = 0; i < sans->size(); ++i)
+      game.moves.push_back(TSavedMove{std::string((*sans)[i]), std::string((*longs)[i])});
+    // White moves first: with an even number of half-moves White is to move.
+    const bool whiteToMove = game.moves.size() % 2 == 0;
+    if (whiteToMove != (game.saverWhite == game.saverToMove)) return Failure(TSavedGameError::Turn);
+    std::vector<THalfMove> halfMoves;
+    TSavedGameParse checked = CheckMoves(game.moves, halfMoves);
+    if (checked.error != TSavedGameError::None) return checked;
+  }
+  TSavedGameParse result;
+  result.game = std::move(game);
+  return result;
+}
+
+std::string_view SavedGameErrorName(TSavedGameError error) {
+  switch (error) {
+    case TSavedGameError::None:
+      return "no error";
+    case TSavedGameError::TooLong:
+      return "the text is too long to send";
+    case TSavedGameError::Fields:
+      return "wrong number of fields";
+    case TSavedGameError::Number:
+      return "a score or the round is not a number of 1 to 9 digits";
+    case TSavedGameError::Flag:
+      return "a switch is not 0 or 1";
+    case TSavedGameError::Date:
+      return "the date is not yyyy.mm.dd";
+    case TSavedGameError::MoveList:
+      return "a move list is not laid out as one";
+    case TSavedGameError::ListLength:
+      return "the two move lists differ in length";
+    case TSavedGameError::MoveText:
+      return "an entry is not a move";
+    case TSavedGameError::Turn:
+      return "the player to move does not fit the moves";
+    case TSavedGameError::IllegalMove:
+      return "a move is not legal";
+    case TSavedGameError::GameOver:
+      return "the game has already ended";
+  }
+  return "unknown error";
+}
+
+bool ApplySavedGame(TSachovnica& board, const TSavedGame& game, bool own) {
+  std::vector<THalfMove> halfMoves;
+  if (game.running && CheckMoves(game.moves, halfMoves).error != TSavedGameError::None) return false;
+
+  board.ownScore = own ? game.saverScore : game.otherScore;
+  board.opponentScore = own ? game.otherScore : game.saverScore;
+  board.threatsForbidden = game.threatsForbidden;
+  if (!game.running) {
+    board.localStarted = false;
+    board.opponentStarted = false;
+    board.ownTurn = false;
+    board.ClearPosition(true);
+    return true;
+  }
+  board.localStarted = true;
+  board.opponentStarted = true;
+  board.timeMode = 0;
+  // The opponent's program sees the saver's colour and turn from the other side.
+  board.ownColour = game.saverWhite == own ? kWhite : kBlack;
+  board.ownTurn = game.saverToMove == own;
+
+  const bool checkNotice = board.checkNotice;
+  board.checkNotice = false;
+  board.ResetBoard();
+  for (std::size_t i = 0; i < halfMoves.size(); ++i) {
+    const uint8_t colour = i % 2 == 0 ? kWhite : kBlack;
+    PlayHalfMove(board, halfMoves[i], colour == board.ownColour, game.moves[i].san, game.moves[i].longText);
+  }
+  board.checkNotice = checkNotice;
+  return true;
+}
+
+std::string SavedGameFileContent(std::string_view text) {
+  return EncipherString(SavedGamePassphrase(), text);
+}
+
+std::string SavedGameTextOfFile(std::string_view content) {
+  std::string_view line = content.substr(0, content.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return DecipherString(SavedGamePassphrase(), line);
+}
