@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
 
+#include "game/TimeLimit.h"
+#include "rules/SachUnit.h"
 #include "view/FormKit.h"
 
 TForm6::TForm6(QWidget* parent) : QDialog(parent) {
@@ -32,4 +36,116 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
   RadioButton_farba_server->setText(QString::fromUtf8("Hráč so serverom bude vyberať farby"));
   RadioButton_farba_server->setChecked(true);
   BoldGroupCaption(GroupBox_hra);
+
+  connect(CheckBox_cas_limit, &QCheckBox::toggled, this, &TForm6::CheckBox_cas_limitChange);
+  connect(CheckBox_cas_limit_spolu, &QCheckBox::toggled, this, &TForm6::CheckBox_cas_limit_spoluChange);
+  connect(Edit_limit_min, &QLineEdit::textChanged, this, &TForm6::Edit_limit_minChange);
+  connect(Edit_limit_sek, &QLineEdit::textChanged, this, &TForm6::Edit_limit_sekChange);
+  connect(Edit_limit_min, &QLineEdit::editingFinished, this, &TForm6::Edit_limit_minExit);
+  connect(Edit_limit_sek, &QLineEdit::editingFinished, this, &TForm6::Edit_limit_sekExit);
+  connect(CheckBox_zakazat_ohrozenia, &QCheckBox::toggled, this, &TForm6::CheckBox_zakazat_ohrozeniaChange);
+  connect(RadioButton_farba_auto, &QRadioButton::toggled, this, &TForm6::RadioButton_farba_autoChange);
+  connect(RadioButton_farba_server, &QRadioButton::toggled, this, &TForm6::RadioButton_farba_serverChange);
+}
+
+TSachovnica* TForm6::Board() const { return host_ ? host_->PendingSettingsBoard() : nullptr; }
+
+void TForm6::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A window coming back from the task bar is not a new opening.
+  if (!event->spontaneous()) FormShow();
+}
+
+void TForm6::hideEvent(QHideEvent* event) {
+  // Closing the dialog ends any typing: the edits keep what holds.
+  if (!event->spontaneous()) CheckLimit(true);
+  QDialog::hideEvent(event);
+}
+
+void TForm6::FormShow() {
+  TSachovnica* board = Board();
+  if (!board) return;
+  limitBoxesReact_ = false;
+  {
+    // The program fills the controls; none of their handlers runs meanwhile.
+    const QSignalBlocker blockMinutes(Edit_limit_min);
+    const QSignalBlocker blockSeconds(Edit_limit_sek);
+    const QSignalBlocker blockMoveLimit(CheckBox_cas_limit);
+    const QSignalBlocker blockGameLimit(CheckBox_cas_limit_spolu);
+    const QSignalBlocker blockThreats(CheckBox_zakazat_ohrozenia);
+    const QSignalBlocker blockAuto(RadioButton_farba_auto);
+    const QSignalBlocker blockServer(RadioButton_farba_server);
+    Edit_limit_min->setText(QString::number(board->pendingLimitMinutes));
+    Edit_limit_sek->setText(QString::number(board->pendingLimitSeconds));
+    const uint8_t mode = board->pendingTimeMode;
+    CheckBox_cas_limit->setChecked(mode == 1);
+    CheckBox_cas_limit_spolu->setChecked(mode == 2);
+    Edit_limit_min->setEnabled(mode == 1 || mode == 2);
+    Edit_limit_sek->setEnabled(mode == 1 || mode == 2);
+    CheckBox_zakazat_ohrozenia->setChecked(board->pendingThreatsForbidden);
+    (board->serverChoosesColours ? RadioButton_farba_server : RadioButton_farba_auto)->setChecked(true);
+  }
+  // Both numbers are in place before they are checked, once: a stored 0:45
+  // of a move limit stays 0:45.
+  CheckLimit(true);
+  limitBoxesReact_ = true;
+}
+
+void TForm6::CheckBox_cas_limitChange() { LimitBoxChanged(CheckBox_cas_limit, CheckBox_cas_limit_spolu, 1); }
+
+void TForm6::CheckBox_cas_limit_spoluChange() {
+  LimitBoxChanged(CheckBox_cas_limit_spolu, CheckBox_cas_limit, 2);
+}
+
+void TForm6::LimitBoxChanged(QCheckBox* box, QCheckBox* other, uint8_t mode) {
+  if (!limitBoxesReact_) return;
+  limitBoxesReact_ = false;
+  const bool ticked = box->isChecked();
+  other->setChecked(false);
+  Edit_limit_min->setEnabled(ticked);
+  Edit_limit_sek->setEnabled(ticked);
+  if (TSachovnica* board = Board()) board->pendingTimeMode = ticked ? mode : 0;
+  CheckLimit(true);
+  limitBoxesReact_ = true;
+}
+
+void TForm6::Edit_limit_minChange() { CheckLimit(false); }
+void TForm6::Edit_limit_sekChange() { CheckLimit(false); }
+void TForm6::Edit_limit_minExit() { CheckLimit(true); }
+void TForm6::Edit_limit_sekExit() { CheckLimit(true); }
+
+void TForm6::CheckLimit(bool rewrite) {
+  TSachovnica* board = Board();
+  if (!board) return;
+  const std::optional<TTimeLimit> limit = CheckTimeLimit(
+      board->pendingTimeMode, Edit_limit_min->text().toStdString(), Edit_limit_sek->text().toStdString());
+  // Without a limit, text that is no limit leaves the pending limit alone.
+  if (!limit) return;
+  board->pendingLimitMinutes = limit->minutes;
+  board->pendingLimitSeconds = limit->seconds;
+  if (!rewrite) return;
+  const QSignalBlocker blockMinutes(Edit_limit_min);
+  const QSignalBlocker blockSeconds(Edit_limit_sek);
+  const QString minutes = QString::number(limit->minutes);
+  const QString seconds = QString::number(limit->seconds);
+  if (Edit_limit_min->text() != minutes) Edit_limit_min->setText(minutes);
+  if (Edit_limit_sek->text() != seconds) Edit_limit_sek->setText(seconds);
+}
+
+void TForm6::CheckBox_zakazat_ohrozeniaChange() {
+  if (TSachovnica* board = Board()) board->pendingThreatsForbidden = CheckBox_zakazat_ohrozenia->isChecked();
+}
+
+void TForm6::RadioButton_farba_autoChange() {
+  if (RadioButton_farba_auto->isChecked()) ColourMethodChanged(false);
+}
+
+void TForm6::RadioButton_farba_serverChange() {
+  if (RadioButton_farba_server->isChecked()) ColourMethodChanged(true);
+}
+
+void TForm6::ColourMethodChanged(bool serverChooses) {
+  if (TSachovnica* board = Board()) board->serverChoosesColours = serverChooses;
+  // Only the server's player picks a colour with the main window's box.
+  if (host_ && host_->IsServerConnection()) host_->ShowColourCheckBox(serverChooses);
 }
