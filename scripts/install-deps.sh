@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev
   fonts-wine fonts-dejavu-core
   xvfb xauth
+  pgn-extract
 )
 
 missing=()

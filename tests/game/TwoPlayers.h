@@ -141,9 +141,17 @@ class TTwoPlayers {
         if (mover.InCheck()) return false;  // stuck in check with no move: not a game we can end here
         Pass();
       } else {
-        const auto [from, to] = choices[random() % choices.size()];
+        // Pawns move more often than the other pieces, and promote mostly to
+        // queens, so that games often have several queens.
+        std::vector<std::pair<uint8_t, uint8_t>> pawnMoves;
+        for (const auto& choice : choices)
+          if (mover.At(TSachovnica::ColumnOf(choice.first), TSachovnica::RowOf(choice.first))->kind == kPawn)
+            pawnMoves.push_back(choice);
+        const auto& pool = !pawnMoves.empty() && random() % 2 == 0 ? pawnMoves : choices;
+        const auto [from, to] = pool[random() % pool.size()];
+        static constexpr uint8_t kPromotions[] = {kKnight, kBishop, kRook, kQueen, kQueen, kQueen};
         MoveSquares(TSachovnica::ColumnOf(from), TSachovnica::RowOf(from), TSachovnica::ColumnOf(to),
-                    TSachovnica::RowOf(to), static_cast<uint8_t>(1 + random() % 4));
+                    TSachovnica::RowOf(to), kPromotions[random() % 6]);
       }
       if (lastOutcome != TOutcome::GoesOn) return true;
     }
