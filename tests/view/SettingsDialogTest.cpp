@@ -1,0 +1,535 @@
+// The settings dialog driven as a player drives it: clicks on its real
+// controls, keys typed and pasted into the colour edits, items picked from
+// the drop-down lists. A small host stands in for the main window and records
+// what the dialog asks of it; it draws the real board when asked to redraw.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "tests/view/ViewTestSupport.h"
+#include "view/NastaveniaUnit.h"
+#include "view/SettingsHost.h"
+
+namespace {
+
+class TFakeHost : public TSettingsHost {
+ public:
+  explicit TFakeHost(TSachovnica& board) : board_(board) {}
+
+  TSachovnica* SettingsBoard() override { return &board_; }
+  bool ConnectionStands() const override { return connected; }
+  void RedrawBoard() override {
+    ++redraws;
+    board_.DrawBoard();
+  }
+  void ResizeMoveList(bool showCaptured) override { resized.push_back(showCaptured); }
+  void RedrawMoveList() override { ++moveListRedraws; }
+  void ShowMoveList(bool show) override { moveListShown.push_back(show); }
+  void PromotionChanged(uint8_t piece) override { promotions.push_back(piece); }
+  std::string LanguageCode() const override { return language; }
+  bool ChangeLanguage(const std::string& code) override {
+    requested.push_back(code);
+    if (!languageAvailable) return false;
+    language = code;
+    return true;
+  }
+
+  bool connected = false;
+  bool languageAvailable = true;
+  std::string language = "en";
+  int redraws = 0;
+  int moveListRedraws = 0;
+  std::vector<bool> resized;
+  std::vector<bool> moveListShown;
+  std::vector<uint8_t> promotions;
+  std::vector<std::string> requested;
+
+ private:
+  TSachovnica& board_;
+};
+
+QRgb PixelOf(const TImage* image, int x, int y) { return image->picture().pixel(x, y) | 0xFF000000u; }
+
+class SettingsDialog : public ::testing::Test, public TBoardFixture {
+ protected:
+  SettingsDialog() : host(*board), form(host, &owner) {
+    board->ownColour = kWhite;
+    board->NewGame();
+  }
+  ~SettingsDialog() override { form.hide(); }
+
+  void Open() {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+  void Close() {
+    form.close();
+    QApplication::processEvents();
+  }
+
+  // Picks item `index` from a drop-down list as with the keyboard: opens the
+  // list with a click, walks to the item and presses Return.
+  void Choose(QComboBox* box, int index) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    int row = view->currentIndex().row();
+    for (; row < index; ++row) QTest::keyClick(view, Qt::Key_Down);
+    for (; row > index; --row) QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->window()->isVisible());
+  }
+  // Replaces an edit's whole text by typing `text` key by key.
+  void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+  }
+  // Replaces an edit's whole text by pasting `text` at once.
+  void Paste(QLineEdit* edit, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  }
+  void ClickSwatch(TImage* swatch, QPoint at = {12, 12}) {
+    QTest::mouseClick(swatch, Qt::LeftButton, {}, at);
+  }
+
+  QWidget owner;
+  TFakeHost host;
+  TForm4 form;
+};
+
+// ---- Colours ----
+
+struct TPresetCase {
+  int index;
+  QRgb first;
+  QRgb second;
+};
+
+TEST_F(SettingsDialog, PresetsFillTheSwatchesAndThePreviewAndNastavitAppliesThem) {
+  const std::vector<TPresetCase> cases{
+      {1, qRgb(0, 0, 0), qRgb(255, 255, 255)},      {2, qRgb(186, 85, 70), qRgb(240, 216, 191)},
+      {4, qRgb(181, 136, 99), qRgb(240, 217, 181)}, {7, qRgb(209, 139, 71), qRgb(255, 206, 158)},
+      {9, qRgb(80, 33, 38), qRgb(231, 231, 213)},   {10, qRgb(52, 109, 94), qRgb(222, 255, 241)},
+  };
+  host.connected = true;
+  Open();
+  for (const TPresetCase& preset : cases) {
+    SCOPED_TRACE(preset.index);
+    Choose(form.ComboBox_farby, preset.index);
+    EXPECT_EQ(Rgb(form.pendingColor1), preset.first);
+    EXPECT_EQ(Rgb(form.pendingColor2), preset.second);
+    // Swatches: the colour inside a 1-pixel black frame.
+    EXPECT_EQ(PixelOf(form.Image_farba1, 12, 12), preset.first);
+    EXPECT_EQ(PixelOf(form.Image_farba1, 0, 12), qRgb(0, 0, 0));
+    EXPECT_EQ(PixelOf(form.Image_farba2, 1, 1), preset.second);
+    // Preview: a 2 x 2 check framed by the first colour.
+    EXPECT_EQ(PixelOf(form.Image_farba, 2, 2), preset.first);
+    EXPECT_EQ(PixelOf(form.Image_farba, 4, 4), preset.second);
+    EXPECT_EQ(PixelOf(form.Image_farba, 35, 35), preset.second);
+    EXPECT_EQ(PixelOf(form.Image_farba, 36, 4), preset.first);
+    EXPECT_EQ(PixelOf(form.Image_farba, 4, 36), preset.first);
+    EXPECT_EQ(PixelOf(form.Image_farba, 67, 67), preset.second);
+    EXPECT_EQ(PixelOf(form.Image_farba, 68, 68), preset.first);
+
+    const int redraws = host.redraws;
+    QTest::mouseClick(form.Button_nastav_farby, Qt::LeftButton);
+    EXPECT_EQ(Rgb(board->color1), preset.first);
+    EXPECT_EQ(Rgb(board->color2), preset.second);
+    EXPECT_EQ(host.redraws, redraws + 1);
+    EXPECT_EQ(SquarePixel(1, 4, 25, 25), preset.first);   // a5, dark
+    EXPECT_EQ(SquarePixel(1, 5, 25, 25), preset.second);  // a4, light
+  }
+  // "(Momentálne nastavené)" goes back to what the board has now.
+  Choose(form.ComboBox_farby, 3);
+  Choose(form.ComboBox_farby, 0);
+  EXPECT_EQ(Rgb(form.pendingColor1), qRgb(52, 109, 94));
+  EXPECT_EQ(Rgb(form.pendingColor2), qRgb(222, 255, 241));
+}
+
+TEST_F(SettingsDialog, NastavitWithoutConnectionStoresTheColoursWithoutDrawing) {
+  Open();
+  Choose(form.ComboBox_farby, 7);
+  QTest::mouseClick(form.Button_nastav_farby, Qt::LeftButton);
+  EXPECT_EQ(board->color1, RGB(209, 139, 71));
+  EXPECT_EQ(board->color2, RGB(255, 206, 158));
+  EXPECT_EQ(host.redraws, 0);
+}
+
+TEST_F(SettingsDialog, AnUnknownPresetNameLeavesThePendingColours) {
+  Open();
+  Choose(form.ComboBox_farby, 2);
+  form.ComboBox_farby->setItemText(5, QStringLiteral("Tyrkysová"));
+  Choose(form.ComboBox_farby, 5);
+  EXPECT_EQ(form.pendingColor1, RGB(186, 85, 70));
+  EXPECT_EQ(form.pendingColor2, RGB(240, 216, 191));
+}
+
+TEST_F(SettingsDialog, ClickingASwatchLoadsItsColourIntoTheBarsAndEdits) {
+  board->color1 = RGB(10, 20, 30);
+  Open();
+  EXPECT_FALSE(form.ScrollBar_cervena->isEnabled());
+  EXPECT_FALSE(form.Edit_modra->isEnabled());
+  EXPECT_EQ(form.editedColor, 0);
+
+  // The outer two pixels are the frame: clicks there do nothing.
+  for (const QPoint at : {QPoint(1, 12), QPoint(12, 1), QPoint(23, 12), QPoint(12, 23)}) {
+    ClickSwatch(form.Image_farba1, at);
+    EXPECT_EQ(form.editedColor, 0) << at.x() << "," << at.y();
+  }
+
+  ClickSwatch(form.Image_farba1, {2, 22});
+  EXPECT_EQ(form.editedColor, 1);
+  EXPECT_TRUE(form.ScrollBar_zelena->isEnabled());
+  EXPECT_TRUE(form.Edit_cervena->isEnabled());
+  EXPECT_EQ(form.ScrollBar_cervena->value(), 10);
+  EXPECT_EQ(form.ScrollBar_zelena->value(), 20);
+  EXPECT_EQ(form.ScrollBar_modra->value(), 30);
+  EXPECT_EQ(form.Edit_cervena->text(), "10");
+  EXPECT_EQ(form.Edit_zelena->text(), "20");
+  EXPECT_EQ(form.Edit_modra->text(), "30");
+  EXPECT_EQ(form.pendingColor1, RGB(10, 20, 30));
+  // The edited swatch is framed in red, two pixels on the control.
+  EXPECT_EQ(PixelOf(form.Image_farba1, 0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(PixelOf(form.Image_farba1, 1, 12), qRgb(255, 0, 0));
+  EXPECT_EQ(PixelOf(form.Image_farba1, 2, 12), qRgb(10, 20, 30));
+  EXPECT_EQ(PixelOf(form.Image_farba2, 0, 0), qRgb(0, 0, 0));
+
+  // The second swatch: the frames change places, the first colour stays.
+  ClickSwatch(form.Image_farba2);
+  EXPECT_EQ(form.editedColor, 2);
+  EXPECT_EQ(form.Edit_zelena->text(), "239");
+  EXPECT_EQ(PixelOf(form.Image_farba1, 0, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(PixelOf(form.Image_farba2, 1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(form.pendingColor1, RGB(10, 20, 30));
+  EXPECT_EQ(form.pendingColor2, RGB(239, 239, 239));
+}
+
+TEST_F(SettingsDialog, ClickingASwatchThatMatchesTheBarsStillMovesTheRedFrame) {
+  board->color1 = board->color2 = RGB(40, 50, 60);
+  Open();
+  ClickSwatch(form.Image_farba1);
+  EXPECT_EQ(PixelOf(form.Image_farba1, 1, 1), qRgb(255, 0, 0));
+  // The bars already stand on the second swatch's colour; the frame and the
+  // edits follow the click all the same.
+  ClickSwatch(form.Image_farba2);
+  EXPECT_EQ(form.editedColor, 2);
+  EXPECT_EQ(PixelOf(form.Image_farba1, 1, 1), qRgb(40, 50, 60));
+  EXPECT_EQ(PixelOf(form.Image_farba1, 0, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(PixelOf(form.Image_farba2, 1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(form.Edit_modra->text(), "60");
+  Type(form.Edit_modra, "61");
+  EXPECT_EQ(form.pendingColor2, RGB(40, 50, 61));
+  EXPECT_EQ(form.pendingColor1, RGB(40, 50, 60));
+}
+
+struct TEditCase {
+  const char* entered;
+  bool pasted;
+  const char* shown;
+  int value;
+};
+
+TEST_F(SettingsDialog, TheColourEditsCorrectWhatIsEntered) {
+  const std::vector<TEditCase> cases{
+      {"300", false, "255", 255}, {"256", true, "255", 255},  {"-4", true, "0", 0},
+      {"x", true, "0", 0},        {"1x", true, "0", 0},       {"77", false, "77", 77},
+      {"007", true, "7", 7},      {"255", false, "255", 255}, {"0", false, "0", 0},
+  };
+  Open();
+  ClickSwatch(form.Image_farba2);
+  for (const TEditCase& entry : cases) {
+    SCOPED_TRACE(entry.entered);
+    if (entry.pasted)
+      Paste(form.Edit_zelena, entry.entered);
+    else
+      Type(form.Edit_zelena, entry.entered);
+    EXPECT_EQ(form.Edit_zelena->text(), entry.shown);
+    EXPECT_EQ(form.ScrollBar_zelena->value(), entry.value);
+    EXPECT_EQ(form.pendingColor2, RGB(239, entry.value, 239));
+    EXPECT_EQ(PixelOf(form.Image_farba, 10, 10), qRgb(239, entry.value, 239));
+  }
+  // Nothing reaches the board before "Nastaviť".
+  EXPECT_EQ(board->color2, RGB(239, 239, 239));
+}
+
+TEST_F(SettingsDialog, TheScrollBarsWriteTheEditsAndTheEditedColour) {
+  Open();
+  ClickSwatch(form.Image_farba1);
+  // Two clicks on the bar's right arrow.
+  QScrollBar* bar = form.ScrollBar_modra;
+  const QPoint rightArrow(bar->width() - 4, bar->height() / 2);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, rightArrow);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, rightArrow);
+  EXPECT_EQ(form.Edit_modra->text(), "185");
+  EXPECT_EQ(form.pendingColor1, RGB(136, 117, 185));
+  bar->setFocus();
+  QTest::keyClick(bar, Qt::Key_End);
+  EXPECT_EQ(form.Edit_modra->text(), "255");
+  EXPECT_EQ(PixelOf(form.Image_farba1, 12, 12), qRgb(136, 117, 255));
+  QTest::mouseClick(form.Button_nastav_farby, Qt::LeftButton);
+  EXPECT_EQ(board->color1, RGB(136, 117, 255));
+  EXPECT_EQ(board->color2, RGB(239, 239, 239));
+}
+
+TEST_F(SettingsDialog, ColourEditsAreDroppedWithoutNastavitAndReopeningShowsTheBoard) {
+  Open();
+  Choose(form.ComboBox_farby, 7);  // "Pieskové"
+  ClickSwatch(form.Image_farba2);
+  Type(form.Edit_cervena, "12");
+  Close();
+  EXPECT_EQ(board->color1, RGB(136, 117, 183));
+  EXPECT_EQ(board->color2, RGB(239, 239, 239));
+
+  Open();
+  EXPECT_EQ(form.ComboBox_farby->currentIndex(), 0);
+  EXPECT_EQ(form.editedColor, 0);
+  EXPECT_EQ(form.pendingColor1, board->color1);
+  EXPECT_EQ(form.pendingColor2, board->color2);
+  EXPECT_FALSE(form.Edit_cervena->isEnabled());
+  EXPECT_TRUE(form.Edit_cervena->text().isEmpty());
+  EXPECT_FALSE(form.ScrollBar_cervena->isEnabled());
+  EXPECT_EQ(PixelOf(form.Image_farba2, 1, 1), Rgb(board->color2));
+  EXPECT_EQ(PixelOf(form.Image_farba2, 0, 0), qRgb(0, 0, 0));
+}
+
+// ---- Switches ----
+
+enum class TRedraw { WhenConnected, WhenGameRunning, Never };
+
+struct TSwitchCase {
+  QCheckBox* TForm4::*box;
+  bool TSachovnica::*field;
+  TRedraw redraw;
+};
+
+TEST_F(SettingsDialog, EachCheckBoxWritesItsSwitchAndRedrawsWhenItShows) {
+  const std::vector<TSwitchCase> cases{
+      {&TForm4::CheckBox_ohrozenia, &TSachovnica::showThreats, TRedraw::WhenConnected},
+      {&TForm4::CheckBox_suradnice, &TSachovnica::showCoordinates, TRedraw::WhenConnected},
+      {&TForm4::CheckBox_posledny_tah, &TSachovnica::showLastMove, TRedraw::WhenConnected},
+      {&TForm4::CheckBox_pohyb, &TSachovnica::showHints, TRedraw::WhenGameRunning},
+      {&TForm4::CheckBox_animacie, &TSachovnica::animateMoves, TRedraw::Never},
+      {&TForm4::CheckBox_sach, &TSachovnica::checkNotice, TRedraw::Never},
+      {&TForm4::CheckBox_zvuky_chat, &TSachovnica::chatSounds, TRedraw::Never},
+      {&TForm4::CheckBox_zvuky_tah, &TSachovnica::moveSounds, TRedraw::Never},
+  };
+  struct TState {
+    bool connected;
+    bool running;
+  };
+  for (const TState state : {TState{false, false}, TState{true, false}, TState{true, true}}) {
+    host.connected = state.connected;
+    board->localStarted = board->opponentStarted = state.running;
+    Open();
+    for (const TSwitchCase& entry : cases) {
+      QCheckBox* box = form.*entry.box;
+      SCOPED_TRACE(box->objectName().isEmpty() ? box->text().toStdString() : box->objectName().toStdString());
+      SCOPED_TRACE(state.connected * 2 + state.running);
+      const bool expectRedraw = (entry.redraw == TRedraw::WhenConnected && state.connected) ||
+                                (entry.redraw == TRedraw::WhenGameRunning && state.running);
+      for (const bool want : {false, true}) {
+        const int redraws = host.redraws;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        EXPECT_EQ(box->isChecked(), want);
+        EXPECT_EQ((*board).*entry.field, want);
+        EXPECT_EQ(host.redraws, redraws + (expectRedraw ? 1 : 0));
+      }
+    }
+    Close();
+  }
+}
+
+TEST_F(SettingsDialog, TheCoordinatesSwitchReachesTheDrawnBoard) {
+  host.connected = true;
+  board->DrawBoard();
+  const QRect letters(board->boardLeft + 40, board->boardTop, 8 * board->squareSize, 18);
+  const auto blank = [&] {
+    for (int y = letters.top(); y <= letters.bottom(); ++y)
+      for (int x = letters.left(); x <= letters.right(); ++x)
+        if (Pixel(x, y) != (Face().rgb() | 0xFF000000u)) return false;
+    return true;
+  };
+  ASSERT_FALSE(blank());
+  Open();
+  QTest::mouseClick(form.CheckBox_suradnice, Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_TRUE(blank());
+  QTest::mouseClick(form.CheckBox_suradnice, Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_FALSE(blank());
+}
+
+TEST_F(SettingsDialog, TheCapturedSwitchResizesTheMoveListAndRedrawsWhenConnected) {
+  Open();
+  QTest::mouseClick(form.CheckBox_vyhodene, Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_FALSE(board->showCaptured);
+  EXPECT_EQ(host.resized, std::vector<bool>{false});
+  EXPECT_EQ(host.redraws, 0);
+  EXPECT_EQ(host.moveListRedraws, 0);
+
+  host.connected = true;
+  QTest::mouseClick(form.CheckBox_vyhodene, Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_TRUE(board->showCaptured);
+  EXPECT_EQ(host.resized, (std::vector<bool>{false, true}));
+  EXPECT_EQ(host.redraws, 1);
+  EXPECT_EQ(host.moveListRedraws, 1);
+}
+
+// A running game that forbids the threats display greys the box out and
+// shows it off, while the player's own choice stays for later games.
+TEST_F(SettingsDialog, ThreatsForbiddenByTheGameKeepThePlayersChoice) {
+  board->localStarted = board->opponentStarted = true;
+  board->threatsForbidden = true;
+  Open();
+  EXPECT_FALSE(form.CheckBox_ohrozenia->isEnabled());
+  EXPECT_FALSE(form.CheckBox_ohrozenia->isChecked());
+  EXPECT_TRUE(board->showThreats);
+  QTest::mouseClick(form.CheckBox_ohrozenia, Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_TRUE(board->showThreats);
+  Close();
+
+  board->localStarted = board->opponentStarted = false;
+  Open();
+  EXPECT_TRUE(form.CheckBox_ohrozenia->isEnabled());
+  EXPECT_TRUE(form.CheckBox_ohrozenia->isChecked());
+  EXPECT_TRUE(board->showThreats);
+}
+
+// ---- Lists ----
+
+TEST_F(SettingsDialog, ThePromotionPieceIsStoredAndReportedToTheWindow) {
+  Open();
+  EXPECT_EQ(form.ComboBox_premena->currentIndex(), 3);
+  for (const int index : {0, 2, 1, 3}) {
+    Choose(form.ComboBox_premena, index);
+    EXPECT_EQ(board->promotionPiece, index + 1);
+  }
+  EXPECT_EQ(host.promotions, (std::vector<uint8_t>{1, 3, 2, 4}));
+  // Picking the piece already chosen tells nobody anything.
+  Choose(form.ComboBox_premena, 3);
+  EXPECT_EQ(host.promotions.size(), 4u);
+}
+
+struct TNotationCase {
+  int index;
+  bool connected;
+  std::vector<bool> shown;
+};
+
+TEST_F(SettingsDialog, TheNotationShowsOrHidesTheMoveListWhileConnected) {
+  const std::vector<TNotationCase> cases{
+      {0, true, {false}}, {2, true, {true}}, {1, true, {true}}, {0, false, {}}, {2, false, {}},
+  };
+  Open();
+  for (const TNotationCase& entry : cases) {
+    SCOPED_TRACE(entry.index * 2 + entry.connected);
+    host.connected = entry.connected;
+    host.moveListShown.clear();
+    Choose(form.ComboBox_notacia, entry.index);
+    EXPECT_EQ(board->notation, entry.index);
+    EXPECT_EQ(host.moveListShown, entry.shown);
+  }
+}
+
+TEST_F(SettingsDialog, TheListsAreSetFromTheBoardWhenShown) {
+  board->promotionPiece = 2;
+  board->notation = 0;
+  board->showHints = false;
+  board->moveSounds = false;
+  host.language = "sk";
+  Open();
+  EXPECT_EQ(form.ComboBox_premena->currentIndex(), 1);
+  EXPECT_EQ(form.ComboBox_notacia->currentIndex(), 0);
+  EXPECT_EQ(form.ComboBox_jazyk->currentIndex(), 1);
+  EXPECT_EQ(form.ComboBox_jazyk->count(), 2);
+  EXPECT_FALSE(form.CheckBox_pohyb->isChecked());
+  EXPECT_FALSE(form.CheckBox_zvuky_tah->isChecked());
+  EXPECT_TRUE(form.CheckBox_zvuky_chat->isChecked());
+}
+
+TEST_F(SettingsDialog, TheLanguageListLoadsTheChosenLanguage) {
+  Open();
+  Choose(form.ComboBox_jazyk, 1);
+  EXPECT_EQ(host.requested, std::vector<std::string>{"sk"});
+  EXPECT_EQ(host.language, "sk");
+  // The language in use again: nothing to load.
+  Choose(form.ComboBox_jazyk, 1);
+  EXPECT_EQ(host.requested.size(), 1u);
+  Choose(form.ComboBox_jazyk, 0);
+  EXPECT_EQ(host.requested, (std::vector<std::string>{"sk", "en"}));
+}
+
+TEST_F(SettingsDialog, ALanguageThatCannotBeLoadedPutsTheListBack) {
+  host.languageAvailable = false;
+  Open();
+  Choose(form.ComboBox_jazyk, 1);
+  EXPECT_EQ(host.requested, std::vector<std::string>{"sk"});
+  EXPECT_EQ(form.ComboBox_jazyk->currentIndex(), 0);
+}
+
+// Filling the controls when the dialog opens, or refilling its lists with
+// new captions, is no choice of the player's: nothing may reach the board or
+// the window.
+TEST_F(SettingsDialog, FillingTheControlsChangesNothing) {
+  host.connected = true;
+  board->localStarted = board->opponentStarted = true;
+  board->promotionPiece = 1;
+  board->notation = 2;
+  board->showCoordinates = false;
+  host.language = "sk";
+  Open();
+  Close();
+  Open();
+  // Refilled the way a language change refills them: cleared, then filled.
+  for (QComboBox* box :
+       {form.ComboBox_premena, form.ComboBox_notacia, form.ComboBox_jazyk, form.ComboBox_farby}) {
+    const int selected = box->currentIndex();
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(selected);
+  }
+  form.SelectLanguage("en");
+  form.SelectLanguage("sk");
+  EXPECT_EQ(board->promotionPiece, 1);
+  EXPECT_EQ(board->notation, 2);
+  EXPECT_FALSE(board->showCoordinates);
+  EXPECT_TRUE(board->showThreats);
+  EXPECT_TRUE(host.requested.empty());
+  EXPECT_TRUE(host.promotions.empty());
+  EXPECT_TRUE(host.moveListShown.empty());
+  EXPECT_TRUE(host.resized.empty());
+  EXPECT_EQ(host.redraws, 0);
+  EXPECT_EQ(board->color1, RGB(136, 117, 183));
+}
+
+TEST_F(SettingsDialog, SwitchesChangedStayAcrossShowings) {
+  Open();
+  QTest::mouseClick(form.CheckBox_animacie, Qt::LeftButton, {}, QPoint(8, 8));
+  Choose(form.ComboBox_notacia, 2);
+  Choose(form.ComboBox_premena, 0);
+  Close();
+  Open();
+  EXPECT_FALSE(form.CheckBox_animacie->isChecked());
+  EXPECT_EQ(form.ComboBox_notacia->currentIndex(), 2);
+  EXPECT_EQ(form.ComboBox_premena->currentIndex(), 0);
+  EXPECT_FALSE(board->animateMoves);
+  EXPECT_EQ(board->notation, 2);
+  EXPECT_EQ(board->promotionPiece, 1);
+}
+
+}  // namespace

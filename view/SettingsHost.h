@@ -1,0 +1,42 @@
+// TSettingsHost: what the settings dialog (TForm4) needs from the main window
+// that owns it. The dialog reads and writes the board object's fields itself;
+// everything that touches the rest of the window (the board image, the move
+// list panel, the connection, the translations) goes through this interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TSachovnica;
+
+class TSettingsHost {
+ public:
+  virtual ~TSettingsHost() = default;
+
+  // The board object whose colours and switches the dialog shows and changes;
+  // null before start-up has created it.
+  virtual TSachovnica* SettingsBoard() = 0;
+  // Whether a connection stands (the window shows its disconnect button): the
+  // board and the move list are then on screen and follow every change.
+  virtual bool ConnectionStands() const = 0;
+  // Redraws the board at the half-move the move list marks as the one on the
+  // board (the live position, or the past one being reviewed).
+  virtual void RedrawBoard() = 0;
+  // Sizes the move list panel for the captured-pieces switch (4 rows beside
+  // the captured pieces, 12 without them) and puts its last page on it.
+  virtual void ResizeMoveList(bool showCaptured) = 0;
+  // Repaints the move list panel with nothing under the pointer.
+  virtual void RedrawMoveList() = 0;
+  // Shows the move list panel, freshly drawn, or hides it.
+  virtual void ShowMoveList(bool show) = 0;
+  // The local player's promotion piece (1 knight .. 4 queen) has changed.
+  // During a running game the window tells the opponent ("prem"), whose
+  // program then promotes this player's pawns to the same piece.
+  virtual void PromotionChanged(uint8_t piece) = 0;
+  // The current language code ("en" or "sk").
+  virtual std::string LanguageCode() const = 0;
+  // Loads another language at the user's request; every window, this dialog
+  // included, gets the new captions. False when the language could not be
+  // loaded: then every text stays as it was.
+  virtual bool ChangeLanguage(const std::string& code) = 0;
+};
