@@ -68,9 +68,10 @@ TEST(OpponentMoves, ReceiverAcceptsExactlyTheLegalMovesOverRandomGames) {
         ++enPassantSeen;
       mover.promotionPiece = receiver.opponentPromotionPiece = 4;
       mover.SelectSquare(static_cast<uint8_t>(move.fc), static_cast<uint8_t>(move.fr));
-      const uint8_t result = mover.MakeOwnMove(static_cast<uint8_t>(move.tc), static_cast<uint8_t>(move.tr));
+      const TMoveResult result =
+          mover.MakeOwnMove(static_cast<uint8_t>(move.tc), static_cast<uint8_t>(move.tr));
       ref.Play(move, 4);
-      uint8_t outcome;
+      TOutcome outcome;
       if (castles) {
         ++castlingsSeen;
         outcome = receiver.Castle(false, result);
@@ -78,7 +79,7 @@ TEST(OpponentMoves, ReceiverAcceptsExactlyTheLegalMovesOverRandomGames) {
         outcome = receiver.ApplyOpponentMove(static_cast<uint8_t>(move.fc), static_cast<uint8_t>(move.fr),
                                              static_cast<uint8_t>(move.tc), static_cast<uint8_t>(move.tr));
       }
-      if (outcome != kOutcomeGoesOn) break;
+      if (outcome != TOutcome::GoesOn) break;
     }
   }
   EXPECT_GT(castlingsSeen, 0);

@@ -1,0 +1,765 @@
+// The match: states, start requests, moves, draw offers, resignations and
+// every end of a game, with the points and the record for saved games.
+#include "game/Match.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace {
+
+// Chat line when a received move cannot be played on the local board.
+constexpr std::string_view kChatOutOfStep = "FMAIN_CHAT_MOVE_OUT_OF_STEP";
+// Chat line when the two sides' ends of a game crossed on the wire.
+constexpr std::string_view kChatEndsCrossed = "FMAIN_CHAT_GAME_ENDS_CROSSED";
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string SquareName(TSquare square) {
+  return {static_cast<char>('a' + square.column - 1), static_cast<char>('0' + 9 - square.row)};
+}
+
+TSquare ToSquare(TSuradnice s) { return TSquare{s.column, s.row}; }
+
+// Keeps the board from showing the check notice while a received move is
+// applied: the notice comes once the move has been handled and drawn.
+class TNoticeHeld {
+ public:
+  explicit TNoticeHeld(TSachovnica& board) : board_(board), saved_(board.checkNotice) {
+    board_.checkNotice = false;
+  }
+  ~TNoticeHeld() { board_.checkNotice = saved_; }
+  TNoticeHeld(const TNoticeHeld&) = delete;
+  TNoticeHeld& operator=(const TNoticeHeld&) = delete;
+
+ private:
+  TSachovnica& board_;
+  bool saved_;
+};
+
+}  // namespace
+
+// How each kind of end is shown and scored.
+struct TMatch::TEndRow {
+  std::string_view chat;
+  std::string_view box;  // empty: no message box
+  int32_t ownPoints;
+  int32_t opponentPoints;
+  bool chatWithNick = false;
+  bool chatAfterResult = false;
+};
+
+const TMatch::TEndRow& TMatch::Row(TEnd end) {
+  static const TEndRow rows[] = {
+      {"FMAIN_CHAT_YOU_ARE_IN_CHESSMATE", "FMAIN_MSG_YOU_ARE_IN_CHESSMATE", 0, 1},
+      {"FMAIN_CHAT_CHESSMATE_FROM_YOU", "FMAIN_MSG_CHESSMATE_FROM_YOU", 1, 0},
+      {"FMAIN_CHAT_TWO_KINGS", "FMAIN_MSG_TWO_KINGS", 1, 1},
+      {"FMAIN_CHAT_STALEMATE", "FMAIN_MSG_STALEMATE", 1, 1},
+      {"FMAIN_CHAT_THREE_TIMES_SAME_POSITION", "FMAIN_MSG_THREE_TIMES_SAME_POSITION", 1, 1},
+      {"FMAIN_CHAT_50_MOVES", "FMAIN_MSG_50_MOVES", 1, 1},
+      {"FMAIN_CHAT_DRAW", "", 1, 1},
+      {"FMAIN_CHAT_YOUR_RESIGN", "", 0, 1, false, true},
+      {"FMAIN_CHAT_OPPONENT_SURRENDER", "", 1, 0, true},
+      {"FMAIN_CHAT_NO_MOVE_FROM_CHESS", "FMAIN_MSG_NO_MOVE_FROM_CHESS", 0, 1},
+      {"FMAIN_CHAT_WIN_OPPONENT_NOT_MOVED_FROM_CHESS", "", 1, 0},
+      {"FMAIN_CHAT_MY_TIME_RUN_OUT", "FMAIN_MSG_MY_TIME_RUN_OUT", 0, 1},
+      {"FMAIN_CHAT_OPPONENT_TIME_RUN_OUT", "FMAIN_MSG_OPPONENT_TIME_RUN_OUT", 1, 0},
+  };
+  return rows[static_cast<size_t>(end)];
+}
+
+// ---- What the window reads ----
+
+TMatchState TMatch::State() const {
+  if (!connected_) return TMatchState::NotConnected;
+  if (board_.localStarted) return board_.opponentStarted ? TMatchState::Running : TMatchState::Waiting;
+  return board_.opponentStarted ? TMatchState::Asked : TMatchState::Idle;
+}
+
+bool TMatch::CanMoveNow() const { return connected_ && Running() && board_.ownTurn && !showing_; }
+
+TMatchView TMatch::View() const {
+  TMatchView view;
+  view.skore = std::to_string(board_.ownScore) + " : " + std::to_string(board_.opponentScore);
+  if (!connected_) return view;
+  view.vytvoritPripojit = false;
+  view.odpojit = true;
+  view.hra = true;
+  view.sprava = true;
+  view.nicks = true;
+  view.tahy = board_.notation != 0;
+  view.ulozitTahy = anyGameStarted_;
+  switch (State()) {
+    case TMatchState::Waiting:
+      view.hraPicture = THraPicture::Cancel;
+      break;
+    case TMatchState::Running:
+      view.hraPicture = THraPicture::Resign;
+      view.remiza = true;
+      view.ulozitHru = board_.timeMode == 0;
+      view.tah = board_.ownTurn && !showing_;
+      break;
+    default:  // idle, or asked by the opponent, which looks the same
+      view.hraPicture = THraPicture::Start;
+      view.ulozitHru = true;
+      view.nacitatHru = true;
+      view.nastaveniaPartie = server_;
+      view.farbaKamenov = server_ && board_.serverChoosesColours;
+      break;
+  }
+  return view;
+}
+
+void TMatch::SetRecord(int32_t gameNumber, std::string date, std::string timeControl) {
+  gameNumber_ = std::max(0, gameNumber);
+  gameDate_ = std::move(date);
+  timeControl_ = std::move(timeControl);
+}
+
+// ---- Connection ----
+
+void TMatch::Connected(bool server, std::string ownNick, std::string opponentNick) {
+  connected_ = true;
+  server_ = server;
+  ownNick_ = std::move(ownNick);
+  opponentNick_ = std::move(opponentNick);
+  board_.localStarted = board_.opponentStarted = false;
+  board_.ownScore = board_.opponentScore = 0;
+  gameNumber_ = 0;
+  anyGameStarted_ = false;
+  ownOffersOpen_ = 0;
+  offerBoxOpen_ = false;
+  casOwed_ = false;
+  showing_ = false;
+  queue_.clear();
+  crossing_ = {};
+  host_.Redraw();
+  ShowView();
+}
+
+void TMatch::Disconnected() {
+  if (!connected_) return;
+  StopClocks(true);
+  connected_ = false;
+  board_.localStarted = board_.opponentStarted = false;
+  ownOffersOpen_ = 0;
+  casOwed_ = false;
+  showing_ = false;
+  queue_.clear();
+  crossing_ = {};
+  board_.ClearPosition(true);
+  ShowView();
+}
+
+// ---- Clicks ----
+
+void TMatch::HraClick() {
+  if (!connected_ || showing_) return;
+  switch (State()) {
+    case TMatchState::Running: {
+      const uint32_t serial = gameSerial_;
+      if (!host_.Ask("FMAIN_MSG_RESIGN")) return;
+      // The box is modal: the game may have ended while it was open.
+      if (!connected_ || !Running() || gameSerial_ != serial) return;
+      host_.Send(TMsgResign{});
+      EndGame(TEnd::Resigned, true);
+      return;
+    }
+    case TMatchState::Waiting:
+      host_.Send(TMsgCancelStart{});
+      board_.localStarted = false;
+      ShowView();
+      return;
+    default:
+      SendStartRequest();
+      return;
+  }
+}
+
+void TMatch::RemizaClick() {
+  if (!connected_ || !Running() || showing_) return;
+  Chat("FMAIN_CHAT_DRAW_OFFER");
+  host_.Send(TMsgDrawOffer{});
+  ++ownOffersOpen_;
+}
+
+void TMatch::SendStartRequest() {
+  const uint8_t promotion = AnnouncedPromotion();
+  if (!server_) {
+    host_.Send(TMsgStartClient{promotion});
+  } else {
+    // The server fixes the settings of the game and the colours.
+    board_.timeMode = board_.pendingTimeMode <= 2 ? board_.pendingTimeMode : 0;
+    board_.threatsForbidden = board_.pendingThreatsForbidden;
+    uint16_t limit = 0;
+    if (board_.timeMode != 0) {
+      board_.limitMinutes = std::min<uint8_t>(board_.pendingLimitMinutes, 119);
+      board_.limitSeconds = std::min<uint8_t>(board_.pendingLimitSeconds, 59);
+      limit = static_cast<uint16_t>(board_.limitMinutes * 60 + board_.limitSeconds);
+      if (board_.timeMode == 2) {
+        board_.ownClockMinutes = board_.opponentClockMinutes = board_.limitMinutes;
+        board_.ownClockSeconds = board_.opponentClockSeconds = board_.limitSeconds;
+      }
+    }
+    if (board_.serverChoosesColours)
+      board_.ownColour = host_.ColourBoxTicked() ? kWhite : kBlack;
+    else if (board_.ownScore != 0 || board_.opponentScore != 0)
+      board_.ownColour = board_.ownColour == kWhite ? kBlack : kWhite;
+    else
+      board_.ownColour = host_.DrawWhite() ? kWhite : kBlack;
+    board_.ownTurn = board_.ownColour == kWhite;
+    host_.Send(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
+                               board_.timeMode, limit});
+  }
+  board_.localStarted = true;
+  if (board_.opponentStarted)
+    StartSequence();
+  else
+    ShowView();
+}
+
+void TMatch::StartSequence() {
+  anyGameStarted_ = true;
+  ++gameSerial_;
+  ownOffersOpen_ = 0;
+  casOwed_ = false;
+  crossing_ = {};
+  Chat("FMAIN_CHAT_GAME_STARTED");
+  gameDate_ = host_.Today();
+  ++gameNumber_;
+  const int limit = board_.limitMinutes * 60 + board_.limitSeconds;
+  timeControl_ = board_.timeMode == 1   ? "1/" + std::to_string(limit)
+                 : board_.timeMode == 2 ? std::to_string(limit)
+                                        : std::string("-");
+  board_.NewGame();
+  StartClocks();
+  host_.MoveListChanged(true);
+  ShowView();
+}
+
+// ---- Own moves ----
+
+bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
+  if (!CanMoveNow() || result == TMoveResult::Refused) return false;
+  if (result == TMoveResult::CastleShort || result == TMoveResult::CastleLong) {
+    host_.Send(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2), ToSquare(from),
+                            ToSquare(to)});
+  } else {
+    const int32_t row = board_.LastMoveRow();
+    host_.Send(TMsgMove{ToSquare(from), ToSquare(to), board_.MoveText(row, board_.ownColour, true),
+                        board_.MoveText(row, board_.ownColour, false)});
+  }
+  // The turn is over as soon as the move is out, not after the pause.
+  board_.ownTurn = false;
+  casOwed_ = true;
+  ClockOwnMove();
+  host_.MoveListChanged(false);
+  ShowView();
+  return true;
+}
+
+void TMatch::OwnMovePauseEnded() {
+  if (!casOwed_) return;
+  casOwed_ = false;
+  if (connected_ && Running() && board_.timeMode == 2) host_.Send(TMsgClock{OwnSecondsLeft()});
+}
+
+void TMatch::ClockAction(TClockAction action) {
+  if (!connected_ || !Running() || !board_.ownTurn || showing_) return;
+  switch (action) {
+    case TClockAction::PassMove:
+      if (board_.timeMode != 1) return;
+      host_.Send(TMsgMovePassed{});
+      board_.EnterResult("-", true);
+      host_.MoveListChanged(false);
+      board_.RecordPosition();
+      board_.ClearSelection();
+      board_.ownTurn = false;
+      host_.Redraw();
+      ShowView();
+      return;
+    case TClockAction::LoseInCheck:
+      if (board_.timeMode != 1) return;
+      host_.Send(TMsgTimeLostInCheck{});
+      EndGame(TEnd::OwnTimeInCheck, true);
+      return;
+    case TClockAction::LoseOnTime:
+      if (board_.timeMode != 2) return;
+      host_.Send(TMsgTimeLost{board_.ownColour == kWhite});
+      board_.EnterResult(board_.ownColour == kWhite ? "0-1" : "1-0", true);
+      EndGame(TEnd::OwnTime, true, true);
+      return;
+    case TClockAction::None:
+      return;
+  }
+}
+
+// ---- Received messages ----
+
+void TMatch::Receive(const TGameMessage& message) {
+  if (!connected_) return;
+  if (showing_) {
+    // A received move is still being shown: this one follows it.
+    queue_.push_back(message);
+    return;
+  }
+  std::visit(
+      Overloaded{
+          [&](const TMsgStartClient&) { StartRequestArrived(message); },
+          [&](const TMsgStartServer&) { StartRequestArrived(message); },
+          [&](const TMsgCancelStart&) { CancelArrived(); },
+          [&](const TMsgResign&) { EndMessageArrived(message); },
+          [&](const TMsgGameEnd&) { EndMessageArrived(message); },
+          [&](const TMsgDrawAccepted&) { EndMessageArrived(message); },
+          [&](const TMsgTimeLostInCheck&) { EndMessageArrived(message); },
+          [&](const TMsgTimeLost&) { EndMessageArrived(message); },
+          [&](const TMsgDrawOffer&) { DrawOfferArrived(); },
+          [&](const TMsgDrawRefused&) {
+            if (!Running() || ownOffersOpen_ == 0) return;
+            --ownOffersOpen_;
+            Chat("FMAIN_CHAT_DRAW_REFUSED", true);
+          },
+          [&](const TMsgMovePassed&) { PassArrived(); },
+          [&](const TMsgMove& move) { MoveArrived(move); },
+          [&](const TMsgCastling& castling) { CastlingArrived(castling); },
+          [&](const TMsgClock& clock) {
+            // Also after the game has ended, so that the last values agree.
+            if (board_.timeMode != 2) return;
+            const uint16_t seconds = std::min<uint16_t>(clock.seconds, 7199);
+            board_.opponentClockMinutes = static_cast<uint8_t>(seconds / 60);
+            board_.opponentClockSeconds = static_cast<uint8_t>(seconds % 60);
+            if (clocks_ != nullptr) clocks_->OpponentReported(seconds);
+          },
+          [&](const TMsgPromotion& promotion) { board_.opponentPromotionPiece = promotion.promotionPiece; },
+          [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
+          [&](const TMsgLoaded& loaded) {
+            // A load is offered only outside a game; the loader's opponent
+            // may be idle or waiting for its own start request.
+            if (Running()) return;
+            const TLoadResult result = host_.ApplySavedGame(loaded.text, true);
+            if (result == TLoadResult::Refused) return;
+            Chat("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", true);
+            LoadApplied(result);
+          },
+      },
+      message);
+}
+
+void TMatch::StartRequestArrived(const TGameMessage& message) {
+  if (Running()) return;
+  // The server takes only the client's promotion piece; the client takes
+  // the settings and the colours from the server.
+  if (server_) {
+    const auto* request = std::get_if<TMsgStartClient>(&message);
+    if (request == nullptr) return;
+    board_.opponentPromotionPiece = request->promotionPiece;
+  } else {
+    const auto* request = std::get_if<TMsgStartServer>(&message);
+    if (request == nullptr) return;
+    board_.opponentPromotionPiece = request->promotionPiece;
+    board_.ownColour = request->senderWhite ? kBlack : kWhite;
+    board_.ownTurn = board_.ownColour == kWhite;
+    board_.threatsForbidden = request->threatsForbidden;
+    board_.timeMode = request->timeMode <= 2 ? request->timeMode : 0;
+    if (board_.timeMode != 0) {
+      const uint16_t limit = std::min<uint16_t>(request->limitSeconds, 7199);
+      board_.limitMinutes = static_cast<uint8_t>(limit / 60);
+      board_.limitSeconds = static_cast<uint8_t>(limit % 60);
+      if (board_.timeMode == 2) {
+        board_.ownClockMinutes = board_.opponentClockMinutes = board_.limitMinutes;
+        board_.ownClockSeconds = board_.opponentClockSeconds = board_.limitSeconds;
+      }
+    }
+  }
+  // The opponent is out of its last game: no end of it can cross ours now.
+  crossing_ = {};
+  board_.opponentStarted = true;
+  if (board_.localStarted) {
+    StartSequence();
+  } else {
+    Chat("FMAIN_CHAT_OPPONENT_WANT_TO_START", true);
+    ShowView();
+  }
+}
+
+void TMatch::CancelArrived() {
+  crossing_ = {};
+  if (Running()) {
+    // The opponent withdrew its request before ours reached it: the game
+    // never began on its side. Back to waiting for the opponent, which now
+    // sees our request as the only one.
+    board_.opponentStarted = false;
+    gameNumber_ = std::max(0, gameNumber_ - 1);
+    anyGameStarted_ = anyGameStarted_ && gameNumber_ > 0;
+    ++gameSerial_;
+    ownOffersOpen_ = 0;
+    casOwed_ = false;
+    StopClocks(true);
+    board_.ClearPosition(true);
+    host_.Redraw();
+    host_.MoveListChanged(true);
+  } else if (State() == TMatchState::Asked) {
+    board_.opponentStarted = false;
+  } else {
+    return;
+  }
+  Chat("FMAIN_CHAT_OPPONENT_GAME_CANCEL", true);
+  ShowView();
+}
+
+void TMatch::MoveArrived(const TMsgMove& move) {
+  if (!Running() || board_.ownTurn) return;
+  if (!board_.IsOpponentMoveLegal(move.from.column, move.from.row, move.to.column, move.to.row)) {
+    OutOfStep(SquareName(move.from) + "-" + SquareName(move.to));
+    return;
+  }
+  ClockOpponentMove();
+  showing_ = true;
+  shown_ = move;
+  host_.ShowOpponentMove(TSuradnice{move.from.column, move.from.row}, TSuradnice{move.to.column, move.to.row},
+                         0);
+}
+
+void TMatch::CastlingArrived(const TMsgCastling& castling) {
+  if (!Running() || board_.ownTurn) return;
+  const bool kingSide = castling.side == 1;
+  const uint8_t home = board_.ownColour == kWhite ? 1 : 8;  // the opponent's back row
+  const TSquare kingFrom{5, home};
+  const TSquare kingTo{static_cast<uint8_t>(kingSide ? 7 : 3), home};
+  if (castling.side < 1 || castling.side > 2 || !(castling.from == kingFrom) || !(castling.to == kingTo) ||
+      !board_.IsOpponentCastleLegal(kingSide)) {
+    OutOfStep(kingSide ? "O-O" : "O-O-O");
+    return;
+  }
+  ClockOpponentMove();
+  showing_ = true;
+  shown_ = castling;
+  host_.ShowOpponentMove(TSuradnice{kingFrom.column, kingFrom.row}, TSuradnice{kingTo.column, kingTo.row},
+                         castling.side);
+}
+
+void TMatch::OpponentMoveShown() {
+  if (!showing_) return;
+  showing_ = false;
+  const TGameMessage shown = std::move(shown_);
+  if (connected_ && Running() && !board_.ownTurn) {
+    board_.ownTurn = true;
+    TOutcome outcome = TOutcome::Refused;
+    std::string text;
+    std::string longText;
+    if (const auto* move = std::get_if<TMsgMove>(&shown)) {
+      TNoticeHeld held(board_);
+      outcome = board_.ApplyOpponentMove(move->from.column, move->from.row, move->to.column, move->to.row);
+      text = move->san;
+      longText = move->longText;
+      if (outcome == TOutcome::Refused) text = SquareName(move->from) + "-" + SquareName(move->to);
+    } else if (const auto* castling = std::get_if<TMsgCastling>(&shown)) {
+      {
+        TNoticeHeld held(board_);
+        outcome =
+            board_.Castle(false, castling->side == 1 ? TMoveResult::CastleShort : TMoveResult::CastleLong);
+      }
+      // The castling message carries no check mark: the receiver adds it.
+      text = std::string(castling->side == 1 ? "O-O" : "O-O-O") + (board_.InCheck() ? "+" : "");
+      longText = text;
+    }
+    if (outcome == TOutcome::Refused) {
+      // Checked on arrival, so not expected; the board is left as it was.
+      board_.ownTurn = false;
+      OutOfStep(text);
+      ShowView();
+    } else {
+      host_.Redraw();
+      board_.EnterOpponentText(text, true);
+      board_.EnterOpponentText(longText, false);
+      host_.MoveListChanged(false);
+      AfterOpponentTurn(outcome);
+    }
+  }
+  DrainQueue();
+}
+
+void TMatch::PassArrived() {
+  if (!Running() || board_.ownTurn || board_.timeMode != 1) return;
+  board_.EnterOpponentText("-", true);
+  board_.EnterOpponentText("-", false);
+  host_.MoveListChanged(false);
+  board_.RecordPosition();
+  if (board_.IsThreefold()) {
+    host_.Send(TMsgGameEnd{TEndCode::Threefold});
+    EndGame(TEnd::Threefold, true);
+    return;
+  }
+  board_.ownTurn = true;
+  ClockOpponentMove();
+  board_.ClearMoveSets();
+  TOutcome outcome;
+  {
+    TNoticeHeld held(board_);
+    outcome = board_.Evaluate();
+  }
+  host_.Redraw();
+  AfterOpponentTurn(outcome);
+}
+
+void TMatch::AfterOpponentTurn(TOutcome outcome) {
+  if (outcome != TOutcome::GoesOn) {
+    ReportOutcome(outcome);
+    return;
+  }
+  ShowView();
+  // The check notice comes last, once the move is on the board and listed.
+  if (board_.checkNotice && board_.InCheck()) host_.ShowMessage("FCHESS_MSG_CHESS");
+}
+
+void TMatch::ReportOutcome(TOutcome outcome) {
+  TEndCode code;
+  TEnd end;
+  switch (outcome) {
+    case TOutcome::Checkmate:
+      code = TEndCode::Checkmate;
+      end = TEnd::Checkmated;
+      break;
+    case TOutcome::BareKings:
+      code = TEndCode::BareKings;
+      end = TEnd::BareKings;
+      break;
+    case TOutcome::Stalemate:
+      code = TEndCode::Stalemate;
+      end = TEnd::Stalemate;
+      break;
+    case TOutcome::Threefold:
+      code = TEndCode::Threefold;
+      end = TEnd::Threefold;
+      break;
+    case TOutcome::FiftyMoves:
+      code = TEndCode::FiftyMoves;
+      end = TEnd::FiftyMoves;
+      break;
+    default:
+      ShowView();
+      return;
+  }
+  host_.Send(TMsgGameEnd{code});
+  EndGame(end, true);
+}
+
+void TMatch::DrawOfferArrived() {
+  if (!Running() || offerBoxOpen_) return;
+  const uint32_t serial = gameSerial_;
+  offerBoxOpen_ = true;
+  const bool yes = host_.Ask("FMAIN_MSG_DRAW_OFFER");
+  offerBoxOpen_ = false;
+  // An answer given after the game has ended (meanwhile, by a clock or a
+  // message) is not sent.
+  if (!connected_ || !Running() || gameSerial_ != serial) return;
+  if (yes) {
+    host_.Send(TMsgDrawAccepted{});
+    EndGame(TEnd::DrawAgreed, true);
+  } else {
+    host_.Send(TMsgDrawRefused{});
+  }
+}
+
+void TMatch::EndMessageArrived(const TGameMessage& message) {
+  const bool resignation = std::holds_alternative<TMsgResign>(message);
+  if (!Running()) {
+    // Our own end went out before this one arrived: the two crossed. A draw
+    // acceptance can only answer an offer of ours.
+    const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
+    if (crossing_.open && (!accepted || crossing_.offerOpen)) CrossedEnd(resignation);
+    return;
+  }
+  if (resignation) {
+    EndGame(TEnd::OpponentResigned, false);
+  } else if (std::holds_alternative<TMsgDrawAccepted>(message)) {
+    if (ownOffersOpen_ > 0) EndGame(TEnd::DrawAgreed, false);
+  } else if (const auto* end = std::get_if<TMsgGameEnd>(&message)) {
+    // Reported by the receiver of our move, so only after our move.
+    if (board_.ownTurn) return;
+    switch (end->code) {
+      case TEndCode::Checkmate:
+        EndGame(TEnd::CheckmateGiven, false);
+        break;
+      case TEndCode::BareKings:
+        EndGame(TEnd::BareKings, false);
+        break;
+      case TEndCode::Stalemate:
+        EndGame(TEnd::Stalemate, false);
+        break;
+      case TEndCode::Threefold:
+        EndGame(TEnd::Threefold, false);
+        break;
+      case TEndCode::FiftyMoves:
+        EndGame(TEnd::FiftyMoves, false);
+        break;
+    }
+  } else if (std::holds_alternative<TMsgTimeLostInCheck>(message)) {
+    if (!board_.ownTurn && board_.timeMode == 1) EndGame(TEnd::OpponentTimeInCheck, false);
+  } else if (std::holds_alternative<TMsgTimeLost>(message)) {
+    if (board_.ownTurn || board_.timeMode != 2) return;
+    // The result stands as the opponent's move, as the message brings it.
+    const std::string result = board_.ownColour == kWhite ? "1-0" : "0-1";
+    board_.EnterOpponentText(result, true);
+    board_.EnterOpponentText(result, false);
+    EndGame(TEnd::OpponentTime, false, true);
+  }
+}
+
+void TMatch::CrossedEnd(bool resignation) {
+  // Both sides count the game as drawn: each player's points for it are
+  // topped up to 1, on both sides alike.
+  const int32_t addOwn = std::max(0, 1 - crossing_.ownPoints);
+  const int32_t addOpponent = std::max(0, 1 - crossing_.opponentPoints);
+  const bool bothResigned = resignation && crossing_.byResignation;
+  crossing_ = {};
+  if (addOwn == 0 && addOpponent == 0) return;
+  board_.ownScore += addOwn;
+  board_.opponentScore += addOpponent;
+  Chat(bothResigned ? "FMAIN_CHAT_SURRENDER_IN_SAME_TIME" : kChatEndsCrossed);
+  ShowView();
+}
+
+// ---- The end of a game ----
+
+void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
+  const TEndRow& row = Row(end);
+  if (!row.chatAfterResult) Chat(row.chat, row.chatWithNick);
+  StopClocks(false);
+  board_.ownScore += row.ownPoints;
+  board_.opponentScore += row.opponentPoints;
+  board_.localStarted = board_.opponentStarted = false;
+  const bool offerOpen = ownOffersOpen_ > 0;
+  ownOffersOpen_ = 0;
+  casOwed_ = false;
+  ++gameSerial_;
+
+  if (!resultEntered) {
+    // The "#" goes onto the mating move before the result is entered: when
+    // Black mates, the result opens a new row.
+    const uint8_t own = board_.ownColour == kWhite ? kWhite : kBlack;
+    if (end == TEnd::Checkmated) MarkMate(own == kWhite ? kBlack : kWhite);
+    if (end == TEnd::CheckmateGiven) MarkMate(own);
+    const bool ownWhite = own == kWhite;
+    const std::string result = row.ownPoints == row.opponentPoints                ? "1/2-1/2"
+                               : (row.ownPoints > row.opponentPoints) == ownWhite ? "1-0"
+                                                                                  : "0-1";
+    board_.EnterResult(result, board_.ownTurn);
+  }
+  host_.MoveListChanged(false);
+  if (row.chatAfterResult) Chat(row.chat, row.chatWithNick);
+
+  // The final position stays drawn and reviewable; the pieces go.
+  board_.RecordPosition();
+  board_.CloseMoveList();
+  host_.Redraw();
+  board_.ClearPosition(false);
+
+  crossing_ = {};
+  if (sent) {
+    crossing_.open = true;
+    crossing_.byResignation = end == TEnd::Resigned;
+    crossing_.offerOpen = offerOpen;
+    crossing_.ownPoints = row.ownPoints;
+    crossing_.opponentPoints = row.opponentPoints;
+  }
+  ShowView();
+  if (!row.box.empty()) host_.ShowMessage(row.box);
+}
+
+void TMatch::MarkMate(uint8_t colour) {
+  // The mating move carries "+", which becomes "#"; a text without it (a
+  // castling from a peer that sent none) gets the "#" added.
+  for (std::vector<TRiadokTahov>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
+    if (list->empty()) continue;
+    std::string& entry = list->back()[colour];
+    if (entry.empty() || entry.back() == '#') continue;
+    if (entry.back() == '+')
+      entry.back() = '#';
+    else
+      entry += '#';
+  }
+}
+
+// ---- Loading a saved game ----
+
+bool TMatch::LoadGame(const std::string& text) {
+  if (!connected_ || showing_ || Running() || board_.localStarted) return false;
+  const TLoadResult result = host_.ApplySavedGame(text, false);
+  if (result == TLoadResult::Refused) return false;
+  host_.Send(TMsgLoaded{text});
+  Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
+  LoadApplied(result);
+  return true;
+}
+
+void TMatch::LoadApplied(TLoadResult result) {
+  StopClocks(true);
+  crossing_ = {};
+  ownOffersOpen_ = 0;
+  casOwed_ = false;
+  ++gameSerial_;
+  const bool running = result == TLoadResult::Running;
+  board_.localStarted = board_.opponentStarted = running;
+  if (running) {
+    // A loaded game runs without a time limit; each side then announces its
+    // promotion piece.
+    board_.timeMode = 0;
+    anyGameStarted_ = true;
+    host_.Send(TMsgPromotion{AnnouncedPromotion()});
+  }
+  host_.Redraw();
+  host_.MoveListChanged(true);
+  ShowView();
+}
+
+// ---- Helpers ----
+
+uint8_t TMatch::AnnouncedPromotion() const {
+  const uint8_t piece = board_.promotionPiece;
+  return piece >= kKnight && piece <= kQueen ? piece : static_cast<uint8_t>(kQueen);
+}
+
+void TMatch::Chat(std::string_view key, bool withNick) {
+  host_.AddChatLine(key, withNick ? std::string_view(opponentNick_) : std::string_view());
+}
+
+void TMatch::OutOfStep(const std::string& move) {
+  // Not applied and nothing sent: the players see why the game stands still.
+  host_.AddChatLine(kChatOutOfStep, move);
+}
+
+void TMatch::DrainQueue() {
+  while (!showing_ && !queue_.empty()) {
+    const TGameMessage next = std::move(queue_.front());
+    queue_.pop_front();
+    Receive(next);
+  }
+}
+
+// ---- The clocks, in one place ----
+
+void TMatch::StartClocks() {
+  if (clocks_ != nullptr) clocks_->Start();
+}
+
+void TMatch::StopClocks(bool hideLabels) {
+  if (clocks_ != nullptr) clocks_->Stop(hideLabels);
+}
+
+void TMatch::ClockOwnMove() {
+  if (clocks_ != nullptr) clocks_->OwnMoveMade();
+}
+
+void TMatch::ClockOpponentMove() {
+  if (clocks_ != nullptr) clocks_->OpponentMoveArrived();
+}
+
+uint16_t TMatch::OwnSecondsLeft() const {
+  if (clocks_ != nullptr) return std::min<uint16_t>(clocks_->OwnSecondsLeft(), 7199);
+  return static_cast<uint16_t>(std::min(board_.ownClockMinutes * 60 + board_.ownClockSeconds, 7199));
+}

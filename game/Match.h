@@ -1,0 +1,296 @@
+// The match: the flow of games between the two connected players.
+//
+// TMatch owns every decision of the game flow: the state of the match (no
+// connection, idle, waiting for the opponent, asked by the opponent, game
+// running), what goes to the opponent, what the window shows (buttons and
+// labels as one TMatchView, chat lines and message boxes by translation key),
+// the points, and the record kept for saved games (game number, start date,
+// time-control text). It works on the board object, whose match fields
+// (localStarted, opponentStarted, ownColour, ownTurn, the scores, the
+// promotion pieces, the pending and running settings) stay the one truth that
+// the view and the saved games read.
+//
+// It reaches the window only through TMatchHost; the main window implements
+// it and forwards its clicks and the decoded game messages to the entry
+// points below. Standard library and the rules only.
+//
+// Messages that cross on the wire: each side applies every end of a game on
+// its own, so two ends can cross (both resign; a resignation against a
+// checkmate found by the other side; a draw accepted while the other side
+// ends the game otherwise). A side that ended the game by a message of its
+// own and then receives the opponent's end message for the same game knows
+// that the two crossed; both sides then count that game as drawn: each
+// player's points for it are topped up to 1 (never taken away), and only
+// each side's first result text stays in its move lists. A withdrawn start
+// request that crosses the other side's start request takes the started game
+// back. Every other message that does not fit the state is ignored.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "game/Clocks.h"
+#include "game/GameMessage.h"
+#include "rules/SachUnit.h"
+
+enum class TMatchState : uint8_t { NotConnected, Idle, Waiting, Asked, Running };
+
+// The picture of Image_hra.
+enum class THraPicture : uint8_t { Start, Cancel, Resign };
+
+// Which of the main window's buttons and labels are shown, for the window to
+// apply as a whole. Each field is named after its component.
+struct TMatchView {
+  bool vytvoritPripojit = true;  // Image_vytvorit and Image_pripojit
+  bool odpojit = false;          // Image_odpojit
+  bool hra = false;              // Image_hra, with hraPicture
+  THraPicture hraPicture = THraPicture::Start;
+  bool remiza = false;            // Image_remiza
+  bool nastaveniaPartie = false;  // Image_nastavenia_partie
+  bool farbaKamenov = false;      // CheckBox_farba_kamenov: shown and enabled together
+  bool ulozitHru = false;         // Image_ulozit_hru
+  bool nacitatHru = false;        // Image_nacitat_hru
+  bool ulozitTahy = false;        // Image_ulozit_tahy
+  bool sprava = false;            // Memo_sprava enabled
+  bool nicks = false;             // Label_nick_moj, Label_nick_protihrac and Label_skore
+  bool tah = false;               // Label_tah
+  bool tahy = false;              // Image2, the move list (connected and a notation chosen)
+  std::string skore = "0 : 0";    // Label_skore: own points, " : ", opponent's points
+  friend bool operator==(const TMatchView&, const TMatchView&) = default;
+};
+
+// What a saved-game text did when applied (see TMatchHost::ApplySavedGame).
+enum class TLoadResult : uint8_t {
+  Refused,     // not a valid text: nothing was changed
+  ScoresOnly,  // the short form: scores and round taken over, no game running
+  Running,     // the full form: the loaded game runs, without a time limit
+};
+
+// What the match needs from the main window.
+class TMatchHost {
+ public:
+  virtual ~TMatchHost() = default;
+  // Sends one game message to the opponent.
+  virtual void Send(const TGameMessage& message) = 0;
+  // A chat line without a speaker: the text of `key`, its first "%s"
+  // replaced by `arg`. The window plays the chat sound as for any line.
+  virtual void AddChatLine(std::string_view key, std::string_view arg) = 0;
+  // A modal box titled "Morvane" with the information icon and OK, showing
+  // the text of `key`; nothing when that text is empty.
+  virtual void ShowMessage(std::string_view key) = 0;
+  // A modal box titled "Morvane" with the information icon and Yes and No,
+  // showing the text of `key`; true for Yes. The match re-checks the
+  // situation after it returns (a clock may have ended the game meanwhile).
+  virtual bool Ask(std::string_view key) = 0;
+  // Shows and hides the buttons and labels as `view` says.
+  virtual void ShowState(const TMatchView& view) = 0;
+  // Redraws the board (DrawBoard).
+  virtual void Redraw() = 0;
+  // The move lists changed: update the move list view; `toFirstRow` when a
+  // new game starts (the view goes to its first row).
+  virtual void MoveListChanged(bool toFirstRow) = 0;
+  // An opponent's move or castling is about to be applied: animate it from
+  // `from` to `to` on the position before it (when animation is on; castling
+  // 1 short, 2 long, 0 other) and play the move sound (when move sounds are
+  // on), then call TMatch::OpponentMoveShown(), also right away from inside
+  // this call when there is nothing to animate. Received messages meanwhile
+  // may be held by the window or handed on; the match queues them.
+  virtual void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) = 0;
+  // The state of CheckBox_farba_kamenov: the server plays white when ticked.
+  virtual bool ColourBoxTicked() = 0;
+  // The automatic colour draw of the first game: true for white, with equal
+  // chance.
+  virtual bool DrawWhite() = 0;
+  // Today's date as "yyyy.mm.dd".
+  virtual std::string Today() = 0;
+  // Applies a saved-game text to the board: `mirrored` for a text the
+  // opponent loaded (scores exchanged, colour inverted). The text is checked
+  // whole before anything changes. A running result sets up the loaded game
+  // on the board (colours, turn, moves, scores); the match sets the flags.
+  virtual TLoadResult ApplySavedGame(const std::string& text, bool mirrored) = 0;
+};
+
+// The move clocks as the match drives them (the window wraps TClocks of
+// game/Clocks.h with the time and the labels). Without one the match keeps
+// the clock fields of the board and does nothing else.
+class TMatchClocks {
+ public:
+  virtual ~TMatchClocks() = default;
+  // A game starts: start the clocks of the board's timeMode and limit with
+  // the board's ownTurn, or hide the clock labels without a limit.
+  virtual void Start() = 0;
+  // A game ends (the labels keep their values), or the connection ends or a
+  // game is loaded (`hideLabels`).
+  virtual void Stop(bool hideLabels) = 0;
+  // The own move (or castling) has gone out: the turn passes.
+  virtual void OwnMoveMade() = 0;
+  // The opponent's move, castling or passed move has arrived and will be
+  // applied: the turn comes back.
+  virtual void OpponentMoveArrived() = 0;
+  // "cas" arrived: the opponent's time left in seconds.
+  virtual void OpponentReported(uint16_t seconds) = 0;
+  // The own time left in seconds, for "cas".
+  virtual uint16_t OwnSecondsLeft() = 0;
+};
+
+class TMatch {
+ public:
+  TMatch(TSachovnica& board, TMatchHost& host) : board_(board), host_(host) {}
+  TMatch(const TMatch&) = delete;
+  TMatch& operator=(const TMatch&) = delete;
+
+  // The clocks to drive (may be null). Not owned.
+  void SetClocks(TMatchClocks* clocks) { clocks_ = clocks; }
+
+  // ---- What the window reads ----
+  TMatchState State() const;
+  bool IsConnected() const { return connected_; }
+  bool IsServer() const { return server_; }
+  // A game is running and it is the local player's move, with no received
+  // move being shown: the board may take a click.
+  bool CanMoveNow() const;
+  // A received move is being shown (its animation runs).
+  bool Busy() const { return showing_; }
+  // The buttons and labels as they should be now.
+  TMatchView View() const;
+  // The record for saved games and PGN: games started on this connection,
+  // the current game's start date ("yyyy.mm.dd") and time control ("-",
+  // "1/" + seconds per move, or seconds for the whole game).
+  int32_t GameNumber() const { return gameNumber_; }
+  const std::string& GameDate() const { return gameDate_; }
+  const std::string& TimeControl() const { return timeControl_; }
+  // A loaded game sets the record it carries.
+  void SetRecord(int32_t gameNumber, std::string date, std::string timeControl);
+
+  // ---- Entry points ----
+  // The connection is made: the idle state, scores 0 : 0, game number 0.
+  void Connected(bool server, std::string ownNick, std::string opponentNick);
+  // The opponent's nick arrived or changed.
+  void SetOpponentNick(std::string nick) { opponentNick_ = std::move(nick); }
+  // The connection ended (own or opponent's disconnect, broken link): the
+  // state without a connection; a game in progress is abandoned.
+  void Disconnected();
+  // Click on Image_hra: start, withdraw, or resign after the question.
+  void HraClick();
+  // Click on Image_remiza: offer a draw.
+  void RemizaClick();
+  // The board has made an own move (MakeOwnMove accepted it, result
+  // `result`): the move or castling message goes out and the local turn ends
+  // at once. Returns false when no own move was expected (nothing is sent).
+  bool OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result);
+  // The 200 ms pause after an own move is over: in mode 2 "cas" goes out.
+  void OwnMovePauseEnded();
+  // Called by the window when the animation of ShowOpponentMove is over.
+  void OpponentMoveShown();
+  // Every decoded game message.
+  void Receive(const TGameMessage& message);
+  // What the clocks decided on a tick (TClocks::Tick): pass the own move,
+  // lose in check, lose on time. The clocks have already passed the turn or
+  // stopped themselves.
+  void ClockAction(TClockAction action);
+  // A saved game chosen by the local player (only idle or asked): applied,
+  // then "nac" goes out. Returns whether it was applied.
+  bool LoadGame(const std::string& text);
+  // Pushes the current view to the window again (after the settings dialog
+  // changed the colour choice, for instance).
+  void Refresh() { host_.ShowState(View()); }
+
+ private:
+  // The kinds of game end, with their chat line, box and points.
+  enum class TEnd : uint8_t {
+    Checkmated,
+    CheckmateGiven,
+    BareKings,
+    Stalemate,
+    Threefold,
+    FiftyMoves,
+    DrawAgreed,
+    Resigned,
+    OpponentResigned,
+    OwnTimeInCheck,
+    OpponentTimeInCheck,
+    OwnTime,
+    OpponentTime,
+  };
+  struct TEndRow;
+  static const TEndRow& Row(TEnd end);
+
+  bool Running() const { return board_.localStarted && board_.opponentStarted; }
+  void SendStartRequest();
+  void StartRequestArrived(const TGameMessage& message);
+  void StartSequence();
+  void CancelArrived();
+  void MoveArrived(const TMsgMove& move);
+  void CastlingArrived(const TMsgCastling& castling);
+  void PassArrived();
+  void DrawOfferArrived();
+  void EndMessageArrived(const TGameMessage& message);
+  // The own turn after a received move or pass: outcome of the board, check
+  // notice last.
+  void AfterOpponentTurn(TOutcome outcome);
+  // Sends the code of a game end that the local side found, then ends.
+  void ReportOutcome(TOutcome outcome);
+  // Ends the running game. `sent`: the end was decided here and its message
+  // has gone out (the opponent's may cross it). `resultEntered`: the result
+  // text is already in the move lists.
+  void EndGame(TEnd end, bool sent, bool resultEntered = false);
+  // The "#" on the mating side's last move, in both lists.
+  void MarkMate(uint8_t colour);
+  // An end message of the opponent that crossed our own.
+  void CrossedEnd(bool resignation);
+  void Chat(std::string_view key, bool withNick = false);
+  // The chat line for a received move that the local board cannot play.
+  void OutOfStep(const std::string& move);
+  // The flags and the view after a saved game was applied.
+  void LoadApplied(TLoadResult result);
+  void ShowView() { host_.ShowState(View()); }
+  void DrainQueue();
+  // The own promotion piece as the wire carries it (1..4).
+  uint8_t AnnouncedPromotion() const;
+
+  // The clocks, in one place.
+  void StartClocks();
+  void StopClocks(bool hideLabels);
+  void ClockOwnMove();
+  void ClockOpponentMove();
+  uint16_t OwnSecondsLeft() const;
+
+  TSachovnica& board_;
+  TMatchHost& host_;
+  TMatchClocks* clocks_ = nullptr;
+
+  bool connected_ = false;
+  bool server_ = false;
+  std::string ownNick_;
+  std::string opponentNick_;
+  bool anyGameStarted_ = false;
+  int32_t gameNumber_ = 0;
+  std::string gameDate_;
+  std::string timeControl_ = "-";
+  // Counts every game set up, so that an answer given in a box can tell
+  // whether its game is still the one running.
+  uint32_t gameSerial_ = 0;
+
+  // Own draw offers not yet answered in the running game.
+  int32_t ownOffersOpen_ = 0;
+  bool offerBoxOpen_ = false;
+  // After an own move, until the pause is over: "cas" is owed in mode 2.
+  bool casOwed_ = false;
+
+  // A received move being shown, and what arrived meanwhile.
+  bool showing_ = false;
+  TGameMessage shown_;
+  std::deque<TGameMessage> queue_;
+
+  // The last game ended by a message of ours that the opponent's end message
+  // may still cross: how it ended and the points it gave.
+  struct TCrossing {
+    bool open = false;
+    bool byResignation = false;
+    bool offerOpen = false;  // an own draw offer was unanswered at the end
+    int32_t ownPoints = 0;
+    int32_t opponentPoints = 0;
+  } crossing_;
+};

@@ -1,0 +1,176 @@
+// Two matches on two boards wired back to back as two connected programs:
+// every message is written by FormatGameMessage and read back by
+// ParseGameMessage, and waits on its side of the wire until Pump (or
+// DeliverTo) hands it over, so that a test can let messages cross.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/GameMessage.h"
+#include "game/Match.h"
+#include "rules/SachUnit.h"
+
+class TMatchPair;
+
+// One program: its board, its match and a host that records what the match
+// asked of the window.
+class TPlayer : public TMatchHost {
+ public:
+  TPlayer(TMatchPair& pair, bool server) : pair_(pair), server(server) { board.checkNotice = true; }
+
+  void Send(const TGameMessage& message) override;
+  void AddChatLine(std::string_view key, std::string_view arg) override {
+    chat.push_back(arg.empty() ? std::string(key) : std::string(key) + " " + std::string(arg));
+    events.push_back("chat " + chat.back());
+  }
+  void ShowMessage(std::string_view key) override {
+    boxes.emplace_back(key);
+    events.push_back("box " + std::string(key));
+  }
+  bool Ask(std::string_view key) override {
+    asked.emplace_back(key);
+    if (duringAsk) {
+      auto hook = std::move(duringAsk);
+      duringAsk = nullptr;
+      hook();
+    }
+    return answer;
+  }
+  void ShowState(const TMatchView& shown) override { view = shown; }
+  void Redraw() override { events.push_back("redraw"); }
+  void MoveListChanged(bool toFirstRow) override { events.push_back(toFirstRow ? "list first" : "list"); }
+  void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) override {
+    events.push_back("animate " + std::to_string(from.column) + std::to_string(from.row) +
+                     std::to_string(to.column) + std::to_string(to.row) + " " + std::to_string(castling));
+    if (animateLater)
+      ++animationsRunning;
+    else
+      match.OpponentMoveShown();
+  }
+  bool ColourBoxTicked() override { return colourBoxTicked; }
+  bool DrawWhite() override { return drawWhite; }
+  std::string Today() override { return "2024.06.11"; }
+  TLoadResult ApplySavedGame(const std::string& text, bool mirrored) override {
+    loads.push_back((mirrored ? "mirrored " : "own ") + text);
+    return loadResult;
+  }
+
+  // Finishes the animation of a received move that runs "later".
+  void FinishAnimation() {
+    if (animationsRunning == 0) return;
+    --animationsRunning;
+    match.OpponentMoveShown();
+  }
+
+  TMatchPair& pair_;
+  bool server;
+  TSachovnica board;
+  TMatch match{board, *this};
+
+  // Scripted answers of the window.
+  bool answer = true;
+  std::function<void()> duringAsk;
+  bool colourBoxTicked = true;
+  bool drawWhite = true;
+  bool animateLater = false;
+  int animationsRunning = 0;
+  TLoadResult loadResult = TLoadResult::Running;
+
+  // What the match did.
+  std::vector<std::string> sent;  // payloads
+  std::vector<std::string> chat;
+  std::vector<std::string> boxes;
+  std::vector<std::string> asked;
+  std::vector<std::string> events;
+  std::vector<std::string> loads;
+  TMatchView view;
+  bool unreadable = false;  // a payload that did not parse back
+};
+
+class TMatchPair {
+ public:
+  TMatchPair() = default;
+  TMatchPair(const TMatchPair&) = delete;
+
+  TPlayer server{*this, true};
+  TPlayer client{*this, false};
+
+  TPlayer& Peer(const TPlayer& player) { return &player == &server ? client : server; }
+
+  void Connect() {
+    server.match.Connected(true, "Sam", "Cleo");
+    client.match.Connected(false, "Cleo", "Sam");
+  }
+
+  // Puts a payload on the wire towards `to`.
+  void Post(TPlayer& to, std::string payload) { (&to == &server ? toServer_ : toClient_).push_back(payload); }
+
+  // Hands up to `count` waiting messages to `to`; returns how many.
+  int DeliverTo(TPlayer& to, int count = 1 << 30) {
+    std::deque<std::string>& queue = &to == &server ? toServer_ : toClient_;
+    int done = 0;
+    while (done < count && !queue.empty()) {
+      const std::string payload = queue.front();
+      queue.pop_front();
+      const std::optional<TGameMessage> message = ParseGameMessage(payload);
+      if (!message) {
+        Peer(to).unreadable = true;
+        continue;
+      }
+      to.match.Receive(*message);
+      ++done;
+    }
+    return done;
+  }
+  // Delivers both ways until nothing waits.
+  void Pump() {
+    while (DeliverTo(server) + DeliverTo(client) > 0) {
+    }
+  }
+  size_t Waiting(const TPlayer& to) const { return (&to == &server ? toServer_ : toClient_).size(); }
+
+  // Both start (server first, each request delivered at once).
+  void StartGame() {
+    server.match.HraClick();
+    Pump();
+    client.match.HraClick();
+    Pump();
+  }
+  TPlayer& White() { return server.board.ownColour == kWhite ? server : client; }
+  TPlayer& Black() { return server.board.ownColour == kWhite ? client : server; }
+
+  // The own move "e2e4" (or "e1g1" for a castling) by `player`, as the board
+  // interaction makes it, with the pause that follows; then delivered.
+  TMoveResult Move(TPlayer& player, std::string_view move, bool pump = true) {
+    const TSuradnice from = Square(move.substr(0, 2));
+    const TSuradnice to = Square(move.substr(2, 2));
+    player.board.SelectSquare(from.column, from.row);
+    const TMoveResult result = player.board.IsMoveTarget(to.column, to.row)
+                                   ? player.board.MakeOwnMove(to.column, to.row)
+                                   : TMoveResult::Refused;
+    player.board.ClearSelection();
+    if (result != TMoveResult::Refused) {
+      player.match.OwnMoveMade(from, to, result);
+      player.match.OwnMovePauseEnded();
+    }
+    if (pump) Pump();
+    return result;
+  }
+
+  static TSuradnice Square(std::string_view name) {
+    return TSuradnice{static_cast<uint8_t>(name[0] - 'a' + 1), static_cast<uint8_t>(9 - (name[1] - '0'))};
+  }
+
+ private:
+  std::deque<std::string> toServer_;
+  std::deque<std::string> toClient_;
+};
+
+inline void TPlayer::Send(const TGameMessage& message) {
+  std::string payload = FormatGameMessage(message);
+  sent.push_back(payload);
+  pair_.Post(pair_.Peer(*this), std::move(payload));
+}

@@ -1,0 +1,661 @@
+// The match driven as two connected programs: two matches on two boards,
+// every message formatted and parsed on its way, with messages let through
+// at once or held so that they cross.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/game/MatchPair.h"
+
+namespace {
+
+bool Has(const std::vector<std::string>& list, std::string_view item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::string Score(const TPlayer& player) { return player.view.skore; }
+
+// Puts the same position on both boards of a running game (FEN placement,
+// rank 8 first), the local side's castling rights open and White to move.
+void SetPosition(TMatchPair& pair, std::string_view placement) {
+  for (TPlayer* player : {&pair.server, &pair.client}) {
+    TSachovnica& board = player->board;
+    board.ClearPosition(true);
+    int column = 1;
+    int row = 1;
+    for (const char c : placement) {
+      if (c == '/') {
+        ++row;
+        column = 1;
+      } else if (c >= '1' && c <= '8') {
+        column += c - '0';
+      } else {
+        const auto kind = static_cast<int32_t>(std::string_view("pnbrqk").find(static_cast<char>(c | 0x20)));
+        board.At(column++, row) = TKamen{kind, static_cast<uint8_t>(c < 'a' ? kWhite : kBlack)};
+      }
+    }
+    board.StartHistory();
+    board.castlingState = 0;
+    board.ComputeThreats();
+    board.ClearMoveSets();
+    board.Evaluate();
+  }
+}
+
+class MatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pair.Connect(); }
+  TMatchPair pair;
+  TPlayer& server = pair.server;
+  TPlayer& client = pair.client;
+};
+
+// ---- Connection, start requests, colours ----
+
+TEST_F(MatchTest, ViewFollowsTheStatesOnBothRoles) {
+  server.board.serverChoosesColours = true;
+  server.match.Refresh();
+  EXPECT_EQ(server.match.State(), TMatchState::Idle);
+  EXPECT_FALSE(server.view.vytvoritPripojit);
+  EXPECT_TRUE(server.view.odpojit && server.view.hra && server.view.sprava && server.view.nicks);
+  EXPECT_EQ(server.view.hraPicture, THraPicture::Start);
+  EXPECT_TRUE(server.view.nastaveniaPartie && server.view.farbaKamenov);
+  EXPECT_TRUE(server.view.ulozitHru && server.view.nacitatHru);
+  EXPECT_FALSE(server.view.ulozitTahy || server.view.remiza || server.view.tah);
+  EXPECT_FALSE(client.view.nastaveniaPartie || client.view.farbaKamenov);
+  EXPECT_EQ(Score(server), "0 : 0");
+
+  client.match.HraClick();  // waiting
+  EXPECT_EQ(client.match.State(), TMatchState::Waiting);
+  EXPECT_EQ(client.view.hraPicture, THraPicture::Cancel);
+  EXPECT_FALSE(client.view.ulozitHru || client.view.nacitatHru || client.view.remiza);
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Asked);
+  EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_OPPONENT_WANT_TO_START Cleo"));
+  EXPECT_EQ(server.view.hraPicture, THraPicture::Start);  // asked looks like idle
+
+  server.match.HraClick();
+  pair.Pump();
+  for (TPlayer* p : {&server, &client}) {
+    EXPECT_EQ(p->match.State(), TMatchState::Running);
+    EXPECT_EQ(p->view.hraPicture, THraPicture::Resign);
+    EXPECT_TRUE(p->view.remiza && p->view.ulozitTahy && p->view.ulozitHru);
+    EXPECT_FALSE(p->view.nacitatHru || p->view.nastaveniaPartie || p->view.farbaKamenov);
+    EXPECT_TRUE(Has(p->chat, "FMAIN_CHAT_GAME_STARTED"));
+    EXPECT_EQ(p->match.GameNumber(), 1);
+    EXPECT_EQ(p->match.GameDate(), "2024.06.11");
+    EXPECT_EQ(p->match.TimeControl(), "-");
+  }
+  // The ticked box makes the server white; White's side shows the turn.
+  EXPECT_EQ(server.board.ownColour, kWhite);
+  EXPECT_EQ(client.board.ownColour, kBlack);
+  EXPECT_TRUE(server.view.tah && server.match.CanMoveNow());
+  EXPECT_FALSE(client.view.tah || client.match.CanMoveNow());
+
+  server.match.Disconnected();
+  EXPECT_EQ(server.match.State(), TMatchState::NotConnected);
+  EXPECT_EQ(server.view, TMatchView{});
+  EXPECT_FALSE(server.board.localStarted || server.board.opponentStarted);
+  EXPECT_EQ(server.board.LastPly(), -1);  // history cleared
+}
+
+TEST_F(MatchTest, StartRequestsInEveryOrderStartTheSameGame) {
+  enum Order { ServerFirst, ClientFirst, Crossing };
+  for (const Order order : {ServerFirst, ClientFirst, Crossing}) {
+    TMatchPair p;
+    p.Connect();
+    p.server.board.pendingTimeMode = 1;
+    p.server.board.pendingLimitMinutes = 1;
+    p.server.board.pendingLimitSeconds = 30;
+    p.server.board.pendingThreatsForbidden = true;
+    p.server.board.promotionPiece = kRook;
+    p.client.board.promotionPiece = kKnight;
+    p.server.colourBoxTicked = false;
+    TPlayer& first = order == ClientFirst ? p.client : p.server;
+    first.match.HraClick();
+    if (order != Crossing) p.Pump();
+    p.Peer(first).match.HraClick();
+    p.Pump();
+    for (TPlayer* side : {&p.server, &p.client}) {
+      EXPECT_EQ(side->match.State(), TMatchState::Running) << order;
+      EXPECT_EQ(side->board.timeMode, 1);
+      EXPECT_EQ(side->board.limitMinutes, 1);
+      EXPECT_EQ(side->board.limitSeconds, 30);
+      EXPECT_TRUE(side->board.threatsForbidden);
+      EXPECT_EQ(side->match.TimeControl(), "1/90");
+      // Only the side asked first sees the opponent's wish to start.
+      const bool asked = order != Crossing && side == &p.Peer(first);
+      EXPECT_EQ(Has(side->chat,
+                    std::string("FMAIN_CHAT_OPPONENT_WANT_TO_START ") + (side->server ? "Cleo" : "Sam")),
+                asked)
+          << order;
+    }
+    EXPECT_EQ(p.server.board.ownColour, kBlack);  // box not ticked: the server plays black
+    EXPECT_EQ(p.client.board.ownColour, kWhite);
+    EXPECT_TRUE(p.client.board.ownTurn);
+    EXPECT_EQ(p.server.board.opponentPromotionPiece, kKnight);
+    EXPECT_EQ(p.client.board.opponentPromotionPiece, kRook);
+    EXPECT_FALSE(p.server.view.ulozitHru);  // a game with a limit cannot be saved
+  }
+}
+
+TEST_F(MatchTest, WithdrawnRequestsAndAWithdrawalCrossingTheOtherRequest) {
+  client.match.HraClick();
+  pair.Pump();
+  client.match.HraClick();  // withdraw
+  pair.Pump();
+  EXPECT_EQ(client.match.State(), TMatchState::Idle);
+  EXPECT_EQ(server.match.State(), TMatchState::Idle);
+  EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_OPPONENT_GAME_CANCEL Cleo"));
+
+  // The client asks and withdraws while the server's request is under way:
+  // the server started a game that the client never saw, and takes it back.
+  client.match.HraClick();
+  client.match.HraClick();
+  server.match.HraClick();
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Waiting);
+  EXPECT_EQ(client.match.State(), TMatchState::Asked);
+  EXPECT_EQ(server.match.GameNumber(), 0);
+  client.match.HraClick();
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Running);
+  EXPECT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_EQ(server.match.GameNumber(), 1);
+  EXPECT_EQ(client.match.GameNumber(), 1);
+}
+
+TEST_F(MatchTest, AutomaticColoursAreDrawnFirstThenAlternate) {
+  server.board.serverChoosesColours = false;
+  server.drawWhite = false;
+  pair.StartGame();
+  EXPECT_EQ(server.board.ownColour, kBlack);
+  EXPECT_EQ(client.board.ownColour, kWhite);
+  client.match.HraClick();  // resigns
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Idle);
+  for (int game = 2; game <= 3; ++game) {
+    pair.StartGame();
+    EXPECT_EQ(server.board.ownColour, game % 2 == 0 ? kWhite : kBlack) << game;
+    EXPECT_EQ(client.board.ownColour, game % 2 == 0 ? kBlack : kWhite) << game;
+    EXPECT_EQ(server.match.GameNumber(), game);
+    server.match.HraClick();
+    pair.Pump();
+  }
+}
+
+// ---- Whole games ----
+
+TEST_F(MatchTest, MatesByWhiteAndByBlackAreMarkedAndScoredAlike) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> moves;
+    bool whiteWins;
+    TRiadokTahov lastRow;  // [0] Black, [1] White
+    TRiadokTahov mateRow;
+  };
+  const Case cases[] = {
+      {"scholar's mate",
+       {"e2e4", "e7e5", "d1h5", "b8c6", "f1c4", "g8f6", "h5f7"},
+       true,
+       {"1-0", "Qxf7#"},
+       {}},
+      {"fool's mate", {"f2f3", "e7e5", "g2g4", "d8h4"}, false, {"", "0-1"}, {"Qh4#", "g4"}},
+  };
+  for (const Case& c : cases) {
+    TMatchPair p;
+    p.Connect();
+    p.StartGame();
+    for (const char* move : c.moves) {
+      TPlayer& mover = p.server.board.ownTurn ? p.server : p.client;
+      ASSERT_NE(p.Move(mover, move), TMoveResult::Refused) << c.name << " " << move;
+    }
+    TPlayer& winner = c.whiteWins ? p.White() : p.Black();
+    TPlayer& loser = p.Peer(winner);
+    EXPECT_TRUE(Has(loser.sent, "0001")) << c.name;
+    EXPECT_TRUE(Has(winner.chat, "FMAIN_CHAT_CHESSMATE_FROM_YOU"));
+    EXPECT_TRUE(Has(winner.boxes, "FMAIN_MSG_CHESSMATE_FROM_YOU"));
+    EXPECT_TRUE(Has(loser.chat, "FMAIN_CHAT_YOU_ARE_IN_CHESSMATE"));
+    EXPECT_TRUE(Has(loser.boxes, "FMAIN_MSG_YOU_ARE_IN_CHESSMATE"));
+    EXPECT_EQ(Score(winner), "1 : 0");
+    EXPECT_EQ(Score(loser), "0 : 1");
+    for (TPlayer* side : {&p.server, &p.client}) {
+      EXPECT_EQ(side->match.State(), TMatchState::Idle) << c.name;
+      EXPECT_FALSE(side->board.localStarted || side->board.opponentStarted);
+      EXPECT_EQ(side->board.moveTexts, p.server.board.moveTexts) << c.name;
+      EXPECT_EQ(side->board.moveTexts.back(), c.lastRow) << c.name;
+      if (!c.mateRow[0].empty()) {
+        EXPECT_EQ(side->board.moveTexts[side->board.moveTexts.size() - 2], c.mateRow);
+      }
+      EXPECT_EQ(side->board.moves.back(), TTah{});     // the closed list
+      EXPECT_FALSE(side->board.At(5, 1).has_value());  // the pieces are gone
+    }
+    if (c.whiteWins) {
+      EXPECT_EQ(p.White().board.longMoveTexts.back()[kWhite], "Qh5xf7#");
+    }
+  }
+}
+
+TEST_F(MatchTest, CastlingThatMatesReadsOOHashOnBothSides) {
+  pair.StartGame();
+  // White castles short into mate along the f-file: Black's king on f8 is
+  // boxed in by its own rooks and pawns.
+  SetPosition(pair, "4rkr1/4p1p1/8/8/8/8/8/4K2R");
+  EXPECT_EQ(pair.Move(server, "e1g1"), TMoveResult::CastleShort);
+  EXPECT_TRUE(Has(server.sent, "ros15878tahO-O"));
+  EXPECT_TRUE(Has(client.sent, "0001"));
+  for (TPlayer* side : {&server, &client}) {
+    EXPECT_EQ(side->board.moveTexts[0][kWhite], "O-O#");
+    EXPECT_EQ(side->board.longMoveTexts[0][kWhite], "O-O#");
+    EXPECT_EQ(side->board.moveTexts[0][kBlack], "1-0");
+  }
+}
+
+TEST_F(MatchTest, ReceivedCastlingThatChecksIsEnteredWithItsMarkAndNoticeComesLast) {
+  pair.StartGame();
+  SetPosition(pair, "5k2/8/8/8/8/8/8/4K2R");
+  ASSERT_EQ(pair.Move(server, "e1g1"), TMoveResult::CastleShort);
+  EXPECT_EQ(client.board.moveTexts[0][kWhite], "O-O+");
+  EXPECT_EQ(server.board.moveTexts[0][kWhite], "O-O+");
+  // Animation, the board, the list, then the notice: never in the middle.
+  const std::vector<std::string> tail(client.events.end() - 4, client.events.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"animate 5878 1", "redraw", "list", "box FCHESS_MSG_CHESS"}));
+  EXPECT_TRUE(client.match.CanMoveNow());
+}
+
+TEST_F(MatchTest, DrawsDetectedByTheReceiverEndBothSides) {
+  struct Case {
+    const char* name;
+    const char* placement;  // nullptr: the starting position
+    int halfmoveClock;
+    std::vector<const char*> moves;
+    const char* code;
+    const char* chat;
+  };
+  const Case cases[] = {
+      {"stalemate", "k7/2K5/8/8/8/8/8/1Q6", 0, {"b1b6"}, "0003", "FMAIN_CHAT_STALEMATE"},
+      {"bare kings", "k7/8/8/8/3n4/4K3/8/8", 0, {"e3d4"}, "0002", "FMAIN_CHAT_TWO_KINGS"},
+      {"threefold",
+       nullptr,
+       0,
+       {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+       "0004",
+       "FMAIN_CHAT_THREE_TIMES_SAME_POSITION"},
+      {"fifty half-moves", nullptr, 48, {"g1f3", "g8f6"}, "0009", "FMAIN_CHAT_50_MOVES"},
+  };
+  for (const Case& c : cases) {
+    TMatchPair p;
+    p.Connect();
+    p.StartGame();
+    if (c.placement != nullptr) SetPosition(p, c.placement);
+    p.server.board.halfmoveClock = p.client.board.halfmoveClock = static_cast<uint8_t>(c.halfmoveClock);
+    for (const char* move : c.moves) {
+      TPlayer& mover = p.server.board.ownTurn ? p.server : p.client;
+      ASSERT_NE(p.Move(mover, move), TMoveResult::Refused) << c.name << " " << move;
+    }
+    const TPlayer& detector = c.moves.size() % 2 == 1 ? p.Black() : p.White();
+    EXPECT_EQ(detector.sent.back(), c.code) << c.name;
+    for (TPlayer* side : {&p.server, &p.client}) {
+      EXPECT_EQ(side->match.State(), TMatchState::Idle) << c.name;
+      EXPECT_TRUE(Has(side->chat, c.chat)) << c.name;
+      EXPECT_EQ(Score(*side), "1 : 1") << c.name;
+      EXPECT_EQ(side->board.moveTexts, p.server.board.moveTexts) << c.name;
+    }
+  }
+}
+
+// ---- Draw offers and resignations ----
+
+TEST_F(MatchTest, DrawOfferRefusedThenAccepted) {
+  pair.StartGame();
+  client.answer = false;
+  server.match.RemizaClick();
+  pair.Pump();
+  EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_DRAW_OFFER"));
+  EXPECT_TRUE(Has(client.asked, "FMAIN_MSG_DRAW_OFFER"));
+  EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_DRAW_REFUSED Cleo"));
+  EXPECT_EQ(server.match.State(), TMatchState::Running);
+
+  // A stray acceptance with no offer of ours waiting changes nothing.
+  pair.Post(server, "0007");
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Running);
+
+  client.answer = true;
+  server.match.RemizaClick();
+  pair.Pump();
+  for (TPlayer* side : {&server, &client}) {
+    EXPECT_EQ(side->match.State(), TMatchState::Idle);
+    EXPECT_TRUE(Has(side->chat, "FMAIN_CHAT_DRAW"));
+    EXPECT_TRUE(side->boxes.empty());
+    EXPECT_EQ(Score(*side), "1 : 1");
+    EXPECT_EQ(side->board.moveTexts.back()[kWhite], "1/2-1/2");
+  }
+}
+
+TEST_F(MatchTest, AnswerGivenAfterTheGameEndedIsNotSent) {
+  pair.StartGame();
+  server.match.RemizaClick();
+  // While the client's box is open the server resigns and that arrives.
+  client.duringAsk = [&] {
+    server.answer = true;
+    server.match.HraClick();
+    pair.DeliverTo(client);
+  };
+  pair.DeliverTo(client, 1);
+  pair.Pump();
+  EXPECT_FALSE(Has(client.sent, "0007"));
+  EXPECT_EQ(Score(client), "1 : 0");
+  EXPECT_EQ(Score(server), "0 : 1");
+}
+
+TEST_F(MatchTest, ResignationAfterConfirmationOnly) {
+  pair.StartGame();
+  server.answer = false;
+  server.match.HraClick();
+  EXPECT_TRUE(server.sent.back() != "9000");
+  EXPECT_EQ(server.match.State(), TMatchState::Running);
+  server.answer = true;
+  server.match.HraClick();
+  pair.Pump();
+  EXPECT_EQ(server.sent.back(), "9000");
+  // The own resignation's line comes after the result.
+  EXPECT_EQ(server.chat.back(), "FMAIN_CHAT_YOUR_RESIGN");
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_OPPONENT_SURRENDER Sam"));
+  EXPECT_EQ(Score(server), "0 : 1");
+  EXPECT_EQ(Score(client), "1 : 0");
+  // Resigned on its own turn: the result stands as White's (the server's) entry.
+  EXPECT_EQ(server.board.moveTexts.back()[kWhite], "0-1");
+  EXPECT_EQ(client.board.moveTexts, server.board.moveTexts);
+}
+
+// Two events on the two sides at once: both end the game the same way.
+TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
+  struct Case {
+    const char* name;
+    std::function<void(TMatchPair&)> act;
+    const char* score;  // the same on both sides, own : opponent
+  };
+  auto resign = [](TPlayer& p) {
+    p.answer = true;
+    p.match.HraClick();
+  };
+  const Case cases[] = {
+      {"both resign",
+       [&](TMatchPair& p) {
+         resign(p.server);
+         resign(p.client);
+       },
+       "1 : 1"},
+      {"resignation crossing a move",
+       [&](TMatchPair& p) {
+         p.Move(p.White(), "e2e4", false);
+         resign(p.Black());
+       },
+       nullptr},
+      {"resignation crossing the mate it would have got",
+       [&](TMatchPair& p) {
+         for (const char* m : {"f2f3", "e7e5", "g2g4"})
+           p.Move(p.server.board.ownTurn ? p.server : p.client, m);
+         p.Move(p.Black(), "d8h4", false);
+         resign(p.White());
+       },
+       nullptr},
+      {"resignation crossing a reported mate",
+       [&](TMatchPair& p) {
+         for (const char* m : {"f2f3", "e7e5", "g2g4"})
+           p.Move(p.server.board.ownTurn ? p.server : p.client, m);
+         p.Move(p.Black(), "d8h4", false);
+         p.DeliverTo(p.White());  // White finds itself mated and reports it
+         resign(p.Black());       // Black resigns before the report arrives
+       },
+       "1 : 1"},
+      {"draw accepted crossing a resignation",
+       [&](TMatchPair& p) {
+         p.server.match.RemizaClick();
+         p.DeliverTo(p.client);  // the client accepts at once
+         resign(p.server);
+       },
+       "1 : 1"},
+      {"draw offer crossing a move, then accepted",
+       [&](TMatchPair& p) {
+         p.Move(p.White(), "e2e4", false);
+         p.Black().match.RemizaClick();
+       },
+       "1 : 1"},
+  };
+  for (const Case& c : cases) {
+    TMatchPair p;
+    p.Connect();
+    p.StartGame();
+    c.act(p);
+    p.Pump();
+    for (TPlayer* side : {&p.server, &p.client}) {
+      EXPECT_EQ(side->match.State(), TMatchState::Idle) << c.name;
+      EXPECT_FALSE(side->board.localStarted || side->board.opponentStarted) << c.name;
+      if (c.score != nullptr) {
+        EXPECT_EQ(Score(*side), c.score) << c.name;
+      }
+      EXPECT_FALSE(side->unreadable);
+    }
+    // The two labels agree: one side's own points are the other's opponent's.
+    EXPECT_EQ(p.server.board.ownScore, p.client.board.opponentScore) << c.name;
+    EXPECT_EQ(p.server.board.opponentScore, p.client.board.ownScore) << c.name;
+    if (std::string_view(c.name) == "both resign") {
+      for (TPlayer* side : {&p.server, &p.client}) {
+        EXPECT_EQ(side->chat.back(), "FMAIN_CHAT_SURRENDER_IN_SAME_TIME");
+        // Only the side's own first result text.
+        int results = 0;
+        for (const TRiadokTahov& row : side->board.moveTexts)
+          for (const std::string& text : row) results += text == "0-1" || text == "1-0";
+        EXPECT_EQ(results, 1);
+      }
+    }
+  }
+}
+
+// ---- Messages that do not fit ----
+
+TEST_F(MatchTest, MessagesThatDoNotFitTheStateAreIgnored) {
+  const char* outOfGame[] = {"5755tah1e4tah0e2-e4",
+                             "ros15878tahO-O",
+                             "0000tah1-tah0-",
+                             "00000tah10-1tah00-1",
+                             "0001",
+                             "0002",
+                             "0003",
+                             "0004",
+                             "0009",
+                             "0008",
+                             "0005",
+                             "0006",
+                             "0007",
+                             "9000",
+                             "9900",
+                             "cas300"};
+  for (const char* payload : outOfGame) {
+    pair.Post(client, payload);
+    pair.Pump();
+    EXPECT_EQ(client.match.State(), TMatchState::Idle) << payload;
+    EXPECT_TRUE(client.sent.empty()) << payload;
+    EXPECT_TRUE(client.chat.empty()) << payload;
+    EXPECT_EQ(Score(client), "0 : 0") << payload;
+  }
+
+  pair.StartGame();
+  const size_t sent = server.sent.size();
+  const size_t chat = server.chat.size();
+  // White (the server) is to move: a move, a castling or an end report now
+  // cannot come from a peer that keeps the rules; nor can a start request.
+  for (const char* payload :
+       {"5254tah1e5tah0e7-e5", "ros25131tahO-O-O", "0001", "0004", "9990", "0000tah1-tah0-"}) {
+    pair.Post(server, payload);
+    pair.Pump();
+    EXPECT_EQ(server.match.State(), TMatchState::Running) << payload;
+    EXPECT_TRUE(server.board.ownTurn) << payload;
+  }
+  EXPECT_EQ(server.sent.size(), sent);
+  EXPECT_EQ(server.chat.size(), chat);
+  EXPECT_EQ(server.board.LastPly(), 0);
+}
+
+TEST_F(MatchTest, IllegalReceivedMoveIsNotPlayedAndSaysTheBoardsAreOutOfStep) {
+  pair.StartGame();
+  pair.Move(server, "e2e4");
+  struct Case {
+    const char* payload;
+    const char* chat;
+  };
+  const Case cases[] = {
+      {"4144tah1Qd5tah0Qd8-d5", "FMAIN_CHAT_MOVE_OUT_OF_STEP d8-d5"},  // queen through its own pawn
+      {"5255tah1e4tah0e7-e4", "FMAIN_CHAT_MOVE_OUT_OF_STEP e7-e4"},    // three rows, onto a pawn
+      {"4745tah1d4tah0d2-d4", "FMAIN_CHAT_MOVE_OUT_OF_STEP d2-d4"},    // the other side's pawn
+      {"ros15171tahO-O", "FMAIN_CHAT_MOVE_OUT_OF_STEP O-O"},           // pieces in between
+  };
+  for (const Case& c : cases) {
+    const TPozicia squares = server.board.squares;
+    pair.Post(server, c.payload);
+    pair.Pump();
+    EXPECT_EQ(server.chat.back(), c.chat);
+    EXPECT_TRUE(server.board.squares == squares) << c.payload;
+    EXPECT_FALSE(server.board.ownTurn);
+    EXPECT_EQ(server.sent.back(), "5755tah1e4tah0e2-e4");
+  }
+  // A legal move still goes through afterwards.
+  pair.Move(client, "e7e5");
+  EXPECT_TRUE(server.board.ownTurn);
+}
+
+// ---- Own moves, the pause, the animation and the clocks ----
+
+class RecordingClocks : public TMatchClocks {
+ public:
+  void Start() override { calls.push_back("start"); }
+  void Stop(bool hideLabels) override { calls.push_back(hideLabels ? "stop hide" : "stop"); }
+  void OwnMoveMade() override { calls.push_back("own move"); }
+  void OpponentMoveArrived() override { calls.push_back("opponent move"); }
+  void OpponentReported(uint16_t seconds) override { calls.push_back("cas " + std::to_string(seconds)); }
+  uint16_t OwnSecondsLeft() override { return 287; }
+  std::vector<std::string> calls;
+};
+
+TEST_F(MatchTest, TurnEndsWhenTheMoveIsSentAndCasFollowsThePause) {
+  RecordingClocks serverClocks, clientClocks;
+  server.match.SetClocks(&serverClocks);
+  client.match.SetClocks(&clientClocks);
+  server.board.pendingTimeMode = 2;
+  pair.StartGame();
+  server.board.SelectSquare(5, 7);
+  ASSERT_EQ(server.board.MakeOwnMove(5, 5), TMoveResult::Normal);
+  EXPECT_TRUE(server.match.OwnMoveMade({5, 7}, {5, 5}, TMoveResult::Normal));
+  EXPECT_FALSE(server.match.CanMoveNow());
+  EXPECT_FALSE(server.view.tah);
+  EXPECT_EQ(server.sent.back(), "5755tah1e4tah0e2-e4");
+  EXPECT_FALSE(server.match.OwnMoveMade({5, 7}, {5, 5}, TMoveResult::Normal));  // not twice
+  server.match.OwnMovePauseEnded();
+  EXPECT_EQ(server.sent.back(), "cas287");
+  pair.Pump();
+  EXPECT_EQ(serverClocks.calls, (std::vector<std::string>{"start", "own move"}));
+  EXPECT_EQ(clientClocks.calls, (std::vector<std::string>{"start", "opponent move", "cas 287"}));
+  client.match.HraClick();
+  pair.Pump();
+  EXPECT_EQ(serverClocks.calls.back(), "stop");
+  server.match.Disconnected();
+  EXPECT_EQ(serverClocks.calls.back(), "stop hide");
+}
+
+TEST_F(MatchTest, MessagesArrivingDuringTheAnimationWaitForIt) {
+  pair.StartGame();
+  client.animateLater = true;
+  pair.Move(server, "e2e4", false);
+  server.match.RemizaClick();
+  pair.Pump();
+  EXPECT_TRUE(client.match.Busy());
+  EXPECT_FALSE(client.board.ownTurn);
+  EXPECT_TRUE(client.asked.empty());  // the offer waits
+  client.answer = false;
+  client.FinishAnimation();
+  EXPECT_FALSE(client.match.Busy());
+  EXPECT_TRUE(client.board.ownTurn);
+  EXPECT_EQ(client.board.moveTexts[0][kWhite], "e4");
+  EXPECT_TRUE(Has(client.asked, "FMAIN_MSG_DRAW_OFFER"));
+}
+
+TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    TClockAction action;
+    const char* sent;
+    const char* serverScore;
+  };
+  const Case cases[] = {
+      {"pass", 1, TClockAction::PassMove, "0000tah1-tah0-", "0 : 0"},
+      {"lost in check", 1, TClockAction::LoseInCheck, "0008", "0 : 1"},
+      {"lost on time", 2, TClockAction::LoseOnTime, "00000tah10-1tah00-1", "0 : 1"},
+  };
+  for (const Case& c : cases) {
+    TMatchPair p;
+    p.Connect();
+    p.server.board.pendingTimeMode = c.mode;
+    p.StartGame();
+    p.server.match.ClockAction(c.action);
+    p.Pump();
+    EXPECT_EQ(p.server.sent.back(), c.sent) << c.name;
+    EXPECT_EQ(Score(p.server), c.serverScore) << c.name;
+    EXPECT_EQ(p.server.board.moveTexts, p.client.board.moveTexts) << c.name;
+    if (c.action == TClockAction::PassMove) {
+      EXPECT_EQ(p.server.board.moveTexts[0][kWhite], "-");
+      EXPECT_TRUE(p.client.board.ownTurn);
+      EXPECT_EQ(p.client.match.State(), TMatchState::Running);
+    } else {
+      EXPECT_EQ(p.server.board.moveTexts[0][kWhite], "0-1") << c.name;
+      EXPECT_EQ(p.client.board.ownScore, 1) << c.name;
+      EXPECT_EQ(p.client.match.State(), TMatchState::Idle);
+    }
+  }
+}
+
+TEST_F(MatchTest, PassesThatRepeatThePositionEndInThreefold) {
+  server.board.pendingTimeMode = 1;
+  pair.StartGame();
+  // Each passes once: the starting position stands for the third time when
+  // the server receives the client's pass (the passer itself tests nothing).
+  for (int i = 0; i < 2; ++i) {
+    server.match.ClockAction(TClockAction::PassMove);
+    pair.Pump();
+    if (client.match.State() != TMatchState::Running) break;
+    client.match.ClockAction(TClockAction::PassMove);
+    pair.Pump();
+  }
+  EXPECT_TRUE(Has(server.sent, "0004"));
+  EXPECT_EQ(Score(server), "1 : 1");
+  EXPECT_EQ(Score(client), "1 : 1");
+}
+
+// ---- Saved games ----
+
+TEST_F(MatchTest, LoadingIsOfferedOutsideAGameAndRunsOnBothSides) {
+  EXPECT_TRUE(server.match.LoadGame("TEXT"));
+  pair.Pump();
+  EXPECT_EQ(server.loads, std::vector<std::string>{"own TEXT"});
+  EXPECT_EQ(client.loads, std::vector<std::string>{"mirrored TEXT"});
+  EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_GAME_LOADED_AND_STARTED"));
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED Sam"));
+  EXPECT_EQ(server.match.State(), TMatchState::Running);
+  EXPECT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_EQ(server.sent, (std::vector<std::string>{"nacTEXT", "prem4"}));
+
+  // Not during a game; and a refused text sends nothing.
+  EXPECT_FALSE(server.match.LoadGame("TEXT"));
+  pair.Post(client, "nacOTHER");
+  pair.Pump();
+  EXPECT_EQ(client.loads.size(), 1u);
+  TMatchPair fresh;
+  fresh.Connect();
+  fresh.server.loadResult = TLoadResult::Refused;
+  EXPECT_FALSE(fresh.server.match.LoadGame("BAD"));
+  EXPECT_TRUE(fresh.server.sent.empty());
+}
+
+}  // namespace
