@@ -180,6 +180,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(Image2, &TImage::mouseLeave, this, &TForm1::Image2MouseLeave);
 
   connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+  ConnectBoard();
 
   FormCreate();
 }

@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include "app/MainBoard.h"
 #include "app/Tlacitko.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
@@ -185,6 +186,28 @@ class TForm1 : public QWidget {
   void Image_koniecMouseEnter();
   void Image_koniecMouseLeave();
 
+  // ---- The board (MainBoard.cpp) ----
+  // Where own moves and the end of the board's animations go (the match, the dispatcher).
+  TBoardHooks boardHooks;
+  // Connects Image1's mouse and holds back the menu and the move list panel
+  // while the board is busy.
+  void ConnectBoard();
+  // A click on the board: selects, deselects or makes the own move, which is
+  // then handed to boardHooks, animated, sounded, paused after and entered in
+  // the move list.
+  void Image1MouseDown(Qt::MouseButtons buttons, int x, int y);
+  // A move animation or a pause of the board runs: clicks on the board and
+  // the menu are ignored and received messages are to wait.
+  bool BoardBusy() const;
+  // Animates a move from the event loop and calls `done` after the final
+  // frame (at once when nothing can be animated). `back` 1: the move has been
+  // applied already, 0: not yet; `castling` 1 short, 2 long, else 0.
+  void AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow, int32_t back,
+                   uint8_t castling, std::function<void()> done);
+  // Waits in the event loop with the board busy, then calls `done`.
+  void BoardPause(int milliseconds, std::function<void()> done);
+  void PlayMoveSound();
+
   // The move list panel: review clicks, hover, paging.
   void Image2MouseDown(int x, int y);
   void Image2MouseMove(int x, int y);
@@ -205,6 +228,8 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Passes the board animator's end of work on to boardHooks.idle.
+  void WatchBoardIdle();
   // Puts the normal (1) or highlighted (2) picture of its button into a
   // visible menu image; a hidden one is left alone.
   void ShowButtonPicture(TImage* image, int index);

@@ -1,0 +1,110 @@
+// The main window's board: mouse clicks on Image1, the own move with its
+// animation, sound and pause, and the busy state that holds back the menu,
+// the move list panel and received messages while the board animates.
+#include <QEvent>
+#include <QLabel>
+
+#include "app/MainUnit.h"
+#include "app/Sounds.h"
+#include "rules/SachUnit.h"
+#include "view/BoardAnimator.h"
+#include "view/BoardView.h"
+#include "view/Image.h"
+#include "view/MoveList.h"
+
+namespace {
+
+// Swallows mouse clicks on the watched controls while the board animates or
+// pauses, so that no menu command or move list click cuts into it.
+class TBusyClickFilter : public QObject {
+ public:
+  explicit TBusyClickFilter(TForm1& form) : QObject(&form), form_(form) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        if (form_.BoardBusy()) return true;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace
+
+void TForm1::ConnectBoard() {
+  connect(Image1, &TImage::mouseDown, this, [this](Qt::MouseButton, Qt::MouseButtons buttons, int x, int y) {
+    Image1MouseDown(buttons, x, y);
+  });
+  auto* filter = new TBusyClickFilter(*this);
+  for (TImage* image : MenuImages()) image->installEventFilter(filter);
+  Image2->installEventFilter(filter);
+}
+
+bool TForm1::BoardBusy() const { return boardView && boardView->Busy(); }
+
+void TForm1::AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow, int32_t back,
+                         uint8_t castling, std::function<void()> done) {
+  if (board == nullptr || !boardView) {
+    if (done) done();
+    return;
+  }
+  WatchBoardIdle();
+  boardView->AnimateMove(*board, fromColumn, fromRow, toColumn, toRow, back, castling, std::move(done));
+}
+
+void TForm1::BoardPause(int milliseconds, std::function<void()> done) {
+  if (!boardView) {
+    if (done) done();
+    return;
+  }
+  WatchBoardIdle();
+  boardView->animator().Pause(milliseconds, std::move(done));
+}
+
+void TForm1::WatchBoardIdle() {
+  boardView->animator().idle = [this] {
+    if (boardHooks.idle) boardHooks.idle();
+  };
+}
+
+void TForm1::PlayMoveSound() {
+  if (sounds) PlaySound("snd/move.wav");
+}
+
+void TForm1::Image1MouseDown(Qt::MouseButtons buttons, int x, int y) {
+  // Nothing on the board answers while a move is animated or paused after.
+  if (board == nullptr || !boardView || BoardBusy()) return;
+  if (boardHooks.canMoveNow && !boardHooks.canMoveNow()) return;
+  const TBoardClick click = ClickBoard(*board, (buttons & Qt::LeftButton) != 0,
+                                       (buttons & Qt::RightButton) != 0, !Label_tah->isHidden(), x, y);
+  if (click.kind != TClickKind::Move) return;
+
+  // The move stands on the board: the match sends it and ends the turn now.
+  if (boardHooks.ownMoveMade) boardHooks.ownMoveMade(click.from, click.to, click.result);
+
+  const bool white = board->ownColour == kWhite;
+  const auto afterPause = [this, white] {
+    if (boardHooks.ownMovePauseOver) boardHooks.ownMovePauseOver();
+    if (moveList) moveList->AfterHalfMove(white);
+  };
+  const auto afterAnimation = [this, afterPause] {
+    if (board == nullptr) return;
+    if (board->moveSounds) PlayMoveSound();
+    board->ClearSelection();
+    board->DrawBoard();
+    BoardPause(kOwnMovePause, afterPause);
+  };
+  if (board->animateMoves)
+    AnimateMove(click.from.column, click.from.row, click.to.column, click.to.row, 1,
+                CastlingCode(click.result), afterAnimation);
+  else
+    afterAnimation();
+}

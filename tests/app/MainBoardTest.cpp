@@ -1,0 +1,331 @@
+// The main window's board: clicks on the real Image1 select, reselect and
+// drop pieces and make own moves, which are handed on, animated, sounded,
+// paused after and entered in the move list; nothing on the board or the
+// menu answers while that runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "app/MainUnit.h"
+#include "app/Sounds.h"
+#include "rules/SachInteraction.h"
+#include "rules/SachUnit.h"
+#include "view/BoardAnimator.h"
+#include "view/BoardView.h"
+#include "view/Dialogs.h"
+#include "view/Image.h"
+#include "view/MoveList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct THalt {
+  int code;
+};
+
+struct TOwnMove {
+  TSuradnice from;
+  TSuradnice to;
+  uint8_t result;
+};
+
+constexpr QRgb kSelected = qRgb(255, 240, 0);
+constexpr QRgb kLastMove = qRgb(110, 175, 255);
+
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 5000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(200);
+  }
+  return true;
+}
+
+// The main window started in a working folder with the program's translation
+// files and piece pictures, a game running with the local player to move, and
+// the board's hooks recorded the way the match would see them.
+class MainBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = fs::current_path();
+    const fs::path top = MORVANE_SOURCE_DIR;
+    const fs::path here = folder_.path().toStdString();
+    for (const char* sub : {"lng", "gfx"}) fs::copy(top / sub, here / sub);
+    fs::current_path(here);
+    previousBoxes_ = SetMessageBoxHandler([this](const TMessageBox&) {
+      ++boxes;
+      return TMsgResult::Ok;
+    });
+    previousHalt_ = SetHaltHandler([](int code) { throw THalt{code}; });
+    window_ = std::make_unique<TForm1>();
+    window_->show();
+    form = window_.get();
+    board = form->board;
+    ASSERT_NE(board, nullptr);
+    form->boardHooks.ownMoveMade = [this](TSuradnice from, TSuradnice to, TMoveResult result) {
+      ownMoves.push_back({from, to, static_cast<uint8_t>(result)});
+      // As the match does: the turn ends as soon as the move is sent.
+      board->ownTurn = false;
+      form->Label_tah->setVisible(false);
+    };
+    form->boardHooks.ownMovePauseOver = [this] {
+      ++pausesOver;
+      rowsWhenPauseOver = form->moveList->moveRows;
+    };
+    form->boardHooks.idle = [this] { ++idle; };
+  }
+
+  void TearDown() override {
+    window_.reset();
+    SetMessageBoxHandler(previousBoxes_);
+    SetHaltHandler(previousHalt_);
+    fs::current_path(previous_);
+  }
+
+  void StartGame(uint8_t ownColour) {
+    board->ownColour = ownColour;
+    board->localStarted = board->opponentStarted = true;
+    form->moveList->OnGameStart();
+    board->NewGame();
+    board->ownTurn = true;
+    form->Label_tah->setVisible(true);
+  }
+
+  // The middle of a board square on Image1.
+  QPoint Centre(int column, int row) const {
+    const TBod corner = SquareCorner(*board, column, row);
+    return {corner.x + board->squareSize / 2, corner.y + board->squareSize / 2};
+  }
+  QRgb CornerPixel(int column, int row) const {
+    const TBod corner = SquareCorner(*board, column, row);
+    return form->Image1->picture().pixel(corner.x + 1, corner.y + 1) | 0xFF000000u;
+  }
+
+  void Click(int column, int row, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(form->Image1, button, {}, Centre(column, row));
+  }
+  void ClickAt(QPoint point, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(form->Image1, button, {}, point);
+  }
+  bool WaitUntilIdle() {
+    return WaitFor([this] { return !form->BoardBusy(); });
+  }
+
+  TForm1* form = nullptr;
+  TSachovnica* board = nullptr;
+  std::vector<TOwnMove> ownMoves;
+  int pausesOver = 0;
+  int rowsWhenPauseOver = -1;
+  // How often the move sound was asked for.
+  int MoveSounds() const {
+    return static_cast<int>(
+        std::count(form->sounds->requested.begin(), form->sounds->requested.end(), "snd/move.wav"));
+  }
+  int idle = 0;
+  int boxes = 0;
+
+ private:
+  QTemporaryDir folder_;
+  fs::path previous_;
+  std::unique_ptr<TForm1> window_;
+  TMessageBoxHandler previousBoxes_;
+  THaltHandler previousHalt_;
+};
+
+uint8_t Square(int column, int row) { return static_cast<uint8_t>((row - 1) * 8 + column); }
+
+}  // namespace
+
+TEST_F(MainBoard, ClicksSelectReselectAndDropFromEitherSide) {
+  for (const uint8_t colour : {kWhite, kBlack}) {
+    SCOPED_TRACE(colour == kWhite ? "white below" : "black below");
+    StartGame(colour);
+    const int back = colour == kWhite ? 8 : 1;  // own back rank
+    const int pawns = colour == kWhite ? 7 : 2;
+    const int theirPawns = colour == kWhite ? 2 : 7;
+    struct Step {
+      const char* what;
+      Qt::MouseButton button;
+      int column, row;
+      uint8_t selected;
+    };
+    const Step steps[] = {
+        {"own pawn selects", Qt::LeftButton, 5, pawns, Square(5, pawns)},
+        {"the same square again drops it", Qt::LeftButton, 5, pawns, 0},
+        {"own knight selects", Qt::LeftButton, 7, back, Square(7, back)},
+        {"another own piece takes the selection", Qt::LeftButton, 2, back, Square(2, back)},
+        {"an empty square it cannot reach drops it", Qt::LeftButton, 5, 4, 0},
+        {"own knight again", Qt::LeftButton, 7, back, Square(7, back)},
+        {"an opponent piece it cannot take drops it", Qt::LeftButton, 5, theirPawns, 0},
+        {"an opponent piece with nothing selected", Qt::LeftButton, 4, theirPawns, 0},
+        {"own pawn again", Qt::LeftButton, 4, pawns, Square(4, pawns)},
+        {"a right click anywhere on the board drops it", Qt::RightButton, 1, 1, 0},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      Click(step.column, step.row, step.button);
+      EXPECT_EQ(board->selectedSquare, step.selected);
+      if (step.selected != 0) {
+        EXPECT_EQ(CornerPixel(step.column, step.row), kSelected) << "the board is redrawn with the selection";
+      } else {
+        EXPECT_NE(CornerPixel(step.column, step.row), kSelected);
+      }
+    }
+    EXPECT_TRUE(ownMoves.empty());
+  }
+}
+
+TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    bool offBoard;
+  };
+  const Case cases[] = {
+      {"a past position is shown", [this] { board->reviewing = true; }, false},
+      {"the turn notice is hidden", [this] { form->Label_tah->setVisible(false); }, false},
+      {"the opponent has not started", [this] { board->opponentStarted = false; }, false},
+      {"the local player has not started", [this] { board->localStarted = false; }, false},
+      {"it is the opponent's move", [this] { board->ownTurn = false; }, false},
+      {"the pixel is on the frame, not a square", [] {}, true},
+      {"the match expects no move", [this] { form->boardHooks.canMoveNow = [] { return false; }; }, false},
+      // Last: the pause ends before the test does.
+      {"the board is pausing", [this] { form->BoardPause(300, {}); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(form->BoardBusy());
+    StartGame(kWhite);
+    // e2 is on the board; its column's frame pixel (the edge x = 65) is not.
+    const QPoint e2 = c.offBoard ? QPoint(board->boardLeft + 45, Centre(5, 7).y()) : Centre(5, 7);
+    form->boardHooks.canMoveNow = [] { return true; };
+    c.setUp();
+    ClickAt(e2);
+    EXPECT_EQ(board->selectedSquare, 0) << "left click";
+    board->selectedSquare = Square(7, 8);
+    ClickAt(e2, Qt::RightButton);
+    EXPECT_EQ(board->selectedSquare, Square(7, 8)) << "right click";
+    // A move to a square the selected knight may reach is ignored as well.
+    ClickAt(c.offBoard ? QPoint(board->boardLeft + 45, Centre(6, 6).y()) : Centre(6, 6));
+    EXPECT_TRUE(ownMoves.empty());
+    EXPECT_TRUE(board->At(7, 8).has_value());
+  }
+}
+
+TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
+  StartGame(kWhite);
+  // The menu's own handler would open a modal dialog: count the clicks instead.
+  QObject::disconnect(form->Image_o_hre, &TImage::clicked, form, nullptr);
+  int menuClicks = 0;
+  QObject::connect(form->Image_o_hre, &TImage::clicked, [&] { ++menuClicks; });
+
+  Click(5, 7);
+  Click(5, 5);
+  ASSERT_EQ(ownMoves.size(), 1u);
+  EXPECT_EQ(ownMoves[0].from, (TSuradnice{5, 7}));
+  EXPECT_EQ(ownMoves[0].to, (TSuradnice{5, 5}));
+  EXPECT_EQ(ownMoves[0].result, 0);
+  EXPECT_TRUE(board->At(5, 5).has_value()) << "the board applied the move";
+
+  // The animation runs: the position before the move is on the screen.
+  EXPECT_TRUE(form->BoardBusy());
+  EXPECT_TRUE(board->reviewing);
+  EXPECT_EQ(MoveSounds(), 0) << "the sound follows the animation";
+  EXPECT_EQ(pausesOver, 0);
+  QTest::mouseClick(form->Image_o_hre, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(menuClicks, 0) << "the menu does not answer while the board is busy";
+  form->Image2->show();
+  QTest::mouseClick(form->Image2, Qt::LeftButton, {}, QPoint(50, 30));
+  EXPECT_TRUE(board->reviewing) << "nor does the move list panel";
+
+  ASSERT_TRUE(WaitFor([this] { return !board->reviewing; }));
+  EXPECT_TRUE(form->BoardBusy()) << "the pause after the move";
+  EXPECT_EQ(MoveSounds(), 1);
+  EXPECT_EQ(board->selectedSquare, 0);
+  EXPECT_EQ(CornerPixel(5, 5), kLastMove) << "the live board is drawn after the animation";
+  EXPECT_EQ(form->boardView->animator().FramesDrawn(), 26);
+  EXPECT_EQ(pausesOver, 0);
+
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(pausesOver, 1);
+  EXPECT_EQ(rowsWhenPauseOver, 0) << "the move list follows the pause's end";
+  EXPECT_EQ(form->moveList->moveRows, 1);
+  EXPECT_EQ(form->moveList->viewedMove, 1);
+  EXPECT_EQ(form->moveList->viewedHalf, 1);
+  EXPECT_EQ(idle, 1);
+  QTest::mouseClick(form->Image_o_hre, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(menuClicks, 1);
+}
+
+TEST_F(MainBoard, AnimationAndSoundFollowTheirSwitches) {
+  struct Case {
+    bool animate;
+    bool sound;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
+    SCOPED_TRACE(testing::Message() << "animate " << c.animate << ", sound " << c.sound);
+    ownMoves.clear();
+    pausesOver = 0;
+    form->sounds->requested.clear();
+    board->animateMoves = c.animate;
+    board->moveSounds = c.sound;
+    StartGame(kBlack);
+    // White opens with e4; then the local player answers with black.
+    ASSERT_EQ(board->ApplyOpponentMove(5, 7, 5, 5), TOutcome::GoesOn);
+    Click(7, 1);  // g8
+    Click(6, 3);  // f6
+    ASSERT_EQ(ownMoves.size(), 1u);
+    EXPECT_TRUE(form->BoardBusy());
+    EXPECT_EQ(board->reviewing, c.animate) << "without animation the live board is drawn at once";
+    EXPECT_EQ(MoveSounds(), c.animate ? 0 : (c.sound ? 1 : 0));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(MoveSounds(), c.sound ? 1 : 0);
+    EXPECT_EQ(pausesOver, 1);
+    EXPECT_EQ(form->moveList->moveRows, 0) << "black's half-move adds no row";
+    EXPECT_EQ(form->moveList->viewedMove, 1);
+    EXPECT_EQ(form->moveList->viewedHalf, 2);
+  }
+}
+
+TEST_F(MainBoard, CastlingByClicksMovesKingAndRook) {
+  struct Case {
+    uint8_t colour;
+    int kingTo;
+    uint8_t result;
+    int rookFrom, rookTo;
+    int frames;
+  };
+  for (const Case& c : {Case{kWhite, 7, 1, 8, 6, 26}, Case{kBlack, 3, 2, 1, 4, 38}}) {
+    SCOPED_TRACE(c.result == 1 ? "white short" : "black long");
+    ownMoves.clear();
+    StartGame(c.colour);
+    const int back = c.colour == kWhite ? 8 : 1;
+    for (const int column : {2, 3, 4, 6, 7}) board->At(column, back).reset();
+    board->Evaluate();
+    Click(5, back);
+    Click(c.kingTo, back);
+    ASSERT_EQ(ownMoves.size(), 1u);
+    EXPECT_EQ(ownMoves[0].result, c.result);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(form->boardView->animator().FramesDrawn(), c.frames) << "the rook's way sets the length";
+    EXPECT_EQ(board->At(c.kingTo, back), (PTKamen{TKamen{kKing, c.colour}}));
+    EXPECT_EQ(board->At(c.rookTo, back), (PTKamen{TKamen{kRook, c.colour}}));
+    EXPECT_FALSE(board->At(c.rookFrom, back).has_value());
+  }
+}
