@@ -60,6 +60,17 @@ void TForm1::AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, 
   boardView->AnimateMove(*board, fromColumn, fromRow, toColumn, toRow, back, castling, std::move(done));
 }
 
+void TForm1::ShowMoveOnBoard(TSuradnice from, TSuradnice to, uint8_t castling, std::function<void()> done) {
+  auto shown = [this, done = std::move(done)] {
+    if (board != nullptr && board->moveSounds) PlayMoveSound();
+    if (done) done();
+  };
+  if (board != nullptr && board->animateMoves)
+    AnimateMove(from.column, from.row, to.column, to.row, 0, castling, std::move(shown));
+  else
+    shown();
+}
+
 void TForm1::BoardPause(int milliseconds, std::function<void()> done) {
   if (!boardView) {
     if (done) done();

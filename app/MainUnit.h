@@ -204,6 +204,10 @@ class TForm1 : public QWidget {
   // applied already, 0: not yet; `castling` 1 short, 2 long, else 0.
   void AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow, int32_t back,
                    uint8_t castling, std::function<void()> done);
+  // Shows an opponent's move that has not been applied yet: animated when
+  // animation is on, then the move sound when move sounds are on, then
+  // `done` (right away from inside the call when animation is off).
+  void ShowMoveOnBoard(TSuradnice from, TSuradnice to, uint8_t castling, std::function<void()> done);
   // Waits in the event loop with the board busy, then calls `done`.
   void BoardPause(int milliseconds, std::function<void()> done);
   void PlayMoveSound();

@@ -329,3 +329,30 @@ TEST_F(MainBoard, CastlingByClicksMovesKingAndRook) {
     EXPECT_FALSE(board->At(c.rookFrom, back).has_value());
   }
 }
+
+TEST_F(MainBoard, OpponentMoveIsShownBeforeItIsApplied) {
+  for (const bool animate : {true, false}) {
+    SCOPED_TRACE(animate ? "animated" : "not animated");
+    StartGame(kBlack);
+    board->ownTurn = false;
+    form->Label_tah->setVisible(false);
+    board->animateMoves = animate;
+    form->sounds->requested.clear();
+    bool shown = false;
+    int soundsWhenShown = -1;
+    // White castles short on the board turned for black: king and rook move.
+    for (const int column : {6, 7}) board->At(column, 8).reset();
+    form->ShowMoveOnBoard({5, 8}, {7, 8}, 1, [&] {
+      shown = true;
+      soundsWhenShown = MoveSounds();
+    });
+    EXPECT_EQ(shown, !animate);
+    EXPECT_EQ(form->BoardBusy(), animate);
+    EXPECT_FALSE(board->reviewing) << "the position before the move is the live one";
+    ASSERT_TRUE(WaitFor([&] { return shown; }));
+    EXPECT_EQ(soundsWhenShown, 1) << "the sound comes before the move is applied";
+    if (animate) EXPECT_EQ(form->boardView->animator().FramesDrawn(), 26);
+    EXPECT_TRUE(board->At(5, 8).has_value()) << "the board itself is left to the caller";
+    ASSERT_TRUE(WaitUntilIdle());
+  }
+}
