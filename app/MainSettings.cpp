@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/MainUnit.h"
+#include "game/GameMessage.h"
 #include "net/NetUnit.h"
 #include "rules/SachUnit.h"
 #include "view/Image.h"
@@ -40,7 +41,8 @@ void TForm1::PromotionChanged(uint8_t piece) {
   // The opponent's program promotes this player's pawns, so it must know the
   // piece; outside a running game it learns it with the next start.
   if (board == nullptr || !board->GameRunning() || !connection) return;
-  connection->SendGame("prem" + std::to_string(piece));
+  const TGameMessage message = TMsgPromotion{piece};
+  if (connection->SendGame(FormatGameMessage(message))) LogEvent("send", GameMessageKind(message));
 }
 
 std::string TForm1::LanguageCode() const { return language; }

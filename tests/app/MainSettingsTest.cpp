@@ -1,0 +1,191 @@
+// The settings dialog inside the real main window: opened from the menu's
+// settings button, changed by clicks and keys, its changes reaching the
+// board, the move list panel, every caption and the settings file at exit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/MainUnit.h"
+#include "play/VytvoritUnit.h"
+#include "rules/SachUnit.h"
+#include "view/Dialogs.h"
+#include "view/Image.h"
+#include "view/NastaveniaUnit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct THalt {
+  int code;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The main window started in a working folder with the program's
+// translation files and piece pictures.
+class MainSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = fs::current_path();
+    const fs::path top = MORVANE_SOURCE_DIR;
+    here_ = folder_.path().toStdString();
+    fs::create_directories(here_ / "lng");
+    fs::create_directories(here_ / "gfx");
+    for (const char* code : {"en", "sk"})
+      fs::copy_file(top / "lng" / (std::string(code) + ".lng"), here_ / "lng" / (std::string(code) + ".lng"));
+    for (const auto& entry : fs::directory_iterator(top / "gfx"))
+      fs::copy_file(entry.path(), here_ / "gfx" / entry.path().filename());
+    fs::current_path(here_);
+    previousBoxes_ = SetMessageBoxHandler([](const TMessageBox&) { return TMsgResult::Ok; });
+    previousHalt_ = SetHaltHandler([](int code) { throw THalt{code}; });
+    window = std::make_unique<TForm1>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_NE(window->board, nullptr);
+    dialog = window->Form4;
+  }
+
+  void TearDown() override {
+    window.reset();
+    SetMessageBoxHandler(previousBoxes_);
+    SetHaltHandler(previousHalt_);
+    fs::current_path(previous_);
+  }
+
+  // Opens the dialog with a click on the menu's settings button and runs
+  // `steps` while it is open (it is modal), then closes it.
+  void WithDialog(const std::function<void()>& steps) {
+    bool ran = false;
+    QTimer::singleShot(0, dialog, [&] {
+      EXPECT_TRUE(dialog->isVisible());
+      steps();
+      ran = true;
+      dialog->close();
+    });
+    QTest::mouseClick(window->Image_nastavenia, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(dialog->isVisible());
+  }
+
+  // When MORVANE_TEST_ARTIFACTS names a folder, saves a picture of the
+  // dialog there for a person to look at.
+  void SaveDialogPicture(const char* name) const {
+    const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    dialog->grab().save(folder + "/settings-" + name + ".png");
+  }
+
+  // Picks an item of a drop-down list: opens it with a click, walks to the
+  // item with the arrow keys and presses Return.
+  static void Choose(QComboBox* box, int index) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    int row = view->currentIndex().row();
+    for (; row < index; ++row) QTest::keyClick(view, Qt::Key_Down);
+    for (; row > index; --row) QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->window()->isVisible());
+  }
+
+  std::unique_ptr<TForm1> window;
+  TForm4* dialog = nullptr;
+  fs::path here_;
+
+ private:
+  QTemporaryDir folder_;
+  fs::path previous_;
+  TMessageBoxHandler previousBoxes_;
+  THaltHandler previousHalt_;
+};
+
+TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelections) {
+  ASSERT_EQ(window->language, "en");
+  WithDialog([&] {
+    EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Sounds ");
+    SaveDialogPicture("en");
+    Choose(dialog->ComboBox_premena, 2);
+    Choose(dialog->ComboBox_notacia, 2);
+    Choose(dialog->ComboBox_farby, 7);
+    Choose(dialog->ComboBox_jazyk, 1);
+    EXPECT_EQ(window->language, "sk");
+    // The dialog itself, the main window and another dialog, at once.
+    EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Zvuky ");
+    EXPECT_EQ(dialog->windowTitle(), "Nastavenia");
+    EXPECT_EQ(dialog->Button_nastav_farby->text(), QString::fromUtf8("Nastaviť"));
+    EXPECT_EQ(window->Button_odoslat->text(), QString::fromUtf8("Odoslať"));
+    EXPECT_EQ(window->Form2->Button_vytvorit->text(), QString::fromUtf8("Vytvoriť"));
+    // The refilled lists keep what was chosen, now in Slovak.
+    EXPECT_EQ(dialog->ComboBox_premena->currentText(), QString::fromUtf8("Vežu"));
+    EXPECT_EQ(dialog->ComboBox_notacia->currentText(), QString::fromUtf8("Dlhú algebraickú"));
+    EXPECT_EQ(dialog->ComboBox_farby->currentText(), QString::fromUtf8("Pieskové"));
+    EXPECT_EQ(dialog->ComboBox_jazyk->currentIndex(), 1);
+    // The refill chose nothing on the player's behalf.
+    EXPECT_EQ(window->board->promotionPiece, 3);
+    EXPECT_EQ(window->board->notation, 2);
+    // A preset named in the new language is still found.
+    Choose(dialog->ComboBox_farby, 1);
+    EXPECT_EQ(dialog->pendingColor1, RGB(0, 0, 0));
+    QTest::mouseClick(dialog->Image_farba2, Qt::LeftButton, {}, QPoint(12, 12));
+    SaveDialogPicture("sk-editing");
+  });
+  // Shown again, the dialog is in Slovak with the language list on it.
+  WithDialog([&] {
+    EXPECT_EQ(dialog->ComboBox_jazyk->currentIndex(), 1);
+    EXPECT_EQ(dialog->ComboBox_farby->currentText(), QString::fromUtf8("(Momentálne nastavené)"));
+    Choose(dialog->ComboBox_jazyk, 0);
+    EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Sounds ");
+  });
+  EXPECT_EQ(window->language, "en");
+}
+
+TEST_F(MainSettings, ChangesReachTheBoardAndTheSettingsFileAtExit) {
+  WithDialog([&] {
+    Choose(dialog->ComboBox_farby, 5);  // blue and white
+    QTest::mouseClick(dialog->Button_nastav_farby, Qt::LeftButton);
+    QTest::mouseClick(dialog->CheckBox_pohyb, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(dialog->CheckBox_zvuky_chat, Qt::LeftButton, {}, QPoint(8, 8));
+    Choose(dialog->ComboBox_premena, 1);
+    Choose(dialog->ComboBox_notacia, 0);
+    Choose(dialog->ComboBox_jazyk, 1);
+  });
+  EXPECT_EQ(window->board->color1, RGB(77, 109, 146));
+  EXPECT_FALSE(window->board->showHints);
+  window.reset();  // the program closes and writes its settings
+  const std::string written = ReadFile(here_ / "settings.cfg");
+  for (const char* line : {"color1 = 9596237;", "color2 = 14150892;", "hints = 0;", "sounds_chat = 0;",
+                           "threats = 1;", "promotion = 2;", "notation = 0;", "language = sk;"})
+    EXPECT_NE(written.find(line), std::string::npos) << line;
+}
+
+TEST_F(MainSettings, TheCapturedSwitchResizesTheMoveListPanel) {
+  ASSERT_TRUE(window->board->showCaptured);
+  EXPECT_EQ(window->Image2->height(), 140);
+  WithDialog([&] { QTest::mouseClick(dialog->CheckBox_vyhodene, Qt::LeftButton, {}, QPoint(8, 8)); });
+  EXPECT_FALSE(window->board->showCaptured);
+  EXPECT_EQ(window->Image2->height(), 343);
+}
+
+}  // namespace
