@@ -1,11 +1,13 @@
-// How long a full redraw of the board image takes: the move animation of the
-// board is paced by its pauses only while drawing stays well below them.
+// How long a full redraw of the board image and one frame of the move
+// animation take: the animation is paced by its pauses only while drawing
+// stays well below them.
 // Run with QT_QPA_PLATFORM=offscreen (set by default when not given).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include "tests/view/ViewTestSupport.h"
+#include "view/BoardAnimator.h"
 #include "view/MoveList.h"
 
 namespace {
@@ -59,6 +61,27 @@ void BM_DrawMoveList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawMoveList)->Unit(benchmark::kMicrosecond);
+
+// One frame of the move animation: the copy of the board image, then the
+// moving piece (and a castling's rook) over it. The frames are 5 ms apart, so
+// a frame must stay well below a millisecond for the designed speed.
+void BM_AnimationFrame(benchmark::State& state) {
+  TBoardFixture fixture;
+  SetUpBusyBoard(*fixture.board);
+  fixture.board->DrawBoard();
+  const QImage background = fixture.image.picture().copy();
+  const bool castling = state.range(0) != 0;
+  const QImage& king = fixture.view.Picture(kKing, kWhite);
+  const QImage& rook = fixture.view.Picture(kRook, kWhite);
+  TSnimka frame{{210, 412}, {360, 412}};
+  for (auto _ : state) {
+    DrawAnimationFrame(fixture.image.picture(), background, frame, king, castling ? &rook : nullptr);
+    frame.piece.x = frame.piece.x == 210 ? 214 : 210;
+    frame.rook.x = frame.rook.x == 360 ? 356 : 360;
+    benchmark::DoNotOptimize(fixture.image.picture().constBits());
+  }
+}
+BENCHMARK(BM_AnimationFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
