@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +25,7 @@
 #include "rules/SachUnit.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
+#include "tests/view/ComboInput.h"
 #include "view/NastaveniaUnit.h"
 
 namespace fs = std::filesystem;
@@ -97,19 +97,6 @@ class MainSettings : public ::testing::Test {
     dialog->grab().save(folder + "/settings-" + name + ".png");
   }
 
-  // Picks an item of a drop-down list: opens it with a click, walks to the
-  // item with the arrow keys and presses Return.
-  static void Choose(QComboBox* box, int index) {
-    QTest::mouseClick(box, Qt::LeftButton);
-    QAbstractItemView* view = box->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-    int row = view->currentIndex().row();
-    for (; row < index; ++row) QTest::keyClick(view, Qt::Key_Down);
-    for (; row > index; --row) QTest::keyClick(view, Qt::Key_Up);
-    QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(!view->window()->isVisible());
-  }
-
   std::unique_ptr<TForm1> window;
   TForm4* dialog = nullptr;
   fs::path here_;
@@ -126,10 +113,10 @@ TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelectio
   WithDialog([&] {
     EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Sounds ");
     SaveDialogPicture("en");
-    Choose(dialog->ComboBox_premena, 2);
-    Choose(dialog->ComboBox_notacia, 2);
-    Choose(dialog->ComboBox_farby, 7);
-    Choose(dialog->ComboBox_jazyk, 1);
+    ChooseItem(dialog->ComboBox_premena, 2);
+    ChooseItem(dialog->ComboBox_notacia, 2);
+    ChooseItem(dialog->ComboBox_farby, 7);
+    ChooseItem(dialog->ComboBox_jazyk, 1);
     EXPECT_EQ(window->language, "sk");
     // The dialog itself, the main window and another dialog, at once.
     EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Zvuky ");
@@ -146,7 +133,7 @@ TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelectio
     EXPECT_EQ(window->board->promotionPiece, 3);
     EXPECT_EQ(window->board->notation, 2);
     // A preset named in the new language is still found.
-    Choose(dialog->ComboBox_farby, 1);
+    ChooseItem(dialog->ComboBox_farby, 1);
     EXPECT_EQ(dialog->pendingColor1, RGB(0, 0, 0));
     QTest::mouseClick(dialog->Image_farba2, Qt::LeftButton, {}, QPoint(12, 12));
     SaveDialogPicture("sk-editing");
@@ -155,7 +142,7 @@ TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelectio
   WithDialog([&] {
     EXPECT_EQ(dialog->ComboBox_jazyk->currentIndex(), 1);
     EXPECT_EQ(dialog->ComboBox_farby->currentText(), QString::fromUtf8("(Momentálne nastavené)"));
-    Choose(dialog->ComboBox_jazyk, 0);
+    ChooseItem(dialog->ComboBox_jazyk, 0);
     EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Sounds ");
   });
   EXPECT_EQ(window->language, "en");
@@ -163,13 +150,13 @@ TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelectio
 
 TEST_F(MainSettings, ChangesReachTheBoardAndTheSettingsFileAtExit) {
   WithDialog([&] {
-    Choose(dialog->ComboBox_farby, 5);  // blue and white
+    ChooseItem(dialog->ComboBox_farby, 5);  // blue and white
     QTest::mouseClick(dialog->Button_nastav_farby, Qt::LeftButton);
     QTest::mouseClick(dialog->CheckBox_pohyb, Qt::LeftButton, {}, QPoint(8, 8));
     QTest::mouseClick(dialog->CheckBox_zvuky_chat, Qt::LeftButton, {}, QPoint(8, 8));
-    Choose(dialog->ComboBox_premena, 1);
-    Choose(dialog->ComboBox_notacia, 0);
-    Choose(dialog->ComboBox_jazyk, 1);
+    ChooseItem(dialog->ComboBox_premena, 1);
+    ChooseItem(dialog->ComboBox_notacia, 0);
+    ChooseItem(dialog->ComboBox_jazyk, 1);
   });
   EXPECT_EQ(window->board->color1, RGB(77, 109, 146));
   EXPECT_FALSE(window->board->showHints);

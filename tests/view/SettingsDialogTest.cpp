@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,6 +17,7 @@
 #include <QTest>
 
 #include "tests/view/ViewTestSupport.h"
+#include "tests/view/ComboInput.h"
 #include "view/NastaveniaUnit.h"
 #include "view/SettingsHost.h"
 
@@ -78,18 +78,6 @@ class SettingsDialog : public ::testing::Test, public TBoardFixture {
     QApplication::processEvents();
   }
 
-  // Picks item `index` from a drop-down list as with the keyboard: opens the
-  // list with a click, walks to the item and presses Return.
-  void Choose(QComboBox* box, int index) {
-    QTest::mouseClick(box, Qt::LeftButton);
-    QAbstractItemView* view = box->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-    int row = view->currentIndex().row();
-    for (; row < index; ++row) QTest::keyClick(view, Qt::Key_Down);
-    for (; row > index; --row) QTest::keyClick(view, Qt::Key_Up);
-    QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(!view->window()->isVisible());
-  }
   // Replaces an edit's whole text by typing `text` key by key.
   void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
@@ -130,7 +118,7 @@ TEST_F(SettingsDialog, PresetsFillTheSwatchesAndThePreviewAndNastavitAppliesThem
   Open();
   for (const TPresetCase& preset : cases) {
     SCOPED_TRACE(preset.index);
-    Choose(form.ComboBox_farby, preset.index);
+    ChooseItem(form.ComboBox_farby, preset.index);
     EXPECT_EQ(Rgb(form.pendingColor1), preset.first);
     EXPECT_EQ(Rgb(form.pendingColor2), preset.second);
     // Swatches: the colour inside a 1-pixel black frame.
@@ -155,15 +143,15 @@ TEST_F(SettingsDialog, PresetsFillTheSwatchesAndThePreviewAndNastavitAppliesThem
     EXPECT_EQ(SquarePixel(1, 5, 25, 25), preset.second);  // a4, light
   }
   // "(Momentálne nastavené)" goes back to what the board has now.
-  Choose(form.ComboBox_farby, 3);
-  Choose(form.ComboBox_farby, 0);
+  ChooseItem(form.ComboBox_farby, 3);
+  ChooseItem(form.ComboBox_farby, 0);
   EXPECT_EQ(Rgb(form.pendingColor1), qRgb(52, 109, 94));
   EXPECT_EQ(Rgb(form.pendingColor2), qRgb(222, 255, 241));
 }
 
 TEST_F(SettingsDialog, NastavitWithoutConnectionStoresTheColoursWithoutDrawing) {
   Open();
-  Choose(form.ComboBox_farby, 7);
+  ChooseItem(form.ComboBox_farby, 7);
   QTest::mouseClick(form.Button_nastav_farby, Qt::LeftButton);
   EXPECT_EQ(board->color1, RGB(209, 139, 71));
   EXPECT_EQ(board->color2, RGB(255, 206, 158));
@@ -172,9 +160,9 @@ TEST_F(SettingsDialog, NastavitWithoutConnectionStoresTheColoursWithoutDrawing) 
 
 TEST_F(SettingsDialog, AnUnknownPresetNameLeavesThePendingColours) {
   Open();
-  Choose(form.ComboBox_farby, 2);
+  ChooseItem(form.ComboBox_farby, 2);
   form.ComboBox_farby->setItemText(5, QStringLiteral("Tyrkysová"));
-  Choose(form.ComboBox_farby, 5);
+  ChooseItem(form.ComboBox_farby, 5);
   EXPECT_EQ(form.pendingColor1, RGB(186, 85, 70));
   EXPECT_EQ(form.pendingColor2, RGB(240, 216, 191));
 }
@@ -288,7 +276,7 @@ TEST_F(SettingsDialog, TheScrollBarsWriteTheEditsAndTheEditedColour) {
 
 TEST_F(SettingsDialog, ColourEditsAreDroppedWithoutNastavitAndReopeningShowsTheBoard) {
   Open();
-  Choose(form.ComboBox_farby, 7);  // "Pieskové"
+  ChooseItem(form.ComboBox_farby, 7);  // "Pieskové"
   ClickSwatch(form.Image_farba2);
   Type(form.Edit_cervena, "12");
   Close();
@@ -414,12 +402,12 @@ TEST_F(SettingsDialog, ThePromotionPieceIsStoredAndReportedToTheWindow) {
   Open();
   EXPECT_EQ(form.ComboBox_premena->currentIndex(), 3);
   for (const int index : {0, 2, 1, 3}) {
-    Choose(form.ComboBox_premena, index);
+    ChooseItem(form.ComboBox_premena, index);
     EXPECT_EQ(board->promotionPiece, index + 1);
   }
   EXPECT_EQ(host.promotions, (std::vector<uint8_t>{1, 3, 2, 4}));
   // Picking the piece already chosen tells nobody anything.
-  Choose(form.ComboBox_premena, 3);
+  ChooseItem(form.ComboBox_premena, 3);
   EXPECT_EQ(host.promotions.size(), 4u);
 }
 
@@ -438,7 +426,7 @@ TEST_F(SettingsDialog, TheNotationShowsOrHidesTheMoveListWhileConnected) {
     SCOPED_TRACE(entry.index * 2 + entry.connected);
     host.connected = entry.connected;
     host.moveListShown.clear();
-    Choose(form.ComboBox_notacia, entry.index);
+    ChooseItem(form.ComboBox_notacia, entry.index);
     EXPECT_EQ(board->notation, entry.index);
     EXPECT_EQ(host.moveListShown, entry.shown);
   }
@@ -462,20 +450,20 @@ TEST_F(SettingsDialog, TheListsAreSetFromTheBoardWhenShown) {
 
 TEST_F(SettingsDialog, TheLanguageListLoadsTheChosenLanguage) {
   Open();
-  Choose(form.ComboBox_jazyk, 1);
+  ChooseItem(form.ComboBox_jazyk, 1);
   EXPECT_EQ(host.requested, std::vector<std::string>{"sk"});
   EXPECT_EQ(host.language, "sk");
   // The language in use again: nothing to load.
-  Choose(form.ComboBox_jazyk, 1);
+  ChooseItem(form.ComboBox_jazyk, 1);
   EXPECT_EQ(host.requested.size(), 1u);
-  Choose(form.ComboBox_jazyk, 0);
+  ChooseItem(form.ComboBox_jazyk, 0);
   EXPECT_EQ(host.requested, (std::vector<std::string>{"sk", "en"}));
 }
 
 TEST_F(SettingsDialog, ALanguageThatCannotBeLoadedPutsTheListBack) {
   host.languageAvailable = false;
   Open();
-  Choose(form.ComboBox_jazyk, 1);
+  ChooseItem(form.ComboBox_jazyk, 1);
   EXPECT_EQ(host.requested, std::vector<std::string>{"sk"});
   EXPECT_EQ(form.ComboBox_jazyk->currentIndex(), 0);
 }
@@ -520,8 +508,8 @@ TEST_F(SettingsDialog, FillingTheControlsChangesNothing) {
 TEST_F(SettingsDialog, SwitchesChangedStayAcrossShowings) {
   Open();
   QTest::mouseClick(form.CheckBox_animacie, Qt::LeftButton, {}, QPoint(8, 8));
-  Choose(form.ComboBox_notacia, 2);
-  Choose(form.ComboBox_premena, 0);
+  ChooseItem(form.ComboBox_notacia, 2);
+  ChooseItem(form.ComboBox_premena, 0);
   Close();
   Open();
   EXPECT_FALSE(form.CheckBox_animacie->isChecked());
