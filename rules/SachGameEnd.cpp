@@ -20,20 +20,20 @@ uint8_t TSachovnica::BuildLegalMoves(bool& inCheck) {
   return AddKingMoves(inCheck);
 }
 
-uint8_t TSachovnica::Evaluate() {
+TOutcome TSachovnica::Evaluate() {
   bool inCheck = false;
   const uint8_t status = BuildLegalMoves(inCheck);
   if (inCheck) {
-    if (status == 0) return kOutcomeCheckmate;
+    if (status == 0) return TOutcome::Checkmate;
     if (checkNotice && host_ != nullptr) {
       const std::string text = host_->Text("FCHESS_MSG_CHESS");
       if (!text.empty()) host_->ShowMessage("Morvane", text, TMsgIcon::Information);
     }
-    return kOutcomeGoesOn;
+    return TOutcome::GoesOn;
   }
-  if (status == 0) return kOutcomeBareKings;
-  if (status == 2) return kOutcomeStalemate;
-  return kOutcomeGoesOn;
+  if (status == 0) return TOutcome::BareKings;
+  if (status == 2) return TOutcome::Stalemate;
+  return TOutcome::GoesOn;
 }
 
 bool TSachovnica::InCheck() const {
@@ -46,7 +46,7 @@ bool TSachovnica::InCheck() const {
   return false;
 }
 
-uint64_t TSachovnica::PositionKey(const TPozicia& position) {
+uint64_t TPositionHistory::Key(const TPozicia& position) {
   uint64_t key = 0;
   for (int column = 0; column < 8; ++column)
     for (int row = 0; row < 8; ++row) {
@@ -63,41 +63,72 @@ uint64_t TSachovnica::PositionKey(const TPozicia& position) {
   return key;
 }
 
-void TSachovnica::RecordPosition() {
-  // Two positions are the same when every square holds the same piece (kind
-  // and colour) or is empty in both. The side to move, the castling rights
-  // and the en-passant chances are not compared; both programs count alike.
-  if (positionCounts.size() != positions.size()) positionCounts.resize(positions.size(), 1);
-  if (positionKeys_.size() != positions.size()) {
-    positionKeys_.clear();
-    for (const TPozicia& stored : positions) positionKeys_.push_back(PositionKey(stored));
-  }
-  const uint64_t key = PositionKey(squares);
-  for (size_t i = 0; i < positions.size(); ++i) {
-    if (positionKeys_[i] == key && positions[i] == squares) {
-      ++positionCounts[i];
-      positionHistory.push_back(static_cast<int32_t>(i));
+void TPositionHistory::Clear() {
+  stored_.clear();
+  plies_.clear();
+}
+
+void TPositionHistory::Start(const TPozicia& position) {
+  Clear();
+  Record(position);
+}
+
+void TPositionHistory::Record(const TPozicia& position) {
+  // The first equal stored position, found by its key and then confirmed
+  // square by square.
+  const uint64_t key = Key(position);
+  for (size_t i = 0; i < stored_.size(); ++i) {
+    if (stored_[i].key == key && stored_[i].position == position) {
+      ++stored_[i].count;
+      plies_.push_back(static_cast<int32_t>(i));
       return;
     }
   }
-  positions.push_back(squares);
-  positionKeys_.push_back(key);
-  positionCounts.push_back(1);
-  positionHistory.push_back(static_cast<int32_t>(positions.size() - 1));
+  stored_.push_back(TStoredPosition{position, key, 1});
+  plies_.push_back(static_cast<int32_t>(stored_.size() - 1));
 }
 
-bool TSachovnica::IsThreefold() const {
-  // A position on the board for the third time ends the game in a draw.
-  for (const int32_t count : positionCounts)
-    if (count >= 3) return true;
+void TPositionHistory::ReplaceLast(const TPozicia& position) {
+  if (!plies_.empty()) {
+    // Take the last ply back. A position counted only by the last ply was
+    // first seen there, so it is the last one stored and goes with it.
+    const auto index = static_cast<size_t>(plies_.back());
+    plies_.pop_back();
+    if (--stored_[index].count == 0) stored_.pop_back();
+  }
+  Record(position);
+}
+
+const TPozicia* TPositionHistory::PositionAfter(int32_t ply) const {
+  if (ply < 0 || ply > LastPly()) return nullptr;
+  return &stored_[static_cast<size_t>(plies_[static_cast<size_t>(ply)])].position;
+}
+
+int32_t TPositionHistory::Occurrences(int32_t ply) const {
+  if (ply < 0 || ply > LastPly()) return 0;
+  return stored_[static_cast<size_t>(plies_[static_cast<size_t>(ply)])].count;
+}
+
+bool TPositionHistory::IsThreefold() const {
+  for (const TStoredPosition& entry : stored_)
+    if (entry.count >= 3) return true;
   return false;
 }
 
-uint8_t TSachovnica::DecideOutcome() {
+void TSachovnica::RecordPosition() { history_.Record(squares); }
+
+void TSachovnica::ReplaceLastPosition() { history_.ReplaceLast(squares); }
+
+bool TSachovnica::IsThreefold() const {
+  // A position on the board for the third time ends the game in a draw.
+  return history_.IsThreefold();
+}
+
+TOutcome TSachovnica::DecideOutcome() {
   // Fifty-move rule: fifty half-moves of both players together (twenty-five
   // each) without a capture or a pawn move end the game in a draw. It is
   // tested before the repetition and before checkmate.
-  if (halfmoveClock >= 50) return kOutcomeFiftyMoves;
-  if (IsThreefold()) return kOutcomeThreefold;
+  if (halfmoveClock >= 50) return TOutcome::FiftyMoves;
+  if (IsThreefold()) return TOutcome::Threefold;
   return Evaluate();
 }

@@ -5,14 +5,6 @@
 
 namespace {
 
-// The position after `ply` half-moves of the game's history, or none.
-const TPozicia* PositionAfter(const TSachovnica& board, int32_t ply) {
-  if (ply < 0 || ply >= static_cast<int32_t>(board.positionHistory.size())) return nullptr;
-  const int32_t index = board.positionHistory[static_cast<std::size_t>(ply)];
-  if (index < 0 || index >= static_cast<int32_t>(board.positions.size())) return nullptr;
-  return &board.positions[static_cast<std::size_t>(index)];
-}
-
 bool Inside(int column, int row) { return column >= 1 && column <= 8 && row >= 1 && row <= 8; }
 
 // The point that centres a picture in the square whose corner is given.
@@ -71,8 +63,8 @@ TBoardClick ClickBoard(TSachovnica& board, bool left, bool right, bool turnNotic
   const uint8_t row = board.RowAt(y);
   if (board.selectedSquare != 0 && board.IsMoveTarget(column, row)) {
     const TSuradnice from{board.SelectedColumn(), board.SelectedRow()};
-    const TOwnMoveResult result = board.MakeOwnMove(column, row);
-    if (static_cast<uint8_t>(result) != kMoveRefused) {
+    const TMoveResult result = board.MakeOwnMove(column, row);
+    if (result != TMoveResult::Refused) {
       click.kind = TClickKind::Move;
       click.from = from;
       click.to = {column, row};
@@ -96,9 +88,10 @@ TBoardClick ClickBoard(TSachovnica& board, bool left, bool right, bool turnNotic
   return click;
 }
 
-uint8_t CastlingCode(TOwnMoveResult result) {
-  const auto code = static_cast<uint8_t>(result);
-  return code == 1 || code == 2 ? code : 0;
+uint8_t CastlingCode(TMoveResult result) {
+  return result == TMoveResult::CastleShort || result == TMoveResult::CastleLong
+             ? static_cast<uint8_t>(result)
+             : 0;
 }
 
 // ---- Animation ----
@@ -134,7 +127,7 @@ std::optional<TAnimacia> PlanAnimation(const TSachovnica& board, uint8_t fromCol
                                        const TPictureSizes& sizes) {
   if (!Inside(fromColumn, fromRow) || !Inside(toColumn, toRow)) return std::nullopt;
   const int32_t ply = board.LastPly() - back;
-  const TPozicia* source = PositionAfter(board, ply);
+  const TPozicia* source = board.History().PositionAfter(ply);
   if (source == nullptr) return std::nullopt;
   const PTKamen& mover = (*source)[fromColumn - 1][fromRow - 1];
   if (!mover) return std::nullopt;

@@ -7,15 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "rules/SachUnit.h"
 
 // ---- Clicks on the board ----
-
-// What MakeOwnMove returns.
-using TOwnMoveResult = decltype(std::declval<TSachovnica&>().MakeOwnMove(0, 0));
 
 enum class TClickKind {
   Ignored,    // nothing changed
@@ -27,7 +23,7 @@ struct TBoardClick {
   TClickKind kind = TClickKind::Ignored;
   TSuradnice from;  // a move's squares
   TSuradnice to;
-  TOwnMoveResult result{};  // MakeOwnMove's result for a move
+  TMoveResult result = TMoveResult::Normal;  // MakeOwnMove's result for a move
 };
 
 // The conditions under which the board takes a click at all: no past position
@@ -45,7 +41,7 @@ TBoardClick ClickBoard(TSachovnica& board, bool left, bool right, bool turnNotic
 
 // The castling code AnimateMove takes for a move result: 1 short, 2 long,
 // 0 for every other move.
-uint8_t CastlingCode(TOwnMoveResult result);
+uint8_t CastlingCode(TMoveResult result);
 
 // ---- Move animation ----
 

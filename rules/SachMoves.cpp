@@ -92,7 +92,7 @@ bool TSachovnica::IsMoveTarget(uint8_t column, uint8_t row) const {
   return (MoveSet(column, row) & SquareBit(selectedSquare)) != 0;
 }
 
-uint8_t TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
+TMoveResult TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
   // Only a move of the move sets is made: anything else would corrupt the game.
   if (!IsMoveTarget(column, row)) return kMoveRefused;
   const uint8_t fc = SelectedColumn();
@@ -113,7 +113,7 @@ uint8_t TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
 
   halfmoveClock = Bump(halfmoveClock, 1);
   BuildMoveTexts(fc, fr, column, row);
-  uint8_t result = kMoveNormal;
+  TMoveResult result = TMoveResult::Normal;
   if (target) {
     halfmoveClock = 0;
     CountCapture(target->kind, Opponent());
@@ -129,7 +129,7 @@ uint8_t TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
     lastMoveText = lastLongMoveText = shortCastle ? "O-O" : "O-O-O";
     EnterOwnTexts(lastMoveText, lastLongMoveText);
     castlingState = 3;
-    result = shortCastle ? kMoveCastleShort : kMoveCastleLong;
+    result = shortCastle ? TMoveResult::CastleShort : TMoveResult::CastleLong;
   } else {
     TKamen placed = mover;
     if (mover.kind == kPawn && row == LastRow(own)) {
@@ -143,7 +143,7 @@ uint8_t TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
     if (enPassant) {
       At(ColumnOf(enPassantSquare), RowOf(enPassantSquare)).reset();
       CountCapture(kPawn, Opponent());
-      result = kMoveEnPassant;
+      result = TMoveResult::EnPassant;
     }
   }
 
@@ -170,7 +170,7 @@ uint8_t TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
   return result;
 }
 
-uint8_t TSachovnica::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
+TOutcome TSachovnica::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
   if (!Inside(fc, fr) || !Inside(tc, tr) || (fc == tc && fr == tr)) return kMoveRefused;
   const uint8_t own = Own();
   const uint8_t theirs = Opponent();
@@ -231,11 +231,11 @@ uint8_t TSachovnica::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint8
   return DecideOutcome();
 }
 
-uint8_t TSachovnica::Castle(bool own, uint8_t side) {
-  if (side != kMoveCastleShort && side != kMoveCastleLong) return kMoveRefused;
+TOutcome TSachovnica::Castle(bool own, uint8_t side) {
+  if (side != 1 && side != 2) return kMoveRefused;
   const uint8_t colour = own ? Own() : Opponent();
   const int home = HomeRow(colour);
-  const bool kingSide = side == kMoveCastleShort;
+  const bool kingSide = side == 1;
   const int rookFrom = kingSide ? 8 : 1;
   const int rookTo = kingSide ? 6 : 4;
   const int kingTo = kingSide ? 7 : 3;

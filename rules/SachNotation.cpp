@@ -92,4 +92,4 @@ std::string TSachovnica::MoveText(int32_t row, uint8_t colour, bool algebraic) c
 
 int32_t TSachovnica::LastMoveRow() const { return static_cast<int32_t>(moveTexts.size()) - 1; }
 
-int32_t TSachovnica::LastPly() const { return static_cast<int32_t>(positionHistory.size()) - 1; }
+int32_t TSachovnica::LastPly() const { return history_.LastPly(); }

@@ -52,10 +52,7 @@ void TSachovnica::ClearPosition(bool clearHistory) {
   moves.clear();
   moveTexts.clear();
   longMoveTexts.clear();
-  positionHistory.clear();
-  positionCounts.clear();
-  positions.clear();
-  positionKeys_.clear();
+  history_.Clear();
 }
 
 void TSachovnica::PlaceInitialPieces() {
@@ -69,12 +66,7 @@ void TSachovnica::PlaceInitialPieces() {
   }
 }
 
-void TSachovnica::StartHistory() {
-  positionCounts.assign(1, 1);
-  positionHistory.assign(1, 0);
-  positions.assign(1, squares);
-  positionKeys_.assign(1, PositionKey(squares));
-}
+void TSachovnica::StartHistory() { history_.Start(squares); }
 
 void TSachovnica::CloseMoveList() { moves.push_back(TTah{}); }
 

@@ -23,22 +23,35 @@ enum : int32_t { kPawn = 0, kKnight = 1, kBishop = 2, kRook = 3, kQueen = 4, kKi
 // Colours.
 enum : uint8_t { kBlack = 0, kWhite = 1 };
 
-// Outcome codes of ApplyOpponentMove, Castle and Evaluate.
-enum : uint8_t {
-  kOutcomeCheckmate = 0,   // the local player is checkmated
-  kOutcomeGoesOn = 1,      // the game goes on
-  kOutcomeBareKings = 2,   // only the two kings are left
-  kOutcomeStalemate = 3,   // the local player has no legal move and is not in check
-  kOutcomeThreefold = 4,   // a position has occurred for the third time
-  kOutcomeFiftyMoves = 5,  // fifty half-moves without a capture or a pawn move
+// Outcome of ApplyOpponentMove, Castle and Evaluate, seen from the local player.
+enum class TOutcome : uint8_t {
+  Checkmate = 0,   // the local player is checkmated
+  GoesOn = 1,      // the game goes on
+  BareKings = 2,   // only the two kings are left
+  Stalemate = 3,   // the local player has no legal move and is not in check
+  Threefold = 4,   // a position has occurred for the third time
+  FiftyMoves = 5,  // fifty half-moves without a capture or a pawn move
+  Refused = 255,   // the board refused the move and left the position unchanged
 };
 
-// Results of MakeOwnMove.
-enum : uint8_t { kMoveNormal = 0, kMoveCastleShort = 1, kMoveCastleLong = 2, kMoveEnPassant = 3 };
+// Result of MakeOwnMove. The castling values are also the sides that Castle
+// takes (1 king's side, 2 queen's side).
+enum class TMoveResult : uint8_t {
+  Normal = 0,
+  CastleShort = 1,
+  CastleLong = 2,
+  EnPassant = 3,
+  Refused = 255,  // the board refused the move and left the position unchanged
+};
 
-// Value of MakeOwnMove/ApplyOpponentMove/Castle when the board refuses a move
-// (squares off the board, no piece to move): the position is left unchanged.
-inline constexpr uint8_t kMoveRefused = 255;
+// The refusal of a move, whichever of the two results a call gives: it
+// converts to TOutcome::Refused and to TMoveResult::Refused, so that
+// `result == kMoveRefused` reads the same for both.
+struct TMoveRefused {
+  constexpr operator TOutcome() const { return TOutcome::Refused; }
+  constexpr operator TMoveResult() const { return TMoveResult::Refused; }
+};
+inline constexpr TMoveRefused kMoveRefused{};
 
 struct TSuradnice {
   uint8_t column = 0;
@@ -62,6 +75,63 @@ constexpr TMnozina SquareBit(unsigned n) { return n == 0 ? 0 : TMnozina{1} << (n
 template <typename T>
 using TPlocha = std::array<std::array<T, 8>, 8>;
 using TPozicia = TPlocha<PTKamen>;
+
+// The positions a game has gone through, for the repetition rule and for
+// showing past positions. Each distinct position is stored once, with its
+// repetition key (a 64-bit digest of its pieces) and how often it has
+// occurred; each ply names the stored position reached after that many
+// half-moves (ply 0 is the starting position). Two positions are the same
+// when every square holds the same piece (kind and colour) or is empty in
+// both; the side to move, castling rights and en-passant chances are not
+// compared, so that both programs count alike.
+//
+// The operations keep these true at all times: every stored position is named
+// by at least one ply, its count is the number of plies that name it, its key
+// is the digest of its pieces, and no two stored positions are equal.
+class TPositionHistory {
+ public:
+  struct TStoredPosition {
+    TPozicia position{};
+    uint64_t key = 0;   // Key(position)
+    int32_t count = 0;  // plies that name this position, at least 1
+    friend bool operator==(const TStoredPosition&, const TStoredPosition&) = default;
+  };
+
+  // Empties the history: no plies, no stored positions.
+  void Clear();
+  // Starts a game's history at `position`: ply 0, counted once.
+  void Start(const TPozicia& position);
+  // Enters `position` as the position after one more half-move: an equal
+  // stored position is counted once more, otherwise it is stored.
+  void Record(const TPozicia& position);
+  // Replaces the position of the last ply by `position`, leaving the history
+  // exactly as if `position` had been recorded instead. An empty history is
+  // started with it.
+  void ReplaceLast(const TPozicia& position);
+
+  bool Empty() const { return plies_.empty(); }
+  // The last ply (the number of half-moves recorded after the start), or -1.
+  int32_t LastPly() const { return static_cast<int32_t>(plies_.size()) - 1; }
+  // The position after `ply` half-moves, or null outside 0..LastPly().
+  const TPozicia* PositionAfter(int32_t ply) const;
+  // How often the position after `ply` half-moves has occurred so far
+  // (0 outside 0..LastPly()).
+  int32_t Occurrences(int32_t ply) const;
+  // Some position has occurred three times (or more).
+  bool IsThreefold() const;
+
+  // The distinct positions in the order they first occurred, and for each ply
+  // the index of its position among them.
+  const std::vector<TStoredPosition>& Positions() const { return stored_; }
+  const std::vector<int32_t>& Plies() const { return plies_; }
+
+  // The repetition key of a position: equal positions have equal keys.
+  static uint64_t Key(const TPozicia& position);
+
+ private:
+  std::vector<TStoredPosition> stored_;
+  std::vector<int32_t> plies_;
+};
 
 // A half-move: from and to. The record 0,0,0,0 closes a finished game's list.
 struct TTah {
@@ -140,10 +210,9 @@ class TSachovnica {
   bool moveSounds = true;
   uint8_t promotionPiece = kQueen;
   uint8_t opponentPromotionPiece = 0;
-  uint8_t notation = 1;                  // 0 none, 1 algebraic, 2 long algebraic
-  std::vector<TPozicia> positions;       // distinct positions of the game
-  std::vector<int32_t> positionCounts;   // occurrences of each of positions
-  std::vector<int32_t> positionHistory;  // index into positions after each half-move
+  uint8_t notation = 1;  // 0 none, 1 algebraic, 2 long algebraic
+  // (The history of positions follows here in the board's order; it keeps its
+  // own invariant and is read through History().)
   uint8_t pendingTimeMode = 0;
   uint8_t pendingLimitMinutes = 5;
   uint8_t pendingLimitSeconds = 0;
@@ -198,9 +267,11 @@ class TSachovnica {
 
   // ---- Moves and legality ----
   bool IsMoveTarget(uint8_t column, uint8_t row) const;
-  uint8_t MakeOwnMove(uint8_t column, uint8_t row);
-  uint8_t ApplyOpponentMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow);
-  uint8_t Castle(bool own, uint8_t side);
+  TMoveResult MakeOwnMove(uint8_t column, uint8_t row);
+  TOutcome ApplyOpponentMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow);
+  TOutcome Castle(bool own, uint8_t side);
+  // The same, with the side given as MakeOwnMove's castling result.
+  TOutcome Castle(bool own, TMoveResult side) { return Castle(own, static_cast<uint8_t>(side)); }
   // Whether the opponent may legally make this move in the live position: the
   // move generation above covers only the local player, so a move that
   // arrives is checked here before ApplyOpponentMove takes it. Castling is not
@@ -222,10 +293,17 @@ class TSachovnica {
   uint8_t AddKingMoves(bool inCheck);
 
   // ---- Game end ----
-  uint8_t Evaluate();
+  TOutcome Evaluate();
   bool InCheck() const;
+  // Enters the live position into the history as the position after one
+  // more half-move.
   void RecordPosition();
+  // Replaces the last entry of the history by the live position, as if it
+  // had been recorded in its place (a replay that corrects the last position).
+  void ReplaceLastPosition();
   bool IsThreefold() const;
+  // The history of positions, read-only: past positions by ply, repetitions.
+  const TPositionHistory& History() const { return history_; }
 
   // ---- Notation and move lists ----
   void BuildMoveTexts(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow);
@@ -269,7 +347,7 @@ class TSachovnica {
   void SettleEnPassant(TSuradnice king);
   // Fifty-move rule, repetition, then Evaluate: the outcome after an
   // opponent's move or castling.
-  uint8_t DecideOutcome();
+  TOutcome DecideOutcome();
   // Writes the local move's two texts into the last row of both move lists.
   void EnterOwnTexts(const std::string& text, const std::string& longText);
   // Adds a captured piece to the tallies of its colour.
@@ -277,13 +355,11 @@ class TSachovnica {
 
   // A 64-bit digest of the pieces of a position, to find a repeated position
   // without comparing every square of every stored one.
-  static uint64_t PositionKey(const TPozicia& position);
 
   TSachovnicaHost* host_ = nullptr;
-  // The digests of `positions`, entry by entry. Only the board object adds to
-  // or replaces `positions`; the digests are rebuilt whenever their number
-  // differs from that of the positions.
-  std::vector<uint64_t> positionKeys_;
+  // The positions of the game so far (StartHistory, RecordPosition,
+  // ReplaceLastPosition; emptied by ClearPosition with its history).
+  TPositionHistory history_;
   // Pawns offered an en-passant capture, held while Evaluate rebuilds the sets.
   TMnozina enPassantPawns_ = 0;
 };

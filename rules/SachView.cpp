@@ -37,7 +37,7 @@ bool TSachovnica::DrawPly(int32_t ply) {
 
 void TSachovnica::DrawCaptured() {
   // Only once a game has been set up.
-  if (showCaptured && !positions.empty() && host_ != nullptr) host_->PaintCaptured(*this);
+  if (showCaptured && !history_.Empty() && host_ != nullptr) host_->PaintCaptured(*this);
 }
 
 uint8_t TSachovnica::ColumnAt(int32_t x) const {

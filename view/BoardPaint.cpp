@@ -110,11 +110,9 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   const TPozicia* shown = &board.squares;
   const TTah* lastMove = nullptr;
   if (past) {
-    // A history that does not name a stored position leaves the image as it is.
-    if (static_cast<size_t>(ply) >= board.positionHistory.size()) return;
-    const int32_t index = board.positionHistory[static_cast<size_t>(ply)];
-    if (index < 0 || static_cast<size_t>(index) >= board.positions.size()) return;
-    shown = &board.positions[static_cast<size_t>(index)];
+    // A ply beyond the history leaves the image as it is.
+    shown = board.History().PositionAfter(ply);
+    if (shown == nullptr) return;
     if (ply > 0 && static_cast<size_t>(ply) <= board.moves.size())
       lastMove = &board.moves[static_cast<size_t>(ply - 1)];
   } else if (!board.moves.empty()) {

@@ -211,9 +211,9 @@ TEST(GameMessageCodec, CarriesEveryMoveTheBoardWrites) {
       mover.ClearSelection();
 
       std::string payload = {char('0' + fc), char('0' + fr), char('0' + tc), char('0' + tr)};
-      if (result == kMoveCastleShort)
+      if (result == TMoveResult::CastleShort)
         payload = "ros1" + payload + "tahO-O";
-      else if (result == kMoveCastleLong)
+      else if (result == TMoveResult::CastleLong)
         payload = "ros2" + payload + "tahO-O-O";
       else
         payload += "tah1" + mover.MoveText(mover.LastMoveRow(), mover.ownColour, true) + "tah0" +
@@ -222,7 +222,7 @@ TEST(GameMessageCodec, CarriesEveryMoveTheBoardWrites) {
       ASSERT_TRUE(parsed.has_value()) << payload;
       ASSERT_EQ(FormatGameMessage(*parsed), payload);
 
-      uint8_t outcome;
+      TOutcome outcome;
       if (const auto* castling = std::get_if<TMsgCastling>(&*parsed)) {
         ++castlings;
         outcome = receiver.Castle(false, castling->side);
@@ -240,7 +240,7 @@ TEST(GameMessageCodec, CarriesEveryMoveTheBoardWrites) {
         receiver.EnterOpponentText(move.longText, false);
       }
       ASSERT_TRUE(boards[kWhite].squares == boards[kBlack].squares) << payload;
-      if (outcome != kOutcomeGoesOn) break;
+      if (outcome != TOutcome::GoesOn) break;
     }
   }
   // The run must have reached the special texts to prove anything.

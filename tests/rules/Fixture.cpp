@@ -23,7 +23,7 @@ std::string SquareName(uint8_t n) {
   return {static_cast<char>('a' + c - 1), static_cast<char>('0' + 9 - r)};
 }
 
-uint8_t Place(TSachovnica& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState) {
+TOutcome Place(TSachovnica& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState) {
   board.ClearPosition(true);
   int row = 1;
   int column = 1;
@@ -101,19 +101,50 @@ std::vector<int> MoveCodes(const TSachovnica& board) {
   return out;
 }
 
-uint8_t Own(TSachovnica& board, std::string_view move) {
+TMoveResult Own(TSachovnica& board, std::string_view move) {
   const TSuradnice from = Sq(move.substr(0, 2));
   const TSuradnice to = Sq(move.substr(2, 2));
   board.SelectSquare(from.column, from.row);
-  const uint8_t result = board.MakeOwnMove(to.column, to.row);
+  const TMoveResult result = board.MakeOwnMove(to.column, to.row);
   board.ClearSelection();
   return result;
 }
 
-uint8_t Opponent(TSachovnica& board, std::string_view move) {
+TOutcome Opponent(TSachovnica& board, std::string_view move) {
   const TSuradnice from = Sq(move.substr(0, 2));
   const TSuradnice to = Sq(move.substr(2, 2));
   return board.ApplyOpponentMove(from.column, from.row, to.column, to.row);
+}
+
+std::vector<int32_t> Counts(const TSachovnica& board) {
+  std::vector<int32_t> out;
+  for (const auto& entry : board.History().Positions()) out.push_back(entry.count);
+  return out;
+}
+
+::testing::AssertionResult HistoryHolds(const TSachovnica& board) {
+  const TPositionHistory& history = board.History();
+  const auto& stored = history.Positions();
+  std::vector<int32_t> named(stored.size(), 0);
+  size_t firstSeen = 0;  // stored positions met so far, in ply order
+  for (size_t ply = 0; ply < history.Plies().size(); ++ply) {
+    const int32_t index = history.Plies()[ply];
+    if (index < 0 || static_cast<size_t>(index) >= stored.size())
+      return ::testing::AssertionFailure() << "ply " << ply << " names " << index;
+    if (named[static_cast<size_t>(index)]++ == 0 && static_cast<size_t>(index) != firstSeen++)
+      return ::testing::AssertionFailure() << "position " << index << " stored out of order";
+  }
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i].count != named[i] || stored[i].count < 1)
+      return ::testing::AssertionFailure()
+             << "position " << i << " counted " << stored[i].count << ", named " << named[i] << " times";
+    if (stored[i].key != TPositionHistory::Key(stored[i].position))
+      return ::testing::AssertionFailure() << "position " << i << " carries a stale key";
+    for (size_t j = 0; j < i; ++j)
+      if (stored[j].position == stored[i].position)
+        return ::testing::AssertionFailure() << "positions " << j << " and " << i << " are the same";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace fixture

@@ -2,11 +2,14 @@
 // its legal moves back as names like "e2e4".
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "rules/SachUnit.h"
+#include "tests/rules/Printers.h"
 
 namespace fixture {
 
@@ -20,7 +23,7 @@ std::string SquareName(uint8_t n);
 // emptied board with a fresh history, as if the opponent had just moved:
 // threats computed, then the local player's position evaluated. Returns the
 // outcome of that evaluation.
-uint8_t Place(TSachovnica& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState = 3);
+TOutcome Place(TSachovnica& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState = 3);
 
 // The FEN placement of the board's position.
 std::string Placement(const TSachovnica& board);
@@ -34,10 +37,19 @@ std::vector<int> MoveCodes(const TSachovnica& board);
 
 // Selects the piece on the first square of "e2e4" and moves it with
 // MakeOwnMove; returns what MakeOwnMove returns.
-uint8_t Own(TSachovnica& board, std::string_view move);
+TMoveResult Own(TSachovnica& board, std::string_view move);
 
 // ApplyOpponentMove of "e7e5".
-uint8_t Opponent(TSachovnica& board, std::string_view move);
+TOutcome Opponent(TSachovnica& board, std::string_view move);
+
+// The occurrence count of each stored position of the board's history.
+std::vector<int32_t> Counts(const TSachovnica& board);
+
+// Whether the board's history keeps its invariant: every ply names a stored
+// position, each stored position is named by a ply and counted once per ply
+// that names it, carries the key of its pieces, differs from every other one,
+// and is stored in the order of first occurrence.
+::testing::AssertionResult HistoryHolds(const TSachovnica& board);
 
 // A host that records what the board asks of the windows.
 class RecordingHost : public TSachovnicaHost {

@@ -146,10 +146,10 @@ TEST(StartingPosition, BlackSeesItsOwnMovesAfterNewGame) {
 TEST(EnPassant, TheChanceEndsWithTheOpponentsNextMove) {
   TSachovnica board;
   fixture::Place(board, "4k3/3p3p/8/4P3/8/8/8/4K3", kWhite);
-  ASSERT_EQ(fixture::Opponent(board, "d7d5"), kOutcomeGoesOn);
+  ASSERT_EQ(fixture::Opponent(board, "d7d5"), TOutcome::GoesOn);
   EXPECT_TRUE(LegalMoves(board).count("e5d6"));
-  ASSERT_EQ(fixture::Own(board, "e1e2"), kMoveNormal);
-  ASSERT_EQ(fixture::Opponent(board, "h7h6"), kOutcomeGoesOn);
+  ASSERT_EQ(fixture::Own(board, "e1e2"), TMoveResult::Normal);
+  ASSERT_EQ(fixture::Opponent(board, "h7h6"), TOutcome::GoesOn);
   EXPECT_FALSE(LegalMoves(board).count("e5d6"));
   EXPECT_EQ(board.enPassantSquare, 0);
 }
@@ -157,8 +157,8 @@ TEST(EnPassant, TheChanceEndsWithTheOpponentsNextMove) {
 TEST(EnPassant, OwnCaptureRemovesThePawnBesideAndReturnsThree) {
   TSachovnica board;
   fixture::Place(board, "4k3/6pp/8/6P1/8/8/8/4K3", kWhite);
-  ASSERT_EQ(fixture::Opponent(board, "h7h5"), kOutcomeGoesOn);
-  EXPECT_EQ(fixture::Own(board, "g5h6"), kMoveEnPassant);
+  ASSERT_EQ(fixture::Opponent(board, "h7h5"), TOutcome::GoesOn);
+  EXPECT_EQ(fixture::Own(board, "g5h6"), TMoveResult::EnPassant);
   EXPECT_EQ(fixture::Placement(board), "4k3/6p1/7P/8/8/8/8/4K3");
   EXPECT_EQ(board.capturedCount[kPawn][kBlack], 1);
   EXPECT_EQ(board.capturedValue[kBlack], 1);
@@ -168,8 +168,8 @@ TEST(EnPassant, OwnCaptureRemovesThePawnBesideAndReturnsThree) {
 TEST(EnPassant, OpponentsCaptureRemovesTheLocalPawn) {
   TSachovnica board;
   fixture::Place(board, "4k3/8/8/8/3p4/8/4P3/4K3", kWhite);
-  ASSERT_EQ(fixture::Own(board, "e2e4"), kMoveNormal);
-  EXPECT_EQ(fixture::Opponent(board, "d4e3"), kOutcomeGoesOn);
+  ASSERT_EQ(fixture::Own(board, "e2e4"), TMoveResult::Normal);
+  EXPECT_EQ(fixture::Opponent(board, "d4e3"), TOutcome::GoesOn);
   EXPECT_EQ(fixture::Placement(board), "4k3/8/8/8/8/4p3/8/4K3");
   EXPECT_EQ(board.capturedCount[kPawn][kWhite], 1);
   EXPECT_EQ(board.capturedValue[kWhite], 1);
@@ -180,7 +180,7 @@ TEST(Promotion, LocalPawnBecomesThePromotionPiece) {
     TSachovnica board;
     fixture::Place(board, "7k/4P3/8/8/8/8/8/K7", kWhite);
     board.promotionPiece = piece;
-    EXPECT_EQ(fixture::Own(board, "e7e8"), kMoveNormal);
+    EXPECT_EQ(fixture::Own(board, "e7e8"), TMoveResult::Normal);
     ASSERT_TRUE(board.At(5, 1).has_value());
     EXPECT_EQ(*board.At(5, 1), (TKamen{piece, kWhite}));
   }
@@ -212,7 +212,7 @@ TEST(Promotion, BlackLocalPawnPromotesOnRankOne) {
   TSachovnica board;
   fixture::Place(board, "k7/8/8/8/8/8/4p3/7K", kBlack);
   board.promotionPiece = kRook;
-  EXPECT_EQ(fixture::Own(board, "e2e1"), kMoveNormal);
+  EXPECT_EQ(fixture::Own(board, "e2e1"), TMoveResult::Normal);
   EXPECT_EQ(*board.At(5, 8), (TKamen{kRook, kBlack}));
 }
 
@@ -244,9 +244,12 @@ TEST(CastlingRights, FollowRookAndKingMovesAndCapturesInTheCorner) {
   for (const auto& c : cases) {
     TSachovnica board;
     fixture::Place(board, c.placement, kWhite, 0);
-    for (const Step& step : c.steps)
-      ASSERT_NE(step.own ? fixture::Own(board, step.move) : fixture::Opponent(board, step.move), kMoveRefused)
-          << c.name << " " << step.move;
+    for (const Step& step : c.steps) {
+      if (step.own)
+        ASSERT_NE(fixture::Own(board, step.move), kMoveRefused) << c.name << " " << step.move;
+      else
+        ASSERT_NE(fixture::Opponent(board, step.move), kMoveRefused) << c.name << " " << step.move;
+    }
     EXPECT_EQ(board.castlingState, c.state) << c.name;
     const std::set<std::string> offered = LegalMoves(board);
     EXPECT_EQ(offered.count("e1g1") == 1, board.At(5, 8) && (c.state == 0 || c.state == 1)) << c.name;
@@ -256,24 +259,24 @@ TEST(CastlingRights, FollowRookAndKingMovesAndCapturesInTheCorner) {
 TEST(Castling, OwnCastlingMovesKingAndRookAndReturnsItsSide) {
   TSachovnica board;
   fixture::Place(board, "r3k2r/8/8/8/8/8/8/R3K2R", kWhite, 0);
-  EXPECT_EQ(fixture::Own(board, "e1g1"), kMoveCastleShort);
+  EXPECT_EQ(fixture::Own(board, "e1g1"), TMoveResult::CastleShort);
   EXPECT_EQ(fixture::Placement(board), "r3k2r/8/8/8/8/8/8/R4RK1");
   EXPECT_EQ(board.moves.back(), (TTah{{5, 8}, {7, 8}}));
   fixture::Place(board, "r3k2r/8/8/8/8/8/8/R3K2R", kWhite, 0);
-  EXPECT_EQ(fixture::Own(board, "e1c1"), kMoveCastleLong);
+  EXPECT_EQ(fixture::Own(board, "e1c1"), TMoveResult::CastleLong);
   EXPECT_EQ(fixture::Placement(board), "r3k2r/8/8/8/8/8/8/2KR3R");
 }
 
 TEST(Castling, OpponentsCastlingFromTheMessage) {
   TSachovnica board;
   fixture::Place(board, "r3k2r/8/8/8/8/8/8/R3K2R", kWhite, 0);
-  EXPECT_EQ(board.Castle(false, kMoveCastleLong), kOutcomeGoesOn);
+  EXPECT_EQ(board.Castle(false, TMoveResult::CastleLong), TOutcome::GoesOn);
   EXPECT_EQ(fixture::Placement(board), "2kr3r/8/8/8/8/8/8/R3K2R");
   EXPECT_EQ(board.moves.back(), (TTah{{5, 1}, {3, 1}}));
   EXPECT_EQ(board.castlingState, 0);
   EXPECT_EQ(board.halfmoveClock, 1);
   EXPECT_TRUE(LegalMoves(board).count("e1g1"));
-  EXPECT_EQ(board.Castle(true, kMoveCastleShort), kOutcomeGoesOn);
+  EXPECT_EQ(board.Castle(true, TMoveResult::CastleShort), TOutcome::GoesOn);
   EXPECT_EQ(fixture::Placement(board), "2kr3r/8/8/8/8/8/8/R4RK1");
   EXPECT_EQ(board.castlingState, 3);
 }

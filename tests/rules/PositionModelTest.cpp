@@ -41,7 +41,7 @@ TEST(Construction, LoadsPiecesAndBindsTheSurfaceThroughTheHost) {
   EXPECT_EQ(host.loaded, 1);
   EXPECT_EQ(host.attached, 1);
   EXPECT_TRUE(board.surface);
-  EXPECT_TRUE(board.positions.empty());
+  EXPECT_TRUE(board.History().Empty());
   EXPECT_EQ(board.promotionPiece, kQueen);
   EXPECT_EQ(board.notation, 1);
   TSachovnica lone;
@@ -60,9 +60,8 @@ TEST(NewGame, StartsOneGameEachTimeAndDrawsIt) {
   board.NewGame();
   EXPECT_EQ(host.painted, (std::vector<int32_t>{-1, -1}));
   EXPECT_EQ(fixture::Placement(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
-  EXPECT_EQ(board.positions.size(), 1u);
-  EXPECT_EQ(board.positionCounts, std::vector<int32_t>{1});
-  EXPECT_EQ(board.positionHistory, std::vector<int32_t>{0});
+  EXPECT_EQ(fixture::Counts(board), std::vector<int32_t>{1});
+  EXPECT_EQ(board.History().Plies(), std::vector<int32_t>{0});
   EXPECT_TRUE(board.moves.empty());
   EXPECT_TRUE(board.moveTexts.empty());
   EXPECT_EQ(board.castlingState, 0);
@@ -92,9 +91,9 @@ TEST(ResetBoard, StartsWithoutDrawingAndTakesTheFirstOwnMove) {
   board.ownColour = kWhite;
   board.ResetBoard();
   EXPECT_TRUE(host.painted.empty());
-  EXPECT_EQ(board.positionHistory, std::vector<int32_t>{0});
+  EXPECT_EQ(board.History().Plies(), std::vector<int32_t>{0});
   // A replayed game starts with White's move through MakeOwnMove.
-  EXPECT_EQ(fixture::Own(board, "g1f3"), kMoveNormal);
+  EXPECT_EQ(fixture::Own(board, "g1f3"), TMoveResult::Normal);
   EXPECT_EQ(board.MoveText(0, kWhite, true), "Nf3");
 }
 
@@ -107,9 +106,8 @@ TEST(ClearPosition, KeepsTheHistoryOfAFinishedGameUnlessAskedToClearIt) {
   fixture::Own(board, "e4d5");
   board.RecordPosition();
   board.CloseMoveList();
-  const auto positions = board.positions;
-  const auto counts = board.positionCounts;
-  const auto history = board.positionHistory;
+  const auto positions = board.History().Positions();
+  const auto history = board.History().Plies();
   const auto moves = board.moves;
   const auto texts = board.moveTexts;
   const auto longTexts = board.longMoveTexts;
@@ -120,9 +118,8 @@ TEST(ClearPosition, KeepsTheHistoryOfAFinishedGameUnlessAskedToClearIt) {
   EXPECT_EQ(fixture::Placement(board), "8/8/8/8/8/8/8/8");
   EXPECT_EQ(fixture::LegalMoves(board).size(), 0u);
   EXPECT_EQ(board.selectedSquare, 0);
-  EXPECT_TRUE(board.positions == positions);
-  EXPECT_EQ(board.positionCounts, counts);
-  EXPECT_EQ(board.positionHistory, history);
+  EXPECT_TRUE(board.History().Positions() == positions);
+  EXPECT_EQ(board.History().Plies(), history);
   EXPECT_EQ(board.moves, moves);
   EXPECT_EQ(board.moves.back(), TTah{});
   EXPECT_EQ(board.moveTexts, texts);
@@ -132,8 +129,8 @@ TEST(ClearPosition, KeepsTheHistoryOfAFinishedGameUnlessAskedToClearIt) {
   EXPECT_EQ(board.capturedValue[kBlack], 1);
 
   board.ClearPosition(true);
-  EXPECT_TRUE(board.positions.empty());
-  EXPECT_TRUE(board.positionHistory.empty());
+  EXPECT_TRUE(board.History().Empty());
+  EXPECT_TRUE(board.History().Positions().empty());
   EXPECT_TRUE(board.moves.empty());
   EXPECT_TRUE(board.moveTexts.empty());
   EXPECT_EQ(board.capturedValue[kBlack], 0);
@@ -153,7 +150,9 @@ TEST(History, EveryHalfMoveIsRecordedAndTheDrawnPlyMatches) {
   EXPECT_EQ(board.LastPly(), 4);
   EXPECT_EQ(board.moves.size(), 4u);
   EXPECT_EQ(board.moves[1], (TTah{{3, 2}, {3, 4}}));
-  EXPECT_TRUE(board.positions[static_cast<size_t>(board.positionHistory[4])] == board.squares);
+  EXPECT_TRUE(*board.History().PositionAfter(4) == board.squares);
+  EXPECT_EQ(board.History().PositionAfter(5), nullptr);
+  EXPECT_EQ(board.History().PositionAfter(-1), nullptr);
 }
 
 }  // namespace

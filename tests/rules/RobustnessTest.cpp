@@ -12,8 +12,8 @@ namespace {
 struct Snapshot {
   explicit Snapshot(const TSachovnica& b)
       : squares(b.squares),
-        history(b.positionHistory),
-        counts(b.positionCounts),
+        history(b.History().Plies()),
+        counts(fixture::Counts(b)),
         moves(b.moves),
         texts(b.moveTexts),
         captured(b.capturedCount),
@@ -156,9 +156,7 @@ TEST(Hostile, RandomMessagesNeverBreakTheBoard) {
             ASSERT_LE(p->kind, kKing);
             ASSERT_LE(p->colour, kWhite);
           }
-      ASSERT_EQ(board.positionCounts.size(), board.positions.size());
-      for (const int32_t index : board.positionHistory)
-        ASSERT_LT(static_cast<size_t>(index), board.positions.size());
+      ASSERT_TRUE(fixture::HistoryHolds(board));
     }
   }
 }

@@ -70,7 +70,7 @@ void PlayGames(benchmark::State& state, bool measureReceiver) {
 
     mover.SelectSquare(m.fc, m.fr);
     auto start = std::chrono::steady_clock::now();
-    const uint8_t result = mover.MakeOwnMove(m.tc, m.tr);
+    const TMoveResult result = mover.MakeOwnMove(m.tc, m.tr);
     auto end = std::chrono::steady_clock::now();
     if (result == kMoveRefused) {
       state.SkipWithError("a move of the benchmark games was refused");
@@ -80,9 +80,9 @@ void PlayGames(benchmark::State& state, bool measureReceiver) {
     const std::chrono::duration<double> own = end - start;
 
     start = std::chrono::steady_clock::now();
-    const uint8_t outcome = result == kMoveCastleShort || result == kMoveCastleLong
-                                ? receiver.Castle(false, result)
-                                : receiver.ApplyOpponentMove(m.fc, m.fr, m.tc, m.tr);
+    const TOutcome outcome = result == TMoveResult::CastleShort || result == TMoveResult::CastleLong
+                                 ? receiver.Castle(false, result)
+                                 : receiver.ApplyOpponentMove(m.fc, m.fr, m.tc, m.tr);
     end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(outcome);
     const std::chrono::duration<double> received = end - start;

@@ -53,11 +53,13 @@ bool SamePieces(const TSachovnica& board, const reference::Game& ref) {
 // Per half-move the newest entries are compared; at the end of a game all.
 void ExpectSameGame(const TSachovnica& a, const TSachovnica& b, bool whole) {
   ASSERT_TRUE(a.squares == b.squares);
-  ASSERT_EQ(a.positionHistory.size(), b.positionHistory.size());
-  ASSERT_EQ(a.positionHistory.back(), b.positionHistory.back());
-  ASSERT_EQ(a.positionCounts.size(), b.positionCounts.size());
-  ASSERT_EQ(a.positions.size(), b.positions.size());
-  ASSERT_TRUE(a.positions[static_cast<size_t>(a.positionHistory.back())] == a.squares);
+  const TPositionHistory& ha = a.History();
+  const TPositionHistory& hb = b.History();
+  ASSERT_EQ(ha.LastPly(), hb.LastPly());
+  ASSERT_EQ(ha.Plies().back(), hb.Plies().back());
+  ASSERT_EQ(ha.Occurrences(ha.LastPly()), hb.Occurrences(hb.LastPly()));
+  ASSERT_EQ(ha.Positions().size(), hb.Positions().size());
+  ASSERT_TRUE(*ha.PositionAfter(ha.LastPly()) == a.squares);
   ASSERT_EQ(a.moves.size(), b.moves.size());
   ASSERT_EQ(a.moves.back(), b.moves.back());
   ASSERT_EQ(a.halfmoveClock, b.halfmoveClock);
@@ -68,9 +70,9 @@ void ExpectSameGame(const TSachovnica& a, const TSachovnica& b, bool whole) {
   ASSERT_EQ(a.moveTexts.back(), b.moveTexts.back());
   ASSERT_EQ(a.longMoveTexts.back(), b.longMoveTexts.back());
   if (whole) {
-    ASSERT_EQ(a.positionHistory, b.positionHistory);
-    ASSERT_EQ(a.positionCounts, b.positionCounts);
-    ASSERT_TRUE(a.positions == b.positions);
+    ASSERT_EQ(ha.Plies(), hb.Plies());
+    ASSERT_TRUE(ha.Positions() == hb.Positions());
+    ASSERT_TRUE(fixture::HistoryHolds(a));
     ASSERT_EQ(a.moves, b.moves);
     ASSERT_EQ(a.moveTexts, b.moveTexts);
     ASSERT_EQ(a.longMoveTexts, b.longMoveTexts);
@@ -116,23 +118,25 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
       const bool castles = (piece == 'k' || piece == 'K') && std::abs(move.tc - move.fc) == 2;
 
       mover.SelectSquare(static_cast<uint8_t>(move.fc), static_cast<uint8_t>(move.fr));
-      const uint8_t result = mover.MakeOwnMove(static_cast<uint8_t>(move.tc), static_cast<uint8_t>(move.tr));
+      const TMoveResult result =
+          mover.MakeOwnMove(static_cast<uint8_t>(move.tc), static_cast<uint8_t>(move.tr));
       mover.ClearSelection();
-      const uint8_t expected = castles     ? (move.tc > move.fc ? kMoveCastleShort : kMoveCastleLong)
-                               : enPassant ? kMoveEnPassant
-                                           : kMoveNormal;
+      const TMoveResult expected =
+          castles     ? (move.tc > move.fc ? TMoveResult::CastleShort : TMoveResult::CastleLong)
+          : enPassant ? TMoveResult::EnPassant
+                      : TMoveResult::Normal;
       ASSERT_EQ(result, expected) << move.Name() << " in " << ref.Placement();
       ref.Play(move, promotion);
 
       const std::string text = mover.MoveText(mover.LastMoveRow(), mover.ownColour, true);
       const std::string longText = mover.MoveText(mover.LastMoveRow(), mover.ownColour, false);
-      uint8_t outcome;
+      TOutcome outcome;
       if (castles) {
         outcome = receiver.Castle(false, result);
         // The castling message carries "O-O" or "O-O-O"; the receiver adds
         // the check mark itself when the castling gives check.
-        const std::string received =
-            std::string(result == kMoveCastleShort ? "O-O" : "O-O-O") + (receiver.InCheck() ? "+" : "");
+        const std::string received = std::string(result == TMoveResult::CastleShort ? "O-O" : "O-O-O") +
+                                     (receiver.InCheck() ? "+" : "");
         receiver.EnterOpponentText(received, true);
         receiver.EnterOpponentText(received, false);
       } else {
@@ -148,15 +152,17 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
       const bool check = ref.InCheck(!whiteMoves);
       ASSERT_EQ(text.back() == '+', check) << text << " in " << ref.Placement();
       ASSERT_EQ(longText.back() == '+', check) << longText;
-      ASSERT_EQ(outcome, ref.Outcome())
+      ASSERT_EQ(outcome, static_cast<TOutcome>(ref.Outcome()))
           << "game " << game << " after " << move.Name() << " in " << ref.Placement();
 
-      if (castles) ++seen[std::string(whiteMoves ? "white " : "black ") + (result == 1 ? "O-O" : "O-O-O")];
+      if (castles)
+        ++seen[std::string(whiteMoves ? "white " : "black ") +
+               (result == TMoveResult::CastleShort ? "O-O" : "O-O-O")];
       if (enPassant) ++seen[whiteMoves ? "white en passant" : "black en passant"];
       if (promotes) ++seen[std::string(whiteMoves ? "white =" : "black =") + "PNBRQK"[promotion]];
       if (check) ++seen["check"];
-      if (outcome != kOutcomeGoesOn) {
-        ++seen["outcome " + std::to_string(outcome)];
+      if (outcome != TOutcome::GoesOn) {
+        ++seen["outcome " + std::to_string(static_cast<int>(outcome))];
         break;
       }
     }

@@ -62,15 +62,14 @@ void SetUpSingle(TSachovnica& board, uint8_t ownColour, std::vector<std::pair<TS
   TPozicia position{};
   for (const auto& [square, piece] : pieces) position[square.column - 1][square.row - 1] = piece;
   board.squares = position;
-  board.positions = {position};
-  board.positionHistory = {0};
+  board.StartHistory();
 }
 
 // An own move made the way a click makes it: select, then MakeOwnMove.
 void OwnMove(TSachovnica& board, uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
   board.SelectSquare(fc, fr);
   ASSERT_TRUE(board.IsMoveTarget(tc, tr));
-  ASSERT_NE(static_cast<uint8_t>(board.MakeOwnMove(tc, tr)), kMoveRefused);
+  ASSERT_NE(board.MakeOwnMove(tc, tr), TMoveResult::Refused);
 }
 
 // Takes the pieces off the given columns of the local player's back rank, so

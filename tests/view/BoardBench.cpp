@@ -24,7 +24,7 @@ void SetUpBusyBoard(TSachovnica& board) {
   }
   board.ownColour = kWhite;
   board.localStarted = board.opponentStarted = true;
-  board.positions.resize(1);
+  board.StartHistory();
   board.selectedSquare = Square(7, 8);
   board.MoveSet(6, 6) = SquareBit(Square(7, 8));
   board.MoveSet(8, 6) = SquareBit(Square(7, 8));
@@ -53,7 +53,8 @@ void BM_DrawMoveList(benchmark::State& state) {
   TMoveList list(*fixture.board, panel, TestText);
   list.SetCapacity(false);
   for (int n = 1; n <= 20; ++n) fixture.board->moveTexts.push_back({"Nxe5+", "exd8=Q+"});
-  fixture.board->positionHistory.assign(41, 0);
+  fixture.board->StartHistory();
+  for (int ply = 1; ply <= 40; ++ply) fixture.board->RecordPosition();
   list.AfterReplay(40);
   for (auto _ : state) {
     list.DrawMoveList(1, 15);

@@ -387,9 +387,12 @@ class BoardHistory : public BoardPaint {
     TPozicia third = second;
     third[2][2] = third[1][0];
     third[1][0].reset();
-    board->positions = {start, second, third};
-    board->positionCounts = {1, 1, 1};
-    board->positionHistory = {0, 1, 2};
+    board->squares = start;
+    board->StartHistory();
+    board->squares = second;
+    board->RecordPosition();
+    board->squares = third;
+    board->RecordPosition();
     board->moves = {TTah{{1, 8}, {1, 5}}, TTah{{2, 1}, {3, 3}}};
     board->squares = third;
     board->ownColour = kWhite;
@@ -461,11 +464,11 @@ TEST_F(BoardHistory, DrawPlyChoosesBetweenPastAndLivePositions) {
   }
 }
 
-TEST_F(BoardHistory, BrokenHistoryIndexDrawsNothing) {
+TEST_F(BoardHistory, PlyBeyondTheHistoryDrawsNothing) {
   SetUpHistory(false);
-  board->positionHistory = {0, 1, 7};  // names a position that is not stored
   image.picture().fill(Qt::red);
-  board->DrawPly(2);
+  EXPECT_FALSE(board->DrawPly(3));
+  view.PaintBoard(*board, 3);
   EXPECT_EQ(Pixel(100, 100), qRgb(255, 0, 0));
 }
 
@@ -534,7 +537,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     board = std::make_unique<TSachovnica>(&view);
-    board->positions.resize(1);  // a game has been set up
+    board->StartHistory();  // a game has been set up
     c.setup(*board);
     board->DrawBoard();
     SaveArtifact(picture(), std::string("captured_") + c.name);
@@ -555,7 +558,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
 }
 
 TEST_F(BoardPaint, CapturedHeadingIsWrittenOverWhatWasThere) {
-  board->positions.resize(1);
+  board->StartHistory();
   board->DrawBoard();
   const QImage heading = ReferenceText(QStringLiteral("Captured:           "), 13, true, Qt::black, Face());
   EXPECT_TRUE(ShowsAt(picture(), 555, 337, heading));
@@ -574,7 +577,10 @@ TEST_F(BoardPaint, CapturedPiecesNeedTheSwitchAndASetUpGame) {
   };
   for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
     board->showCaptured = c.show;
-    board->positions.resize(c.gameSetUp ? 1 : 0);
+    if (c.gameSetUp)
+      board->StartHistory();
+    else
+      board->ClearPosition(true);
     board->capturedCount[kPawn][kWhite] = 1;
     board->capturedValue[kWhite] = 1;
     board->DrawBoard();

@@ -176,7 +176,7 @@ TEST(CheckNotice, ArrivesAsAnInformationBoxTitledWithTheProductName) {
     Put(board, 1, 1, kKing, kBlack);
     board.ComputeThreats();
     Watch watch;
-    EXPECT_EQ(board.Evaluate(), kOutcomeGoesOn);
+    EXPECT_EQ(board.Evaluate(), TOutcome::GoesOn);
     if (!c.shown) {
       EXPECT_TRUE(watch.boxes.empty());
       continue;

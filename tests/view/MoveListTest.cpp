@@ -46,9 +46,7 @@ class MoveList : public ::testing::Test, public TBoardFixture {
         board->longMoveTexts.back()[kBlack] = Numbered("LB", n);
       }
       board->moves.push_back(TTah{{1, 2}, {1, 3}});
-      board->positions.push_back(board->squares);
-      board->positionCounts.push_back(1);
-      board->positionHistory.push_back(static_cast<int32_t>(board->positions.size()) - 1);
+      board->RecordPosition();
       list.AfterHalfMove(white);
     }
   }
@@ -237,7 +235,8 @@ TEST_F(MoveList, ViewLatestPlyNamesMoveAndHalf) {
   };
   const Case cases[] = {{0, 0, 0, 2}, {1, 0, 1, 1}, {2, 0, 1, 2}, {3, 0, 2, 1}, {3, 1, 2, 2}, {4, 1, 3, 1}};
   for (const Case& c : cases) {
-    board->positionHistory.assign(static_cast<size_t>(c.halfMoves) + 1, 0);
+    board->StartHistory();
+    for (int ply = 1; ply <= c.halfMoves; ++ply) board->RecordPosition();
     list.ViewLatestPly(c.offset);
     EXPECT_EQ(list.viewedMove, c.move) << c.halfMoves << "+" << c.offset;
     EXPECT_EQ(list.viewedHalf, c.half) << c.halfMoves << "+" << c.offset;
