@@ -137,6 +137,7 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   showing_ = false;
   queue_.clear();
   crossing_ = {};
+  loadsUnconfirmed_ = 0;
   host_.Redraw();
   ShowView();
 }
@@ -151,6 +152,7 @@ void TMatch::Disconnected() {
   showing_ = false;
   queue_.clear();
   crossing_ = {};
+  loadsUnconfirmed_ = 0;
   board_.ClearPosition(true);
   ShowView();
 }
@@ -224,6 +226,7 @@ void TMatch::SendStartRequest() {
 
 void TMatch::StartSequence() {
   anyGameStarted_ = true;
+  startedByRequests_ = true;
   ++gameSerial_;
   ownOffersOpen_ = 0;
   casOwed_ = false;
@@ -307,46 +310,61 @@ void TMatch::Receive(const TGameMessage& message) {
     queue_.push_back(message);
     return;
   }
-  std::visit(
-      Overloaded{
-          [&](const TMsgStartClient&) { StartRequestArrived(message); },
-          [&](const TMsgStartServer&) { StartRequestArrived(message); },
-          [&](const TMsgCancelStart&) { CancelArrived(); },
-          [&](const TMsgResign&) { EndMessageArrived(message); },
-          [&](const TMsgGameEnd&) { EndMessageArrived(message); },
-          [&](const TMsgDrawAccepted&) { EndMessageArrived(message); },
-          [&](const TMsgTimeLostInCheck&) { EndMessageArrived(message); },
-          [&](const TMsgTimeLost&) { EndMessageArrived(message); },
-          [&](const TMsgDrawOffer&) { DrawOfferArrived(); },
-          [&](const TMsgDrawRefused&) {
-            if (!Running() || ownOffersOpen_ == 0) return;
-            --ownOffersOpen_;
-            Chat("FMAIN_CHAT_DRAW_REFUSED", true);
-          },
-          [&](const TMsgMovePassed&) { PassArrived(); },
-          [&](const TMsgMove& move) { MoveArrived(move); },
-          [&](const TMsgCastling& castling) { CastlingArrived(castling); },
-          [&](const TMsgClock& clock) {
-            // Also after the game has ended, so that the last values agree.
-            if (board_.timeMode != 2) return;
-            const uint16_t seconds = std::min<uint16_t>(clock.seconds, 7199);
-            board_.opponentClockMinutes = static_cast<uint8_t>(seconds / 60);
-            board_.opponentClockSeconds = static_cast<uint8_t>(seconds % 60);
-            if (clocks_ != nullptr) clocks_->OpponentReported(seconds);
-          },
-          [&](const TMsgPromotion& promotion) { board_.opponentPromotionPiece = promotion.promotionPiece; },
-          [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
-          [&](const TMsgLoaded& loaded) {
-            // A load is offered only outside a game; the loader's opponent
-            // may be idle or waiting for its own start request.
-            if (Running()) return;
-            const TLoadResult result = host_.ApplySavedGame(loaded.text, true);
-            if (result == TLoadResult::Refused) return;
-            Chat("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", true);
-            LoadApplied(result);
-          },
-      },
-      message);
+  if (loadsUnconfirmed_ > 0 && BeforeOurLoad(message)) {
+    // Sent before the opponent had our load: it concerns the time before
+    // (a game whose end may still cross ours, a start request that the load
+    // has replaced); nothing of it reaches the loaded game.
+    const bool ends =
+        std::holds_alternative<TMsgResign>(message) || std::holds_alternative<TMsgGameEnd>(message) ||
+        std::holds_alternative<TMsgDrawAccepted>(message) || std::holds_alternative<TMsgTimeLost>(message) ||
+        std::holds_alternative<TMsgTimeLostInCheck>(message);
+    const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
+    if (ends && crossing_.open && (!accepted || crossing_.offerOpen))
+      CrossedEnd(std::holds_alternative<TMsgResign>(message));
+    return;
+  }
+  std::visit(Overloaded{
+                 [&](const TMsgStartClient&) { StartRequestArrived(message); },
+                 [&](const TMsgStartServer&) { StartRequestArrived(message); },
+                 [&](const TMsgCancelStart&) { CancelArrived(); },
+                 [&](const TMsgResign&) { EndMessageArrived(message); },
+                 [&](const TMsgGameEnd&) { EndMessageArrived(message); },
+                 [&](const TMsgDrawAccepted&) { EndMessageArrived(message); },
+                 [&](const TMsgTimeLostInCheck&) { EndMessageArrived(message); },
+                 [&](const TMsgTimeLost&) { EndMessageArrived(message); },
+                 [&](const TMsgDrawOffer&) { DrawOfferArrived(); },
+                 [&](const TMsgDrawRefused&) {
+                   if (!Running() || ownOffersOpen_ == 0) return;
+                   --ownOffersOpen_;
+                   Chat("FMAIN_CHAT_DRAW_REFUSED", true);
+                 },
+                 [&](const TMsgMovePassed&) { PassArrived(); },
+                 [&](const TMsgMove& move) { MoveArrived(move); },
+                 [&](const TMsgCastling& castling) { CastlingArrived(castling); },
+                 [&](const TMsgClock& clock) {
+                   // Also after the game has ended, so that the last values agree.
+                   if (board_.timeMode != 2) return;
+                   const uint16_t seconds = std::min<uint16_t>(clock.seconds, 7199);
+                   board_.opponentClockMinutes = static_cast<uint8_t>(seconds / 60);
+                   board_.opponentClockSeconds = static_cast<uint8_t>(seconds % 60);
+                   if (clocks_ != nullptr) clocks_->OpponentReported(seconds);
+                 },
+                 [&](const TMsgPromotion& promotion) {
+                   board_.opponentPromotionPiece = promotion.promotionPiece;
+                   if (loadsUnconfirmed_ > 0) --loadsUnconfirmed_;
+                 },
+                 [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
+                 [&](const TMsgLoaded& loaded) {
+                   // A load is offered only outside a game; the loader's opponent
+                   // may be idle or waiting for its own start request.
+                   if (Running()) return;
+                   const TLoadResult result = host_.ApplySavedGame(loaded.text, true);
+                   if (result == TLoadResult::Refused) return;
+                   Chat("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", true);
+                   LoadApplied(result);
+                 },
+             },
+             message);
 }
 
 void TMatch::StartRequestArrived(const TGameMessage& message) {
@@ -388,7 +406,7 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
 
 void TMatch::CancelArrived() {
   crossing_ = {};
-  if (Running()) {
+  if (Running() && startedByRequests_) {
     // The opponent withdrew its request before ours reached it: the game
     // never began on its side. Back to waiting for the opponent, which now
     // sees our request as the only one.
@@ -516,36 +534,34 @@ void TMatch::AfterOpponentTurn(TOutcome outcome) {
   if (board_.checkNotice && board_.InCheck()) host_.ShowMessage("FCHESS_MSG_CHESS");
 }
 
-void TMatch::ReportOutcome(TOutcome outcome) {
+// The ends that the receiver of a move finds on its board, with their codes.
+struct TMatch::TFound {
+  TOutcome outcome;
   TEndCode code;
   TEnd end;
-  switch (outcome) {
-    case TOutcome::Checkmate:
-      code = TEndCode::Checkmate;
-      end = TEnd::Checkmated;
-      break;
-    case TOutcome::BareKings:
-      code = TEndCode::BareKings;
-      end = TEnd::BareKings;
-      break;
-    case TOutcome::Stalemate:
-      code = TEndCode::Stalemate;
-      end = TEnd::Stalemate;
-      break;
-    case TOutcome::Threefold:
-      code = TEndCode::Threefold;
-      end = TEnd::Threefold;
-      break;
-    case TOutcome::FiftyMoves:
-      code = TEndCode::FiftyMoves;
-      end = TEnd::FiftyMoves;
-      break;
-    default:
-      ShowView();
-      return;
+};
+
+const TMatch::TFound* TMatch::Found(TOutcome outcome, std::optional<TEndCode> code) {
+  static const TFound rows[] = {
+      {TOutcome::Checkmate, TEndCode::Checkmate, TEnd::Checkmated},
+      {TOutcome::BareKings, TEndCode::BareKings, TEnd::BareKings},
+      {TOutcome::Stalemate, TEndCode::Stalemate, TEnd::Stalemate},
+      {TOutcome::Threefold, TEndCode::Threefold, TEnd::Threefold},
+      {TOutcome::FiftyMoves, TEndCode::FiftyMoves, TEnd::FiftyMoves},
+  };
+  for (const TFound& row : rows)
+    if (code ? row.code == *code : row.outcome == outcome) return &row;
+  return nullptr;
+}
+
+void TMatch::ReportOutcome(TOutcome outcome) {
+  const TFound* found = Found(outcome, std::nullopt);
+  if (found == nullptr) {
+    ShowView();
+    return;
   }
-  host_.Send(TMsgGameEnd{code});
-  EndGame(end, true);
+  host_.Send(TMsgGameEnd{found->code});
+  EndGame(found->end, true);
 }
 
 void TMatch::DrawOfferArrived() {
@@ -568,6 +584,20 @@ void TMatch::DrawOfferArrived() {
 void TMatch::EndMessageArrived(const TGameMessage& message) {
   const bool resignation = std::holds_alternative<TMsgResign>(message);
   if (!Running()) {
+    const bool lostOnTime =
+        std::holds_alternative<TMsgTimeLost>(message) || std::holds_alternative<TMsgTimeLostInCheck>(message);
+    if (State() == TMatchState::Asked && (resignation || lostOnTime)) {
+      // Our withdrawal crossed the opponent's start: it began a game that
+      // never began here and has lost it on its own. Its points count here
+      // as well, so that the two scores stay the same.
+      const TEndRow& row = Row(resignation ? TEnd::OpponentResigned : TEnd::OpponentTime);
+      board_.ownScore += row.ownPoints;
+      board_.opponentScore += row.opponentPoints;
+      board_.opponentStarted = false;
+      Chat(row.chat, row.chatWithNick);
+      ShowView();
+      return;
+    }
     // Our own end went out before this one arrived: the two crossed. A draw
     // acceptance can only answer an offer of ours.
     const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
@@ -581,23 +611,10 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
   } else if (const auto* end = std::get_if<TMsgGameEnd>(&message)) {
     // Reported by the receiver of our move, so only after our move.
     if (board_.ownTurn) return;
-    switch (end->code) {
-      case TEndCode::Checkmate:
-        EndGame(TEnd::CheckmateGiven, false);
-        break;
-      case TEndCode::BareKings:
-        EndGame(TEnd::BareKings, false);
-        break;
-      case TEndCode::Stalemate:
-        EndGame(TEnd::Stalemate, false);
-        break;
-      case TEndCode::Threefold:
-        EndGame(TEnd::Threefold, false);
-        break;
-      case TEndCode::FiftyMoves:
-        EndGame(TEnd::FiftyMoves, false);
-        break;
-    }
+    const TFound* found = Found(TOutcome::GoesOn, end->code);
+    if (found == nullptr) return;
+    // The opponent reports its own checkmate: the mate was given here.
+    EndGame(found->end == TEnd::Checkmated ? TEnd::CheckmateGiven : found->end, false);
   } else if (std::holds_alternative<TMsgTimeLostInCheck>(message)) {
     if (!board_.ownTurn && board_.timeMode == 1) EndGame(TEnd::OpponentTimeInCheck, false);
   } else if (std::holds_alternative<TMsgTimeLost>(message)) {
@@ -693,7 +710,12 @@ bool TMatch::LoadGame(const std::string& text) {
   if (result == TLoadResult::Refused) return false;
   host_.Send(TMsgLoaded{text});
   Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
+  // The end of the last game may still cross on its way here: until the
+  // opponent confirms the load, its end messages belong to that game.
+  const TCrossing crossing = crossing_;
   LoadApplied(result);
+  crossing_ = crossing;
+  ++loadsUnconfirmed_;
   return true;
 }
 
@@ -705,19 +727,28 @@ void TMatch::LoadApplied(TLoadResult result) {
   ++gameSerial_;
   const bool running = result == TLoadResult::Running;
   board_.localStarted = board_.opponentStarted = running;
+  startedByRequests_ = false;
   if (running) {
-    // A loaded game runs without a time limit; each side then announces its
-    // promotion piece.
+    // A loaded game runs without a time limit.
     board_.timeMode = 0;
     anyGameStarted_ = true;
-    host_.Send(TMsgPromotion{AnnouncedPromotion()});
   }
+  // Each side announces its promotion piece, which also tells the loader
+  // that the load has arrived.
+  host_.Send(TMsgPromotion{AnnouncedPromotion()});
   host_.Redraw();
   host_.MoveListChanged(true);
   ShowView();
 }
 
 // ---- Helpers ----
+
+bool TMatch::BeforeOurLoad(const TGameMessage& message) {
+  // The opponent answers a load with its promotion piece; a save, a clock or
+  // a load of its own stand apart from any game.
+  return !std::holds_alternative<TMsgPromotion>(message) && !std::holds_alternative<TMsgSaved>(message) &&
+         !std::holds_alternative<TMsgClock>(message) && !std::holds_alternative<TMsgLoaded>(message);
+}
 
 uint8_t TMatch::AnnouncedPromotion() const {
   const uint8_t piece = board_.promotionPiece;

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -216,6 +217,9 @@ class TMatch {
   };
   struct TEndRow;
   static const TEndRow& Row(TEnd end);
+  // The end found on the board by its outcome, or by its code when given.
+  struct TFound;
+  static const TFound* Found(TOutcome outcome, std::optional<TEndCode> code);
 
   bool Running() const { return board_.localStarted && board_.opponentStarted; }
   void SendStartRequest();
@@ -247,6 +251,9 @@ class TMatch {
   void LoadApplied(TLoadResult result);
   void ShowView() { host_.ShowState(View()); }
   void DrainQueue();
+  // Whether a message, arriving before the opponent has answered our load,
+  // was sent before the opponent had it.
+  static bool BeforeOurLoad(const TGameMessage& message);
   // The own promotion piece as the wire carries it (1..4).
   uint8_t AnnouncedPromotion() const;
 
@@ -293,4 +300,9 @@ class TMatch {
     int32_t ownPoints = 0;
     int32_t opponentPoints = 0;
   } crossing_;
+  // Local loads that the opponent has not yet answered (with its promotion
+  // piece): until then its end messages belong to the game before.
+  int32_t loadsUnconfirmed_ = 0;
+  // The running game began by the two start requests (not by a load).
+  bool startedByRequests_ = false;
 };

@@ -39,7 +39,10 @@ class TPlayer : public TMatchHost {
     }
     return answer;
   }
-  void ShowState(const TMatchView& shown) override { view = shown; }
+  void ShowState(const TMatchView& shown) override {
+    view = shown;
+    if (onView) onView();
+  }
   void Redraw() override { events.push_back("redraw"); }
   void MoveListChanged(bool toFirstRow) override { events.push_back(toFirstRow ? "list first" : "list"); }
   void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) override {
@@ -55,7 +58,7 @@ class TPlayer : public TMatchHost {
   std::string Today() override { return "2024.06.11"; }
   TLoadResult ApplySavedGame(const std::string& text, bool mirrored) override {
     loads.push_back((mirrored ? "mirrored " : "own ") + text);
-    return loadResult;
+    return onLoad ? onLoad(text, mirrored) : loadResult;
   }
 
   // Finishes the animation of a received move that runs "later".
@@ -78,6 +81,8 @@ class TPlayer : public TMatchHost {
   bool animateLater = false;
   int animationsRunning = 0;
   TLoadResult loadResult = TLoadResult::Running;
+  std::function<TLoadResult(const std::string&, bool)> onLoad;  // instead of loadResult
+  std::function<void()> onView;                                 // after every ShowState
 
   // What the match did.
   std::vector<std::string> sent;  // payloads
@@ -100,7 +105,10 @@ class TMatchPair {
 
   TPlayer& Peer(const TPlayer& player) { return &player == &server ? client : server; }
 
+  // Connects the two (again): what was on the wire is gone.
   void Connect() {
+    toServer_.clear();
+    toClient_.clear();
     server.match.Connected(true, "Sam", "Cleo");
     client.match.Connected(false, "Cleo", "Sam");
   }
@@ -120,7 +128,10 @@ class TMatchPair {
         Peer(to).unreadable = true;
         continue;
       }
+      if (std::holds_alternative<TMsgCancelStart>(*message) && to.match.State() != TMatchState::Asked)
+        cancelCrossedStart = true;
       to.match.Receive(*message);
+      if (afterEach) afterEach();
       ++done;
     }
     return done;
@@ -130,6 +141,13 @@ class TMatchPair {
     while (DeliverTo(server) + DeliverTo(client) > 0) {
     }
   }
+  // Called after each delivered message (for invariants that must hold
+  // after every event).
+  std::function<void()> afterEach;
+  // A withdrawn start request reached a side that was not just asked (it had
+  // started, or its own request crossed the withdrawal).
+  bool cancelCrossedStart = false;
+
   size_t Waiting(const TPlayer& to) const { return (&to == &server ? toServer_ : toClient_).size(); }
 
   // Both start (server first, each request delivered at once).

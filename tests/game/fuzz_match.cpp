@@ -1,0 +1,218 @@
+// Random event sequences on two matches wired back to back: clicks, own
+// moves, clock decisions, loads, messages delivered late or crossing, foreign
+// payloads, animations finishing late, reconnects. After every event:
+//  - nothing crashes and every message a match sends parses back;
+//  - a running game always has a board (both kings on it);
+//  - scores never fall;
+//  - after every end of a game both start flags are clear (a crossing end
+//    counted while a new own request waits leaves the own flag).
+// At the end, once everything has been delivered, the two score labels agree,
+// unless a payload from outside the two matches was injected, a game was
+// loaded (a load that crosses other messages on the wire is a known limit:
+// the match sorts out one game's crossing end, not loads crossing loads or
+// several ends), or a withdrawn start request crossed the other side's start while that side went on
+// asking and playing within the same round trip (a known limit: the game
+// taken back on one side may already have carried messages to the other).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/game/MatchPair.h"
+
+namespace {
+
+class TBytes {
+ public:
+  TBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+bool HasBothKings(const TSachovnica& board) {
+  bool kings[2] = {false, false};
+  for (const auto& column : board.squares)
+    for (const PTKamen& piece : column)
+      if (piece && piece->kind == kKing) kings[piece->colour == kWhite] = true;
+  return kings[0] && kings[1];
+}
+
+// One own move of the side whose turn it is, chosen by `pick`.
+void OwnMove(TPlayer& player, uint8_t pick) {
+  if (!player.match.CanMoveNow()) return;
+  std::vector<std::pair<TSuradnice, TSuradnice>> candidates;
+  for (uint8_t c = 1; c <= 8; ++c)
+    for (uint8_t r = 1; r <= 8; ++r) {
+      const TMnozina set = player.board.MoveSet(c, r);
+      for (uint8_t n = 1; n <= 64; ++n) {
+        if (!(set & SquareBit(n))) continue;
+        const TSuradnice from{TSachovnica::ColumnOf(n), TSachovnica::RowOf(n)};
+        const PTKamen& piece = player.board.At(from.column, from.row);
+        if (piece && piece->colour == player.board.ownColour) candidates.push_back({from, TSuradnice{c, r}});
+      }
+    }
+  if (candidates.empty()) return;
+  const auto& [from, to] = candidates[pick % candidates.size()];
+  player.board.promotionPiece = static_cast<uint8_t>(1 + pick % 4);
+  player.board.SelectSquare(from.column, from.row);
+  const TMoveResult result = player.board.MakeOwnMove(to.column, to.row);
+  player.board.ClearSelection();
+  if (result == TMoveResult::Refused) std::abort();
+  player.match.OwnMoveMade(from, to, result);
+  player.match.OwnMovePauseEnded();
+}
+
+// Whether each side has loaded a game of its own: the end of the game before
+// it may then still cross (and be scored) while the loaded one runs.
+bool loadedHere[2] = {false, false};
+
+void Check(TMatchPair& pair, int32_t (&scores)[2][2]) {
+  for (int i = 0; i < 2; ++i) {
+    TPlayer& player = i == 0 ? pair.server : pair.client;
+    if (player.unreadable) std::abort();
+    if (player.match.State() == TMatchState::Running && !HasBothKings(player.board)) std::abort();
+    const int32_t own = player.board.ownScore;
+    const int32_t opponent = player.board.opponentScore;
+    if (own < scores[i][0] || opponent < scores[i][1]) std::abort();
+    // An end leaves both flags clear. (A crossing end of the last game may
+    // still be counted after a new own start request, or while a game loaded
+    // here runs.)
+    if ((own > scores[i][0] || opponent > scores[i][1]) && player.board.opponentStarted &&
+        (player.board.localStarted ? !loadedHere[i] : true)) {
+      std::abort();
+    }
+    scores[i][0] = own;
+    scores[i][1] = opponent;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TBytes bytes(data, size);
+  TMatchPair pair;
+  loadedHere[0] = loadedHere[1] = false;
+  for (TPlayer* player : {&pair.server, &pair.client}) {
+    player->board.checkNotice = bytes.Next() & 1;
+    player->onLoad = [player](const std::string& text, bool mirrored) {
+      if (text.empty() || text[0] == 'X') return TLoadResult::Refused;
+      if (text[0] == 'S') return TLoadResult::ScoresOnly;
+      // A loaded game on the starting position: the loader plays white when
+      // the text begins with "W", its opponent then black.
+      player->board.ownColour = ((text[0] == 'W') != mirrored) ? kWhite : kBlack;
+      player->board.NewGame();
+      player->board.ownTurn = player->board.ownColour == kWhite;
+      return TLoadResult::Running;
+    };
+  }
+  pair.Connect();
+  int32_t scores[2][2] = {};
+  // After every delivered message, and every time the window is told what
+  // to show (messages that waited for an animation arrive together).
+  pair.afterEach = [&] { Check(pair, scores); };
+  bool checking = true;  // off while the two reconnect one after the other
+  pair.server.onView = pair.client.onView = [&] {
+    if (checking) Check(pair, scores);
+  };
+  bool foreign = false;
+  int steps = 0;
+  while (!bytes.Empty() && steps++ < 400) {
+    const uint8_t op = bytes.Next();
+    const uint8_t arg = bytes.Next();
+    TPlayer& side = op & 0x80 ? pair.client : pair.server;
+    switch (op % 13) {
+      case 0:
+        side.answer = arg & 1;
+        side.match.HraClick();
+        break;
+      case 1:
+        side.match.RemizaClick();
+        break;
+      case 2:
+      case 3:
+        OwnMove(side, arg);
+        break;
+      case 4:
+      case 5:
+        pair.DeliverTo(side, 1 + arg % 3);
+        break;
+      case 6:
+        side.answer = arg & 1;
+        pair.Pump();
+        break;
+      case 7:
+        side.match.ClockAction(static_cast<TClockAction>(arg % 4));
+        break;
+      case 8:
+        side.FinishAnimation();
+        break;
+      case 9:
+        side.animateLater = arg & 1;
+        break;
+      case 10: {
+        static const char* const kTexts[] = {"W", "B", "S", "X"};
+        if (side.match.LoadGame(kTexts[arg % 4])) loadedHere[&side == &pair.client] = true;
+        break;
+      }
+      case 11:
+        if (pair.server.board.GameRunning()) break;
+        pair.server.board.pendingTimeMode = arg % 3;
+        pair.server.board.serverChoosesColours = arg & 4;
+        pair.server.colourBoxTicked = arg & 8;
+        pair.server.drawWhite = arg & 16;
+        pair.server.board.pendingLimitMinutes = static_cast<uint8_t>(arg % 7);
+        break;
+      case 12: {
+        if (arg < 16) {
+          checking = false;
+          pair.Connect();
+          checking = true;
+          for (int side = 0; side < 2; ++side) {
+            TPlayer& player = side == 0 ? pair.server : pair.client;
+            scores[side][0] = player.board.ownScore;
+            scores[side][1] = player.board.opponentScore;
+          }
+          break;
+        }
+        // A payload from outside the two matches.
+        std::string payload;
+        const size_t length = arg % 24;
+        for (size_t i = 0; i < length && !bytes.Empty(); ++i) payload += static_cast<char>(bytes.Next());
+        if (const auto message = ParseGameMessage(payload)) {
+          foreign = true;
+          side.match.Receive(*message);
+        }
+        break;
+      }
+    }
+    Check(pair, scores);
+  }
+  // Let everything arrive and every animation end.
+  for (int round = 0; round < 50; ++round) {
+    pair.server.animateLater = pair.client.animateLater = false;
+    pair.server.FinishAnimation();
+    pair.client.FinishAnimation();
+    pair.Pump();
+    Check(pair, scores);
+  }
+  if (!foreign && !pair.cancelCrossedStart && !loadedHere[0] && !loadedHere[1] &&
+      (pair.server.board.ownScore != pair.client.board.opponentScore ||
+       pair.server.board.opponentScore != pair.client.board.ownScore)) {
+    for (TPlayer* p : {&pair.server, &pair.client}) {
+      fprintf(stderr, "%s sent:", p->server ? "server" : "client");
+      for (auto& m : p->sent) fprintf(stderr, " [%s]", m.c_str());
+      fprintf(stderr, "\n chat:");
+      for (auto& m : p->chat) fprintf(stderr, " [%s]", m.c_str());
+      fprintf(stderr, "\n");
+    }
+    std::abort();
+  }
+  return 0;
+}
