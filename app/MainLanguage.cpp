@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include "app/Forms.h"
 #include "app/MainUnit.h"
 #include "app/OhreUnit.h"
 #include "play/NastaveniaHryUnit.h"
@@ -31,10 +30,10 @@ using TSetter = std::function<void(const QString&)>;
 
 // Puts the language list of the settings dialog on `index` without running
 // its change handler: this is the program's own choice, not the user's.
-void SelectLanguageInList(int index) {
-  if (Form4 == nullptr) return;
-  const QSignalBlocker blocker(Form4->ComboBox_jazyk);
-  Form4->ComboBox_jazyk->setCurrentIndex(index);
+void SelectLanguageInList(TForm4* settings, int index) {
+  if (settings == nullptr) return;
+  const QSignalBlocker blocker(settings->ComboBox_jazyk);
+  settings->ComboBox_jazyk->setCurrentIndex(index);
 }
 
 // A translated drop-down list: its items arrive one by one; with the last
@@ -78,7 +77,7 @@ bool TForm1::LoadLanguage(const std::string& code) {
     ApplyTranslation(*joined);
     LoadButtonPictures(code);
     language = code;
-    if (!startupFlag) SelectLanguageInList(LanguageIndex(code));
+    if (!startupFlag) SelectLanguageInList(Form4, LanguageIndex(code));
     return true;
   }
   const TLanguageFallback fallback = LanguageFallback(code, fallbackFlag, startupFlag);
@@ -88,7 +87,7 @@ bool TForm1::LoadLanguage(const std::string& code) {
       fallbackFlag = true;
       return LoadLanguage(std::string(fallback.otherCode));
     case TLanguageFallback::TAction::SelectInList:
-      SelectLanguageInList(fallback.listIndex);
+      SelectLanguageInList(Form4, fallback.listIndex);
       return false;
     case TLanguageFallback::TAction::Quit:
       close();
@@ -112,6 +111,7 @@ void TForm1::ApplyTranslation(std::string_view joined) {
       {"FCREATE_CAP_BUTTON_CREATE", CaptionOf(Form2->Button_vytvorit)},
       {"FCREATE_CAP_BUTTON_CANCEL", CaptionOf(Form2->Button_zrusit)},
       {"FCREATE_CAP_LABEL_INFO", CaptionOf(Form2->Label_hlaska)},
+      {"FCREATE_CAP_LABEL_ADDRESSES", CaptionOf(Form2->Label_adresy_nadpis)},
       {"FJOIN_CAP_FORM", TitleOf(Form3)},
       {"FJOIN_CAP_GROUPBOX_JOIN", CaptionOf(Form3->GroupBox_pripojit)},
       {"FJOIN_CAP_LABEL_NICK", CaptionOf(Form3->Label_nick)},
@@ -120,18 +120,18 @@ void TForm1::ApplyTranslation(std::string_view joined) {
       {"FJOIN_CAP_BUTTON_JOIN", CaptionOf(Form3->Button_pripojit)},
       {"FJOIN_CAP_LABEL_INFO", CaptionOf(Form3->Label_hlaska)},
       {"FABOUT_CAP_FORM", TitleOf(Form5)},
-      {"FABOUT_CAP_LABEL_LICENCE", [](const QString& t) { Form5->SetCredit(Form5->Label_licencia, t); }},
+      {"FABOUT_CAP_LABEL_LICENCE", [this](const QString& t) { Form5->SetCredit(Form5->Label_licencia, t); }},
       {"FABOUT_CAP_LABEL_AUTHOR_BACKGROUD",
-       [](const QString& t) { Form5->SetCredit(Form5->Label_pozadie, t); }},
-      {"FABOUT_CAP_LABEL_WEBSITE", [](const QString& t) { Form5->SetCredit(Form5->Label_web, t); }},
+       [this](const QString& t) { Form5->SetCredit(Form5->Label_pozadie, t); }},
+      {"FABOUT_CAP_LABEL_WEBSITE", [this](const QString& t) { Form5->SetCredit(Form5->Label_web, t); }},
       {"FABOUT_CAP_LABEL_PROGRAMMED_IN",
-       [](const QString& t) { Form5->SetCredit(Form5->Label_naprogramovane_v, t); }},
+       [this](const QString& t) { Form5->SetCredit(Form5->Label_naprogramovane_v, t); }},
       {"FABOUT_CAP_LABEL_PIECES_PICTURES",
-       [](const QString& t) { Form5->SetCredit(Form5->Label_obrazky_kamenov, t); }},
+       [this](const QString& t) { Form5->SetCredit(Form5->Label_obrazky_kamenov, t); }},
       {"FABOUT_CAP_LABEL_NETWORKING_UNIT",
-       [](const QString& t) { Form5->SetCredit(Form5->Label_sietova_kniznica, t); }},
+       [this](const QString& t) { Form5->SetCredit(Form5->Label_sietova_kniznica, t); }},
       {"FABOUT_CAP_LABEL_ENCRYPTION_PACKAGE",
-       [](const QString& t) { Form5->SetCredit(Form5->Label_sifrovanie, t); }},
+       [this](const QString& t) { Form5->SetCredit(Form5->Label_sifrovanie, t); }},
       {"FGAME_CAP_FORM", TitleOf(Form6)},
       {"FGAME_CAP_GROUPBOX_GAME", CaptionOf(Form6->GroupBox_hra)},
       {"FGAME_CAP_CHECKBOX_TIMELIMIT1", CaptionOf(Form6->CheckBox_cas_limit)},
@@ -192,7 +192,7 @@ void TForm1::ApplyTranslation(std::string_view joined) {
   };
 
   for (const TTranslationKey& key : TranslationKeys()) {
-    const std::string text = LookupText(joined, key.key);
+    const std::string text = TranslatedText(joined, key.key);
     if (key.use == TTextUse::Caption) {
       if (const auto it = captions.find(key.key); it != captions.end()) it->second(FromUtf8(text));
       continue;

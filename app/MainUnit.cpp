@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "app/BoardSettings.h"
-#include "app/Forms.h"
 #include "app/OhreUnit.h"
+#include "app/Sounds.h"
 #include "app/Resources.h"
 #include "net/NetUnit.h"
 #include "play/NastaveniaHryUnit.h"
@@ -180,6 +180,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(Image2, &TImage::mouseLeave, this, &TForm1::Image2MouseLeave);
 
   connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+  ConnectChat();
+  ConnectDispatcher();
+
+  // The dialogs belong to this window and reach it through the interfaces it
+  // implements, never through a global.
+  Form2 = new TForm2(*this, this);
+  Form3 = new TForm3(*this, this);
+  Form4 = new TForm4(*this, this);
+  Form5 = new TForm5(this);
+  Form6 = new TForm6(this);
   ConnectBoard();
 
   FormCreate();
@@ -271,6 +281,7 @@ void TForm1::FormDestroy() {
   }
   // A standing connection is closed the way the user closes it, so the peer
   // is told.
+  StopWatching();
   if (connection) connection->Disconnect();
   for (TTlacitko& button : buttons) button = TTlacitko();
   moveList.reset();

@@ -19,13 +19,25 @@
 #include "app/Tlacitko.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
+#include "game/GameMessage.h"
+#include "play/ConnectionHost.h"
+#include "view/SettingsHost.h"
 
 class QCheckBox;
+class QSocketNotifier;
 class QLabel;
 class QPushButton;
 class QTextEdit;
 class QTimer;
 class TBoardView;
+class TDiagLog;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
+struct TReceived;
+class TSoundPlayer;
 class TImage;
 class TMoveList;
 class TPripojenie;
@@ -52,7 +64,7 @@ inline constexpr int kButtonSetCount = 14;
 // The resource name of a set in a language: "sk_tlacitko_koniec".
 QString ButtonResourceName(std::string_view language, TButtonSet set);
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost {
   Q_OBJECT
 
  public:
@@ -97,6 +109,13 @@ class TForm1 : public QWidget {
   QTimer* Timer2;  // 30 ms: slide of the chat area
   QTimer* Timer3;  // 1000 ms: clocks
   QTimer* Timer4;  // 1500 ms: end of the typing notice
+
+  // The dialogs, owned by this window and created with it.
+  TForm2* Form2;  // create a server
+  TForm3* Form3;  // join a server
+  TForm4* Form4;  // settings
+  TForm5* Form5;  // about
+  TForm6* Form6;  // game settings
 
   static constexpr int kMessageLength = 600;
 
@@ -217,6 +236,62 @@ class TForm1 : public QWidget {
   void Image2MouseMove(int x, int y);
   void Image2MouseLeave();
 
+  // ---- The settings dialog's host (MainSettings.cpp) ----
+  TSachovnica* SettingsBoard() override;
+  bool ConnectionStands() const override;
+  void RedrawBoard() override;
+  void ResizeMoveList(bool showCaptured) override;
+  void RedrawMoveList() override;
+  void ShowMoveList(bool show) override;
+  void PromotionChanged(uint8_t piece) override;
+  std::string LanguageCode() const override;
+  bool ChangeLanguage(const std::string& code) override;
+
+  // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
+  // The dispatcher: polls the connection and hands on what arrived. Runs on
+  // Timer1, as soon as bytes arrive, and when held-back bytes fall due; never
+  // inside another handler that has a message box open (it runs afterwards).
+  void Timer1Timer();
+  // Hides the typing notice 1.5 s after the last one.
+  void Timer4Timer();
+  void Image_odpojitClick();
+  // The single entry point of received game messages (the game flow's).
+  void GameMessageReceived(const TGameMessage& message);
+  // not connected -> idle, and any state -> not connected.
+  void EnterIdleState();
+  void EnterNotConnectedState();
+  // The connection dialogs' side of this window.
+  TShellSettings& RememberedConnection() override;
+  std::string ConnectionText(std::string_view key) const override;
+  void SetConnection(std::unique_ptr<TPripojenie> connection) override;
+  TPripojenie* CurrentConnection() override;
+  void ReleaseConnection() override;
+  void ConnectionMade(std::string_view chatKey) override;
+  TMsgResult ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon,
+                     TMsgButtons buttons = TMsgButtons::Ok) override;
+  void LogEvent(std::string_view category, std::string_view detail = {}) override;
+  // Where this window's diagnostic lines go and the name they carry.
+  TDiagLog* diagLog;
+  std::string logName = "main";
+
+  // ---- Chat and sounds (MainChat.cpp) ----
+  // Adds a time-stamped line to the chat log; `speaker` empty for notices.
+  // Plays the chat sound unless `sound` is false.
+  void AddChatLine(const std::string& text, const std::string& speaker, bool sound = true);
+  void Button_odoslatClick();
+  // Enter sends (and is taken: true); Shift+Enter is left to the message
+  // line, which breaks the line.
+  bool Memo_spravaKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void Memo_spravaChange();
+  void Memo_komChange();
+  void CheckBox_farba_kamenovClick();
+  // Plays "snd/<file>" and cuts a sound still playing.
+  void PlaySound(const std::string& file);
+  std::unique_ptr<TSoundPlayer> sounds;
+  // Set while a send empties the message line, so that the emptying is not
+  // taken for typing.
+  bool enterFlag = false;
+
   // One step of the chat area's slide.
   void Timer2Timer();
 
@@ -232,6 +307,23 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ConnectChat();
+  void ConnectDispatcher();
+  // Dispatcher steps.
+  void Dispatch(const TReceived& message);
+  void ShowTypingNotice();
+  void SetTypingCaption();
+  void OpponentDisconnected();
+  void ConnectionBroken(bool notUnderstood);
+  // Watches the current connection's socket so that a message is taken as
+  // soon as it arrives, and schedules a poll for held-back bytes.
+  void WatchConnection();
+  void StopWatching();
+  // The chat area opens (true) or shuts (false).
+  void SlideChatArea(bool open);
+  QSocketNotifier* readNotifier_ = nullptr;
+  QTimer* duePoll_ = nullptr;
+  bool dispatching_ = false;
   // Passes the board animator's end of work on to boardHooks.idle.
   void WatchBoardIdle();
   // Puts the normal (1) or highlighted (2) picture of its button into a

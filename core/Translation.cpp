@@ -244,3 +244,9 @@ TLanguageFallback LanguageFallback(std::string_view code, bool fallbackFlag, boo
             A::LoadOther, "sk", 0};
   return {"Nie je možné nájsť súbor s anglickým prekladom!", A::SelectInList, {}, 1};
 }
+
+std::string TextWithValue(std::string_view text, std::string_view value) {
+  std::string result(text);
+  if (const auto at = result.find("%s"); at != std::string::npos) result.replace(at, 2, value);
+  return CutUtf8(result, kStoredTextBytes);
+}

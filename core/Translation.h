@@ -74,3 +74,7 @@ TLanguageFallback LanguageFallback(std::string_view code, bool fallbackFlag, boo
 
 // The title of the built-in fall-back messages.
 inline constexpr std::string_view kFallbackTitle = "Chyba";
+
+// A stored text that carries a value: its first "%s" replaced with `value`,
+// the result cut to kStoredTextBytes without splitting a UTF-8 character.
+std::string TextWithValue(std::string_view text, std::string_view value);

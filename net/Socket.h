@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TSocket {
  public:
@@ -77,3 +78,8 @@ class TSocket {
 
 // Parses a port typed as decimal digits, 0 to 65535.
 bool ParsePort(std::string_view text, std::uint16_t& port);
+
+// This computer's IPv4 addresses in dotted form, loopback left out, in the
+// order the system lists its interfaces; for a host to read out to the
+// player who joins.
+std::vector<std::string> LocalIPv4Addresses();

@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/SettingsFile.h"
+#include "net/NetUnit.h"
 #include "view/FormKit.h"
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+TForm3::TForm3(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host, parent) {
   SetUpDialog(this, "Pripojiť sa", kWidth, kShrunkHeight);
 
   GroupBox_pripojit = Place<QGroupBox>(this, 8, 4, 216, 180);
@@ -24,10 +26,100 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   Edit_port->setMaxLength(5);
   Button_pripojit = Place<QPushButton>(GroupBox_pripojit, 12, 148, 192, 25);
   Button_pripojit->setText(QString::fromUtf8("Pripojiť sa"));
+  Button_pripojit->setAutoDefault(false);
   BoldGroupCaption(GroupBox_pripojit);
 
   Label_hlaska = PlaceLabel(this, "Pripájam sa na server, prosím čakajte...", 8, 194, 216, 14);
 
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(500);
+  WatchKeys({Edit_nick, Edit_ip, Edit_port, Button_pripojit});
+  connect(Button_pripojit, &QPushButton::clicked, this, &TForm3::Button_pripojitClick);
+  connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
 }
+
+void TForm3::ReadyToJoin() {
+  Button_pripojit->setEnabled(true);
+  SetEditsWritable(true);
+}
+
+void TForm3::FormShow() {
+  ReadyToJoin();
+  SetHeight(kShrunkHeight);
+  const TShellSettings& remembered = host.RememberedConnection();
+  Edit_nick->setText(QString::fromStdString(remembered.nick));
+  FocusAtEnd(Edit_nick);
+  // With a nick remembered, the address is what the player types next.
+  Edit_ip->setText(QString::fromStdString(remembered.joinIpAddress));
+  if (!remembered.nick.empty()) FocusAtEnd(Edit_ip);
+  if (!remembered.joinPort.empty()) Edit_port->setText(QString::fromStdString(remembered.joinPort));
+}
+
+void TForm3::Button_pripojitClick() {
+  if (!CheckNick(Edit_nick, "FJOIN_MSG_BAD_NICK")) return;
+  const std::string address = NormalIPv4(Edit_ip->text().toStdString());
+  if (address.empty()) {
+    Warn("FJOIN_MSG_BAD_IP");
+    FocusAtEnd(Edit_ip);
+    return;
+  }
+  if (!CheckPort(Edit_port, "FJOIN_MSG_BAD_PORT")) return;
+  StartAttempt(kRoleClient, Edit_nick, Edit_port, address);
+  Button_pripojit->setEnabled(false);
+  SetEditsWritable(false);
+  Timer1->start();
+  SetHeight(kExtendedHeight);
+}
+
+void TForm3::Timer1Timer() {
+  switch (WatchAttempt()) {
+    case TWatch::Connected:
+      HandOver("FJOIN_CHAT_CONNECTION_OK");
+      break;
+    case TWatch::Failed:
+      ReadyToJoin();
+      ReportFailure("FJOIN_MSG_NO_CONNECTION");
+      SetHeight(kShrunkHeight);
+      break;
+    case TWatch::Waiting:
+      break;
+  }
+}
+
+void TForm3::FormClose() {
+  AbandonAttempt();
+  TShellSettings& remembered = host.RememberedConnection();
+  remembered.nick = Edit_nick->text().toStdString();
+  remembered.joinIpAddress = Edit_ip->text().toStdString();
+  remembered.joinPort = Edit_port->text().toStdString();
+}
+
+void TForm3::KeyDown(QObject* watched, int key) {
+  if (watched == Edit_nick) Edit_nickKeyDown(key);
+  if (watched == Edit_ip) Edit_ipKeyDown(key);
+  if (watched == Edit_port) Edit_portKeyDown(key);
+}
+
+void TForm3::KeyUp(QObject* watched, int key) {
+  if (watched == this) FormKeyUp(key);
+  if (watched == Edit_nick) Edit_nickKeyUp(key);
+  if (watched == Edit_ip) Edit_ipKeyUp(key);
+  if (watched == Edit_port) Edit_portKeyUp(key);
+  if (watched == Button_pripojit) Button_pripojitKeyUp(key);
+}
+
+void TForm3::EnterInEdit(int key) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Button_pripojit->isEnabled())
+    Button_pripojit->click();
+}
+
+void TForm3::EscReleased(int key) {
+  if (key == Qt::Key_Escape) close();
+}
+
+void TForm3::Edit_nickKeyDown(int key) { EnterInEdit(key); }
+void TForm3::Edit_ipKeyDown(int key) { EnterInEdit(key); }
+void TForm3::Edit_portKeyDown(int key) { EnterInEdit(key); }
+void TForm3::FormKeyUp(int key) { EscReleased(key); }
+void TForm3::Edit_nickKeyUp(int key) { EscReleased(key); }
+void TForm3::Edit_ipKeyUp(int key) { EscReleased(key); }
+void TForm3::Edit_portKeyUp(int key) { EscReleased(key); }
+void TForm3::Button_pripojitKeyUp(int key) { EscReleased(key); }

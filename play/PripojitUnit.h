@@ -3,19 +3,18 @@
 // the dialog is extended to its waiting height.
 #pragma once
 
-#include <QDialog>
+#include "play/ConnectionDialog.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
-class TForm3 : public QDialog {
+class TForm3 : public TConnectionDialog {
   Q_OBJECT
 
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  TForm3(TConnectionHost& host, QWidget* parent = nullptr);
 
   // Dialog heights: while opening and after a failed connect, while waiting.
   static constexpr int kWidth = 232;
@@ -31,5 +30,26 @@ class TForm3 : public QDialog {
   QLineEdit* Edit_port;
   QPushButton* Button_pripojit;
   QLabel* Label_hlaska;
-  QTimer* Timer1;  // 500 ms: watches a connection attempt
+
+  void FormShow() override;
+  void FormClose() override;
+  void Button_pripojitClick();
+  void Timer1Timer();
+
+  void Edit_nickKeyDown(int key);
+  void Edit_ipKeyDown(int key);
+  void Edit_portKeyDown(int key);
+  void FormKeyUp(int key);
+  void Edit_nickKeyUp(int key);
+  void Edit_ipKeyUp(int key);
+  void Edit_portKeyUp(int key);
+  void Button_pripojitKeyUp(int key);
+
+ private:
+  void KeyDown(QObject* watched, int key) override;
+  void KeyUp(QObject* watched, int key) override;
+  void EnterInEdit(int key);
+  void EscReleased(int key);
+  // Button and edits as at opening: ready to join.
+  void ReadyToJoin();
 };

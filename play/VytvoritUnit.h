@@ -1,21 +1,22 @@
 // TForm2: the create-server dialog. It asks for a nick and a port, starts a
 // server and waits for the opponent; Label_hlaska below the group box is seen
-// only while the dialog is extended to its waiting height.
+// only while the dialog is extended to its waiting height. Beside the port it
+// lists this computer's IPv4 addresses, for the host to read out to the
+// player who joins.
 #pragma once
 
-#include <QDialog>
+#include "play/ConnectionDialog.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
-class TForm2 : public QDialog {
+class TForm2 : public TConnectionDialog {
   Q_OBJECT
 
  public:
-  explicit TForm2(QWidget* parent = nullptr);
+  TForm2(TConnectionHost& host, QWidget* parent = nullptr);
 
   // Dialog heights: while opening, while the server waits, after a cancel.
   static constexpr int kWidth = 216;
@@ -28,8 +29,34 @@ class TForm2 : public QDialog {
   QLineEdit* Edit_nick;
   QLabel* Label_port;
   QLineEdit* Edit_port;
+  QLabel* Label_adresy_nadpis;  // "This computer:"
+  QLabel* Label_adresy;         // the addresses, one a line
   QPushButton* Button_vytvorit;
   QPushButton* Button_zrusit;
   QLabel* Label_hlaska;
-  QTimer* Timer1;  // 500 ms: watches a connection attempt
+
+  void FormShow() override;
+  void FormClose() override;
+  void Button_vytvoritClick();
+  void Button_zrusitClick();
+  void Timer1Timer();
+
+  void Edit_nickKeyDown(int key);
+  void Edit_portKeyDown(int key);
+  void FormKeyUp(int key);
+  void Edit_nickKeyUp(int key);
+  void Edit_portKeyUp(int key);
+  void Button_vytvoritKeyUp(int key);
+  void Button_zrusitKeyUp(int key);
+
+  // Fills Label_adresy with this computer's addresses (all but loopback).
+  void ShowAddresses();
+
+ private:
+  void KeyDown(QObject* watched, int key) override;
+  void KeyUp(QObject* watched, int key) override;
+  void EnterInEdit(int key);
+  void EscReleased(int key);
+  // Buttons and edits as at opening: ready to create.
+  void ReadyToCreate();
 };

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   fonts-wine fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth xdotool
   pgn-extract
 )
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
 #  1. the whole program with its tests (windows on Qt's offscreen platform);
-#  2. the Qt-free core again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#  3. the fuzz targets, built with clang, each for a short run;
-#  4. the asset generator's checks, over the committed artwork, sounds and translations.
+#  2. two real program instances under a virtual display, driven as players
+#     drive them (create, join, chat, disconnect);
+#  3. the Qt-free core again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#  4. the fuzz targets, built with clang, each for a short run;
+#  5. the asset generator's checks, over the committed artwork, sounds and translations.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -16,6 +18,9 @@ echo "== Build and test: everything"
 cmake -S "$top" -B "$top/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build/test" -j"$jobs"
 (cd "$top/build/test" && ctest -j"$jobs" --timeout 600)
+
+echo "== End to end: two program instances under Xvfb, driven with xdotool"
+"$top/tests/e2e/two-players.sh" "$top/build/test/app/morvane"
 
 echo "== Build and test: core under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -33,10 +33,22 @@ THaltHandler& HaltHandlerSlot() {
 
 }  // namespace
 
+static int& OpenBoxCount() {
+  static int count = 0;
+  return count;
+}
+
 TMsgResult ShowMessageBox(const TMessageBox& box) {
+  // Counted while open, also when a handler stands in for the real box.
+  struct TOpen {
+    TOpen() { ++OpenBoxCount(); }
+    ~TOpen() { --OpenBoxCount(); }
+  } open;
   const TMessageBoxHandler& handler = MessageBoxHandler();
   return handler ? handler(box) : ShowRealMessageBox(box);
 }
+
+int OpenMessageBoxes() { return OpenBoxCount(); }
 
 TMsgResult ShowMessageBox(QWidget* parent, const QString& title, const QString& text, TMsgIcon icon,
                           TMsgButtons buttons) {

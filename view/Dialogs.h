@@ -30,6 +30,10 @@ using TMessageBoxHandler = std::function<TMsgResult(const TMessageBox&)>;
 TMsgResult ShowMessageBox(const TMessageBox& box);
 TMsgResult ShowMessageBox(QWidget* parent, const QString& title, const QString& text, TMsgIcon icon,
                           TMsgButtons buttons = TMsgButtons::Ok);
+// How many message boxes are open right now (boxes opened while another is
+// open count too). Handlers that must not run inside another handler's box,
+// such as the main window's dispatcher, wait while this is not 0.
+int OpenMessageBoxes();
 // Replaces the handler behind ShowMessageBox; an empty handler restores the
 // real message box. Returns the previous handler.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);

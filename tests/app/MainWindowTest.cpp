@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/Forms.h"
 #include "app/MainUnit.h"
 #include "app/OhreUnit.h"
 #include "app/Resources.h"
@@ -90,17 +90,49 @@ class MainWindow : public ::testing::Test {
     fs::current_path(previous_);
   }
 
+  // Creates the main window with its dialogs.
+  void CreateForms() {
+    window_ = std::make_unique<TForm1>();
+    Form1 = window_.get();
+    Form2 = Form1->Form2;
+    Form3 = Form1->Form3;
+    Form4 = Form1->Form4;
+    Form5 = Form1->Form5;
+    Form6 = Form1->Form6;
+  }
+  // Destroys the main window, which writes the settings (when start-up went
+  // through) and takes the dialogs with it.
+  void DestroyForms() {
+    window_.reset();
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Form3 = nullptr;
+    Form4 = nullptr;
+    Form5 = nullptr;
+    Form6 = nullptr;
+  }
+
   // Creates the windows and shows the main window, which runs start-up.
   void Start() {
     CreateForms();
     Form1->show();
   }
 
+  // Every window: the main window and its five dialogs.
+  std::vector<QWidget*> Windows() const { return {Form1, Form2, Form3, Form4, Form5, Form6}; }
+
   static std::string Joined(const char* code) { return *ReadJoinedFile(TranslationPath(code)); }
 
   std::vector<TShownBox> boxes;
+  TForm1* Form1 = nullptr;
+  TForm2* Form2 = nullptr;
+  TForm3* Form3 = nullptr;
+  TForm4* Form4 = nullptr;
+  TForm5* Form5 = nullptr;
+  TForm6* Form6 = nullptr;
 
  private:
+  std::unique_ptr<TForm1> window_;
   QTemporaryDir folder_;
   fs::path previous_;
   TMessageBoxHandler previousBoxes_;
@@ -109,11 +141,11 @@ class MainWindow : public ::testing::Test {
 
 // When MORVANE_TEST_ARTIFACTS names a folder, saves a picture of each window
 // there (as <prefix>-<class>.png) for a person to look at.
-void SaveWindowPictures(const std::string& prefix) {
+void SaveWindowPictures(const std::vector<QWidget*>& windows, const std::string& prefix) {
   const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
   if (folder.isEmpty()) return;
   QDir().mkpath(folder);
-  for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4, Form5, Form6})
+  for (QWidget* window : windows)
     window->grab().save(folder + "/" + QString::fromStdString(prefix) + "-" +
                         window->metaObject()->className() + ".png");
 }
@@ -165,7 +197,7 @@ TEST_F(MainWindow, StartState) {
   EXPECT_EQ(Form5->windowTitle().toStdString(), LookupText(en, "FABOUT_CAP_FORM"));
   EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), LookupText(en, "FMAIN_MSG_RESIGN"));
   EXPECT_TRUE(boxes.empty());
-  SaveWindowPictures("en");
+  SaveWindowPictures(Windows(), "en");
 }
 
 TEST_F(MainWindow, ButtonPicturesAreTheTwoHalvesOfTheResource) {
@@ -257,7 +289,7 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
 TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
   Start();
   // Runs the slide until Timer2 stops; returns the heights it went through.
-  const auto slide = [](int maxSteps) {
+  const auto slide = [this](int maxSteps) {
     std::vector<int> heights;
     Form1->Timer2->start();
     for (int i = 0; i < maxSteps && Form1->Timer2->isActive(); ++i) {
@@ -295,9 +327,9 @@ TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
 
 // Collects every text the windows show: labels, buttons, group-box captions,
 // list items and window captions.
-std::set<std::string> ShownTexts() {
+std::set<std::string> ShownTexts(const std::vector<QWidget*>& windows) {
   std::set<std::string> texts;
-  for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4, Form5, Form6}) {
+  for (QWidget* window : windows) {
     texts.insert(window->windowTitle().toStdString());
     for (QLabel* label : window->findChildren<QLabel*>()) texts.insert(label->text().toStdString());
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
@@ -334,7 +366,7 @@ TEST_F(MainWindow, EveryKeyReachesItsPlace) {
   Start();
   Form1->ApplyTranslation(JoinLines(file));
 
-  const std::set<std::string> shown = ShownTexts();
+  const std::set<std::string> shown = ShownTexts(Windows());
   for (const TTranslationKey& key : TranslationKeys()) {
     const std::string marker = Marker(key.key);
     if (key.use == TTextUse::Stored) {
@@ -382,7 +414,7 @@ TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
   EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), LookupText(sk, "FMAIN_MSG_RESIGN"));
   EXPECT_TRUE(SamePicture(Form1->Image_koniec->picture(),
                           TTlacitko(QStringLiteral("sk_tlacitko_koniec")).Picture(1)));
-  SaveWindowPictures("sk");
+  SaveWindowPictures(Windows(), "sk");
 
   // With the English file gone, a switch back changes nothing but puts the
   // list back on the language in use.

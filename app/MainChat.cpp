@@ -1,0 +1,117 @@
+// The chat panel of the main window: the log's time-stamped lines, sending
+// from the message line with Enter or the button, the typing notices the
+// message line sends, and the sounds.
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QTime>
+
+#include "app/MainUnit.h"
+#include "app/Sounds.h"
+#include "core/DiagLog.h"
+#include "net/NetUnit.h"
+#include "rules/SachUnit.h"
+#include "view/Dialogs.h"
+
+namespace {
+
+// Takes the message line's Enter key before the line inserts its break.
+class TMessageLineKeys : public QObject {
+ public:
+  explicit TMessageLineKeys(TForm1& form) : QObject(&form), form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (form_.Memo_spravaKeyDown(key->key(), key->modifiers())) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+bool ChatSoundsOn(const TSachovnica* board) { return board == nullptr || board->chatSounds; }
+
+}  // namespace
+
+void TForm1::ConnectChat() {
+  sounds = std::make_unique<TSoundPlayer>();
+  Memo_sprava->installEventFilter(new TMessageLineKeys(*this));
+  connect(Memo_sprava, &QTextEdit::textChanged, this, &TForm1::Memo_spravaChange);
+  connect(Memo_kom, &QTextEdit::textChanged, this, &TForm1::Memo_komChange);
+  connect(Button_odoslat, &QPushButton::clicked, this, &TForm1::Button_odoslatClick);
+  connect(CheckBox_farba_kamenov, &QCheckBox::clicked, this, &TForm1::CheckBox_farba_kamenovClick);
+}
+
+void TForm1::PlaySound(const std::string& file) { sounds->Play(file); }
+
+void TForm1::AddChatLine(const std::string& text, const std::string& speaker, bool sound) {
+  if (sound && ChatSoundsOn(board)) PlaySound("snd/chat.wav");
+  // "[hh:mm:ss]", the speaker's nick for a message, then the text.
+  std::string line = "[" + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() + "]";
+  if (!speaker.empty()) line += " <" + speaker + ">";
+  line += ": " + text;
+  // The text goes in as plain text: a peer's "<b>" stays "<b>".
+  if (Memo_kom->document()->isEmpty()) {
+    Memo_kom->setPlainText(FromUtf8(line));
+  } else {
+    QTextCursor cursor(Memo_kom->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n") + FromUtf8(line));
+  }
+  Memo_kom->repaint();
+  LogEvent("chat", line);
+}
+
+void TForm1::Memo_komChange() {
+  // The newest line stays in view.
+  Memo_kom->moveCursor(QTextCursor::End);
+  Memo_kom->verticalScrollBar()->setValue(Memo_kom->verticalScrollBar()->maximum());
+}
+
+void TForm1::Button_odoslatClick() {
+  const QString typed = Memo_sprava->toPlainText();
+  if (connection && !typed.isEmpty()) {
+    const std::string text = typed.toStdString();
+    if (connection->SendChat(text)) {
+      LogEvent("send", "chat");
+      // The send sound is this line's sound: the chat sound would cut it off
+      // at once.
+      const bool sound = ChatSoundsOn(board);
+      if (sound) PlaySound("snd/odoslat.wav");
+      AddChatLine(text, connection->nick, false);
+    }
+  }
+  if (!typed.isEmpty()) {
+    enterFlag = true;
+    Memo_sprava->clear();
+  }
+}
+
+bool TForm1::Memo_spravaKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  if (modifiers & Qt::ShiftModifier) return false;  // a line break in the message
+  enterFlag = true;
+  Button_odoslat->click();
+  // The key has done its work: it leaves no line break behind (and so no
+  // change that would count as typing).
+  enterFlag = false;
+  return true;
+}
+
+void TForm1::Memo_spravaChange() {
+  if (enterFlag) {
+    enterFlag = false;  // the emptying after a send
+    return;
+  }
+  if (connection && connection->SendTyping()) LogEvent("send", "typing");
+}
+
+void TForm1::CheckBox_farba_kamenovClick() { Memo_sprava->setFocus(); }

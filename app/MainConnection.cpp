@@ -1,0 +1,297 @@
+// The main window's side of a connection: the states "not connected" and
+// "idle" with their buttons and labels, the dispatcher that polls the
+// connection and hands on what arrives (nick, chat, typing notice, game
+// messages, the opponent's disconnect, a broken link), and the connection
+// dialogs' host.
+//
+// No handler runs inside another: a message box keeps the timers running,
+// but a poll that comes due while any box is open waits, and runs once the
+// handler that opened the box has returned (the next tick after it); it then
+// sees the world as it is, with the connection possibly gone.
+#include <QCheckBox>
+#include <QLabel>
+#include <QSocketNotifier>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/MainUnit.h"
+#include "core/DiagLog.h"
+#include "core/Utf8.h"
+#include "net/NetUnit.h"
+#include "play/NastaveniaHryUnit.h"
+#include "rules/SachUnit.h"
+#include "view/Dialogs.h"
+#include "view/Image.h"
+#include "view/MoveList.h"
+#include "view/PlainText.h"
+
+namespace {
+
+// The typing label shows at most this many characters of the nick.
+constexpr std::size_t kTypingNickChars = 12;
+
+std::string_view KindName(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::Nick:
+      return "nick";
+    case TMessageKind::Chat:
+      return "chat";
+    case TMessageKind::Game:
+      return "game";
+    case TMessageKind::Disconnect:
+      return "disconnect";
+    case TMessageKind::Ignored:
+      break;
+  }
+  return "ignored";
+}
+
+}  // namespace
+
+void TForm1::ConnectDispatcher() {
+  diagLog = &ProgramLog();
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+  connect(Image_odpojit, &TImage::clicked, this, &TForm1::Image_odpojitClick);
+  duePoll_ = new QTimer(this);
+  duePoll_->setSingleShot(true);
+  connect(duePoll_, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+// ---- The connection dialogs' host ----
+
+TShellSettings& TForm1::RememberedConnection() { return settings; }
+
+std::string TForm1::ConnectionText(std::string_view key) const { return Text(key); }
+
+void TForm1::SetConnection(std::unique_ptr<TPripojenie> made) {
+  StopWatching();
+  // The old object stops and waits for its worker as it goes.
+  connection = std::move(made);
+}
+
+TPripojenie* TForm1::CurrentConnection() { return connection.get(); }
+
+void TForm1::ReleaseConnection() {
+  StopWatching();
+  connection.reset();
+}
+
+void TForm1::ConnectionMade(std::string_view chatKey) {
+  Memo_kom->clear();
+  AddChatLine(Text(chatKey), {});
+  EnterIdleState();
+}
+
+TMsgResult TForm1::ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon,
+                           TMsgButtons buttons) {
+  LogEvent("box", std::string(title) + ": " + std::string(text));
+  return ShowMessageBox(parent, FromUtf8(title), FromUtf8(text), icon, buttons);
+}
+
+void TForm1::LogEvent(std::string_view category, std::string_view detail) {
+  if (diagLog != nullptr) diagLog->Write(logName, category, detail);
+}
+
+// ---- States ----
+
+void TForm1::SlideChatArea(bool open) {
+  chatArea = open;
+  Timer2->start();
+}
+
+void TForm1::EnterIdleState() {
+  const bool server = connection && connection->RoleText() == kRoleServer;
+  Image_vytvorit->hide();
+  Image_pripojit->hide();
+  if (board != nullptr) {
+    board->localStarted = false;
+    board->opponentStarted = false;
+    board->ownScore = 0;
+    board->opponentScore = 0;
+  }
+  for (TImage* image : {Image_nacitat_hru, Image_ulozit_hru, Image_odpojit, Image_hra}) {
+    image->show();
+    image->setPicture(ButtonOf(image).Picture(1));  // Image_hra: the start picture
+  }
+  Label_skore->setText(QStringLiteral("0 : 0"));
+  SetPlainText(Label_nick_moj, connection ? connection->nick : std::string());
+  if (server) {
+    Image_nastavenia_partie->show();
+    Image_nastavenia_partie->setPicture(ButtonOf(Image_nastavenia_partie).Picture(1));
+    if (board != nullptr && board->serverChoosesColours) {
+      CheckBox_farba_kamenov->show();
+      CheckBox_farba_kamenov->setEnabled(true);
+    }
+  }
+  QPalette palette = CheckBox_farba_kamenov->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  CheckBox_farba_kamenov->setPalette(palette);
+  Memo_sprava->setEnabled(true);
+  Memo_sprava->setFocus();
+  Label_nick_moj->show();
+  Label_nick_protihrac->show();
+  Label_skore->show();
+  SlideChatArea(true);
+  Timer1->start();
+  WatchConnection();
+  if (board != nullptr) board->DrawBoard();
+  if (moveList) moveList->OnConnected();
+  LogEvent("state", "not-connected -> idle");
+}
+
+void TForm1::EnterNotConnectedState() {
+  StopWatching();
+  if (Form6 != nullptr && Form6->isVisible()) Form6->reject();
+  Image_vytvorit->show();
+  Image_pripojit->show();
+  for (TImage* image : {Image_vytvorit, Image_pripojit}) image->setPicture(ButtonOf(image).Picture(1));
+  for (TImage* image : {Image_nacitat_hru, Image_ulozit_hru, Image_odpojit, Image_hra, Image_remiza,
+                        Image_nastavenia_partie, Image_ulozit_tahy, Image2})
+    image->hide();
+  CheckBox_farba_kamenov->hide();
+  CheckBox_farba_kamenov->setEnabled(false);
+  Memo_sprava->setEnabled(false);
+  for (QLabel* label : {Label_tah, Label_nick_moj, Label_nick_protihrac, Label_skore, Label_pise,
+                        Label_casovy_limit, Label_casovy_limit_protihrac})
+    label->hide();
+  Label_cas_lim_nick_moj->clear();
+  Label_cas_lim_nick_protihrac->clear();
+  Timer3->stop();
+  Timer4->stop();
+  SlideChatArea(false);
+  Timer1->stop();
+  DrawMenuBackground();
+  if (board != nullptr) {
+    board->localStarted = false;
+    board->opponentStarted = false;
+    board->ClearPosition(true);
+  }
+  LogEvent("state", "-> not-connected");
+}
+
+void TForm1::Image_odpojitClick() {
+  if (Image_odpojit->isHidden()) return;
+  if (connection) connection->Disconnect();
+  LogEvent("send", "disconnect");
+  EnterNotConnectedState();
+}
+
+// ---- Watching the socket ----
+
+void TForm1::WatchConnection() {
+  StopWatching();
+  const int handle = connection ? connection->DataHandle() : -1;
+  if (handle < 0) return;
+  // Bytes are taken as soon as they arrive rather than at the next tick;
+  // Timer1 stays as the designed beat (and the broken-link test).
+  readNotifier_ = new QSocketNotifier(handle, QSocketNotifier::Read, this);
+  connect(readNotifier_, &QSocketNotifier::activated, this, &TForm1::Timer1Timer);
+}
+
+void TForm1::StopWatching() {
+  // Before the socket is closed: a notifier must never watch a closed handle.
+  delete readNotifier_;
+  readNotifier_ = nullptr;
+  if (duePoll_ != nullptr) duePoll_->stop();
+}
+
+// ---- The dispatcher ----
+
+void TForm1::Timer1Timer() {
+  if (dispatching_ || OpenMessageBoxes() > 0) return;  // runs after the handler that opened the box
+  if (!connection || !Timer1->isActive()) return;
+  dispatching_ = true;
+  const TPollResult result = connection->Poll();
+  if (connection->DataHandle() < 0) StopWatching();
+  if (connection->TakeTypingNotice()) {
+    LogEvent("recv", "typing");
+    ShowTypingNotice();
+  }
+  for (const TReceived& message : result.messages) {
+    LogEvent("recv", KindName(message.kind));
+    Dispatch(message);
+    // A disconnect ends the connection; what came with it is no more.
+    if (message.kind == TMessageKind::Disconnect || !Timer1->isActive()) break;
+  }
+  if (result.broken && Timer1->isActive()) ConnectionBroken(result.notUnderstood);
+  // Bytes held back (a message that may not be whole yet) are looked at
+  // again as soon as they are due, not a tick later.
+  if (connection && Timer1->isActive()) {
+    const int due = connection->MillisUntilDue();
+    if (due >= 0) duePoll_->start(due);
+  }
+  dispatching_ = false;
+}
+
+void TForm1::Dispatch(const TReceived& message) {
+  switch (message.kind) {
+    case TMessageKind::Nick:
+      AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), message.text), {});
+      SetTypingCaption();
+      SetPlainText(Label_nick_protihrac, message.text);
+      // The handshake is done: both ends show the same code from the key.
+      if (const std::string code = connection->LinkCode(); !code.empty())
+        AddChatLine(TextWithValue(Text("FMAIN_CHAT_LINK_CODE"), code), {}, false);
+      break;
+    case TMessageKind::Chat:
+      AddChatLine(message.text, connection->opponentNick);
+      Label_pise->hide();
+      break;
+    case TMessageKind::Game:
+      if (const std::optional<TGameMessage> game = ParseGameMessage(message.text)) {
+        GameMessageReceived(*game);
+      } else {
+        LogEvent("drop", "game message that does not parse");
+      }
+      break;
+    case TMessageKind::Disconnect:
+      OpponentDisconnected();
+      break;
+    case TMessageKind::Ignored:
+      break;
+  }
+}
+
+void TForm1::GameMessageReceived(const TGameMessage& message) { LogEvent("game", GameMessageKind(message)); }
+
+void TForm1::SetTypingCaption() {
+  const std::string nick =
+      connection ? Utf8Prefix(connection->opponentNick, kTypingNickChars) : std::string();
+  SetPlainText(Label_pise, TextWithValue(Text("FMAIN_CAP_LABEL_WRITING"), nick));
+}
+
+void TForm1::ShowTypingNotice() {
+  SetTypingCaption();
+  Label_pise->show();
+  Timer4->stop();
+  Timer4->start();
+}
+
+void TForm1::Timer4Timer() {
+  Label_pise->hide();
+  Timer4->stop();
+}
+
+void TForm1::OpponentDisconnected() {
+  const std::string nick = connection ? connection->opponentNick : std::string();
+  Timer3->stop();  // a running clock stops with the game
+  // The state changes before the box: the timers run on while it is open,
+  // and nothing must poll a connection that is gone.
+  Timer1->stop();
+  StopWatching();
+  ShowBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
+          TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
+  EnterNotConnectedState();
+}
+
+void TForm1::ConnectionBroken(bool notUnderstood) {
+  Timer3->stop();
+  Timer1->stop();
+  StopWatching();
+  LogEvent("link", notUnderstood ? "not understood" : "broken");
+  ShowBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
+          Text(notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD" : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
+          TMsgIcon::Error);
+  EnterNotConnectedState();
+}

@@ -1,0 +1,91 @@
+// What the two connection dialogs (TForm2, create a server; TForm3, join one)
+// share: the input checks with their messages and focus, the keys (Esc
+// released anywhere closes, Enter in an edit is passed on to the dialog), the
+// connection attempt they create and watch every 500 ms, its release when the
+// dialog closes before the connection was handed over, and the remembered
+// texts. What differs (the fields, the buttons, the heights, the texts, the
+// cancel of a waiting server) stays in the two dialogs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QDialog>
+
+#include "play/ConnectionHost.h"
+
+class QLineEdit;
+class QTimer;
+
+class TConnectionDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  TConnectionDialog(TConnectionHost& host, QWidget* parent);
+
+  QTimer* Timer1;  // 500 ms: watches a connection attempt
+
+  // The connection this dialog has created and not handed over yet, or null.
+  TPripojenie* Attempt() const { return attempt_; }
+
+  // The checks of the typed texts, shared with the tests.
+  // A port is a decimal integer from 1024 to 65535. kNotANumber: the text is
+  // no integer at all (the focus then stays where it is).
+  enum class TPortCheck { Ok, OutOfRange, NotANumber };
+  static TPortCheck CheckPortText(std::string_view text);
+  // A dotted IPv4 address: four parts of decimal digits, each 0 to 255
+  // (leading zeros allowed). Gives the address without leading zeros, as
+  // the socket layer takes it, or "" when the text is not such an address.
+  static std::string NormalIPv4(std::string_view text);
+
+ protected:
+  // The dialog's own handlers, run when it is shown and when it closes.
+  virtual void FormShow() = 0;
+  virtual void FormClose() = 0;
+  // Key handlers by component; `watched` is the component or the dialog.
+  virtual void KeyDown(QObject* watched, int key) = 0;
+  virtual void KeyUp(QObject* watched, int key) = 0;
+
+  // Passes the keys of these components (and of the dialog) to KeyDown and
+  // KeyUp. Edits among them are made writable and read-only together.
+  void WatchKeys(std::initializer_list<QWidget*> components);
+  void SetEditsWritable(bool writable);
+  void SetHeight(int height);
+  // Puts the focus into `edit` with the caret at the end of its text.
+  static void FocusAtEnd(QLineEdit* edit);
+
+  // The checks in their order; each reports its message (a warning box) and
+  // moves the focus, and the first that fails ends the check.
+  bool CheckNick(QLineEdit* edit, std::string_view messageKey);
+  bool CheckPort(QLineEdit* edit, std::string_view messageKey);
+  void Warn(std::string_view messageKey);
+
+  // Creates the connection object and makes it the main window's current
+  // connection; its worker starts at once.
+  void StartAttempt(std::string_view role, QLineEdit* nickEdit, QLineEdit* portEdit, const std::string& ip);
+
+  // One step of the 500 ms watch.
+  enum class TWatch { Waiting, Connected, Failed };
+  TWatch WatchAttempt();
+  // The attempt stands: hand it over (empty chat log, the chat line of
+  // `chatKey`, idle state) and close.
+  void HandOver(std::string_view chatKey);
+  // The attempt failed: release it (after its worker has ended) and report
+  // `messageKey` in an error box.
+  void ReportFailure(std::string_view messageKey);
+  // The dialog closes with an attempt still under way: stop it, wait for the
+  // worker to end, close a connection that got through after all, and
+  // release it.
+  void AbandonAttempt();
+
+  TConnectionHost& host;
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+  TPripojenie* attempt_ = nullptr;
+  std::vector<QLineEdit*> edits_;
+};

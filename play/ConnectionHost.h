@@ -1,0 +1,37 @@
+// What the connection dialogs need from their main window: the remembered
+// connection texts, the translated texts, the current connection and the
+// hand-over once a connection stands. The main window implements it; tests
+// may supply their own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "view/Dialogs.h"
+
+class TPripojenie;
+struct TShellSettings;
+
+class TConnectionHost {
+ public:
+  virtual ~TConnectionHost() = default;
+  // The nick, ports and address remembered between openings and runs.
+  virtual TShellSettings& RememberedConnection() = 0;
+  // The translated text of `key` in the current language.
+  virtual std::string ConnectionText(std::string_view key) const = 0;
+  // Makes `connection` the current connection, releasing an old one.
+  virtual void SetConnection(std::unique_ptr<TPripojenie> connection) = 0;
+  // The current connection, or null.
+  virtual TPripojenie* CurrentConnection() = 0;
+  // Releases the current connection; its worker has ended (or is ended now).
+  virtual void ReleaseConnection() = 0;
+  // The current connection stands: empty the chat log, add the chat line of
+  // `chatKey` and enter the idle state.
+  virtual void ConnectionMade(std::string_view chatKey) = 0;
+  // A modal message box, written to the diagnostic log as well.
+  virtual TMsgResult ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon,
+                             TMsgButtons buttons = TMsgButtons::Ok) = 0;
+  // A line of the diagnostic log (when it is on).
+  virtual void LogEvent(std::string_view category, std::string_view detail = {}) = 0;
+};
