@@ -15,17 +15,22 @@ constexpr const char* kLicenceEnding = " all rights reserved, the Morvane develo
 constexpr const char* kBackgroundEnding = " the Morvane developers";
 constexpr const char* kWebEnding = " not published yet";
 constexpr const char* kProgrammedInEnding = " C++20 and Qt 6 - https://www.qt.io";
-constexpr const char* kPiecesEnding = " the Morvane developers - our own Staunton drawings";
+constexpr const char* kPiecesEnding = " Morvane - own drawings";
 constexpr const char* kNetworkingEnding = " our own POSIX socket layer - https://pubs.opengroup.org";
 constexpr const char* kEncryptionEnding = " Botan 2 - https://botan.randombit.net";
 
-// A picture drawn into an image control, scaled into its whole area.
-void ShowPicture(TImage* image, const QString& resource, const QColor& background) {
+// A picture drawn into an image control: scaled into its whole area, or at
+// its own size from the top left corner (what does not fit is cut off).
+void ShowPicture(TImage* image, const QString& resource, const QColor& background, bool scaled = true) {
   image->picture() = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
   image->picture().fill(background);
   QPainter painter(&image->picture());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(image->rect(), QImage(ResourcePath(resource)));
+  const QImage picture(ResourcePath(resource));
+  if (scaled)
+    painter.drawImage(image->rect(), picture);
+  else
+    painter.drawImage(QPoint(0, 0), picture);
 }
 
 }  // namespace
@@ -38,7 +43,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   Image1->hide();
   // The box picture lies behind the texts and is cut off at the top edge.
   Image3 = Place<TImage>(this, 274, -8, 126, 136);
-  ShowPicture(Image3, QStringLiteral("about_box"), face);
+  // 128 x 128, kept in its proportions: the control is narrower and taller.
+  ShowPicture(Image3, QStringLiteral("about_box"), face, false);
   Image2 = Place<TImage>(this, 8, 8, 32, 32);
   ShowPicture(Image2, QStringLiteral("MAINICON_32"), face);
 

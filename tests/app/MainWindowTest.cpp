@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -405,6 +406,11 @@ TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
             QString::fromStdString(LookupText(sk, "FABOUT_CAP_LABEL_AUTHOR_BACKGROUD")) +
                 Form5->FixedEnding(Form5->Label_pozadie));
   EXPECT_EQ(Form5->Label_nazov->text(), aboutLine);
+  // The about dialog's credit lines fit their labels in the longer language.
+  for (QLabel* label : {Form5->Label_pozadie, Form5->Label_web, Form5->Label_naprogramovane_v,
+                        Form5->Label_obrazky_kamenov, Form5->Label_sietova_kniznica, Form5->Label_sifrovanie})
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+        << label->text().toStdString();
   EXPECT_EQ(Form4->ComboBox_jazyk->currentIndex(), 1);
   EXPECT_EQ(Form4->ComboBox_premena->currentIndex(), 2);
   EXPECT_EQ(Form4->ComboBox_notacia->currentIndex(), 0);
