@@ -1,0 +1,108 @@
+// Chat latency and idle load of two connected main windows over loopback.
+//
+//   chat_latency_bench [idle-seconds]     (default 60; 0 skips the idle part)
+//
+// Latency: for 200 chat texts of changing length (with and without Base64
+// padding at their end), the time from SendChat on one side to the line in
+// the other side's chat log, while the test waits in the event loop as the
+// program does; prints p50 and p95. Idle: the process's CPU time over the
+// given span with both windows connected and nothing happening, as a share of
+// one core (both windows together, so one program uses about half of it).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include "app/MainUnit.h"
+#include "net/NetUnit.h"
+#include "net/Socket.h"
+#include "view/Dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+
+  QTemporaryDir folder;
+  for (const char* sub : {"lng", "gfx"})
+    fs::copy(fs::path(MORVANE_SOURCE_DIR) / sub, fs::path(folder.path().toStdString()) / sub);
+  fs::current_path(folder.path().toStdString());
+  SetMessageBoxHandler([](const TMessageBox& box) {
+    std::fprintf(stderr, "box: %s\n", box.text.toStdString().c_str());
+    return TMsgResult::Ok;
+  });
+
+  TForm1 a, b;
+  a.show();
+  b.show();
+  // The hand-over the dialogs do, without the dialogs.
+  TSocket probe;
+  probe.Create();
+  probe.Bind("127.0.0.1", 0);
+  const std::string port = std::to_string(probe.LocalPort());
+  probe.Close();
+  a.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", port, "0.0.0.0"));
+  QTest::qWait(50);
+  b.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", port, "127.0.0.1"));
+  if (!WaitFor([&] { return a.connection->connected && b.connection->connected; })) return 1;
+  a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
+  b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
+  if (!WaitFor([&] { return !a.connection->opponentNick.empty() && !b.connection->opponentNick.empty(); }))
+    return 1;
+
+  std::vector<double> latencies;
+  for (int i = 0; i < 200; ++i) {
+    // Lengths 1..6 over and over: with the 5-byte tag every third one has no
+    // padding, the case that has to wait for the read window.
+    const std::string text = "m" + std::to_string(i) + std::string(i % 6, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    if (!a.connection->SendChat(text)) return 1;
+    const QString expected = QString::fromStdString("<Alica>: " + text);
+    if (!WaitFor([&] { return b.Memo_kom->toPlainText().endsWith(expected); })) return 1;
+    latencies.push_back(clock.nsecsElapsed() / 1e6);
+    QTest::qWait(5);
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::printf("chat latency over %zu messages: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", latencies.size(),
+              latencies[latencies.size() / 2], latencies[latencies.size() * 95 / 100], latencies.back());
+
+  if (idleSeconds > 0) {
+    const double before = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(idleSeconds * 1000);
+    const double used = CpuSeconds() - before;
+    std::printf("idle, two connected windows, %d s: %.2f %% of one core\n", idleSeconds,
+                100.0 * used / (wall.elapsed() / 1000.0));
+  }
+  return 0;
+}
