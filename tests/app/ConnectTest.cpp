@@ -55,6 +55,13 @@ std::uint16_t FreePort() {
   return probe.LocalPort();
 }
 
+// True while something listens on (or holds) the port.
+bool PortTaken(std::uint16_t port) {
+  TSocket probe;
+  probe.Create();
+  return !probe.Bind("127.0.0.1", port);
+}
+
 std::string Lookup(const char* key) { return LookupText(*ReadJoinedFile(TranslationPath("en")), key); }
 
 // Types `text` key by key; characters beyond ASCII come as the keyboard
@@ -139,6 +146,9 @@ class Connect : public ::testing::Test {
       Retype(server.Form2->Edit_port, QString::number(port));
       Click(server.Form2->Button_vytvorit);
       EXPECT_EQ(server.Form2->height(), TForm2::kExtendedHeight);
+      // A person takes longer than the server's worker needs to listen; a
+      // test does not.
+      EXPECT_TRUE(WaitFor([&] { return PortTaken(port); }));
       WhenModal([&] {
         Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
         Retype(client.Form3->Edit_ip, "127.0.0.1");
@@ -337,6 +347,7 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
     Retype(a.Form2->Edit_port, QString::number(port));
     Click(a.Form2->Button_vytvorit);
     qunsetenv("MORVANE_NET_PASSPHRASE");
+    EXPECT_TRUE(WaitFor([&] { return PortTaken(port); }));
     WhenModal([&] {
       Retype(b.Form3->Edit_nick, "Boris");
       Retype(b.Form3->Edit_ip, "127.0.0.1");
