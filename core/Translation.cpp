@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 139> kKeys{{
+constexpr std::array<TTranslationKey, 141> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -163,15 +163,19 @@ constexpr std::array<TTranslationKey, 139> kKeys{{
     {"FCREATE_CAP_LABEL_ADDRESSES", C},
     {"FMAIN_CHAT_LINK_CODE", S},
     {"FMAIN_MSG_NOT_UNDERSTOOD", S},
+    {"FMAIN_CHAT_MOVE_OUT_OF_STEP", S},
+    {"FMAIN_CHAT_GAME_ENDS_CROSSED", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
      "(MORVANE_NET_PASSPHRASE)."},
+    {"FMAIN_CHAT_MOVE_OUT_OF_STEP", "The move %s cannot be played on your board: the two boards are out of step."},
+    {"FMAIN_CHAT_GAME_ENDS_CROSSED", "The game ended on both sides at the same moment; it counts as a draw."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -227,6 +227,13 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "(MORVANE_NET_PASSPHRASE).",
        "Druhému programu nie je rozumieť. Pravdepodobne používa iné sieťové heslo "
        "(MORVANE_NET_PASSPHRASE)."},
+      // Added after the designed keys: a received move that the local board
+      // cannot play, and two ends of one game that crossed on the wire.
+      {"FMAIN_CHAT_MOVE_OUT_OF_STEP",
+       "The move %s cannot be played on your board: the two boards are out of step.",
+       "Ťah %s sa na vašej šachovnici nedá zahrať: šachovnice sa rozchádzajú."},
+      {"FMAIN_CHAT_GAME_ENDS_CROSSED", "The game ended on both sides at the same moment; it counts as a draw.",
+       "Partia sa skončila na oboch stranách v tej istej chvíli; počíta sa ako remíza."},
   };
   return table;
 }
@@ -374,6 +381,8 @@ const std::vector<std::string>& LoaderKeys() {
       "FCREATE_CAP_LABEL_ADDRESSES",
       "FMAIN_CHAT_LINK_CODE",
       "FMAIN_MSG_NOT_UNDERSTOOD",
+      "FMAIN_CHAT_MOVE_OUT_OF_STEP",
+      "FMAIN_CHAT_GAME_ENDS_CROSSED",
   };
   return keys;
 }
@@ -394,6 +403,7 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_OPPONENT_SAVED_GAME",
       "FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED",
       "FMAIN_CHAT_LINK_CODE",
+      "FMAIN_CHAT_MOVE_OUT_OF_STEP",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
