@@ -1,0 +1,176 @@
+#include "game/SaveFiles.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bytes of the file-name nick, beyond the 20 of a nick: room for escapes
+// never matters, the cut only keeps names short.
+constexpr std::size_t kNickFileBytes = 40;
+
+bool IsAsciiSafe(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The length of the well-formed UTF-8 character at `at` that encodes a code
+// point from U+00A0 on, or 0.
+std::size_t SafeUtf8Length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  uint32_t point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    point = (point << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and points beyond Unicode are not characters.
+  const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+  return point >= 0xA0 ? length : 0;
+}
+
+bool Digits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return false;
+  for (std::size_t i = at; i < at + count; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// For a file name "<nick>_<stamp>[_n].mrv" with this nick: the stamp and the
+// number n (1 without one), as a key that sorts by time; nothing otherwise.
+std::optional<std::pair<std::string, long>> StampOf(std::string_view name, std::string_view fileNick) {
+  if (name.size() < fileNick.size() + 1 || name.substr(0, fileNick.size()) != fileNick ||
+      name[fileNick.size()] != '_')
+    return std::nullopt;
+  std::string_view rest = name.substr(fileNick.size() + 1);
+  if (rest.size() < kSavedGameExtension.size() ||
+      rest.substr(rest.size() - kSavedGameExtension.size()) != kSavedGameExtension)
+    return std::nullopt;
+  rest.remove_suffix(kSavedGameExtension.size());
+  // yyyy-mm-dd_hh-mm-ss: 19 characters.
+  constexpr std::string_view kShape = "dddd-dd-dd_dd-dd-dd";
+  if (rest.size() < kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    if (kShape[i] == 'd' ? !Digits(rest, i, 1) : rest[i] != kShape[i]) return std::nullopt;
+  }
+  const std::string stamp(rest.substr(0, kShape.size()));
+  rest.remove_prefix(kShape.size());
+  long number = 1;
+  if (!rest.empty()) {
+    if (rest[0] != '_' || rest.size() < 2 || rest.size() > 7 || !Digits(rest, 1, rest.size() - 1) ||
+        rest[1] == '0')
+      return std::nullopt;
+    number = std::stol(std::string(rest.substr(1)));
+  }
+  return std::make_pair(stamp, number);
+}
+
+}  // namespace
+
+std::string WithExtension(std::string_view name, std::string_view extension) {
+  const std::size_t separator = name.find_last_of("/\\");
+  const std::string_view fileName = separator == std::string_view::npos ? name : name.substr(separator + 1);
+  if (fileName.find(extension) != std::string_view::npos) return std::string(name);
+  return std::string(name) + std::string(extension);
+}
+
+std::string FileNameNick(std::string_view nick) {
+  std::string safe;
+  for (std::size_t i = 0; i < nick.size();) {
+    const auto c = static_cast<unsigned char>(nick[i]);
+    std::size_t length = 1;
+    if (IsAsciiSafe(c)) {
+      if (safe.size() + 1 > kNickFileBytes) break;
+      safe.push_back(static_cast<char>(c));
+    } else if (const std::size_t wide = SafeUtf8Length(nick, i); wide > 0) {
+      if (safe.size() + wide > kNickFileBytes) break;
+      safe.append(nick.substr(i, wide));
+      length = wide;
+    } else {
+      if (safe.size() + 1 > kNickFileBytes) break;
+      safe.push_back('_');
+    }
+    i += length;
+  }
+  return safe.empty() ? std::string("opponent") : safe;
+}
+
+std::string InterruptedGameFileName(std::string_view nick, const TFileStamp& stamp) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%04d-%02d-%02d_%02d-%02d-%02d", static_cast<int>(stamp.year),
+                static_cast<int>(stamp.month), static_cast<int>(stamp.day), static_cast<int>(stamp.hour),
+                static_cast<int>(stamp.minute), static_cast<int>(stamp.second));
+  return FileNameNick(nick) + "_" + time + std::string(kSavedGameExtension);
+}
+
+fs::path NewInterruptedGamePath(const fs::path& folder, std::string_view nick, const TFileStamp& stamp) {
+  const std::string name = InterruptedGameFileName(nick, stamp);
+  fs::path path = folder / name;
+  std::error_code error;
+  const std::string base = name.substr(0, name.size() - kSavedGameExtension.size());
+  for (int n = 2; fs::exists(path, error) && n < 1000; ++n)
+    path = folder / (base + "_" + std::to_string(n) + std::string(kSavedGameExtension));
+  return path;
+}
+
+std::optional<fs::path> NewestInterruptedGame(const fs::path& folder, std::string_view nick) {
+  const std::string fileNick = FileNameNick(nick);
+  std::optional<fs::path> newest;
+  std::pair<std::string, long> newestKey;
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return std::nullopt;
+  for (const fs::directory_entry& entry : entries) {
+    if (!entry.is_regular_file(error)) continue;
+    const auto key = StampOf(entry.path().filename().string(), fileNick);
+    if (!key) continue;
+    if (!newest || *key > newestKey) {
+      newest = entry.path();
+      newestKey = *key;
+    }
+  }
+  return newest;
+}
+
+bool IsInterruptedGame(const fs::path& folder, const fs::path& file) {
+  std::error_code error;
+  const fs::path parent = fs::weakly_canonical(file, error).parent_path();
+  if (error) return false;
+  const fs::path saves = fs::weakly_canonical(folder, error);
+  if (error || parent != saves) return false;
+  // Any nick: the name up to the stamp is the nick.
+  const std::string name = file.filename().string();
+  constexpr std::size_t kStampAndExtension = 1 + 19 + 4;
+  for (std::size_t cut = 1; cut + kStampAndExtension <= name.size(); ++cut)
+    if (name[cut] == '_' && StampOf(name, name.substr(0, cut))) return true;
+  return false;
+}
+
+bool RetireInterruptedGame(const fs::path& file) {
+  std::error_code error;
+  const fs::path resumed = file.parent_path() / kResumedFolder;
+  fs::create_directories(resumed, error);
+  if (error) return false;
+  fs::path target = resumed / file.filename();
+  const std::string stem = file.stem().string();
+  for (int n = 2; fs::exists(target, error) && n < 1000; ++n)
+    target = resumed / (stem + "-" + std::to_string(n) + file.extension().string());
+  fs::rename(file, target, error);
+  return !error;
+}
