@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 141> kKeys{{
+constexpr std::array<TTranslationKey, 150> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -165,17 +165,43 @@ constexpr std::array<TTranslationKey, 141> kKeys{{
     {"FMAIN_MSG_NOT_UNDERSTOOD", S},
     {"FMAIN_CHAT_MOVE_OUT_OF_STEP", S},
     {"FMAIN_CHAT_GAME_ENDS_CROSSED", S},
+    {"FMAIN_MSG_FILE_NOT_WRITTEN", S},
+    {"FMAIN_MSG_FILE_NOT_READ", S},
+    {"FMAIN_MSG_NOT_SAVED_GAME", S},
+    {"FMAIN_MSG_SAVED_GAME_TOO_LONG", S},
+    {"FMAIN_MSG_MOVES_NOT_EXPORTED", S},
+    {"FMAIN_CHAT_OPPONENT_LOAD_REFUSED", S},
+    {"FMAIN_CHAT_INTERRUPTED_SAVED", S},
+    {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", S},
+    {"FMAIN_CHAT_INTERRUPTED_OFFER", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
      "(MORVANE_NET_PASSPHRASE)."},
-    {"FMAIN_CHAT_MOVE_OUT_OF_STEP", "The move %s cannot be played on your board: the two boards are out of step."},
+    {"FMAIN_CHAT_MOVE_OUT_OF_STEP",
+     "The move %s cannot be played on your board: the two boards are out of step."},
     {"FMAIN_CHAT_GAME_ENDS_CROSSED", "The game ended on both sides at the same moment; it counts as a draw."},
+    {"FMAIN_MSG_FILE_NOT_WRITTEN",
+     "The file %s could not be written. Nothing was saved; an older file of that name is unchanged."},
+    {"FMAIN_MSG_FILE_NOT_READ", "The file %s cannot be read. Nothing was loaded."},
+    {"FMAIN_MSG_NOT_SAVED_GAME",
+     "The file %s is not a game saved by Morvane, or it is damaged. Nothing was loaded."},
+    {"FMAIN_MSG_SAVED_GAME_TOO_LONG",
+     "The game in %s is too long to be sent to your opponent. Nothing was loaded."},
+    {"FMAIN_MSG_MOVES_NOT_EXPORTED",
+     "The moves cannot be written as PGN: half-move %s does not follow from the position before it."},
+    {"FMAIN_CHAT_OPPONENT_LOAD_REFUSED",
+     "%s loaded a game that is not a valid saved game. It was ignored; your game is unchanged."},
+    {"FMAIN_CHAT_INTERRUPTED_SAVED", "The interrupted game was saved to %s."},
+    {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", "The interrupted game could not be saved to %s."},
+    {"FMAIN_CHAT_INTERRUPTED_OFFER",
+     "Your last game with this player was interrupted and is saved in %s. To resume it, click Load game and "
+     "open it."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -232,8 +232,38 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FMAIN_CHAT_MOVE_OUT_OF_STEP",
        "The move %s cannot be played on your board: the two boards are out of step.",
        "Ťah %s sa na vašej šachovnici nedá zahrať: šachovnice sa rozchádzajú."},
-      {"FMAIN_CHAT_GAME_ENDS_CROSSED", "The game ended on both sides at the same moment; it counts as a draw.",
+      {"FMAIN_CHAT_GAME_ENDS_CROSSED",
+       "The game ended on both sides at the same moment; it counts as a draw.",
        "Partia sa skončila na oboch stranách v tej istej chvíli; počíta sa ako remíza."},
+      // Added after the designed keys: saved games and PGN files that cannot
+      // be written or read, a load the opponent sent that is no saved game,
+      // and the game saved when the link broke, offered again later.
+      {"FMAIN_MSG_FILE_NOT_WRITTEN",
+       "The file %s could not be written. Nothing was saved; an older file of that name is unchanged.",
+       "Súbor %s sa nepodarilo zapísať. Nič sa neuložilo; starší súbor s týmto menom zostal nezmenený."},
+      {"FMAIN_MSG_FILE_NOT_READ", "The file %s cannot be read. Nothing was loaded.",
+       "Súbor %s sa nedá prečítať. Nič sa nenačítalo."},
+      {"FMAIN_MSG_NOT_SAVED_GAME",
+       "The file %s is not a game saved by Morvane, or it is damaged. Nothing was loaded.",
+       "Súbor %s nie je partia uložená programom Morvane, alebo je poškodený. Nič sa nenačítalo."},
+      {"FMAIN_MSG_SAVED_GAME_TOO_LONG",
+       "The game in %s is too long to be sent to your opponent. Nothing was loaded.",
+       "Partia v súbore %s je príliš dlhá na odoslanie protihráčovi. Nič sa nenačítalo."},
+      {"FMAIN_MSG_MOVES_NOT_EXPORTED",
+       "The moves cannot be written as PGN: half-move %s does not follow from the position before it.",
+       "Ťahy sa nedajú zapísať ako PGN: polťah %s nenadväzuje na pozíciu pred ním."},
+      {"FMAIN_CHAT_OPPONENT_LOAD_REFUSED",
+       "%s loaded a game that is not a valid saved game. It was ignored; your game is unchanged.",
+       "%s načítal partiu, ktorá nie je platnou uloženou partiou. Bola ignorovaná; vaša hra sa nezmenila."},
+      {"FMAIN_CHAT_INTERRUPTED_SAVED", "The interrupted game was saved to %s.",
+       "Prerušená partia bola uložená do súboru %s."},
+      {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", "The interrupted game could not be saved to %s.",
+       "Prerušenú partiu sa nepodarilo uložiť do súboru %s."},
+      {"FMAIN_CHAT_INTERRUPTED_OFFER",
+       "Your last game with this player was interrupted and is saved in %s. To resume it, click Load game "
+       "and open it.",
+       "Vaša posledná partia s týmto hráčom bola prerušená a je uložená v súbore %s. Ak v nej chcete "
+       "pokračovať, kliknite na Načítať hru a otvorte ju."},
   };
   return table;
 }
@@ -383,6 +413,15 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_MSG_NOT_UNDERSTOOD",
       "FMAIN_CHAT_MOVE_OUT_OF_STEP",
       "FMAIN_CHAT_GAME_ENDS_CROSSED",
+      "FMAIN_MSG_FILE_NOT_WRITTEN",
+      "FMAIN_MSG_FILE_NOT_READ",
+      "FMAIN_MSG_NOT_SAVED_GAME",
+      "FMAIN_MSG_SAVED_GAME_TOO_LONG",
+      "FMAIN_MSG_MOVES_NOT_EXPORTED",
+      "FMAIN_CHAT_OPPONENT_LOAD_REFUSED",
+      "FMAIN_CHAT_INTERRUPTED_SAVED",
+      "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
+      "FMAIN_CHAT_INTERRUPTED_OFFER",
   };
   return keys;
 }
@@ -404,6 +443,15 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED",
       "FMAIN_CHAT_LINK_CODE",
       "FMAIN_CHAT_MOVE_OUT_OF_STEP",
+      "FMAIN_MSG_FILE_NOT_WRITTEN",
+      "FMAIN_MSG_FILE_NOT_READ",
+      "FMAIN_MSG_NOT_SAVED_GAME",
+      "FMAIN_MSG_SAVED_GAME_TOO_LONG",
+      "FMAIN_MSG_MOVES_NOT_EXPORTED",
+      "FMAIN_CHAT_OPPONENT_LOAD_REFUSED",
+      "FMAIN_CHAT_INTERRUPTED_SAVED",
+      "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
+      "FMAIN_CHAT_INTERRUPTED_OFFER",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });

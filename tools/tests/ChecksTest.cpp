@@ -53,7 +53,9 @@ TEST(TranslationFiles, EveryKeyReadsBackItsOwnText) {
   const std::string text = assets::TranslationFileText("sk");
   for (const assets::TranslationEntry& entry : assets::TranslationTable())
     EXPECT_EQ(assets::LookUpLikeProgram(text, entry.key), entry.slovak) << entry.key;
-  EXPECT_EQ(assets::LoaderKeys().size(), 136u);
+  // The 136 designed keys come first; keys added later follow them.
+  ASSERT_GE(assets::LoaderKeys().size(), 136u);
+  EXPECT_EQ(assets::LoaderKeys()[135], "FMAIN_CHAT_MY_TIME_RUN_OUT");
 }
 
 TEST(TranslationFiles, ChecksCatchBrokenFiles) {
