@@ -1,0 +1,389 @@
+// Saved games, the PGN export and interrupted games between two main windows
+// in one process, driven by clicks: the file dialogs are answered by the
+// windows' dialog hook, the boxes by the fixture.
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "game/GameMessage.h"
+#include "game/SaveFiles.h"
+#include "game/SavedGame.h"
+#include "net/NetUnit.h"
+#include "tests/app/TwoWindows.h"
+#include "tests/view/ComboInput.h"
+#include "view/NastaveniaUnit.h"
+
+#include <sys/socket.h>
+
+namespace fs = std::filesystem;
+using namespace two_windows;
+
+namespace {
+
+std::string FileText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class SavedGames : public TwoWindows {
+ protected:
+  // Two connected windows, animation off: Alica (server, A) and Boris.
+  std::pair<TForm1&, TForm1&> Pair() {
+    TForm1& a = NewWindow("A");
+    TForm1& b = NewWindow("B");
+    for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
+    here = fs::current_path();
+    ConnectPair(a, b, FreePort());
+    return {a, b};
+  }
+
+  // The next file dialog of `window` answers `name` (a path; empty:
+  // cancel) and keeps the request.
+  void Answer(TForm1& window, const fs::path& name) {
+    window.fileDialog = [this, name](const TFileRequest& request) {
+      requests.push_back(request);
+      return QString::fromStdString(name.string());
+    };
+  }
+
+  // Everything `from` sent before has arrived at `to` when this returns:
+  // a chat line sent last comes last.
+  void Flush(TForm1& from, TForm1& to) {
+    const std::string marker = "marker " + std::to_string(++markers_);
+    ASSERT_TRUE(from.connection->SendChat(marker));
+    ASSERT_TRUE(WaitFor([&] { return LastChat(to) == " <" + from.connection->nick + ">: " + marker; }));
+  }
+
+  static bool HasLine(const TForm1& window, const std::string& line) {
+    for (const std::string& each : ChatLines(window))
+      if (Untimed(each) == ": " + line) return true;
+    return false;
+  }
+
+  // The pieces of a board, square by square.
+  static std::vector<std::optional<TKamen>> Pieces(const TForm1& window) {
+    std::vector<std::optional<TKamen>> pieces;
+    for (int column = 1; column <= 8; ++column)
+      for (int row = 1; row <= 8; ++row) {
+        const PTKamen& piece = window.board->At(column, row);
+        pieces.push_back(piece ? std::optional<TKamen>(*piece) : std::nullopt);
+      }
+    return pieces;
+  }
+
+  // Both windows play the same game from opposite sides.
+  void ExpectSameGame(const TForm1& white, const TForm1& black) {
+    ASSERT_TRUE(WaitFor([&] { return Running(white) && Running(black) && InStep(white, black); }));
+    EXPECT_EQ(white.board->ownColour, kWhite);
+    EXPECT_EQ(black.board->ownColour, kBlack);
+    EXPECT_NE(white.board->ownTurn, black.board->ownTurn);
+    EXPECT_EQ(Pieces(white), Pieces(black));
+  }
+
+  fs::path here;
+  std::vector<TFileRequest> requests;
+
+ private:
+  int markers_ = 0;
+};
+
+TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
+  auto [a, b] = Pair();
+  StartGame(a, b, true);
+  PlayLine(a, b, "e2e4 e7e5 g1f3");
+  const std::vector<std::string> moves = Moves(a);
+  const auto pieces = Pieces(a);
+
+  // Both save the same moment of the game, each in a file of its own.
+  Answer(a, here / "alica");
+  Click(a.Image_ulozit_hru);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].save);
+  EXPECT_EQ(requests[0].filter, "Morvane Save (*.mrv)");
+  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), here) << "the folder the program was started in";
+  ASSERT_TRUE(fs::exists(here / "alica.mrv"));
+  EXPECT_EQ(LastChat(a), ": " + Lookup("FMAIN_CHAT_GAME_SAVED"));
+  ASSERT_TRUE(WaitFor([&] {
+    return LastChat(b) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
+  }));
+  Answer(b, here / "boris.mrv");
+  Click(b.Image_ulozit_hru);
+  ASSERT_TRUE(fs::exists(here / "boris.mrv"));
+  ASSERT_TRUE(WaitFor([&] {
+    return LastChat(a) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Boris");
+  }));
+
+  // The game ends; Alica loads her file: the same colours, Black to move.
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  Click(b.Image_hra);  // Boris resigns
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
+  EXPECT_EQ(a.Label_skore->text(), "1 : 0");
+  a.board->promotionPiece = kBishop;
+  b.board->promotionPiece = kRook;
+  Answer(a, here / "alica");  // the extension is added
+  Click(a.Image_nacitat_hru);
+  ExpectSameGame(a, b);
+  EXPECT_EQ(Moves(a), moves);
+  EXPECT_EQ(Pieces(a), pieces);
+  EXPECT_TRUE(b.board->ownTurn);
+  for (TForm1* w : {&a, &b}) {
+    EXPECT_EQ(w->Label_skore->text(), "0 : 0") << "the scores of the save";
+    EXPECT_TRUE(w->Label_casovy_limit->isHidden());
+    EXPECT_TRUE(w->Image_nacitat_hru->isHidden());
+    EXPECT_FALSE(w->Image_ulozit_tahy->isHidden());
+  }
+  EXPECT_TRUE(HasLine(a, Lookup("FMAIN_CHAT_GAME_LOADED_AND_STARTED")));
+  EXPECT_TRUE(HasLine(b, TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED"), "Alica")));
+  // Each side announced its promotion piece after the replay.
+  ASSERT_TRUE(WaitFor([&] { return a.board->opponentPromotionPiece == kRook; }));
+  ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kBishop; }));
+  PlayLine(a, b, "b8c6 f1c4 g8f6");
+  EXPECT_EQ(Moves(b).size(), 3u);
+
+  // Ended again; now Boris loads his own file: he is Black and to move.
+  Click(a.Image_hra);  // Alica resigns
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
+  Answer(b, here / "boris.mrv");
+  Click(b.Image_nacitat_hru);
+  ExpectSameGame(a, b);
+  EXPECT_EQ(Moves(b), moves);
+  EXPECT_TRUE(b.board->ownTurn);
+  EXPECT_EQ(fs::path(requests.back().folder.toStdString()), here) << "the folder used last";
+  PlayLine(a, b, "b8c6 f1b5");
+  EXPECT_EQ(Moves(a)[2], "Bb5 ");
+}
+
+TEST_F(SavedGames, ShortFormCarriesTheScoresOnly) {
+  auto [a, b] = Pair();
+  StartGame(a, b, true);
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  Click(b.Image_hra);  // Boris resigns: 1 : 0
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b); }));
+  Answer(b, here / "score");
+  Click(b.Image_ulozit_hru);
+  StartGame(a, b, false);
+  Click(a.Image_hra);  // Alica resigns: 1 : 1
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && a.Label_skore->text() == "1 : 1"; }));
+  Answer(b, here / "score.mrv");
+  Click(b.Image_nacitat_hru);
+  ASSERT_TRUE(WaitFor([&] { return a.Label_skore->text() == "1 : 0"; }));
+  EXPECT_EQ(b.Label_skore->text(), "0 : 1");
+  EXPECT_FALSE(Running(a) || Running(b));
+  EXPECT_FALSE(a.Image_hra->isHidden());
+}
+
+TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
+  auto [a, b] = Pair();
+  const std::string tooLong(kMaxSavedGameTextBytes + 1, '1');
+  const struct {
+    const char* name;
+    std::optional<std::string> content;  // nothing: no such file
+    const char* key;
+  } cases[] = {
+      {"missing", std::nullopt, "FMAIN_MSG_NO_FILE"},
+      {"garbage", std::string("this is not Base64 at all\n"), "FMAIN_MSG_NOT_SAVED_GAME"},
+      {"empty", std::string(), "FMAIN_MSG_NOT_SAVED_GAME"},
+      {"fields", SavedGameFileContent("1/2/"), "FMAIN_MSG_NOT_SAVED_GAME"},
+      {"number", SavedGameFileContent("1/x/3/0/"), "FMAIN_MSG_NOT_SAVED_GAME"},
+      {"illegal", SavedGameFileContent("0/0/1/0/2024.05.01/1/1/ e5 e2/ e2-e5 e7-e5/"),
+       "FMAIN_MSG_NOT_SAVED_GAME"},
+      {"pass in check",
+       SavedGameFileContent("0/0/1/0/2024.05.01/1/0/ f3 e5 g4 Qh4+ -/ f2-f3 e7-e5 g2-g4 Qd8-h4+ -/"),
+       "FMAIN_MSG_NOT_SAVED_GAME"},
+      {"too long", SavedGameFileContent(tooLong), "FMAIN_MSG_SAVED_GAME_TOO_LONG"},
+  };
+  const std::size_t bLines = ChatLines(b).size();
+  for (const auto& c : cases) {
+    const fs::path file = here / (std::string(c.name) + ".mrv");
+    if (c.content) WriteFile(file, *c.content);
+    boxes.clear();
+    Answer(a, file);
+    Click(a.Image_nacitat_hru);
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].text, TextWithValue(Lookup(c.key), file.string())) << c.name;
+    if (c.content) {
+      EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_ERROR")) << c.name;
+      EXPECT_EQ(boxes[0].icon, TMsgIcon::Error) << c.name;
+    } else {
+      EXPECT_EQ(boxes[0].title, "Morvane");
+    }
+    EXPECT_FALSE(Running(a)) << c.name;
+    EXPECT_FALSE(a.Image_nacitat_hru->isHidden()) << c.name;
+  }
+  // The opponent got nothing: no "nac", no line but the marker.
+  Flush(a, b);
+  EXPECT_EQ(ChatLines(b).size(), bLines + 1);
+  EXPECT_FALSE(Running(b));
+
+  // A "nac" that fails the check on arrival is ignored with a chat line.
+  a.Send(TMsgLoaded{"0/0/1/0/2024.05.01/1/1/ e5/ e2-e5/"});
+  ASSERT_TRUE(WaitFor([&] {
+    return LastChat(b) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_LOAD_REFUSED"), "Alica");
+  }));
+  EXPECT_FALSE(Running(b));
+  EXPECT_EQ(b.Label_skore->text(), "0 : 0");
+  EXPECT_TRUE(Connected(b));
+}
+
+TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
+  auto [a, b] = Pair();
+  const std::string saved = ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
+
+  // A folder that does not exist: reported, nothing announced.
+  Answer(a, here / "no-such-folder" / "game");
+  Click(a.Image_ulozit_hru);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FMAIN_MSG_FILE_NOT_WRITTEN"),
+                                         (here / "no-such-folder" / "game.mrv").string()));
+  EXPECT_FALSE(HasLine(a, Lookup("FMAIN_CHAT_GAME_SAVED")));
+
+  // An existing file: No keeps it and does nothing; Yes replaces it.
+  WriteFile(here / "old.mrv", "old");
+  boxes.clear();
+  Answer(a, here / "old");
+  Click(a.Image_ulozit_hru);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Morvane");
+  EXPECT_EQ(boxes[0].buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FMAIN_MSG_ALREADY_EXISTS"), (here / "old.mrv").string()));
+  EXPECT_EQ(FileText(here / "old.mrv"), "old");
+  Flush(a, b);
+  EXPECT_FALSE(HasLine(b, saved.substr(2)));
+
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  Click(a.Image_ulozit_hru);
+  EXPECT_EQ(SavedGameTextOfFile(FileText(here / "old.mrv")), "0/0/0/0/");
+  ASSERT_TRUE(WaitFor([&] { return LastChat(b) == saved; }));
+}
+
+TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
+  auto [a, b] = Pair();
+  // Nothing to export before the first move.
+  Answer(a, here / "none");
+  EXPECT_TRUE(a.Image_ulozit_tahy->isHidden());
+  StartGame(a, b, false);  // Alica plays black
+  Click(a.Image_ulozit_tahy);
+  EXPECT_TRUE(requests.empty()) << "no dialog without a move";
+  PlayLine(b, a, "e2e4 e7e5");
+
+  fs::create_directory(here / "pgn");
+  Answer(a, here / "pgn" / "partia");
+  Click(a.Image_ulozit_tahy);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].filter, "Portable Game Notation (*.pgn)");
+  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), here);
+  const std::string pgn = FileText(here / "pgn" / "partia.pgn");
+  const std::string expected = "[Event \"Morvane\"]\r\n[Site \"?\"]\r\n[Date \"" + a.match->GameDate() +
+                               "\"]\r\n[Round \"1\"]\r\n[White \"Boris\"]\r\n[Black \"Alica\"]\r\n"
+                               "[Result \"*\"]\r\n[TimeControl \"-\"]\r\n\r\n1. e4 e5 *\r\n";
+  EXPECT_EQ(pgn, expected);
+
+  // The next dialog starts where the last file went.
+  Answer(a, {});
+  Click(a.Image_ulozit_tahy);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(fs::path(requests[1].folder.toStdString()), here / "pgn");
+}
+
+TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
+  auto [a, b] = Pair();
+  StartGame(a, b, true);
+  // White's h-pawn walks up to h7 while Black makes room on h8.
+  PlayLine(a, b, "h2h4 g7g5 h4g5 h7h6 g5h6 g8f6 h6h7 h8g8");
+  const uint32_t colour = a.board->color1;
+
+  TForm4* dialog = a.Form4;
+  QTimer::singleShot(0, dialog, [&] {
+    ChooseItem(dialog->ComboBox_premena, 0);  // knight
+    ChooseItem(dialog->ComboBox_notacia, 2);  // long algebraic
+    ChooseItem(dialog->ComboBox_farby, 5);
+    Click(dialog->Button_nastav_farby);
+    ChooseItem(dialog->ComboBox_jazyk, 1);  // Slovak
+    dialog->close();
+  });
+  Click(a.Image_nastavenia);
+  ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kKnight; })) << "\"prem\" arrived";
+  EXPECT_EQ(a.board->notation, 2);
+  EXPECT_FALSE(a.Image2->isHidden()) << "the move list shows the long notation";
+  EXPECT_NE(a.board->color1, colour);
+  EXPECT_EQ(a.Button_odoslat->text(), QString::fromUtf8("Odoslať"));
+  EXPECT_TRUE(Running(a) && Running(b));
+
+  PlayLine(a, b, "h7h8");
+  const TSuradnice h8 = Square("h8");
+  for (TForm1* w : {&a, &b}) {
+    const PTKamen& piece = w->board->At(h8.column, h8.row);
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(piece->kind, kKnight);
+    EXPECT_EQ(piece->colour, kWhite);
+  }
+  EXPECT_EQ(a.board->longMoveTexts.back()[kWhite], b.board->longMoveTexts.back()[kWhite]);
+}
+
+TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
+  auto [a, b] = Pair();
+  StartGame(a, b, true);
+  PlayLine(a, b, "e2e4 e7e5 g1f3");
+  const std::vector<std::string> moves = Moves(a);
+
+  // The line goes dead: both keep the game, named by the other's nick.
+  ::shutdown(b.connection->DataHandle(), SHUT_RDWR);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
+  const fs::path saves = here / "saves";
+  const std::optional<fs::path> aFile = NewestInterruptedGame(saves, "Boris");
+  const std::optional<fs::path> bFile = NewestInterruptedGame(saves, "Alica");
+  ASSERT_TRUE(aFile && bFile);
+  EXPECT_TRUE(HasLine(
+      a, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_SAVED"), "saves/" + aFile->filename().string())));
+  EXPECT_TRUE(HasLine(
+      b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_SAVED"), "saves/" + bFile->filename().string())));
+
+  // Connected again: the game is offered on both sides.
+  ConnectPair(a, b, FreePort());
+  ASSERT_TRUE(WaitFor([&] {
+    return HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"),
+                                    "saves/" + aFile->filename().string())) &&
+           HasLine(b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"),
+                                    "saves/" + bFile->filename().string()));
+  }));
+
+  // Two clicks: the load button, then the file the dialog has preselected.
+  a.fileDialog = [this](const TFileRequest& request) {
+    requests.push_back(request);
+    return request.selected;
+  };
+  Click(a.Image_nacitat_hru);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), saves);
+  EXPECT_EQ(fs::path(requests[0].selected.toStdString()), *aFile);
+  ExpectSameGame(a, b);
+  EXPECT_EQ(Moves(b), moves);
+  PlayLine(a, b, "b8c6 f1c4");
+
+  // Resumed on both sides: neither copy is offered again.
+  EXPECT_FALSE(fs::exists(*aFile));
+  EXPECT_TRUE(fs::exists(saves / "resumed" / aFile->filename()));
+  ASSERT_TRUE(WaitFor([&] { return !fs::exists(*bFile); }));
+  EXPECT_EQ(NewestInterruptedGame(saves, "Boris"), std::nullopt);
+  EXPECT_EQ(NewestInterruptedGame(saves, "Alica"), std::nullopt);
+
+  // The opponent who leaves on purpose keeps nothing; the one left keeps it.
+  Click(b.Image_odpojit);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
+  const std::optional<fs::path> kept = NewestInterruptedGame(saves, "Boris");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(NewestInterruptedGame(saves, "Alica"), std::nullopt);
+  const TSavedGameParse parsed = ParseSavedGame(SavedGameTextOfFile(FileText(*kept)));
+  ASSERT_TRUE(parsed.game);
+  EXPECT_EQ(parsed.game->moves.size(), 5u);
+  EXPECT_TRUE(parsed.game->saverWhite);
+}
+
+}  // namespace
