@@ -102,59 +102,37 @@ void TForm1::SlideChatArea(bool open) {
 
 void TForm1::EnterIdleState() {
   const bool server = connection && connection->RoleText() == kRoleServer;
-  Image_vytvorit->hide();
-  Image_pripojit->hide();
-  if (board != nullptr) {
-    board->localStarted = false;
-    board->opponentStarted = false;
-    board->ownScore = 0;
-    board->opponentScore = 0;
-  }
-  for (TImage* image : {Image_nacitat_hru, Image_ulozit_hru, Image_odpojit, Image_hra}) {
-    image->show();
-    image->setPicture(ButtonOf(image).Picture(1));  // Image_hra: the start picture
-  }
-  Label_skore->setText(QStringLiteral("0 : 0"));
   SetPlainText(Label_nick_moj, connection ? connection->nick : std::string());
-  if (server) {
-    Image_nastavenia_partie->show();
-    Image_nastavenia_partie->setPicture(ButtonOf(Image_nastavenia_partie).Picture(1));
-    if (board != nullptr && board->serverChoosesColours) {
-      CheckBox_farba_kamenov->show();
-      CheckBox_farba_kamenov->setEnabled(true);
-    }
-  }
   QPalette palette = CheckBox_farba_kamenov->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   CheckBox_farba_kamenov->setPalette(palette);
-  Memo_sprava->setEnabled(true);
+  // The match decides the buttons and labels (and redraws the board); the
+  // window adds the chat area, the dispatcher and the move list panel.
+  if (match)
+    match->Connected(server, connection ? connection->nick : std::string(),
+                     connection ? connection->opponentNick : std::string());
+  if (moveList) moveList->OnConnected();
+  ApplyMatchView();
   Memo_sprava->setFocus();
-  Label_nick_moj->show();
-  Label_nick_protihrac->show();
-  Label_skore->show();
   SlideChatArea(true);
   Timer1->start();
   WatchConnection();
-  if (board != nullptr) board->DrawBoard();
-  if (moveList) moveList->OnConnected();
   LogEvent("state", "not-connected -> idle");
 }
 
 void TForm1::EnterNotConnectedState() {
   StopWatching();
   if (Form6 != nullptr && Form6->isVisible()) Form6->reject();
-  Image_vytvorit->show();
-  Image_pripojit->show();
-  for (TImage* image : {Image_vytvorit, Image_pripojit}) image->setPicture(ButtonOf(image).Picture(1));
-  for (TImage* image : {Image_nacitat_hru, Image_ulozit_hru, Image_odpojit, Image_hra, Image_remiza,
-                        Image_nastavenia_partie, Image_ulozit_tahy, Image2})
-    image->hide();
-  CheckBox_farba_kamenov->hide();
-  CheckBox_farba_kamenov->setEnabled(false);
-  Memo_sprava->setEnabled(false);
-  for (QLabel* label : {Label_tah, Label_nick_moj, Label_nick_protihrac, Label_skore, Label_pise,
-                        Label_casovy_limit, Label_casovy_limit_protihrac})
-    label->hide();
+  // A game in progress is abandoned: the match stops its clocks, clears the
+  // start flags and the board with its history.
+  if (match) match->Disconnected();
+  if (board != nullptr) {
+    board->localStarted = false;
+    board->opponentStarted = false;
+    board->ClearPosition(true);
+  }
+  ApplyMatchView();
+  for (QLabel* label : {Label_pise, Label_casovy_limit, Label_casovy_limit_protihrac}) label->hide();
   Label_cas_lim_nick_moj->clear();
   Label_cas_lim_nick_protihrac->clear();
   Timer3->stop();
@@ -162,11 +140,6 @@ void TForm1::EnterNotConnectedState() {
   SlideChatArea(false);
   Timer1->stop();
   DrawMenuBackground();
-  if (board != nullptr) {
-    board->localStarted = false;
-    board->opponentStarted = false;
-    board->ClearPosition(true);
-  }
   LogEvent("state", "-> not-connected");
 }
 
@@ -189,6 +162,12 @@ void TForm1::WatchConnection() {
   connect(readNotifier_, &QSocketNotifier::activated, this, &TForm1::Timer1Timer);
 }
 
+void TForm1::ResumeDispatcher() {
+  if (readNotifier_ != nullptr) readNotifier_->setEnabled(true);
+  // From the event loop: the board's animator is still finishing its step.
+  QTimer::singleShot(0, this, &TForm1::Timer1Timer);
+}
+
 void TForm1::StopWatching() {
   // Before the socket is closed: a notifier must never watch a closed handle.
   delete readNotifier_;
@@ -201,6 +180,14 @@ void TForm1::StopWatching() {
 void TForm1::Timer1Timer() {
   if (dispatching_ || OpenMessageBoxes() > 0) return;  // runs after the handler that opened the box
   if (!connection || !Timer1->isActive()) return;
+  if (BoardBusy()) {
+    // A move is animated or paused after: what arrives waits in the socket
+    // until the board is idle (the socket is not watched meanwhile, so that
+    // waiting bytes do not wake the loop again and again).
+    if (readNotifier_ != nullptr) readNotifier_->setEnabled(false);
+    return;
+  }
+  if (readNotifier_ != nullptr) readNotifier_->setEnabled(true);
   dispatching_ = true;
   const TPollResult result = connection->Poll();
   if (connection->DataHandle() < 0) StopWatching();
@@ -230,6 +217,7 @@ void TForm1::Dispatch(const TReceived& message) {
       AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), message.text), {});
       SetTypingCaption();
       SetPlainText(Label_nick_protihrac, message.text);
+      if (match) match->SetOpponentNick(message.text);
       // The handshake is done: both ends show the same code from the key.
       if (const std::string code = connection->LinkCode(); !code.empty())
         AddChatLine(TextWithValue(Text("FMAIN_CHAT_LINK_CODE"), code), {}, false);
@@ -252,8 +240,6 @@ void TForm1::Dispatch(const TReceived& message) {
       break;
   }
 }
-
-void TForm1::GameMessageReceived(const TGameMessage& message) { LogEvent("game", GameMessageKind(message)); }
 
 void TForm1::SetTypingCaption() {
   const std::string nick =

@@ -256,6 +256,7 @@ bool TForm1::ReadSettings() {
 
   boardView = std::make_unique<TBoardView>(Image1, [this](std::string_view key) { return Text(key); });
   board = new TSachovnica(boardView.get());
+  CreateMatch();
   if (joined && !joined->empty()) {
     TBoardSettings boardSettings = BoardSettingsOf(*board);
     ReadBoardSettings(*joined, boardSettings);
@@ -285,6 +286,7 @@ void TForm1::FormDestroy() {
   if (connection) connection->Disconnect();
   for (TTlacitko& button : buttons) button = TTlacitko();
   moveList.reset();
+  match.reset();
   delete board;
   board = nullptr;
   boardView.reset();

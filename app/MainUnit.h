@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
 #include "game/GameMessage.h"
+#include "game/Match.h"
 #include "play/ConnectionHost.h"
 #include "view/SettingsHost.h"
 
@@ -64,7 +66,7 @@ inline constexpr int kButtonSetCount = 14;
 // The resource name of a set in a language: "sk_tlacitko_koniec".
 QString ButtonResourceName(std::string_view language, TButtonSet set);
 
-class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost {
+class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost, public TMatchHost {
   Q_OBJECT
 
  public:
@@ -247,6 +249,40 @@ class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost {
   std::string LanguageCode() const override;
   bool ChangeLanguage(const std::string& code) override;
 
+  // ---- The match (MainGame.cpp) ----
+  // The game flow between the two players; created with the board and
+  // destroyed before it. The window forwards its clicks and the received game
+  // messages to it and shows what it decides.
+  std::unique_ptr<TMatch> match;
+  // Creates the match over the board and connects the board's hooks to it.
+  void CreateMatch();
+  // Start, cancel or resign; offer a draw. Each does nothing while its image
+  // is hidden.
+  void Image_hraClick();
+  void Image_remizaClick();
+  // Shows the buttons and labels of the match's current view.
+  void ApplyMatchView();
+  // The match's side of this window.
+  void Send(const TGameMessage& message) override;
+  void AddChatLine(std::string_view key, std::string_view arg) override;
+  void ShowMessage(std::string_view key) override;
+  bool Ask(std::string_view key) override;
+  void ShowState(const TMatchView& view) override;
+  void Redraw() override;
+  void MoveListChanged(bool toFirstRow) override;
+  void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) override;
+  bool ColourBoxTicked() override;
+  bool DrawWhite() override;
+  std::string Today() override;
+  TLoadResult ApplySavedGame(const std::string& text, bool mirrored) override;
+  // Applies a saved-game text to the board (checked whole first) and brings
+  // the move list panel to its last row. Used by ApplySavedGame.
+  TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);
+  // The automatic colour draw; tests may replace it.
+  std::function<bool()> drawWhite;
+  // Runs the dispatcher for what waited while the board was busy.
+  void ResumeDispatcher();
+
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on
   // Timer1, as soon as bytes arrive, and when held-back bytes fall due; never
@@ -321,6 +357,11 @@ class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost {
   void StopWatching();
   // The chat area opens (true) or shuts (false).
   void SlideChatArea(bool open);
+  // Set while the match takes an own move: the board updates the move list
+  // itself after the pause that follows.
+  bool ownMoveInFlight_ = false;
+  // The match state last written to the diagnostic log.
+  TMatchState loggedState_ = TMatchState::NotConnected;
   QSocketNotifier* readNotifier_ = nullptr;
   QTimer* duePoll_ = nullptr;
   bool dispatching_ = false;

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include "app/MainUnit.h"
+#include "tests/app/TwoWindows.h"
 #include "app/Sounds.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
@@ -37,161 +38,11 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace two_windows;
 
 namespace {
 
-struct TBox {
-  QWidget* window;  // the main window the box belongs to
-  std::string title;
-  std::string text;
-  TMsgIcon icon;
-};
-
-// A port that nothing listens on right now.
-std::uint16_t FreePort() {
-  TSocket probe;
-  probe.Create();
-  probe.Bind("127.0.0.1", 0);
-  return probe.LocalPort();
-}
-
-// True while something listens on (or holds) the port.
-bool PortTaken(std::uint16_t port) {
-  TSocket probe;
-  probe.Create();
-  return !probe.Bind("127.0.0.1", port);
-}
-
-std::string Lookup(const char* key) { return LookupText(*ReadJoinedFile(TranslationPath("en")), key); }
-
-// Types `text` key by key; characters beyond ASCII come as the keyboard
-// layout would send them, as text without a key code of their own.
-void Type(QWidget* widget, const QString& text) {
-  for (const QChar c : text) {
-    if (c.unicode() < 128)
-      QTest::keyClick(widget, static_cast<char>(c.unicode()));
-    else
-      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-  }
-}
-
-// Types `text` into an edit in place of what it holds, as a player would.
-void Retype(QWidget* edit, const QString& text) {
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(edit, Qt::Key_Delete);
-  Type(edit, text);
-}
-
-void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
-  return QTest::qWaitFor(done, static_cast<int>(limit.count()));
-}
-
-// Runs `script` as soon as the next modal dialog is up; the click that opens
-// the dialog returns when the dialog has closed. A dialog still open after
-// the limit is closed, so that a fault does not hang the test.
-void WhenModal(std::function<void()> script) {
-  QTimer::singleShot(0, [script = std::move(script)] {
-    QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    script();
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    auto* limit = new QTimer(dialog);
-    limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, dialog, [dialog] {
-      ADD_FAILURE() << "dialog left open: " << dialog->windowTitle().toStdString();
-      dialog->reject();
-    });
-    QObject::connect(dialog, &QDialog::finished, limit, &QObject::deleteLater);
-    limit->start(10000);
-  });
-}
-
-class Connect : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = fs::current_path();
-    const fs::path top = MORVANE_SOURCE_DIR;
-    const fs::path here = folder_.path().toStdString();
-    for (const char* sub : {"lng", "gfx", "snd"}) fs::copy(top / sub, here / sub);
-    fs::current_path(here);
-    previousBoxes_ = SetMessageBoxHandler([this](const TMessageBox& box) {
-      boxes.push_back({box.parent != nullptr ? box.parent->window() : nullptr, box.title.toStdString(),
-                       box.text.toStdString(), box.icon});
-      if (whileBoxOpen) std::exchange(whileBoxOpen, nullptr)();
-      return TMsgResult::Ok;
-    });
-  }
-
-  void TearDown() override {
-    windows_.clear();
-    SetMessageBoxHandler(previousBoxes_);
-    fs::current_path(previous_);
-  }
-
-  TForm1& NewWindow(const std::string& name) {
-    windows_.push_back(std::make_unique<TForm1>());
-    TForm1& window = *windows_.back();
-    window.logName = name;
-    window.show();
-    return window;
-  }
-
-  // The server player creates a server and the client player joins it.
-  void ConnectPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
-                   const char* clientNick = "Boris") {
-    WhenModal([&] {
-      Retype(server.Form2->Edit_nick, QString::fromUtf8(serverNick));
-      Retype(server.Form2->Edit_port, QString::number(port));
-      Click(server.Form2->Button_vytvorit);
-      EXPECT_EQ(server.Form2->height(), TForm2::kExtendedHeight);
-      // A person takes longer than the server's worker needs to listen; a
-      // test does not.
-      EXPECT_TRUE(WaitFor([&] { return PortTaken(port); }));
-      WhenModal([&] {
-        Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
-        Retype(client.Form3->Edit_ip, "127.0.0.1");
-        Retype(client.Form3->Edit_port, QString::number(port));
-        QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
-      });
-      Click(client.Image_pripojit);
-    });
-    Click(server.Image_vytvorit);
-    ASSERT_TRUE(WaitFor([&] {
-      return !server.Label_nick_protihrac->text().isEmpty() && !client.Label_nick_protihrac->text().isEmpty();
-    }));
-  }
-
-  static std::vector<std::string> ChatLines(const TForm1& window) {
-    std::vector<std::string> lines;
-    for (const QString& line : window.Memo_kom->toPlainText().split('\n'))
-      lines.push_back(line.toStdString());
-    return lines;
-  }
-  // The chat line without its time stamp "[hh:mm:ss]".
-  static std::string Untimed(const std::string& line) { return line.size() > 10 ? line.substr(10) : line; }
-  static std::string LastChat(const TForm1& window) { return Untimed(ChatLines(window).back()); }
-
-  static bool Connected(const TForm1& window) {
-    return window.Image_vytvorit->isHidden() && !window.Image_odpojit->isHidden() &&
-           window.Memo_sprava->isEnabled() && window.Timer1->isActive();
-  }
-  static bool NotConnected(const TForm1& window) {
-    return !window.Image_vytvorit->isHidden() && !window.Image_pripojit->isHidden() &&
-           window.Image_odpojit->isHidden() && window.Image_hra->isHidden() &&
-           !window.Memo_sprava->isEnabled() && !window.Timer1->isActive() && window.Label_skore->isHidden();
-  }
-
-  std::vector<TBox> boxes;
-  std::function<void()> whileBoxOpen;
-
- private:
-  QTemporaryDir folder_;
-  fs::path previous_;
-  TMessageBoxHandler previousBoxes_;
-  std::vector<std::unique_ptr<TForm1>> windows_;
-};
+class Connect : public TwoWindows {};
 
 TEST_F(Connect, CreateJoinAndChatBothWays) {
   TForm1& a = NewWindow("A");

@@ -89,6 +89,8 @@ class MainBoard : public ::testing::Test {
       rowsWhenPauseOver = form->moveList->moveRows;
     };
     form->boardHooks.idle = [this] { ++idle; };
+    // No match runs here: the board's own conditions alone decide.
+    form->boardHooks.canMoveNow = nullptr;
   }
 
   void TearDown() override {

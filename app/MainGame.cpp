@@ -1,0 +1,240 @@
+// The main window's side of the match: the start, cancel and resign button
+// and the draw button, the received game messages handed on, and what the
+// match asks of a window (messages out, chat lines, boxes, the buttons and
+// labels, the board and the move list, the opponent's moves shown on the
+// board, the colour choice, the date, a saved game applied).
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTextEdit>
+
+#include "app/MainUnit.h"
+#include "game/SavedGame.h"
+#include "net/NetUnit.h"
+#include "rules/SachUnit.h"
+#include "view/Dialogs.h"
+#include "view/Image.h"
+#include "view/MoveList.h"
+#include "view/PlainText.h"
+
+namespace {
+
+// The title of the game's own message boxes.
+constexpr std::string_view kGameBoxTitle = "Morvane";
+
+std::string_view StateName(TMatchState state) {
+  switch (state) {
+    case TMatchState::NotConnected:
+      return "not-connected";
+    case TMatchState::Idle:
+      return "idle";
+    case TMatchState::Waiting:
+      return "waiting";
+    case TMatchState::Asked:
+      return "asked";
+    case TMatchState::Running:
+      return "running";
+  }
+  return "?";
+}
+
+// The log line of a game message: its kind, and for a move, a castling or an
+// end code the payload itself (squares and move texts, nothing secret).
+std::string LoggedGameMessage(const TGameMessage& message) {
+  std::string line(GameMessageKind(message));
+  if (std::holds_alternative<TMsgMove>(message) || std::holds_alternative<TMsgCastling>(message) ||
+      std::holds_alternative<TMsgGameEnd>(message))
+    line += " " + FormatGameMessage(message);
+  return line;
+}
+
+// Whether a move list entry is the result of a finished game.
+bool IsResult(const std::string& entry) { return entry == "1-0" || entry == "0-1" || entry == "1/2-1/2"; }
+
+}  // namespace
+
+void TForm1::CreateMatch() {
+  match = std::make_unique<TMatch>(*board, *this);
+  connect(Image_hra, &TImage::clicked, this, &TForm1::Image_hraClick, Qt::UniqueConnection);
+  connect(Image_remiza, &TImage::clicked, this, &TForm1::Image_remizaClick, Qt::UniqueConnection);
+
+  boardHooks.canMoveNow = [this] { return match && match->CanMoveNow(); };
+  boardHooks.ownMoveMade = [this](TSuradnice from, TSuradnice to, TMoveResult result) {
+    if (!match) return;
+    // The board brings the move list up to date after the pause that
+    // follows the move, as for every own move.
+    ownMoveInFlight_ = true;
+    match->OwnMoveMade(from, to, result);
+    ownMoveInFlight_ = false;
+  };
+  boardHooks.ownMovePauseOver = [this] {
+    if (match) match->OwnMovePauseEnded();
+  };
+  // Messages that waited for the board are taken now.
+  boardHooks.idle = [this] { ResumeDispatcher(); };
+}
+
+// ---- Clicks ----
+
+void TForm1::Image_hraClick() {
+  if (Image_hra->isHidden() || !match) return;
+  match->HraClick();
+}
+
+void TForm1::Image_remizaClick() {
+  if (Image_remiza->isHidden() || !match) return;
+  match->RemizaClick();
+}
+
+void TForm1::GameMessageReceived(const TGameMessage& message) {
+  LogEvent("game", LoggedGameMessage(message));
+  if (match) match->Receive(message);
+}
+
+// ---- The match's host ----
+
+void TForm1::Send(const TGameMessage& message) {
+  if (!connection) return;
+  // A message that does not go out is not looked at further: the link's
+  // own failure is reported by the dispatcher.
+  if (connection->SendGame(FormatGameMessage(message)))
+    LogEvent("send", "game " + LoggedGameMessage(message));
+}
+
+void TForm1::AddChatLine(std::string_view key, std::string_view arg) {
+  AddChatLine(TextWithValue(Text(key), arg), std::string());
+}
+
+void TForm1::ShowMessage(std::string_view key) {
+  const std::string& text = Text(key);
+  if (text.empty()) return;
+  ShowBox(this, kGameBoxTitle, text, TMsgIcon::Information);
+}
+
+bool TForm1::Ask(std::string_view key) {
+  return ShowBox(this, kGameBoxTitle, Text(key), TMsgIcon::Information, TMsgButtons::YesNo) ==
+         TMsgResult::Yes;
+}
+
+void TForm1::ShowState(const TMatchView& view) {
+  // A picture button that comes into view shows its normal picture.
+  const auto showImage = [this](TImage* image, bool show) {
+    if (show) {
+      if (image->isHidden() || image == Image_hra) image->setPicture(ButtonOf(image).Picture(1));
+      image->show();
+    } else {
+      image->hide();
+    }
+  };
+  showImage(Image_vytvorit, view.vytvoritPripojit);
+  showImage(Image_pripojit, view.vytvoritPripojit);
+  showImage(Image_odpojit, view.odpojit);
+  // Image_hra's picture follows the start flags on the board, which the view
+  // was made from.
+  showImage(Image_hra, view.hra);
+  showImage(Image_remiza, view.remiza);
+  showImage(Image_nastavenia_partie, view.nastaveniaPartie);
+  showImage(Image_ulozit_hru, view.ulozitHru);
+  showImage(Image_nacitat_hru, view.nacitatHru);
+  showImage(Image_ulozit_tahy, view.ulozitTahy);
+  CheckBox_farba_kamenov->setVisible(view.farbaKamenov);
+  CheckBox_farba_kamenov->setEnabled(view.farbaKamenov);
+  Memo_sprava->setEnabled(view.sprava);
+  for (QLabel* label : {Label_nick_moj, Label_nick_protihrac, Label_skore}) label->setVisible(view.nicks);
+  SetPlainText(Label_skore, view.skore);
+  Label_tah->setVisible(view.tah);
+  if (view.tahy && Image2->isHidden()) {
+    if (moveList) moveList->DrawMoveList(0, 0);
+    Image2->show();
+  } else if (!view.tahy) {
+    Image2->hide();
+  }
+
+  if (match) {
+    const TMatchState state = match->State();
+    if (state != loggedState_) {
+      std::string line = std::string(StateName(loggedState_)) + " -> " + std::string(StateName(state));
+      if (state == TMatchState::Running && board != nullptr)
+        line += board->ownColour == kWhite ? " white" : " black";
+      LogEvent("match", line);
+      loggedState_ = state;
+    }
+  }
+}
+
+void TForm1::ApplyMatchView() {
+  if (match)
+    ShowState(match->View());
+  else
+    ShowState(TMatchView{});
+}
+
+void TForm1::Redraw() {
+  if (board != nullptr) board->DrawBoard();
+}
+
+void TForm1::MoveListChanged(bool toFirstRow) {
+  if (!moveList || board == nullptr || ownMoveInFlight_) return;
+  TMoveList& list = *moveList;
+  if (toFirstRow) list.OnGameStart();
+  // The panel follows the lists as they stand: every row on its last page,
+  // the latest half-move marked (after a result, the result's place).
+  const auto rows = static_cast<int32_t>(board->moveTexts.size());
+  if (rows > 0) {
+    const TRiadokTahov& last = board->moveTexts.back();
+    const std::string& latest = last[kBlack].empty() ? last[kWhite] : last[kBlack];
+    const bool result = !board->GameRunning() && IsResult(latest);
+    list.moveRows = rows;
+    list.lastPageFirst = std::max<int32_t>(1, rows - list.rowCapacity + 1);
+    list.lastShown = rows;
+    list.firstShown = list.lastPageFirst;
+    list.ViewLatestPly(result ? 1 : 0);
+  }
+  if (board->notation == 1 || board->notation == 2) list.DrawMoveList(0, 0);
+}
+
+void TForm1::ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) {
+  ShowMoveOnBoard(from, to, castling, [this] {
+    if (match) match->OpponentMoveShown();
+  });
+}
+
+bool TForm1::ColourBoxTicked() { return CheckBox_farba_kamenov->isChecked(); }
+
+bool TForm1::DrawWhite() {
+  if (drawWhite) return drawWhite();
+  return QRandomGenerator::global()->bounded(2) == 1;
+}
+
+std::string TForm1::Today() {
+  return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString();
+}
+
+TLoadResult TForm1::ApplySavedGame(const std::string& text, bool mirrored) {
+  const TLoadResult result = ReplaySavedGame(text, mirrored);
+  SavedGameApplied(text, result, mirrored);
+  return result;
+}
+
+TLoadResult TForm1::ReplaySavedGame(const std::string& text, bool mirrored) {
+  if (board == nullptr) return TLoadResult::Refused;
+  const TSavedGameParse parsed = ParseSavedGame(text);
+  if (!parsed.game) {
+    LogEvent("load", "refused: " + std::string(SavedGameErrorName(parsed.error)));
+    return TLoadResult::Refused;
+  }
+  const TSavedGame& game = *parsed.game;
+  if (moveList) moveList->BeforeReplay();
+  if (!::ApplySavedGame(*board, game, !mirrored)) return TLoadResult::Refused;
+  if (match) {
+    if (game.running)
+      match->SetRecord(game.round, game.date, "-");
+    else
+      match->SetRecord(game.round, match->GameDate(), match->TimeControl());
+  }
+  if (moveList && game.running) moveList->AfterReplay(static_cast<int32_t>(game.moves.size()));
+  return game.running ? TLoadResult::Running : TLoadResult::ScoresOnly;
+}

@@ -1,0 +1,408 @@
+// Whole games between two main windows in one process, connected over
+// 127.0.0.1 and played by clicks on the menu pictures and on the board
+// (Image1), with the boxes answered as a player answers them. Every end of a
+// game is checked on both sides: the move lists, the score labels, the chat
+// lines, the boxes and the buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+
+#include "app/MainUnit.h"
+#include "app/Sounds.h"
+#include "game/SavedGame.h"
+#include "rules/SachUnit.h"
+#include "tests/app/TwoWindows.h"
+#include "tests/game/TwoPlayers.h"
+#include "tests/view/ComboInput.h"
+#include "view/MoveList.h"
+#include "view/NastaveniaUnit.h"
+
+using namespace two_windows;
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// A chat line without a speaker, as the window writes it after the time.
+std::string Notice(const char* key, const std::string& nick = {}) {
+  return ": " + TextWithValue(Lookup(key), nick);
+}
+
+class Game : public TwoWindows {
+ protected:
+  // Alica's server (a) and Boris's client (b), connected, without animation
+  // unless a test wants it.
+  void SetUp() override {
+    TwoWindows::SetUp();
+    a = &NewWindow("A");
+    b = &NewWindow("B");
+    for (TForm1* w : {a, b}) w->board->animateMoves = false;
+    ConnectPair(*a, *b, FreePort());
+  }
+
+  // Marks where the chat logs and the boxes stand, to look at what follows.
+  void Mark() {
+    chatA = ChatLines(*a).size();
+    chatB = ChatLines(*b).size();
+    boxes.clear();
+  }
+
+  // The boxes shown by one window, as "title: text".
+  std::vector<std::string> BoxesOf(const TForm1& w) const {
+    std::vector<std::string> shown;
+    for (const TBox& box : boxes)
+      if (box.window == &w) shown.push_back(box.title + ": " + box.text);
+    return shown;
+  }
+  static std::string GameBox(const char* key) { return "Morvane: " + Lookup(key); }
+
+  // Both windows are back to idle after a game: buttons and labels as the
+  // state wants them, the scores as given.
+  void ExpectIdle(const std::string& scoreA, const std::string& scoreB) {
+    for (TForm1* w : {a, b}) {
+      SCOPED_TRACE(w->logName);
+      EXPECT_FALSE(Running(*w));
+      EXPECT_FALSE(w->Image_hra->isHidden());
+      EXPECT_EQ(w->GameButtonSet(), TButtonSet::spustit_hru);
+      EXPECT_TRUE(w->Image_remiza->isHidden());
+      EXPECT_FALSE(w->Image_ulozit_hru->isHidden());
+      EXPECT_FALSE(w->Image_nacitat_hru->isHidden());
+      EXPECT_FALSE(w->Image_ulozit_tahy->isHidden());
+      EXPECT_FALSE(w->Image_odpojit->isHidden());
+      EXPECT_TRUE(w->Label_tah->isHidden());
+      EXPECT_EQ(w->Image_nastavenia_partie->isHidden(), w == b) << "the server's game settings";
+      EXPECT_EQ(w->CheckBox_farba_kamenov->isHidden(), !(w == a && a->board->serverChoosesColours));
+    }
+    EXPECT_EQ(a->Label_skore->text().toStdString(), scoreA);
+    EXPECT_EQ(b->Label_skore->text().toStdString(), scoreB);
+  }
+
+  // A game runs on both sides with the buttons of a game, `white` to move.
+  void ExpectRunning(const TForm1& white) {
+    for (TForm1* w : {a, b}) {
+      SCOPED_TRACE(w->logName);
+      EXPECT_TRUE(Running(*w));
+      EXPECT_EQ(w->GameButtonSet(), TButtonSet::vzdat_sa);
+      EXPECT_FALSE(w->Image_remiza->isHidden());
+      EXPECT_FALSE(w->Image_ulozit_hru->isHidden()) << "no time limit";
+      EXPECT_TRUE(w->Image_nacitat_hru->isHidden());
+      EXPECT_TRUE(w->Image_nastavenia_partie->isHidden());
+      EXPECT_TRUE(w->CheckBox_farba_kamenov->isHidden());
+      EXPECT_EQ(w->Label_tah->isHidden(), w != &white);
+      EXPECT_EQ(w->board->ownColour == kWhite, w == &white);
+    }
+  }
+
+  // Sets up a running game by loading the position after `line` on
+  // `loader`, who plays white; the opponent takes the game over the wire.
+  void LoadLine(TForm1& loader, TForm1& other, const std::string& line) {
+    TTwoPlayers players;
+    players.Play(line);
+    // The saved game carries the scores as they stand.
+    players.white.ownScore = loader.board->ownScore;
+    players.white.opponentScore = loader.board->opponentScore;
+    const std::string text = ComposeSavedGame(SavedGameOf(players.white, 1, "2024.06.11"));
+    ASSERT_TRUE(loader.match->LoadGame(text));
+    ASSERT_TRUE(WaitFor([&] { return Running(other) && InStep(loader, other); }));
+    ASSERT_EQ(Moves(loader).size(), players.white.moveTexts.size());
+  }
+
+  TForm1* a = nullptr;
+  TForm1* b = nullptr;
+  std::size_t chatA = 0;
+  std::size_t chatB = 0;
+};
+
+// Mates by either colour in a row on one connection: the mating move gets
+// its "#" (also when Black mates and the result opens a new row), the
+// result stands in both lists, the points add up and the boxes are shown.
+TEST_F(Game, MateByBlackThenByWhite) {
+  StartGame(*a, *b, true);
+  ExpectRunning(*a);
+  EXPECT_EQ(LastChat(*a), Notice("FMAIN_CHAT_GAME_STARTED"));
+  EXPECT_EQ(LastChat(*b), Notice("FMAIN_CHAT_GAME_STARTED"));
+  EXPECT_FALSE(a->Image_ulozit_tahy->isHidden());
+  Mark();
+  PlayLine(*a, *b, "f2f3 e7e5 g2g4 d8h4");
+  ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
+  const TLines blackMated{"f3 e5", "g4 Qh4#", "0-1 "};
+  EXPECT_EQ(Moves(*a), blackMated);
+  EXPECT_EQ(Moves(*b), blackMated);
+  EXPECT_EQ(Moves(*a, false), (TLines{"f2-f3 e7-e5", "g2-g4 Qd8-h4#", "0-1 "}));
+  EXPECT_EQ(ChatSince(*a, chatA), TLines{Notice("FMAIN_CHAT_YOU_ARE_IN_CHESSMATE")});
+  EXPECT_EQ(ChatSince(*b, chatB), TLines{Notice("FMAIN_CHAT_CHESSMATE_FROM_YOU")});
+  EXPECT_EQ(BoxesOf(*a), TLines{GameBox("FMAIN_MSG_YOU_ARE_IN_CHESSMATE")});
+  EXPECT_EQ(BoxesOf(*b), TLines{GameBox("FMAIN_MSG_CHESSMATE_FROM_YOU")});
+  for (const TBox& box : boxes) EXPECT_EQ(box.icon, TMsgIcon::Information);
+  ExpectIdle("0 : 1", "1 : 0");
+  // The move list panel marks the result's place: row 3, White's column.
+  for (TForm1* w : {a, b}) {
+    EXPECT_EQ(w->moveList->moveRows, 3);
+    EXPECT_EQ(w->moveList->viewedMove, 3);
+    EXPECT_EQ(w->moveList->viewedHalf, 1);
+  }
+
+  // The next game on the same connection; Boris plays black again.
+  StartGame(*a, *b, true);
+  ExpectRunning(*a);
+  EXPECT_EQ(Moves(*a), TLines{}) << "a new game starts an empty list";
+  EXPECT_EQ(a->match->GameNumber(), 2);
+  EXPECT_EQ(b->match->GameNumber(), 2);
+  Mark();
+  PlayLine(*a, *b, "e2e4 g7g5 d2d4 f7f6 d1h5");
+  ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
+  const TLines whiteMated{"e4 g5", "d4 f6", "Qh5# 1-0"};
+  EXPECT_EQ(Moves(*a), whiteMated);
+  EXPECT_EQ(Moves(*b), whiteMated);
+  EXPECT_EQ(ChatSince(*a, chatA), TLines{Notice("FMAIN_CHAT_CHESSMATE_FROM_YOU")});
+  EXPECT_EQ(ChatSince(*b, chatB), TLines{Notice("FMAIN_CHAT_YOU_ARE_IN_CHESSMATE")});
+  ExpectIdle("1 : 1", "1 : 1");
+  EXPECT_EQ(a->moveList->viewedHalf, 2);
+}
+
+// The draws that the receiver of a move finds on its board: it sends the
+// code, and both sides end the game alike. The deciding move is a click;
+// long games are set up through a loaded game.
+TEST_F(Game, DrawsFoundAfterTheDecidingClick) {
+  struct TCase {
+    const char* name;
+    const char* loaded;   // half-moves set up through a load by a (white)
+    const char* clicked;  // then played by clicks
+    const char* chat;
+    const char* box;
+  };
+  const TCase cases[] = {
+      {"stalemate",
+       "e2e3 a7a5 d1h5 a8a6 h5a5 h7h5 h2h4 a6h6 a5c7 f7f6 c7d7 e8f7 d7b7 d8d3 b7b8 d3h7 b8c8 f7g6", "c8e6",
+       "FMAIN_CHAT_STALEMATE", "FMAIN_MSG_STALEMATE"},
+      {"threefold repetition", "", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8",
+       "FMAIN_CHAT_THREE_TIMES_SAME_POSITION", "FMAIN_MSG_THREE_TIMES_SAME_POSITION"},
+      // Forty-nine half-moves without a pawn move or a capture, then the
+      // fiftieth.
+      {"fifty half-moves",
+       "e2e4 e7e5 f1d3 d8e7 g1h3 e7c5 d3c4 c5e3 d1e2 e3f3 e2d3 f8e7 d3d5 b8c6 d5d6 c6b8 d6a3 f3e3 c4e2 b8a6 "
+       "h3f4 e3f3 a3a5 e7f6 e2f1 a6b4 b1a3 f3b3 h1g1 b3d3 a1b1 b4a6 a5d5 a8b8 d5d6 d3b3 d6c6 b3e6 c6a4 e6d6 "
+       "a3b5 b8a8 b5a3 a6b8 a4a6 d6d4 b1a1 d4d3 f4e2 b8c6 a3b5",
+       "g8h6", "FMAIN_CHAT_50_MOVES", "FMAIN_MSG_50_MOVES"},
+  };
+  int games = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.loaded != '\0') {
+      LoadLine(*a, *b, c.loaded);
+    } else {
+      StartGame(*a, *b, true);
+    }
+    if (HasFailure()) return;
+    ++games;
+    Mark();
+    TForm1& white = *a;
+    TForm1& black = *b;
+    // The clicked line starts with the side to move.
+    bool whiteMoves = white.board->ownTurn;
+    const std::string line = c.clicked;
+    for (std::size_t at = 0; at < line.size(); at += 5) {
+      TForm1& mover = whiteMoves ? white : black;
+      Play(mover, whiteMoves ? black : white, line.substr(at, 2), line.substr(at + 2, 2));
+      if (HasFailure()) return;
+      whiteMoves = !whiteMoves;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
+    EXPECT_EQ(ChatSince(*a, chatA), TLines{Notice(c.chat)});
+    EXPECT_EQ(ChatSince(*b, chatB), TLines{Notice(c.chat)});
+    EXPECT_EQ(BoxesOf(*a), TLines{GameBox(c.box)});
+    EXPECT_EQ(BoxesOf(*b), TLines{GameBox(c.box)});
+    // The result stands as the move of the player who was to move.
+    const std::string last = Moves(*a).back();
+    EXPECT_TRUE(last == "1/2-1/2 " || last.ends_with(" 1/2-1/2")) << last;
+    // Each draw gives both a point; the scores were exchanged by nobody.
+    const std::string score = std::to_string(games) + " : " + std::to_string(games);
+    ExpectIdle(score, score);
+  }
+}
+
+// Resigning asks first; No keeps the game, Yes ends it with the point to
+// the opponent, who is told by nick.
+TEST_F(Game, Resignation) {
+  StartGame(*a, *b, false);
+  ExpectRunning(*b);
+  PlayLine(*b, *a, "e2e4");
+  Mark();
+  int asked = 0;
+  answer = [&](const TBox& box) {
+    ++asked;
+    EXPECT_EQ(box.text, Lookup("FMAIN_MSG_RESIGN"));
+    EXPECT_EQ(box.title, "Morvane");
+    return asked == 1 ? TMsgResult::No : TMsgResult::Yes;
+  };
+  Click(a->Image_hra);
+  EXPECT_TRUE(Running(*a)) << "No: the game goes on";
+  QTest::qWait(100);
+  EXPECT_TRUE(Running(*b));
+  Click(a->Image_hra);
+  ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
+  EXPECT_EQ(asked, 2);
+  // Black resigned on move: the result opens no row.
+  EXPECT_EQ(Moves(*a), (TLines{"e4 1-0"}));
+  EXPECT_EQ(ChatSince(*a, chatA), TLines{Notice("FMAIN_CHAT_YOUR_RESIGN")});
+  EXPECT_EQ(ChatSince(*b, chatB), TLines{Notice("FMAIN_CHAT_OPPONENT_SURRENDER", "Alica")});
+  EXPECT_EQ(BoxesOf(*b), TLines{});
+  ExpectIdle("0 : 1", "1 : 0");
+}
+
+// Both resign before either has read the other's resignation: the two
+// messages cross on the wire, and both count the game 1 : 1.
+TEST_F(Game, BothResignAtOnce) {
+  StartGame(*a, *b, true);
+  PlayLine(*a, *b, "d2d4 d7d5");
+  Mark();
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  // No event is handled between the two clicks, so neither side polls.
+  Click(a->Image_hra);
+  Click(b->Image_hra);
+  EXPECT_FALSE(Running(*a));
+  EXPECT_FALSE(Running(*b));
+  ASSERT_TRUE(WaitFor([&] {
+    return ChatSince(*a, chatA).size() == 2 && ChatSince(*b, chatB).size() == 2 && Idle(*a) && Idle(*b);
+  }));
+  QTest::qWait(100);  // nothing more follows
+  for (TForm1* w : {a, b}) {
+    SCOPED_TRACE(w->logName);
+    EXPECT_EQ(ChatSince(*w, w == a ? chatA : chatB),
+              (TLines{Notice("FMAIN_CHAT_YOUR_RESIGN"), Notice("FMAIN_CHAT_SURRENDER_IN_SAME_TIME")}));
+    EXPECT_EQ(Moves(*w), (TLines{"d4 d5", w == a ? "0-1 " : "1-0 "})) << "each side's first result only";
+  }
+  ExpectIdle("1 : 1", "1 : 1");
+}
+
+// A draw offer refused leaves the game running; one accepted ends it.
+TEST_F(Game, DrawRefusedThenAgreed) {
+  StartGame(*a, *b, true);
+  PlayLine(*a, *b, "e2e4 e7e5");
+  Mark();
+  answer = [](const TBox&) { return TMsgResult::No; };
+  Click(a->Image_remiza);
+  EXPECT_EQ(LastChat(*a), Notice("FMAIN_CHAT_DRAW_OFFER"));
+  ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_DRAW_REFUSED", "Boris"); }));
+  EXPECT_EQ(BoxesOf(*b), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
+  EXPECT_EQ(boxes[0].buttons, TMsgButtons::YesNo);
+  ExpectRunning(*a);
+  PlayLine(*a, *b, "g1f3");
+
+  // Now Boris offers on his move, and Alica accepts.
+  Mark();
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  Click(b->Image_remiza);
+  ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
+  EXPECT_EQ(ChatSince(*a, chatA), TLines{Notice("FMAIN_CHAT_DRAW")});
+  EXPECT_EQ(ChatSince(*b, chatB), (TLines{Notice("FMAIN_CHAT_DRAW_OFFER"), Notice("FMAIN_CHAT_DRAW")}));
+  EXPECT_EQ(BoxesOf(*a), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
+  EXPECT_EQ(Moves(*b), (TLines{"e4 e5", "Nf3 1/2-1/2"}));
+  ExpectIdle("1 : 1", "1 : 1");
+}
+
+// The promotion piece chosen in the settings dialog during a game reaches
+// the opponent ("prem"), whose board then promotes the pawn to a knight.
+TEST_F(Game, PromotionToAKnightAnnounced) {
+  StartGame(*a, *b, true);
+  ASSERT_EQ(b->board->opponentPromotionPiece, kQueen);
+  WhenModal([&] {
+    ChooseItem(a->Form4->ComboBox_premena, 0);
+    QTest::keyClick(a->Form4, Qt::Key_Escape);
+  });
+  Click(a->Image_nastavenia);
+  ASSERT_EQ(a->board->promotionPiece, kKnight);
+  ASSERT_TRUE(WaitFor([&] { return b->board->opponentPromotionPiece == kKnight; }));
+  PlayLine(*a, *b, "h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 g7h8");
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(Moves(*a).back(), "gxh8=N ");
+  EXPECT_EQ(Moves(*b).back(), "gxh8=N ");
+  for (TForm1* w : {a, b}) {
+    const PTKamen& piece = w->board->At(8, 1);
+    ASSERT_TRUE(piece.has_value()) << w->logName;
+    EXPECT_EQ(piece->kind, kKnight) << w->logName;
+    EXPECT_EQ(piece->colour, kWhite) << w->logName;
+  }
+  EXPECT_TRUE(Running(*a) && b->board->ownTurn);
+}
+
+// Both castlings with the animation on: the receiver animates the king and
+// the rook, and both boards and lists agree.
+TEST_F(Game, CastlingOnBothSidesAnimated) {
+  StartGame(*a, *b, true);
+  PlayLine(*a, *b, "e2e4 d7d5 g1f3 b8c6 f1e2 c8f5 d2d3 d8d6");
+  ASSERT_FALSE(HasFailure());
+  for (TForm1* w : {a, b}) w->board->animateMoves = true;
+  const auto castle = [&](TForm1& mover, TForm1& other, const char* from, const char* to) {
+    b->sounds->requested.clear();
+    a->sounds->requested.clear();
+    ClickSquare(mover, from);
+    ClickSquare(mover, to);
+    EXPECT_TRUE(mover.BoardBusy()) << "the own castling is animated";
+    ASSERT_TRUE(WaitFor([&] { return other.BoardBusy(); })) << "the received castling is animated";
+    ASSERT_TRUE(WaitFor([&] { return InStep(mover, other) && other.board->ownTurn; }));
+    for (TForm1* w : {&mover, &other})
+      EXPECT_EQ(std::count(w->sounds->requested.begin(), w->sounds->requested.end(), "snd/move.wav"), 1);
+  };
+  castle(*a, *b, "e1", "g1");
+  castle(*b, *a, "e8", "c8");
+  EXPECT_EQ(Moves(*a), (TLines{"e4 d5", "Nf3 Nc6", "Be2 Bf5", "d3 Qd6", "O-O O-O-O"}));
+  EXPECT_EQ(Moves(*b), Moves(*a));
+  for (TForm1* w : {a, b}) {
+    SCOPED_TRACE(w->logName);
+    const auto at = [&](const char* name) { return w->board->At(Square(name).column, Square(name).row); };
+    ASSERT_TRUE(at("g1") && at("f1") && at("c8") && at("d8"));
+    EXPECT_EQ(at("g1")->kind, kKing);
+    EXPECT_EQ(at("f1")->kind, kRook);
+    EXPECT_EQ(at("c8")->kind, kKing);
+    EXPECT_EQ(at("d8")->kind, kRook);
+    EXPECT_FALSE(at("h1") || at("e1") || at("a8") || at("e8"));
+  }
+  ExpectRunning(*a);
+}
+
+// The start requests in either order, a withdrawn request, and the buttons
+// of waiting; the first game's colours drawn at random, then alternating.
+TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
+  a->board->serverChoosesColours = false;
+  a->match->Refresh();
+  EXPECT_TRUE(a->CheckBox_farba_kamenov->isHidden()) << "automatic colours: no check box";
+  a->drawWhite = [] { return false; };
+
+  // Boris asks first and withdraws.
+  Mark();
+  Click(b->Image_hra);
+  EXPECT_EQ(b->GameButtonSet(), TButtonSet::zrusit_hru);
+  EXPECT_TRUE(b->Image_ulozit_hru->isHidden());
+  EXPECT_TRUE(b->Image_nacitat_hru->isHidden());
+  ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_OPPONENT_WANT_TO_START", "Boris"); }));
+  EXPECT_EQ(a->GameButtonSet(), TButtonSet::spustit_hru) << "asked looks like idle";
+  Click(b->Image_hra);
+  EXPECT_EQ(b->GameButtonSet(), TButtonSet::spustit_hru);
+  ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_OPPONENT_GAME_CANCEL", "Boris"); }));
+
+  // Boris asks again; Alica's click starts the game at once. The draw made
+  // her black.
+  Click(b->Image_hra);
+  ASSERT_TRUE(WaitFor([&] { return a->board->opponentStarted; }));
+  Click(a->Image_hra);
+  ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
+  ExpectRunning(*b);
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  Click(b->Image_hra);
+  ASSERT_TRUE(WaitFor([&] { return !Running(*a) && InStep(*a, *b); }));
+  ExpectIdle("1 : 0", "0 : 1");
+
+  // After a finished game the colours change sides, whoever asks first.
+  Click(a->Image_hra);
+  Click(b->Image_hra);
+  ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
+  ExpectRunning(*a);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// Two (or more) main windows in one process, each with its own connection
+// over 127.0.0.1, driven as players drive them: clicks on the menu pictures,
+// the buttons and the board, keys typed into the dialogs' edits and the
+// message line. Message boxes go to the fixture's box handler, which records
+// every box and answers it (OK, or what `answer` says for a question).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/MainUnit.h"
+#include "core/SettingsFile.h"
+#include "core/Translation.h"
+#include "net/Socket.h"
+#include "play/PripojitUnit.h"
+#include "play/VytvoritUnit.h"
+#include "rules/SachInteraction.h"
+#include "rules/SachUnit.h"
+#include "view/Dialogs.h"
+#include "view/Image.h"
+
+namespace two_windows {
+
+using namespace std::chrono_literals;
+
+struct TBox {
+  QWidget* window;  // the main window the box belongs to
+  std::string title;
+  std::string text;
+  TMsgIcon icon;
+  TMsgButtons buttons;
+};
+
+// A port that nothing listens on right now.
+inline std::uint16_t FreePort() {
+  TSocket probe;
+  probe.Create();
+  probe.Bind("127.0.0.1", 0);
+  return probe.LocalPort();
+}
+
+// Whether something listens on (or holds) the port: a bind to it fails.
+inline bool PortTaken(std::uint16_t port) {
+  TSocket probe;
+  probe.Create();
+  return !probe.Bind("127.0.0.1", port);
+}
+
+// The English text of a translation key, as the program's file has it.
+inline std::string Lookup(const char* key) { return LookupText(*ReadJoinedFile(TranslationPath("en")), key); }
+
+// Types `text` key by key; characters beyond ASCII come as the keyboard
+// layout would send them, as text without a key code of their own.
+inline void Type(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 128)
+      QTest::keyClick(widget, static_cast<char>(c.unicode()));
+    else
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+// Types `text` into an edit in place of what it holds, as a player would.
+inline void Retype(QWidget* edit, const QString& text) {
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  Type(edit, text);
+}
+
+inline void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+  return QTest::qWaitFor(done, static_cast<int>(limit.count()));
+}
+
+// Runs `script` as soon as the next modal dialog is up; the click that opens
+// the dialog returns when the dialog has closed. A dialog still open after
+// the limit is closed, so that a fault does not hang the test.
+inline void WhenModal(std::function<void()> script) {
+  QTimer::singleShot(0, [script = std::move(script)] {
+    QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    script();
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    auto* limit = new QTimer(dialog);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, dialog, [dialog] {
+      ADD_FAILURE() << "dialog left open: " << dialog->windowTitle().toStdString();
+      dialog->reject();
+    });
+    QObject::connect(dialog, &QDialog::finished, limit, &QObject::deleteLater);
+    limit->start(10000);
+  });
+}
+
+// The column and row of a square name such as "e4" (row 1 is rank 8).
+inline TSuradnice Square(std::string_view name) {
+  return {static_cast<uint8_t>(name[0] - 'a' + 1), static_cast<uint8_t>(9 - (name[1] - '0'))};
+}
+
+class TwoWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = std::filesystem::current_path();
+    const std::filesystem::path top = MORVANE_SOURCE_DIR;
+    const std::filesystem::path here = folder_.path().toStdString();
+    for (const char* sub : {"lng", "gfx", "snd"}) std::filesystem::copy(top / sub, here / sub);
+    std::filesystem::current_path(here);
+    previousBoxes_ = SetMessageBoxHandler([this](const TMessageBox& box) {
+      boxes.push_back({box.parent != nullptr ? box.parent->window() : nullptr, box.title.toStdString(),
+                       box.text.toStdString(), box.icon, box.buttons});
+      if (whileBoxOpen) std::exchange(whileBoxOpen, nullptr)();
+      if (box.buttons == TMsgButtons::YesNo) return answer ? answer(boxes.back()) : TMsgResult::No;
+      return TMsgResult::Ok;
+    });
+  }
+
+  void TearDown() override {
+    windows_.clear();
+    SetMessageBoxHandler(previousBoxes_);
+    std::filesystem::current_path(previous_);
+  }
+
+  TForm1& NewWindow(const std::string& name) {
+    windows_.push_back(std::make_unique<TForm1>());
+    TForm1& window = *windows_.back();
+    window.logName = name;
+    window.show();
+    return window;
+  }
+
+  // The server player creates a server and the client player joins it.
+  void ConnectPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
+                   const char* clientNick = "Boris") {
+    WhenModal([&] {
+      Retype(server.Form2->Edit_nick, QString::fromUtf8(serverNick));
+      Retype(server.Form2->Edit_port, QString::number(port));
+      Click(server.Form2->Button_vytvorit);
+      EXPECT_EQ(server.Form2->height(), TForm2::kExtendedHeight);
+      // A person takes longer than the server's worker needs to listen; a
+      // test does not.
+      EXPECT_TRUE(WaitFor([&] { return PortTaken(port); }));
+      WhenModal([&] {
+        Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
+        Retype(client.Form3->Edit_ip, "127.0.0.1");
+        Retype(client.Form3->Edit_port, QString::number(port));
+        QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
+      });
+      Click(client.Image_pripojit);
+    });
+    Click(server.Image_vytvorit);
+    ASSERT_TRUE(WaitFor([&] {
+      return !server.Label_nick_protihrac->text().isEmpty() && !client.Label_nick_protihrac->text().isEmpty();
+    }));
+  }
+
+  static std::vector<std::string> ChatLines(const TForm1& window) {
+    std::vector<std::string> lines;
+    for (const QString& line : window.Memo_kom->toPlainText().split('\n'))
+      lines.push_back(line.toStdString());
+    return lines;
+  }
+  // The chat line without its time stamp "[hh:mm:ss]".
+  static std::string Untimed(const std::string& line) { return line.size() > 10 ? line.substr(10) : line; }
+  static std::string LastChat(const TForm1& window) { return Untimed(ChatLines(window).back()); }
+  // The chat lines from the `from`-th on, without their time stamps.
+  static std::vector<std::string> ChatSince(const TForm1& window, std::size_t from) {
+    const std::vector<std::string> lines = ChatLines(window);
+    std::vector<std::string> untimed;
+    for (std::size_t i = from; i < lines.size(); ++i) untimed.push_back(Untimed(lines[i]));
+    return untimed;
+  }
+
+  static bool Connected(const TForm1& window) {
+    return window.Image_vytvorit->isHidden() && !window.Image_odpojit->isHidden() &&
+           window.Memo_sprava->isEnabled() && window.Timer1->isActive();
+  }
+  static bool NotConnected(const TForm1& window) {
+    return !window.Image_vytvorit->isHidden() && !window.Image_pripojit->isHidden() &&
+           window.Image_odpojit->isHidden() && window.Image_hra->isHidden() &&
+           !window.Memo_sprava->isEnabled() && !window.Timer1->isActive() && window.Label_skore->isHidden();
+  }
+
+  // ---- Games ----
+
+  static bool Running(const TForm1& window) { return window.board->GameRunning(); }
+  static bool Idle(const TForm1& window) { return !window.BoardBusy() && !window.match->Busy(); }
+
+  // Both players click the start button, the server first, with the
+  // server's colour chosen by its check box. Returns when both play.
+  void StartGame(TForm1& server, TForm1& client, bool serverWhite) {
+    if (server.CheckBox_farba_kamenov->isChecked() != serverWhite) Click(server.CheckBox_farba_kamenov);
+    ASSERT_EQ(server.CheckBox_farba_kamenov->isChecked(), serverWhite);
+    Click(server.Image_hra);
+    Click(client.Image_hra);
+    ASSERT_TRUE(WaitFor([&] { return Running(server) && Running(client) && Idle(server) && Idle(client); }));
+  }
+
+  // A left click on the middle of a square of the window's board.
+  static void ClickSquare(TForm1& window, std::string_view name, Qt::MouseButton button = Qt::LeftButton) {
+    const TSuradnice square = Square(name);
+    const TBod corner = SquareCorner(*window.board, square.column, square.row);
+    const int half = window.board->squareSize / 2;
+    QTest::mouseClick(window.Image1, button, {}, QPoint(corner.x + half, corner.y + half));
+  }
+
+  // The algebraic move list of a window, row by row: "e4 e5".
+  static std::vector<std::string> Moves(const TForm1& window, bool algebraic = true) {
+    std::vector<std::string> rows;
+    for (const TRiadokTahov& row : algebraic ? window.board->moveTexts : window.board->longMoveTexts)
+      rows.push_back(row[kWhite] + " " + row[kBlack]);
+    return rows;
+  }
+
+  // Both boards quiet (no animation, pause or shown move), both move lists
+  // the same.
+  bool InStep(const TForm1& a, const TForm1& b) const {
+    return Idle(a) && Idle(b) && Moves(a) == Moves(b) && Moves(a, false) == Moves(b, false);
+  }
+
+  // The mover plays from -> to by two clicks on its board; returns when the
+  // opponent has it on its board (and has answered any end it caused).
+  void Play(TForm1& mover, TForm1& other, std::string_view from, std::string_view to) {
+    ASSERT_TRUE(mover.board->ownTurn) << from << to;
+    ClickSquare(mover, from);
+    ClickSquare(mover, to);
+    ASSERT_FALSE(mover.board->ownTurn) << "the move " << from << to << " was not taken";
+    ASSERT_TRUE(WaitFor([&] { return InStep(mover, other) && (other.board->ownTurn || !Running(other)); }))
+        << from << to;
+  }
+
+  // Plays "f2f3 e7e5 ..." between the two, White first; `white` is the
+  // window that plays white.
+  void PlayLine(TForm1& white, TForm1& black, std::string_view line) {
+    bool whiteMoves = white.board->ownTurn;
+    for (std::size_t at = 0; at + 4 <= line.size();) {
+      const std::string_view move = line.substr(at, 4);
+      TForm1& mover = whiteMoves ? white : black;
+      TForm1& other = whiteMoves ? black : white;
+      Play(mover, other, move.substr(0, 2), move.substr(2, 2));
+      if (HasFailure()) return;
+      whiteMoves = !whiteMoves;
+      at = line.find_first_not_of(' ', at + 4);
+      if (at == std::string_view::npos) break;
+    }
+  }
+
+  std::vector<TBox> boxes;
+  // Runs once while the next box is open.
+  std::function<void()> whileBoxOpen;
+  // The answer to a Yes/No box; unset: No.
+  std::function<TMsgResult(const TBox&)> answer;
+
+ private:
+  QTemporaryDir folder_;
+  std::filesystem::path previous_;
+  TMessageBoxHandler previousBoxes_;
+  std::vector<std::unique_ptr<TForm1>> windows_;
+};
+
+}  // namespace two_windows
