@@ -5,6 +5,8 @@
 
 #include "tests/game/TwoPlayers.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -150,7 +152,9 @@ struct TExtracted {
 };
 
 TExtracted ReadBack(const std::string& pgn) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "morvane_pgn";
+  // One folder per process: ctest runs test processes side by side.
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("morvane_pgn_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "games.pgn", std::ios::binary) << pgn; }
   std::filesystem::remove(dir / "log.txt");
@@ -165,6 +169,7 @@ TExtracted ReadBack(const std::string& pgn) {
   TExtracted result;
   result.log = ReadAll(dir / "log.txt");
   const std::string out = ReadAll(dir / "out.pgn");
+  std::filesystem::remove_all(dir);
   const std::regex fen(R"(\{ "([^ "]+ [wb]) [^"]*" \})");
   for (auto it = std::sregex_iterator(out.begin(), out.end(), fen); it != std::sregex_iterator(); ++it)
     result.fens.push_back((*it)[1]);
