@@ -218,6 +218,7 @@ void TForm1::Dispatch(const TReceived& message) {
       SetTypingCaption();
       SetPlainText(Label_nick_protihrac, message.text);
       if (match) match->SetOpponentNick(message.text);
+      OfferInterruptedGame(message.text);
       // The handshake is done: both ends show the same code from the key.
       if (const std::string code = connection->LinkCode(); !code.empty())
         AddChatLine(TextWithValue(Text("FMAIN_CHAT_LINK_CODE"), code), {}, false);
@@ -260,6 +261,9 @@ void TForm1::Timer4Timer() {
 }
 
 void TForm1::OpponentDisconnected() {
+  // A running game is kept in a file before the state without a connection
+  // clears it.
+  SaveInterruptedGame();
   const std::string nick = connection ? connection->opponentNick : std::string();
   Timer3->stop();  // a running clock stops with the game
   // The state changes before the box: the timers run on while it is open,
@@ -272,6 +276,7 @@ void TForm1::OpponentDisconnected() {
 }
 
 void TForm1::ConnectionBroken(bool notUnderstood) {
+  SaveInterruptedGame();
   Timer3->stop();
   Timer1->stop();
   StopWatching();

@@ -191,6 +191,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form5 = new TForm5(this);
   Form6 = new TForm6(this);
   ConnectBoard();
+  ConnectSaved();
 
   FormCreate();
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include "app/MainBoard.h"
+#include "app/MainSaved.h"
 #include "app/Tlacitko.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
@@ -282,6 +284,37 @@ class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost, pub
   std::function<bool()> drawWhite;
   // Runs the dispatcher for what waited while the board was busy.
   void ResumeDispatcher();
+
+  // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
+  void ConnectSaved();
+  // Save the state of play, load a saved game, export the moves as PGN. Each
+  // does nothing while its image is hidden.
+  void Image_ulozit_hruClick();
+  void Image_nacitat_hruClick();
+  void Image_ulozit_tahyClick();
+  // A running game when the link breaks or the opponent leaves: saved at once
+  // to "saves/" in the working folder; the chat says where.
+  void SaveInterruptedGame();
+  // The opponent's nick has arrived: the newest interrupted game with that
+  // player is offered in the chat and preselected in the load dialog.
+  void OfferInterruptedGame(const std::string& nick);
+  // After ApplySavedGame: a refused "nac" gets a chat line; the opponent's
+  // resuming of an interrupted game retires our copy of it.
+  void SavedGameApplied(const std::string& text, TLoadResult result, bool mirrored);
+  // Asks for a file name (the hook when set, else the real dialog) and
+  // applies the extension rule; "" when cancelled.
+  std::string ChooseFile(bool save, std::string_view extension);
+  // True when `name` does not exist or the player agrees to replace it.
+  bool MayReplace(const std::string& name);
+  void ReportFileError(std::string_view key, const std::string& value);
+  // Stands in for the file dialogs when set (tests).
+  TFileDialogHook fileDialog;
+  // The working folder at start, where "settings.cfg" lives: the file
+  // dialogs start here, then in the folder used last.
+  std::filesystem::path startFolder;
+  std::filesystem::path lastFileFolder;
+  // The interrupted game on offer since the opponent's nick arrived.
+  std::filesystem::path offeredGame;
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on
