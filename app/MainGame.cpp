@@ -145,6 +145,7 @@ void TForm1::ShowState(const TMatchView& view) {
   Memo_sprava->setEnabled(view.sprava);
   for (QLabel* label : {Label_nick_moj, Label_nick_protihrac, Label_skore}) label->setVisible(view.nicks);
   SetPlainText(Label_skore, view.skore);
+  if (view.tah && Label_tah->isHidden()) LogEvent("match", "own move");
   Label_tah->setVisible(view.tah);
   if (view.tahy && Image2->isHidden()) {
     if (moveList) moveList->DrawMoveList(0, 0);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end: two real program instances under a virtual X display, each in a
 # working folder of its own, driven with xdotool as two people would drive
-# them: one creates a server, the other joins it, both chat, one disconnects,
-# both quit. The script follows each program's diagnostic log (MORVANE_LOG)
+# them: one creates a server, the other joins it, both chat, both play a short
+# game to mate, one disconnects, both quit. The script follows each program's diagnostic log (MORVANE_LOG)
 # and waits on the lines it expects, never on fixed sleeps.
 #
 #   tests/e2e/two-players.sh [path/to/morvane]
@@ -176,11 +176,91 @@ wait_log "$alice_log" "chat \[[0-9:]{8}\] <Boris>: Jasne, o chvilu"
 grep -q "recv typing" "$alice_log" "$boris_log" 2>/dev/null || true
 shot 04-chatted
 
+# A short game to mate, 1.f3 e5 2.g4 Qh4#: both click the start button (the
+# server first); the log tells who plays white.
+click "$alice_win" 802 38
+wait_log "$alice_log" "match idle -> waiting"
+click "$boris_win" 802 38
+for log in "$alice_log" "$boris_log"; do wait_log "$log" "match .* -> running (white|black)"; done
+if grep -qE "match .* -> running white" "$alice_log"; then
+  white=alice black=boris
+else
+  white=boris black=alice
+fi
+shot 05-game-started
+
+# The middle of a square on the board of a player: the board's left and top
+# edges (boardLeft, boardTop), the frame of 45 pixels and squares of 50; the
+# white player sees rank 1 at the bottom, the black player at the top.
+square_x() {  # colour, file letter
+  local file=$(($(printf '%d' "'$2") - 96))
+  if [ "$1" = white ]; then echo $((20 + 45 + (file - 1) * 50 + 25)); else echo $((20 + 45 + (8 - file) * 50 + 25)); fi
+}
+square_y() {  # colour, rank digit
+  if [ "$1" = white ]; then echo $((10 + 45 + (8 - $2) * 50 + 25)); else echo $((10 + 45 + ($2 - 1) * 50 + 25)); fi
+}
+
+# Waits until `file` has at least `count` lines matching `pattern`.
+wait_count() {
+  local file=$1 pattern=$2 count=$3 end=$((SECONDS + timeout_s))
+  until [ "$(grep -cE -- "$pattern" "$file" 2>/dev/null)" -ge "$count" ]; do
+    [ $SECONDS -lt $end ] || fail "fewer than $count lines /$pattern/ in $file"
+    sleep 0.05
+  done
+}
+
+# One move by two clicks of the player to move, once the board offers the
+# player its `turn`-th move; the opponent's log shows the move arrive.
+play() {  # player, colour, turn, from, to, opponent
+  local win_var="${1}_win" log_var="${1}_log" other_log="${6}_log"
+  wait_count "${!log_var}" "match own move" "$3"
+  click "${!win_var}" "$(square_x "$2" "${4:0:1}")" "$(square_y "$2" "${4:1:1}")"
+  click "${!win_var}" "$(square_x "$2" "${5:0:1}")" "$(square_y "$2" "${5:1:1}")"
+  wait_log "${!log_var}" "send game move .*tah0[NBRQK]?${4}-${5}"
+  wait_log "${!other_log}" "game move .*tah0[NBRQK]?${4}-${5}"
+}
+play "$white" white 1 f2 f3 "$black"
+play "$black" black 1 e7 e5 "$white"
+play "$white" white 2 g2 g4 "$black"
+play "$black" black 2 d8 h4 "$white"
+white_log_var="${white}_log"
+black_log_var="${black}_log"
+wait_log "${!white_log_var}" "chat .*: Checkmate\. You have lost the game\."
+wait_log "${!black_log_var}" "chat .*: Checkmate! You have won the game\."
+wait_log "${!white_log_var}" "send game end-checkmate 0001"
+shot 06-mate
+
+# Each side shows its result in a box titled like the main window; Enter
+# closes it.
+close_game_box() {  # player
+  local win_var="${1}_win" log_var="${1}_log" id main x
+  main=${!win_var}
+  wait_log "${!log_var}" "box Morvane: Checkmate"
+  x=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
+  find_box() {
+    local i
+    for i in $(xdotool search --onlyvisible --name '^Morvane$'); do
+      [ "$i" != "$main" ] || continue
+      local at
+      at=$(xdotool getwindowgeometry "$i" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
+      [ "$at" -ge "$x" ] && [ "$at" -lt $((x + 896)) ] && { echo "$i"; return 0; }
+    done
+    return 1
+  }
+  wait_for "the result box of $1" find_box
+  id=$(find_box)
+  xdotool windowfocus --sync "$id" key Return
+  wait_for "the result box of $1 to close" sh -c "! xdotool search --onlyvisible --name '^Morvane\$' | grep -qx '$id'"
+}
+close_game_box alice
+close_game_box boris
+shot 07-after-game
+
 # Alice disconnects; Boris is told in a box, which he closes with Enter.
 click "$alice_win" 802 451
 wait_log "$alice_log" "state -> not-connected"
 wait_log "$boris_log" "box Warning: Your opponent Alica has disconnected\."
-shot 05-disconnected
+shot 08-disconnected
 box=""
 wait_for "the box" window_named 1000 '^Warning$'
 box=$(window_named 1000 '^Warning$')
@@ -197,4 +277,5 @@ for who in alice boris; do
   wait "${!pid_var}" || fail "$who ended with status $?"
 done
 grep -q "send chat" "$alice_log" || fail "no chat sent by Alica"
-echo "two players: connected, chatted both ways, parted (link code ${code_a#Link code })"
+grep -q "game move .*tah1Qh4" "${!white_log_var}" || fail "the mating move did not reach white"
+echo "two players: connected, chatted both ways, $white (white) mated by $black, parted (link code ${code_a#Link code })"
