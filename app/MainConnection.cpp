@@ -106,6 +106,7 @@ void TForm1::EnterIdleState() {
   QPalette palette = CheckBox_farba_kamenov->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   CheckBox_farba_kamenov->setPalette(palette);
+  heldGameMessages_.clear();
   // The match decides the buttons and labels (and redraws the board); the
   // window adds the chat area, the dispatcher and the move list panel.
   if (match)
@@ -191,6 +192,7 @@ void TForm1::Timer1Timer() {
   dispatching_ = true;
   const TPollResult result = connection->Poll();
   if (connection->DataHandle() < 0) StopWatching();
+  SendHeldGameMessages();
   if (connection->TakeTypingNotice()) {
     LogEvent("recv", "typing");
     ShowTypingNotice();

@@ -4,6 +4,7 @@
 // labels, the board and the move list, the opponent's moves shown on the
 // board, the colour choice, the date, a saved game applied).
 #include <algorithm>
+#include <vector>
 
 #include <QCheckBox>
 #include <QDate>
@@ -98,10 +99,26 @@ void TForm1::GameMessageReceived(const TGameMessage& message) {
 
 void TForm1::Send(const TGameMessage& message) {
   if (!connection) return;
+  // The joining side can encipher nothing until the connection's key has
+  // arrived, a moment after the buttons have appeared: a click in that
+  // moment is held and goes out with the key (SendHeldGameMessages), rather
+  // than being lost while this side goes on as if it had been sent.
+  if (connection->wrappedKey.empty() || !heldGameMessages_.empty()) {
+    heldGameMessages_.push_back(message);
+    LogEvent("hold", "game " + LoggedGameMessage(message));
+    return;
+  }
   // A message that does not go out is not looked at further: the link's
   // own failure is reported by the dispatcher.
   if (connection->SendGame(FormatGameMessage(message)))
     LogEvent("send", "game " + LoggedGameMessage(message));
+}
+
+void TForm1::SendHeldGameMessages() {
+  if (!connection || connection->wrappedKey.empty() || heldGameMessages_.empty()) return;
+  std::vector<TGameMessage> held;
+  held.swap(heldGameMessages_);
+  for (const TGameMessage& message : held) Send(message);
 }
 
 void TForm1::AddChatLine(std::string_view key, std::string_view arg) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QWidget>
 
@@ -284,6 +285,8 @@ class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost, pub
   std::function<bool()> drawWhite;
   // Runs the dispatcher for what waited while the board was busy.
   void ResumeDispatcher();
+  // Sends the game messages held until the connection's key arrived.
+  void SendHeldGameMessages();
 
   // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
   void ConnectSaved();
@@ -393,6 +396,8 @@ class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost, pub
   // Set while the match takes an own move: the board updates the move list
   // itself after the pause that follows.
   bool ownMoveInFlight_ = false;
+  // Game messages of a click made before the connection's key arrived.
+  std::vector<TGameMessage> heldGameMessages_;
   // The match state last written to the diagnostic log.
   TMatchState loggedState_ = TMatchState::NotConnected;
   QSocketNotifier* readNotifier_ = nullptr;

@@ -14,6 +14,7 @@
 
 #include "app/MainUnit.h"
 #include "app/Sounds.h"
+#include "net/NetUnit.h"
 #include "game/SavedGame.h"
 #include "rules/SachUnit.h"
 #include "tests/app/TwoWindows.h"
@@ -406,3 +407,26 @@ TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
 }
 
 }  // namespace
+
+// Both click start at once, the joining side before the connection's key has
+// reached it: its request is held until the key is there, so both play.
+class EarlyStart : public TwoWindows {};
+
+TEST_F(EarlyStart, StartClickedBeforeTheKeyArrives) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  const std::uint16_t port = FreePort();
+  // The hand-over of the connection dialogs, without them: the two are
+  // connected, and nothing has been read yet.
+  a.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", std::to_string(port), "0.0.0.0"));
+  ASSERT_TRUE(WaitFor([&] { return PortTaken(port); }));
+  b.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
+  ASSERT_TRUE(WaitFor([&] { return a.connection->connected && b.connection->connected; }));
+  a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
+  b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
+  ASSERT_TRUE(b.connection->wrappedKey.empty()) << "the key is still on its way";
+  Click(b.Image_hra);
+  Click(a.Image_hra);
+  ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b); }));
+  EXPECT_NE(a.board->ownColour, b.board->ownColour);
+}
