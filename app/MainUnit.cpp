@@ -191,6 +191,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form5 = new TForm5(this);
   Form6 = new TForm6(this);
   ConnectBoard();
+  ConnectClocks();
   ConnectSaved();
 
   FormCreate();
@@ -258,6 +259,7 @@ bool TForm1::ReadSettings() {
   boardView = std::make_unique<TBoardView>(Image1, [this](std::string_view key) { return Text(key); });
   board = new TSachovnica(boardView.get());
   CreateMatch();
+  match->SetClocks(this);
   if (joined && !joined->empty()) {
     TBoardSettings boardSettings = BoardSettingsOf(*board);
     ReadBoardSettings(*joined, boardSettings);
@@ -351,10 +353,6 @@ void TForm1::Image_vytvoritClick() {
 
 void TForm1::Image_pripojitClick() {
   if (!Image_pripojit->isHidden()) Form3->exec();
-}
-
-void TForm1::Image_nastavenia_partieClick() {
-  if (!Image_nastavenia_partie->isHidden()) Form6->exec();
 }
 
 void TForm1::Image_nastaveniaClick() {

@@ -26,6 +26,7 @@
 #include "game/GameMessage.h"
 #include "game/Match.h"
 #include "play/ConnectionHost.h"
+#include "play/NastaveniaHryUnit.h"
 #include "view/SettingsHost.h"
 
 class QCheckBox;
@@ -69,7 +70,12 @@ inline constexpr int kButtonSetCount = 14;
 // The resource name of a set in a language: "sk_tlacitko_koniec".
 QString ButtonResourceName(std::string_view language, TButtonSet set);
 
-class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost, public TMatchHost {
+class TForm1 : public QWidget,
+               public TSettingsHost,
+               public TConnectionHost,
+               public TMatchHost,
+               public TMatchClocks,
+               public TForm6Host {
   Q_OBJECT
 
  public:
@@ -288,6 +294,28 @@ class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost, pub
   // Sends the game messages held until the connection's key arrived.
   void SendHeldGameMessages();
 
+  // ---- Move clocks and game settings (MainClock.cpp) ----
+  // The clocks of the running game. Timer3 is armed for the next moment a
+  // clock label changes or a clock runs out.
+  TClocks clocks;
+  // The monotonic time in milliseconds the clocks are measured against;
+  // unset: the steady clock. Tests put a clock of their own here.
+  std::function<int64_t()> clockTime;
+  int64_t ClockNow() const;
+  // The tick: hands a time-out to the match and rewrites the labels.
+  void Timer3Timer();
+  // The clocks as the match drives them.
+  void Start() override;
+  void Stop(bool hideLabels) override;
+  void OwnMoveMade() override;
+  void OpponentMoveArrived() override;
+  void OpponentReported(uint16_t seconds) override;
+  uint16_t OwnSecondsLeft() override;
+  // The game-settings dialog's side of this window.
+  TSachovnica* PendingSettingsBoard() override;
+  bool IsServerConnection() const override;
+  void ShowColourCheckBox(bool visible) override;
+
   // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
   void ConnectSaved();
   // Save the state of play, load a saved game, export the moves as PGN. Each
@@ -379,6 +407,12 @@ class TForm1 : public QWidget, public TSettingsHost, public TConnectionHost, pub
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ConnectClocks();
+  void ArmTimer3();
+  void ShowClockLabels(TClockLabelsChanged changed);
+  void HideClockLabels();
+  // The board's clock fields follow the clocks.
+  void KeepClockFields();
   void ConnectChat();
   void ConnectDispatcher();
   // Dispatcher steps.

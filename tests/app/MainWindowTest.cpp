@@ -260,10 +260,13 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
     TImage* image;
     QWidget* dialog;
   } cases[] = {
-      {Form1->Image_vytvorit, Form2},          {Form1->Image_pripojit, Form3},
-      {Form1->Image_nastavenia, Form4},        {Form1->Image_o_hre, Form5},
-      {Form1->Image_nastavenia_partie, Form6},
+      {Form1->Image_vytvorit, Form2},
+      {Form1->Image_pripojit, Form3},
+      {Form1->Image_nastavenia, Form4},
+      {Form1->Image_o_hre, Form5},
   };
+  // (The game settings open only on a server between games: see the clock
+  // tests of two connected windows.)
   for (const auto& c : cases) {
     for (const bool visible : {true, false}) {
       c.image->setVisible(visible);

@@ -1,0 +1,196 @@
+// The main window's move clocks and its game-settings dialog.
+//
+// The clocks themselves (TClocks) keep the time left against a monotonic
+// clock; this window gives them the time, shows their four labels and runs
+// Timer3 as a single-shot timer armed for the next moment a label changes or
+// a clock runs out, so a late tick (a busy machine, a modal box, the pause
+// after an own move) never makes a clock run slow. What a tick decides goes
+// to the match, which sends the message and passes the move or ends the game.
+#include <chrono>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
+
+#include "app/MainUnit.h"
+#include "net/NetUnit.h"
+#include "play/NastaveniaHryUnit.h"
+#include "rules/SachUnit.h"
+#include "view/Image.h"
+#include "view/PlainText.h"
+
+namespace {
+
+// How soon a tick that had to wait for an opponent's move being shown is
+// tried again.
+constexpr int kClockRetryMs = 20;
+
+std::string_view ActionName(TClockAction action) {
+  switch (action) {
+    case TClockAction::PassMove:
+      return "move passed on time";
+    case TClockAction::LoseInCheck:
+      return "lost on time in check";
+    case TClockAction::LoseOnTime:
+      return "lost on time";
+    case TClockAction::None:
+      break;
+  }
+  return "none";
+}
+
+}  // namespace
+
+void TForm1::ConnectClocks() {
+  Timer3->setSingleShot(true);
+  Timer3->setTimerType(Qt::PreciseTimer);
+  connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+  Form6->SetHost(this);
+}
+
+int64_t TForm1::ClockNow() const {
+  if (clockTime) return clockTime();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// ---- The clocks as the match drives them ----
+
+void TForm1::Start() {
+  if (board == nullptr) return;
+  const int64_t now = ClockNow();
+  clocks.Start(board->timeMode, board->limitMinutes * 60 + board->limitSeconds, board->ownTurn, now);
+  if (!clocks.Running()) {
+    Timer3->stop();
+    HideClockLabels();
+    return;
+  }
+  SetPlainText(Label_casovy_limit, clocks.OwnLabel());
+  Label_casovy_limit->show();
+  const bool both = clocks.Mode() == 2;
+  if (both) {
+    SetPlainText(Label_casovy_limit_protihrac, clocks.OpponentLabel());
+    SetPlainText(Label_cas_lim_nick_moj, connection ? connection->nick : std::string());
+    SetPlainText(Label_cas_lim_nick_protihrac, connection ? connection->opponentNick : std::string());
+  }
+  for (QLabel* label : {Label_casovy_limit_protihrac, Label_cas_lim_nick_moj, Label_cas_lim_nick_protihrac})
+    label->setVisible(both);
+  KeepClockFields();
+  LogEvent("clock", "start " + clocks.OwnLabel() + (both ? " each" : " a move"));
+  ArmTimer3();
+}
+
+void TForm1::Stop(bool hideLabels) {
+  clocks.Stop(ClockNow());
+  Timer3->stop();
+  KeepClockFields();
+  if (hideLabels) HideClockLabels();
+}
+
+void TForm1::OwnMoveMade() {
+  ShowClockLabels(clocks.OwnMoveMade(ClockNow()));
+  ArmTimer3();
+}
+
+void TForm1::OpponentMoveArrived() {
+  ShowClockLabels(clocks.OpponentMoveArrived(ClockNow()));
+  ArmTimer3();
+}
+
+void TForm1::OpponentReported(uint16_t seconds) {
+  ShowClockLabels(clocks.OpponentClockReceived(seconds, ClockNow()));
+  ArmTimer3();
+}
+
+uint16_t TForm1::OwnSecondsLeft() { return static_cast<uint16_t>(clocks.OwnSecondsLeft(ClockNow())); }
+
+// ---- The tick ----
+
+void TForm1::Timer3Timer() {
+  if (!clocks.Running()) {
+    Timer3->stop();
+    return;
+  }
+  const int64_t now = ClockNow();
+  const bool inCheck = board != nullptr && board->InCheck();
+  // An opponent's move that is still being shown has given the turn back to
+  // the clocks but not yet to the game: a time-out waits until the move
+  // stands on the board, so that the clocks and the game agree on the turn.
+  if (match && match->Busy()) {
+    TClocks probe = clocks;
+    if (probe.Tick(now, inCheck).action != TClockAction::None) {
+      Timer3->start(kClockRetryMs);
+      return;
+    }
+  }
+  const TClockTick tick = clocks.Tick(now, inCheck);
+  ShowClockLabels(tick.labels);
+  if (tick.action != TClockAction::None) {
+    LogEvent("clock", ActionName(tick.action));
+    if (match) match->ClockAction(tick.action);
+  }
+  ArmTimer3();
+}
+
+void TForm1::ArmTimer3() {
+  // Nothing the clocks would change or decide (stopped, or only the
+  // opponent's clock at zero): the timer rests until the next move.
+  const std::optional<int64_t> due = clocks.Running() ? clocks.MsUntilNextChange(ClockNow()) : std::nullopt;
+  if (!due) {
+    Timer3->stop();
+    return;
+  }
+  Timer3->start(static_cast<int>(std::min<int64_t>(*due, 60'000)));
+}
+
+void TForm1::ShowClockLabels(TClockLabelsChanged changed) {
+  // Only the label of a clock that changed is written.
+  if (changed.own) SetPlainText(Label_casovy_limit, clocks.OwnLabel());
+  if (changed.opponent) SetPlainText(Label_casovy_limit_protihrac, clocks.OpponentLabel());
+  KeepClockFields();
+}
+
+void TForm1::HideClockLabels() {
+  for (QLabel* label : {Label_casovy_limit, Label_casovy_limit_protihrac, Label_cas_lim_nick_moj,
+                        Label_cas_lim_nick_protihrac})
+    label->hide();
+}
+
+void TForm1::KeepClockFields() {
+  // The board's clock fields follow what the labels show.
+  if (board == nullptr) return;
+  const int64_t now = ClockNow();
+  const int own = clocks.OwnSecondsLeft(now);
+  const int opponent = clocks.OpponentSecondsLeft(now);
+  board->ownClockMinutes = static_cast<uint8_t>(own / 60);
+  board->ownClockSeconds = static_cast<uint8_t>(own % 60);
+  board->opponentClockMinutes = static_cast<uint8_t>(opponent / 60);
+  board->opponentClockSeconds = static_cast<uint8_t>(opponent % 60);
+}
+
+// ---- The game-settings dialog ----
+
+void TForm1::Image_nastavenia_partieClick() {
+  if (Image_nastavenia_partie->isHidden()) return;
+  // Only the server's player sets up the next games, and only while no game
+  // runs and no own start request waits: the running game keeps its settings.
+  if (!match || !match->IsConnected() || !match->IsServer()) return;
+  const TMatchState state = match->State();
+  if (state != TMatchState::Idle && state != TMatchState::Asked) return;
+  Form6->exec();
+}
+
+TSachovnica* TForm1::PendingSettingsBoard() { return board; }
+
+bool TForm1::IsServerConnection() const { return connection && connection->RoleText() == kRoleServer; }
+
+void TForm1::ShowColourCheckBox(bool visible) {
+  // The match decides the buttons from the colour method just stored.
+  if (match && match->IsConnected()) {
+    match->Refresh();
+    return;
+  }
+  CheckBox_farba_kamenov->setVisible(visible);
+  CheckBox_farba_kamenov->setEnabled(visible);
+}

@@ -1,0 +1,387 @@
+// Games with a time limit between two main windows in one process, connected
+// over 127.0.0.1 and played by clicks on the board and the menu. Each window's
+// clocks read a time of the test's own, which the test steps before it fires
+// the window's clock tick, so a game of minutes runs in a moment and both
+// sides can be made to disagree about the time as two machines do.
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "tests/app/TwoWindows.h"
+
+#include "play/NastaveniaHryUnit.h"
+
+namespace {
+
+using namespace two_windows;
+
+std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+class ClockWindows : public TwoWindows {
+ protected:
+  void SetUp() override {
+    TwoWindows::SetUp();
+    server_ = &NewWindow("server");
+    client_ = &NewWindow("client");
+    server_->clockTime = [this] { return now_[0]; };
+    client_->clockTime = [this] { return now_[1]; };
+    ConnectPair(*server_, *client_, FreePort());
+    for (TForm1* w : {server_, client_}) w->board->animateMoves = false;
+    // Questions (resign?) are answered Yes.
+    answer = [](const TBox&) { return TMsgResult::Yes; };
+  }
+
+  TForm1& Server() { return *server_; }
+  TForm1& Client() { return *client_; }
+
+  // The server's player sets the limit in the game-settings dialog, opened
+  // from the menu: `box` ticked, the minutes and seconds typed. Returns what
+  // the edits show after the typing is done.
+  std::pair<QString, QString> SetLimit(QCheckBox* TForm6::*box, const QString& minutes,
+                                       const QString& seconds) {
+    TForm6& dialog = *Server().Form6;
+    std::pair<QString, QString> shown;
+    WhenModal([&] {
+      EXPECT_TRUE(dialog.isVisible());
+      if (!(dialog.*box)->isChecked()) Click(dialog.*box);
+      Retype(dialog.Edit_limit_min, minutes);
+      QTest::keyClick(dialog.Edit_limit_min, Qt::Key_Return);
+      Retype(dialog.Edit_limit_sek, seconds);
+      QTest::keyClick(dialog.Edit_limit_sek, Qt::Key_Return);
+      shown = {dialog.Edit_limit_min->text(), dialog.Edit_limit_sek->text()};
+      dialog.close();
+    });
+    Click(Server().Image_nastavenia_partie);
+    return shown;
+  }
+
+  // Both players click start; the server plays white.
+  void StartGame() { TwoWindows::StartGame(Server(), Client(), true); }
+
+  // Steps a window's time and fires its clock tick, as Timer3 would.
+  void Advance(TForm1& w, int64_t ms) {
+    now_[&w == server_ ? 0 : 1] += ms;
+    w.Timer3Timer();
+  }
+  void AdvanceBoth(int64_t ms) {
+    Advance(Server(), ms);
+    Advance(Client(), ms);
+  }
+
+  // The mover plays a move by two clicks; returns when the other side has
+  // it and the mover's pause (and "cas" with it) is over.
+  void Move(TForm1& mover, const char* from, const char* to) {
+    Play(mover, &mover == server_ ? Client() : Server(), from, to);
+  }
+
+  // When MORVANE_TEST_ARTIFACTS names a folder, saves a picture of both
+  // windows there for a person to look at.
+  void SavePictures(const char* name) {
+    const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    Server().grab().save(folder + "/clocks-" + name + "-server.png");
+    Client().grab().save(folder + "/clocks-" + name + "-client.png");
+  }
+
+  static std::string Score(const TForm1& w) { return Text(w.Label_skore); }
+  // The texts of the message boxes a window has shown.
+  std::vector<std::string> BoxTexts(const TForm1& w) const {
+    std::vector<std::string> texts;
+    for (const TBox& box : boxes)
+      if (box.window == &w) texts.push_back(box.text);
+    return texts;
+  }
+
+ private:
+  TForm1* server_ = nullptr;
+  TForm1* client_ = nullptr;
+  // The two machines' monotonic times: apart, as on two machines.
+  int64_t now_[2] = {5'000'000, 9'000'000};
+};
+
+TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
+  TForm1& white = Server();
+  TForm1& black = Client();
+  // 0:10 is below the least limit of a move.
+  EXPECT_EQ(SetLimit(&TForm6::CheckBox_cas_limit, "0", "10"), std::make_pair(QString("0"), QString("30")));
+  EXPECT_EQ(white.board->pendingTimeMode, 1);
+  StartGame();
+
+  // The client learns the limit from the start request.
+  for (TForm1* w : {&white, &black}) {
+    EXPECT_EQ(w->board->timeMode, 1);
+    EXPECT_EQ(Text(w->Label_casovy_limit), "00:30");
+    EXPECT_TRUE(w->Label_casovy_limit->isVisible());
+    EXPECT_TRUE(w->Label_casovy_limit_protihrac->isHidden());
+    EXPECT_TRUE(w->Label_cas_lim_nick_moj->isHidden());
+    EXPECT_TRUE(w->Label_cas_lim_nick_protihrac->isHidden());
+    EXPECT_TRUE(w->Timer3->isActive());
+  }
+  AdvanceBoth(10'000);
+  EXPECT_EQ(Text(white.Label_casovy_limit), "00:20");
+  EXPECT_EQ(Text(black.Label_casovy_limit), "00:20");
+  SavePictures("move-limit");
+
+  // Each move starts the move clock afresh on both sides.
+  Move(white, "f2", "f3");
+  EXPECT_EQ(Text(white.Label_casovy_limit), "00:30");
+  EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
+  AdvanceBoth(29'000);
+  Move(black, "e7", "e5");
+
+  // White's move clock counts down to 00:00 and the move passes a second
+  // later, on white's side; black learns it from the message.
+  AdvanceBoth(30'000);
+  EXPECT_EQ(Text(white.Label_casovy_limit), "00:00");
+  EXPECT_TRUE(white.match->CanMoveNow()) << "00:00 shows for a second before the move passes";
+  Advance(black, 5'000);  // black's count of white's move acts on nothing
+  EXPECT_EQ(Moves(black), (std::vector<std::string>{"f3 e5"}));
+  Advance(white, 1'000);
+  EXPECT_FALSE(white.match->CanMoveNow());
+  ASSERT_TRUE(WaitFor([&] { return black.match->CanMoveNow(); }));
+  EXPECT_EQ(Text(white.Label_casovy_limit), "00:30");
+  EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
+  EXPECT_FALSE(black.Label_tah->isHidden());
+  EXPECT_TRUE(white.Label_tah->isHidden());
+  for (TForm1* w : {&white, &black}) {
+    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- "}));
+    EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"f2-f3 e7-e5", "- "}));
+  }
+
+  // Black gives check; white's time runs out in check: "0008", white loses.
+  Move(black, "d8", "h4");
+  ASSERT_TRUE(white.board->InCheck());
+  AdvanceBoth(31'000);
+  ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
+  EXPECT_EQ(Score(white), "0 : 1");
+  EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_NO_MOVE_FROM_CHESS"));
+  EXPECT_EQ(LastChat(black), ": " + Lookup("FMAIN_CHAT_WIN_OPPONENT_NOT_MOVED_FROM_CHESS"));
+  // The check notice when the check came, then the loss.
+  EXPECT_EQ(BoxTexts(white),
+            (std::vector<std::string>{Lookup("FCHESS_MSG_CHESS"), Lookup("FMAIN_MSG_NO_MOVE_FROM_CHESS")}));
+  EXPECT_TRUE(BoxTexts(black).empty());
+  for (TForm1* w : {&white, &black}) {
+    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- Qh4+", "0-1 "})) << w->logName;
+    EXPECT_EQ(w->match->State(), TMatchState::Idle);
+    // The clocks stop; their labels keep the last values.
+    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_TRUE(w->Label_casovy_limit->isVisible());
+    EXPECT_EQ(Text(w->Label_casovy_limit), "00:00");
+    EXPECT_TRUE(w->Label_tah->isHidden());
+  }
+  // No tick acts on the game that has ended.
+  AdvanceBoth(60'000);
+  EXPECT_EQ(Text(white.Label_casovy_limit), "00:00");
+  EXPECT_EQ(Moves(white).size(), 3u);
+}
+
+TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByCas) {
+  TForm1& white = Server();
+  TForm1& black = Client();
+  // 3 minutes are below the least limit of a game, 200 above the most.
+  EXPECT_EQ(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "200", "75"),
+            std::make_pair(QString("119"), QString("59")));
+  EXPECT_EQ(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "3", "0"),
+            std::make_pair(QString("5"), QString("0")));
+  StartGame();
+  for (TForm1* w : {&white, &black}) {
+    EXPECT_EQ(w->board->timeMode, 2);
+    EXPECT_EQ(Text(w->Label_casovy_limit), "05:00");
+    EXPECT_EQ(Text(w->Label_casovy_limit_protihrac), "05:00");
+    for (QLabel* label : {w->Label_casovy_limit, w->Label_casovy_limit_protihrac, w->Label_cas_lim_nick_moj,
+                          w->Label_cas_lim_nick_protihrac})
+      EXPECT_TRUE(label->isVisible());
+  }
+  EXPECT_EQ(Text(white.Label_cas_lim_nick_moj), "Alica");
+  EXPECT_EQ(Text(white.Label_cas_lim_nick_protihrac), "Boris");
+  EXPECT_EQ(Text(black.Label_cas_lim_nick_moj), "Boris");
+  EXPECT_EQ(Text(black.Label_cas_lim_nick_protihrac), "Alica");
+
+  // Only the clock of the player to move runs.
+  AdvanceBoth(10'000);
+  EXPECT_EQ(Text(white.Label_casovy_limit), "04:50");
+  EXPECT_EQ(Text(white.Label_casovy_limit_protihrac), "05:00");
+  EXPECT_EQ(Text(black.Label_casovy_limit), "05:00");
+  EXPECT_EQ(Text(black.Label_casovy_limit_protihrac), "04:50");
+  Move(white, "e2", "e4");
+  ASSERT_TRUE(WaitFor([&] { return black.board->opponentClockSeconds == 50; }));  // "cas" 290
+
+  // Black thinks for 20 s; white's machine counts 23 s meanwhile, and the
+  // "cas" that follows black's move sets white's count right.
+  Advance(black, 20'000);
+  Advance(white, 23'000);
+  EXPECT_EQ(Text(white.Label_casovy_limit_protihrac), "04:37");
+  EXPECT_EQ(Text(white.Label_casovy_limit), "04:50");
+  Move(black, "e7", "e5");
+  ASSERT_TRUE(WaitFor([&] { return Text(white.Label_casovy_limit_protihrac) == "04:40"; }));
+  EXPECT_EQ(Text(black.Label_casovy_limit), "04:40");
+  SavePictures("game-limit");
+
+  // White's clock runs out on black's machine first: black waits, and its
+  // own clock runs again when white's move comes.
+  Advance(black, 300'000);
+  EXPECT_EQ(Text(black.Label_casovy_limit_protihrac), "00:00");
+  EXPECT_FALSE(black.Timer3->isActive()) << "nothing to count at 00:00 of the opponent";
+  Advance(white, 60'000);
+  Move(white, "g1", "f3");
+  ASSERT_TRUE(WaitFor([&] { return Text(black.Label_casovy_limit_protihrac) == "03:50"; }));
+  EXPECT_TRUE(black.Timer3->isActive());
+  Advance(black, 1'000);
+  EXPECT_EQ(Text(black.Label_casovy_limit), "04:39");
+  Move(black, "b8", "c6");
+
+  // White's own time runs out: the loss goes out with its result.
+  AdvanceBoth(230'000);
+  EXPECT_EQ(Text(white.Label_casovy_limit), "00:00");
+  EXPECT_TRUE(white.match->CanMoveNow());
+  AdvanceBoth(1'000);
+  ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
+  EXPECT_EQ(Score(white), "0 : 1");
+  EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_MY_TIME_RUN_OUT"));
+  EXPECT_EQ(LastChat(black), ": " + Lookup("FMAIN_CHAT_OPPONENT_TIME_RUN_OUT"));
+  EXPECT_EQ(BoxTexts(white), std::vector<std::string>{Lookup("FMAIN_MSG_MY_TIME_RUN_OUT")});
+  EXPECT_EQ(BoxTexts(black), std::vector<std::string>{Lookup("FMAIN_MSG_OPPONENT_TIME_RUN_OUT")});
+  for (TForm1* w : {&white, &black}) {
+    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"e4 e5", "Nf3 Nc6", "0-1 "})) << w->logName;
+    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_TRUE(w->Label_casovy_limit_protihrac->isVisible());
+  }
+  EXPECT_EQ(Text(white.Label_casovy_limit), "00:00");
+  EXPECT_EQ(Text(black.Label_casovy_limit_protihrac), "00:00");
+
+  // A new game starts the clocks afresh; a disconnect stops and hides them.
+  StartGame();
+  EXPECT_EQ(Text(white.Label_casovy_limit), "05:00");
+  EXPECT_TRUE(white.Timer3->isActive());
+  Click(black.Image_odpojit);
+  ASSERT_TRUE(WaitFor([&] { return !white.Timer1->isActive(); }));
+  for (TForm1* w : {&white, &black}) {
+    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_FALSE(w->clocks.Running());
+    EXPECT_TRUE(w->Label_casovy_limit->isHidden());
+    EXPECT_TRUE(w->Label_casovy_limit_protihrac->isHidden());
+    EXPECT_TRUE(w->Label_cas_lim_nick_moj->isHidden());
+  }
+}
+
+// A clock that runs out while a move is on its way ends the game the same way
+// on both sides.
+TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
+  TForm1& white = Server();
+  TForm1& black = Client();
+  SetLimit(&TForm6::CheckBox_cas_limit, "0", "30");
+  StartGame();
+
+  // White moves while its clock shows 00:00; the tick that falls into the
+  // pause after the move passes nothing: the move is made.
+  AdvanceBoth(30'500);
+  ClickSquare(white, "e2");
+  ClickSquare(white, "e4");
+  ASSERT_TRUE(white.BoardBusy());
+  Advance(white, 1'000);
+  ASSERT_TRUE(WaitFor([&] { return black.match->CanMoveNow() && !white.BoardBusy(); }));
+  QTest::qWait(100);
+  for (TForm1* w : {&white, &black}) EXPECT_EQ(Moves(*w), std::vector<std::string>{"e4 "});
+  EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
+  Click(white.Image_hra);  // white resigns
+  ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
+
+  // A game limit: black's move arrives when white has 5 s left, and white's
+  // time runs out while the move is being shown. White loses after the move
+  // stands on its board, and both sides record the move and then the result.
+  SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0");
+  StartGame();
+  Advance(white, 295'000);
+  Move(white, "d2", "d4");
+  white.board->animateMoves = true;
+  ClickSquare(black, "d7");
+  ClickSquare(black, "d5");
+  ASSERT_TRUE(WaitFor([&] { return white.match->Busy(); }));
+  Advance(white, 6'000);
+  EXPECT_TRUE(white.match->Busy()) << "the move is still being shown";
+  EXPECT_EQ(white.match->State(), TMatchState::Running);
+  ASSERT_TRUE(WaitFor([&] { return Score(black) == "2 : 0"; }));
+  EXPECT_EQ(Score(white), "0 : 2");
+  EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_MY_TIME_RUN_OUT"));
+  for (TForm1* w : {&white, &black}) {
+    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"d4 d5", "0-1 "})) << w->logName;
+    EXPECT_FALSE(w->Timer3->isActive());
+  }
+}
+
+TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
+  TForm1& server = Server();
+  TForm1& client = Client();
+  // The client never sees the button; the handler opens nothing there.
+  bool opened = false;
+  const auto watch = [&] {
+    QTimer::singleShot(0, [&] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        opened = true;
+        dialog->reject();
+      }
+    });
+  };
+  EXPECT_TRUE(client.Image_nastavenia_partie->isHidden());
+  watch();
+  client.Image_nastavenia_partie->show();
+  client.Image_nastavenia_partieClick();
+  client.Image_nastavenia_partie->hide();
+  QTest::qWait(20);
+  EXPECT_FALSE(opened);
+
+  // On the server: switching the colour method hides or shows the colour box
+  // of the main window at once.
+  WhenModal([&] {
+    EXPECT_TRUE(server.Form6->isVisible());
+    // A radio button takes a click on its circle or its text.
+    QTest::mouseClick(server.Form6->RadioButton_farba_auto, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_FALSE(server.board->serverChoosesColours);
+    EXPECT_TRUE(server.CheckBox_farba_kamenov->isHidden());
+    QTest::mouseClick(server.Form6->RadioButton_farba_server, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_TRUE(server.CheckBox_farba_kamenov->isVisible());
+    server.Form6->close();
+  });
+  Click(server.Image_nastavenia_partie);
+
+  // While its own start request waits, the server cannot change the game.
+  Click(server.Image_hra);
+  EXPECT_TRUE(server.Image_nastavenia_partie->isHidden());
+  opened = false;
+  watch();
+  server.Image_nastavenia_partie->show();
+  server.Image_nastavenia_partieClick();
+  QTest::qWait(20);
+  EXPECT_FALSE(opened);
+  Click(server.Image_hra);  // withdrawn
+  ASSERT_FALSE(server.Image_nastavenia_partie->isHidden());
+
+  // The dialog closes when the connection ends under it.
+  bool closedByDisconnect = false;
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(server.Form6->isVisible());
+    Click(client.Image_odpojit);
+    closedByDisconnect = WaitFor([&] { return !server.Form6->isVisible(); });
+  });
+  Click(server.Image_nastavenia_partie);
+  EXPECT_TRUE(closedByDisconnect);
+  EXPECT_FALSE(server.Timer1->isActive());
+  EXPECT_TRUE(server.Image_nastavenia_partie->isHidden());
+}
+
+// On the steady clock, Timer3 wakes for each new second of the label.
+TEST_F(ClockWindows, TheLabelsChangeOnTheSecondInRealTime) {
+  for (TForm1* w : {&Server(), &Client()}) w->clockTime = nullptr;
+  SetLimit(&TForm6::CheckBox_cas_limit, "0", "45");
+  StartGame();
+  EXPECT_EQ(Text(Server().Label_casovy_limit), "00:45");
+  ASSERT_TRUE(Server().Timer3->isActive());
+  EXPECT_LE(Server().Timer3->remainingTime(), 1000);
+  for (const char* shown : {"00:44", "00:43"})
+    for (TForm1* w : {&Server(), &Client()})
+      EXPECT_TRUE(WaitFor([&] { return Text(w->Label_casovy_limit) == shown; }, 1500ms)) << shown;
+}
+
+}  // namespace
