@@ -267,7 +267,7 @@ void TForm1::OpponentDisconnected() {
   // clears it.
   SaveInterruptedGame();
   const std::string nick = connection ? connection->opponentNick : std::string();
-  Timer3->stop();  // a running clock stops with the game
+  Stop(false);  // a running clock stops with the game, before the box
   // The state changes before the box: the timers run on while it is open,
   // and nothing must poll a connection that is gone.
   Timer1->stop();
@@ -279,7 +279,7 @@ void TForm1::OpponentDisconnected() {
 
 void TForm1::ConnectionBroken(bool notUnderstood) {
   SaveInterruptedGame();
-  Timer3->stop();
+  Stop(false);
   Timer1->stop();
   StopWatching();
   LogEvent("link", notUnderstood ? "not understood" : "broken");

@@ -3,6 +3,8 @@
 // clocks read a time of the test's own, which the test steps before it fires
 // the window's clock tick, so a game of minutes runs in a moment and both
 // sides can be made to disagree about the time as two machines do.
+#include <sys/socket.h>
+
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 
 #include "tests/app/TwoWindows.h"
 
+#include "net/NetUnit.h"
 #include "play/NastaveniaHryUnit.h"
 
 namespace {
@@ -308,6 +311,29 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   for (TForm1* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"d4 d5", "0-1 "})) << w->logName;
     EXPECT_FALSE(w->Timer3->isActive());
+  }
+}
+
+// A link that breaks under a running game stops the clocks before its box.
+TEST_F(ClockWindows, ABrokenLinkStopsTheClocks) {
+  SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0");
+  StartGame();
+  int boxesSeen = 0;
+  std::function<void()> check = [&] {
+    auto* w = static_cast<TForm1*>(boxes.back().window);
+    EXPECT_FALSE(w->Timer3->isActive()) << w->logName;
+    EXPECT_FALSE(w->clocks.Running()) << w->logName;
+    if (++boxesSeen < 2) whileBoxOpen = check;
+  };
+  whileBoxOpen = check;
+  ::shutdown(Client().connection->DataHandle(), SHUT_RDWR);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(Server()) && NotConnected(Client()); }));
+  EXPECT_EQ(boxesSeen, 2);
+  for (TForm1* w : {&Server(), &Client()}) {
+    EXPECT_TRUE(w->Label_casovy_limit->isHidden());
+    EXPECT_TRUE(w->Label_casovy_limit_protihrac->isHidden());
+    Advance(*w, 400'000);
+    EXPECT_TRUE(w->Label_casovy_limit->isHidden());
   }
 }
 
