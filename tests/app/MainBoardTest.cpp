@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -22,6 +21,7 @@
 #include "app/Sounds.h"
 #include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
+#include "tests/app/WorkingFolder.h"
 #include "view/BoardAnimator.h"
 #include "view/BoardView.h"
 #include "view/Dialogs.h"
@@ -31,10 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct THalt {
-  int code;
-};
 
 struct TOwnMove {
   TSuradnice from;
@@ -62,17 +58,12 @@ bool WaitFor(const std::function<bool()>& done) {
 class MainBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = fs::current_path();
-    const fs::path top = MORVANE_SOURCE_DIR;
-    const fs::path here = folder_.path().toStdString();
-    for (const char* sub : {"lng", "gfx"}) fs::copy(top / sub, here / sub);
-    fs::current_path(here);
-    previousBoxes_ = SetMessageBoxHandler([this](const TMessageBox&) {
+    ASSERT_TRUE(folder_.Enter({"lng", "gfx"}));
+    folder_.HandleBoxes([this](const TMessageBox&) {
       ++boxes;
       return TMsgResult::Ok;
     });
-    previousHalt_ = SetHaltHandler([](int code) { throw THalt{code}; });
+    folder_.ThrowOnHalt();
     window_ = std::make_unique<TForm1>();
     window_->show();
     form = window_.get();
@@ -95,9 +86,7 @@ class MainBoard : public ::testing::Test {
 
   void TearDown() override {
     window_.reset();
-    SetMessageBoxHandler(previousBoxes_);
-    SetHaltHandler(previousHalt_);
-    fs::current_path(previous_);
+    folder_.Leave();
   }
 
   void StartGame(uint8_t ownColour) {
@@ -143,11 +132,8 @@ class MainBoard : public ::testing::Test {
   int boxes = 0;
 
  private:
-  QTemporaryDir folder_;
-  fs::path previous_;
+  TWorkingFolder folder_;
   std::unique_ptr<TForm1> window_;
-  TMessageBoxHandler previousBoxes_;
-  THaltHandler previousHalt_;
 };
 
 uint8_t Square(int column, int row) { return static_cast<uint8_t>((row - 1) * 8 + column); }

@@ -16,7 +16,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -25,16 +24,13 @@
 #include "rules/SachUnit.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
+#include "tests/app/WorkingFolder.h"
 #include "tests/view/ComboInput.h"
 #include "view/NastaveniaUnit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct THalt {
-  int code;
-};
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -46,19 +42,9 @@ std::string ReadFile(const fs::path& path) {
 class MainSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = fs::current_path();
-    const fs::path top = MORVANE_SOURCE_DIR;
-    here_ = folder_.path().toStdString();
-    fs::create_directories(here_ / "lng");
-    fs::create_directories(here_ / "gfx");
-    for (const char* code : {"en", "sk"})
-      fs::copy_file(top / "lng" / (std::string(code) + ".lng"), here_ / "lng" / (std::string(code) + ".lng"));
-    for (const auto& entry : fs::directory_iterator(top / "gfx"))
-      fs::copy_file(entry.path(), here_ / "gfx" / entry.path().filename());
-    fs::current_path(here_);
-    previousBoxes_ = SetMessageBoxHandler([](const TMessageBox&) { return TMsgResult::Ok; });
-    previousHalt_ = SetHaltHandler([](int code) { throw THalt{code}; });
+    ASSERT_TRUE(folder_.Enter({"lng", "gfx"}));
+    folder_.HandleBoxes([](const TMessageBox&) { return TMsgResult::Ok; });
+    folder_.ThrowOnHalt();
     window = std::make_unique<TForm1>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -68,9 +54,7 @@ class MainSettings : public ::testing::Test {
 
   void TearDown() override {
     window.reset();
-    SetMessageBoxHandler(previousBoxes_);
-    SetHaltHandler(previousHalt_);
-    fs::current_path(previous_);
+    folder_.Leave();
   }
 
   // Opens the dialog with a click on the menu's settings button and runs
@@ -97,15 +81,9 @@ class MainSettings : public ::testing::Test {
     dialog->grab().save(folder + "/settings-" + name + ".png");
   }
 
+  TWorkingFolder folder_;
   std::unique_ptr<TForm1> window;
   TForm4* dialog = nullptr;
-  fs::path here_;
-
- private:
-  QTemporaryDir folder_;
-  fs::path previous_;
-  TMessageBoxHandler previousBoxes_;
-  THaltHandler previousHalt_;
 };
 
 TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelections) {
@@ -161,7 +139,7 @@ TEST_F(MainSettings, ChangesReachTheBoardAndTheSettingsFileAtExit) {
   EXPECT_EQ(window->board->color1, RGB(77, 109, 146));
   EXPECT_FALSE(window->board->showHints);
   window.reset();  // the program closes and writes its settings
-  const std::string written = ReadFile(here_ / "settings.cfg");
+  const std::string written = ReadFile(folder_.Path() / "settings.cfg");
   for (const char* line : {"color1 = 9596237;", "color2 = 14150892;", "hints = 0;", "sounds_chat = 0;",
                            "threats = 1;", "promotion = 2;", "notation = 0;", "language = sk;"})
     EXPECT_NE(written.find(line), std::string::npos) << line;

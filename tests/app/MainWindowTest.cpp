@@ -18,7 +18,6 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -36,14 +35,11 @@
 #include "view/Image.h"
 #include "view/MoveList.h"
 #include "view/NastaveniaUnit.h"
+#include "tests/app/WorkingFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct THalt {
-  int code;
-};
 
 struct TShownBox {
   std::string title;
@@ -66,29 +62,17 @@ void WriteFile(const fs::path& path, const std::string& content) {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = fs::current_path();
-    const fs::path top = MORVANE_SOURCE_DIR;
-    const fs::path here = folder_.path().toStdString();
-    fs::create_directories(here / "lng");
-    fs::create_directories(here / "gfx");
-    for (const char* code : {"en", "sk"})
-      fs::copy_file(top / "lng" / (std::string(code) + ".lng"), here / "lng" / (std::string(code) + ".lng"));
-    for (const auto& entry : fs::directory_iterator(top / "gfx"))
-      fs::copy_file(entry.path(), here / "gfx" / entry.path().filename());
-    fs::current_path(here);
-    previousBoxes_ = SetMessageBoxHandler([this](const TMessageBox& box) {
+    ASSERT_TRUE(folder_.Enter({"lng", "gfx"}));
+    folder_.HandleBoxes([this](const TMessageBox& box) {
       boxes.push_back({box.title.toStdString(), box.text.toStdString(), box.icon});
       return TMsgResult::Ok;
     });
-    previousHalt_ = SetHaltHandler([](int code) { throw THalt{code}; });
+    folder_.ThrowOnHalt();
   }
 
   void TearDown() override {
     DestroyForms();
-    SetMessageBoxHandler(previousBoxes_);
-    SetHaltHandler(previousHalt_);
-    fs::current_path(previous_);
+    folder_.Leave();
   }
 
   // Creates the main window with its dialogs.
@@ -133,11 +117,8 @@ class MainWindow : public ::testing::Test {
   TForm6* Form6 = nullptr;
 
  private:
+  TWorkingFolder folder_;
   std::unique_ptr<TForm1> window_;
-  QTemporaryDir folder_;
-  fs::path previous_;
-  TMessageBoxHandler previousBoxes_;
-  THaltHandler previousHalt_;
 };
 
 // When MORVANE_TEST_ARTIFACTS names a folder, saves a picture of each window

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -36,6 +35,7 @@
 #include "play/VytvoritUnit.h"
 #include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
+#include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 
@@ -120,13 +120,8 @@ inline TSuradnice Square(std::string_view name) {
 class TwoWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = std::filesystem::current_path();
-    const std::filesystem::path top = MORVANE_SOURCE_DIR;
-    const std::filesystem::path here = folder_.path().toStdString();
-    for (const char* sub : {"lng", "gfx", "snd"}) std::filesystem::copy(top / sub, here / sub);
-    std::filesystem::current_path(here);
-    previousBoxes_ = SetMessageBoxHandler([this](const TMessageBox& box) {
+    ASSERT_TRUE(folder_.Enter({"lng", "gfx", "snd"}));
+    folder_.HandleBoxes([this](const TMessageBox& box) {
       boxes.push_back({box.parent != nullptr ? box.parent->window() : nullptr, box.title.toStdString(),
                        box.text.toStdString(), box.icon, box.buttons});
       if (whileBoxOpen) std::exchange(whileBoxOpen, nullptr)();
@@ -137,8 +132,7 @@ class TwoWindows : public ::testing::Test {
 
   void TearDown() override {
     windows_.clear();
-    SetMessageBoxHandler(previousBoxes_);
-    std::filesystem::current_path(previous_);
+    folder_.Leave();
   }
 
   TForm1& NewWindow(const std::string& name) {
@@ -272,9 +266,7 @@ class TwoWindows : public ::testing::Test {
   std::function<TMsgResult(const TBox&)> answer;
 
  private:
-  QTemporaryDir folder_;
-  std::filesystem::path previous_;
-  TMessageBoxHandler previousBoxes_;
+  TWorkingFolder folder_;
   std::vector<std::unique_ptr<TForm1>> windows_;
 };
 
