@@ -10,28 +10,22 @@
 // one core (both windows together, so one program uses about half of it).
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
 #include "app/MainUnit.h"
 #include "net/NetUnit.h"
-#include "net/Socket.h"
+#include "tests/app/LatencyBench.h"
+#include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,11 +45,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
 
-  QTemporaryDir folder;
-  for (const char* sub : {"lng", "gfx"})
-    fs::copy(fs::path(MORVANE_SOURCE_DIR) / sub, fs::path(folder.path().toStdString()) / sub);
-  fs::current_path(folder.path().toStdString());
-  SetMessageBoxHandler([](const TMessageBox& box) {
+  TWorkingFolder folder;
+  if (!folder.Enter({"lng", "gfx"})) return 1;
+  folder.HandleBoxes([](const TMessageBox& box) {
     std::fprintf(stderr, "box: %s\n", box.text.toStdString().c_str());
     return TMsgResult::Ok;
   });
@@ -63,20 +55,7 @@ int main(int argc, char** argv) {
   TForm1 a, b;
   a.show();
   b.show();
-  // The hand-over the dialogs do, without the dialogs.
-  TSocket probe;
-  probe.Create();
-  probe.Bind("127.0.0.1", 0);
-  const std::string port = std::to_string(probe.LocalPort());
-  probe.Close();
-  a.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", port, "0.0.0.0"));
-  QTest::qWait(50);
-  b.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", port, "127.0.0.1"));
-  if (!WaitFor([&] { return a.connection->connected && b.connection->connected; })) return 1;
-  a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
-  b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
-  if (!WaitFor([&] { return !a.connection->opponentNick.empty() && !b.connection->opponentNick.empty(); }))
-    return 1;
+  if (!latency_bench::ConnectDirectly(a, b)) return 1;
 
   std::vector<double> latencies;
   for (int i = 0; i < 200; ++i) {
@@ -91,9 +70,7 @@ int main(int argc, char** argv) {
     latencies.push_back(clock.nsecsElapsed() / 1e6);
     QTest::qWait(5);
   }
-  std::sort(latencies.begin(), latencies.end());
-  std::printf("chat latency over %zu messages: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", latencies.size(),
-              latencies[latencies.size() / 2], latencies[latencies.size() * 95 / 100], latencies.back());
+  latency_bench::Report("chat latency", "messages", latencies);
 
   if (idleSeconds > 0) {
     const double before = CpuSeconds();

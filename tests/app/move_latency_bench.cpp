@@ -7,33 +7,28 @@
 // entered in its move list; prints p50 and p95. The games follow one line of
 // quiet moves that repeats no position, and the side to move resigns after
 // it, so that no end of a game interrupts the count.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "app/MainUnit.h"
-#include "net/NetUnit.h"
-#include "net/Socket.h"
 #include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
+#include "tests/app/LatencyBench.h"
+#include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+using latency_bench::ConnectDirectly;
+using latency_bench::Report;
+using latency_bench::RunUntil;
 
 // Fifty-one half-moves without a repeated position (and short of the
 // fifty-move rule).
@@ -42,19 +37,6 @@ constexpr const char* kLine =
     "h3f4 e3f3 a3a5 e7f6 e2f1 a6b4 b1a3 f3b3 h1g1 b3d3 a1b1 b4a6 a5d5 a8b8 d5d6 d3b3 d6c6 b3e6 c6a4 e6d6 "
     "a3b5 b8a8 b5a3 a6b8 a4a6 d6d4 b1a1 d4d3 f4e2 b8c6 a3b5";
 constexpr int kMoves = 200;
-
-// Handles events until `done` holds, sleeping only while nothing happens.
-bool RunUntil(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  QTimer wake;  // the loop looks at `done` at least every millisecond
-  wake.start(1);
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 void ClickSquare(TForm1& window, const std::string& name) {
   const int column = name[0] - 'a' + 1;
@@ -72,31 +54,18 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 
-  QTemporaryDir folder;
-  for (const char* sub : {"lng", "gfx"})
-    fs::copy(fs::path(MORVANE_SOURCE_DIR) / sub, fs::path(folder.path().toStdString()) / sub);
-  fs::current_path(folder.path().toStdString());
+  TWorkingFolder folder;
+  if (!folder.Enter({"lng", "gfx"})) return 1;
   // Every question (the resignation) is answered Yes; other boxes are only
   // counted.
-  SetMessageBoxHandler([](const TMessageBox& box) {
+  folder.HandleBoxes([](const TMessageBox& box) {
     return box.buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
   });
 
   TForm1 a, b;
   a.show();
   b.show();
-  // The hand-over the dialogs do, without the dialogs.
-  TSocket probe;
-  probe.Create();
-  probe.Bind("127.0.0.1", 0);
-  const std::string port = std::to_string(probe.LocalPort());
-  probe.Close();
-  a.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", port, "0.0.0.0"));
-  QTest::qWait(50);
-  b.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", port, "127.0.0.1"));
-  if (!RunUntil([&] { return a.connection->connected && b.connection->connected; })) return 1;
-  a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
-  b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
+  if (!ConnectDirectly(a, b)) return 1;
   for (TForm1* w : {&a, &b}) {
     w->board->animateMoves = false;
     w->board->moveSounds = false;
@@ -113,7 +82,8 @@ int main(int argc, char** argv) {
     b.Image_hraClick();
     if (!RunUntil([&] { return a.board->GameRunning() && b.board->GameRunning() && Quiet(a) && Quiet(b); })) {
       std::fprintf(stderr, "no game started: %d %d / %d %d / %d %d\n", a.board->localStarted,
-                   a.board->opponentStarted, b.board->localStarted, b.board->opponentStarted, Quiet(a), Quiet(b));
+                   a.board->opponentStarted, b.board->localStarted, b.board->opponentStarted, Quiet(a),
+                   Quiet(b));
       return 1;
     }
     TForm1& white = a.board->ownColour == kWhite ? a : b;
@@ -147,11 +117,7 @@ int main(int argc, char** argv) {
       return 1;
   }
 
-  std::sort(ms.begin(), ms.end());
-  const auto at = [&](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
-  std::printf(
-      "move latency over %zu moves (mouse release -> drawn on the opponent's board), animation off:\n",
-      ms.size());
-  std::printf("  p50 %.2f ms  p95 %.2f ms  max %.2f ms\n", at(0.5), at(0.95), ms.back());
-  return at(0.95) < 150.0 ? 0 : 2;
+  const double p95 =
+      Report("move latency (mouse release -> drawn on the opponent's board, animation off)", "moves", ms);
+  return p95 < 150.0 ? 0 : 2;
 }

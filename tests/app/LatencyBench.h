@@ -1,0 +1,73 @@
+// What the latency programs share: two main windows connected directly over
+// loopback, an event loop run until a condition holds, and the report of the
+// measured times.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include "app/MainUnit.h"
+#include "net/NetUnit.h"
+#include "net/Socket.h"
+
+namespace latency_bench {
+
+// Handles events until `done` holds, sleeping only while nothing happens.
+inline bool RunUntil(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer wake;  // the loop looks at `done` at least every millisecond
+  wake.start(1);
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// Connects `server` (Alica) and `client` (Boris) over 127.0.0.1 by the
+// hand-over the dialogs do, without the dialogs; true once both know the
+// other's nick.
+inline bool ConnectDirectly(TForm1& server, TForm1& client) {
+  TSocket probe;
+  probe.Create();
+  probe.Bind("127.0.0.1", 0);
+  const std::string port = std::to_string(probe.LocalPort());
+  probe.Close();
+  server.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", port, "0.0.0.0"));
+  QTest::qWait(50);
+  client.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", port, "127.0.0.1"));
+  if (!RunUntil([&] { return server.connection->connected && client.connection->connected; })) return false;
+  server.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
+  client.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
+  return RunUntil(
+      [&] { return !server.connection->opponentNick.empty() && !client.connection->opponentNick.empty(); });
+}
+
+// The nearest-rank percentile `q` (0 < q <= 1) of times sorted from the least.
+inline double Percentile(const std::vector<double>& sorted, double q) {
+  const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+  return sorted[std::max<std::size_t>(rank, 1) - 1];
+}
+
+// Prints p50, p95 and the largest of the times in milliseconds (at least
+// one) and returns the p95.
+inline double Report(const char* what, const char* counted, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  const double p95 = Percentile(ms, 0.95);
+  std::printf("%s over %zu %s: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", what, ms.size(), counted,
+              Percentile(ms, 0.5), p95, ms.back());
+  return p95;
+}
+
+}  // namespace latency_bench
