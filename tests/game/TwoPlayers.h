@@ -6,6 +6,7 @@
 #pragma once
 
 #include "rules/SachUnit.h"
+#include "tests/rules/Placement.h"
 
 #include <gtest/gtest.h>
 
@@ -166,26 +167,7 @@ class TTwoPlayers {
   }
 
   // Piece placement and the side to move, as the first two fields of FEN.
-  std::string Fen() const {
-    std::string fen;
-    for (int row = 1; row <= 8; ++row) {
-      int empty = 0;
-      for (int column = 1; column <= 8; ++column) {
-        const PTKamen& piece = white.At(column, row);
-        if (!piece) {
-          ++empty;
-          continue;
-        }
-        if (empty) fen += std::to_string(empty);
-        empty = 0;
-        const char letter = "pnbrqk"[piece->kind];
-        fen += piece->colour == kWhite ? static_cast<char>(letter - 'a' + 'A') : letter;
-      }
-      if (empty) fen += std::to_string(empty);
-      if (row < 8) fen += '/';
-    }
-    return fen + (plies % 2 == 0 ? " w" : " b");
-  }
+  std::string Fen() const { return fixture::Placement(white) + (plies % 2 == 0 ? " w" : " b"); }
 
  private:
   static uint8_t Column(std::string_view square) { return static_cast<uint8_t>(square[0] - 'a' + 1); }

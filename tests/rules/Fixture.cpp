@@ -7,10 +7,6 @@
 
 namespace fixture {
 
-namespace {
-constexpr std::string_view kLetters = "pnbrqk";
-}
-
 TSuradnice Sq(std::string_view name) {
   if (name.size() != 2 || name[0] < 'a' || name[0] > 'h' || name[1] < '1' || name[1] > '8')
     throw std::invalid_argument("bad square name");
@@ -34,7 +30,7 @@ TOutcome Place(TSachovnica& board, std::string_view placement, uint8_t ownColour
     } else if (std::isdigit(static_cast<unsigned char>(ch))) {
       column += ch - '0';
     } else {
-      const size_t kind = kLetters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+      const size_t kind = kPieceLetters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
       if (kind == std::string_view::npos || column > 8 || row > 8)
         throw std::invalid_argument("bad placement");
       board.At(column++, row) =
@@ -49,27 +45,6 @@ TOutcome Place(TSachovnica& board, std::string_view placement, uint8_t ownColour
   board.ComputeThreats();
   board.ClearMoveSets();
   return board.Evaluate();
-}
-
-std::string Placement(const TSachovnica& board) {
-  std::string out;
-  for (int r = 1; r <= 8; ++r) {
-    int gap = 0;
-    for (int c = 1; c <= 8; ++c) {
-      const PTKamen& p = board.At(c, r);
-      if (!p) {
-        ++gap;
-        continue;
-      }
-      if (gap) out += static_cast<char>('0' + gap);
-      gap = 0;
-      const char letter = kLetters.at(static_cast<size_t>(p->kind));
-      out += p->colour == kWhite ? static_cast<char>(std::toupper(letter)) : letter;
-    }
-    if (gap) out += static_cast<char>('0' + gap);
-    if (r < 8) out += '/';
-  }
-  return out;
 }
 
 std::set<std::string> LegalMoves(const TSachovnica& board) {
@@ -114,6 +89,13 @@ TOutcome Opponent(TSachovnica& board, std::string_view move) {
   const TSuradnice from = Sq(move.substr(0, 2));
   const TSuradnice to = Sq(move.substr(2, 2));
   return board.ApplyOpponentMove(from.column, from.row, to.column, to.row);
+}
+
+TwoBoards::TwoBoards() {
+  white.ownColour = kWhite;
+  black.ownColour = kBlack;
+  white.NewGame();
+  black.NewGame();
 }
 
 std::vector<int32_t> Counts(const TSachovnica& board) {

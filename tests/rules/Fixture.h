@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "rules/SachUnit.h"
+#include "tests/rules/Placement.h"
 #include "tests/rules/Printers.h"
 
 namespace fixture {
@@ -24,9 +25,6 @@ std::string SquareName(uint8_t n);
 // threats computed, then the local player's position evaluated. Returns the
 // outcome of that evaluation.
 TOutcome Place(TSachovnica& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState = 3);
-
-// The FEN placement of the board's position.
-std::string Placement(const TSachovnica& board);
 
 // Every (from, to) of the move sets, "e2e4" style; the en-passant mark (the
 // opponent's pawn) is not a move and is left out.
@@ -50,6 +48,18 @@ std::vector<int32_t> Counts(const TSachovnica& board);
 // that names it, carries the key of its pieces, differs from every other one,
 // and is stored in the order of first occurrence.
 ::testing::AssertionResult HistoryHolds(const TSachovnica& board);
+
+// The two boards of one game as the two connected programs hold them, White's
+// and Black's, both at the start of a game.
+struct TwoBoards {
+  TwoBoards();
+  // The board of the side to move, and the other one that receives the move.
+  TSachovnica& Mover(bool whiteMoves) { return whiteMoves ? white : black; }
+  TSachovnica& Receiver(bool whiteMoves) { return whiteMoves ? black : white; }
+
+  TSachovnica white;
+  TSachovnica black;
+};
 
 // A host that records what the board asks of the windows.
 class RecordingHost : public TSachovnicaHost {

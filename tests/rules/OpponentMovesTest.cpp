@@ -3,7 +3,6 @@
 // reference allows the side to move, and refuses every other (from, to).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <set>
 
@@ -12,20 +11,17 @@
 
 namespace {
 
-int Code(int fc, int fr, int tc, int tr) { return ((fr - 1) * 8 + fc) * 64 + (tr - 1) * 8 + tc; }
-
 // Compares every (from, to) and both castlings with the reference's moves.
 void ExpectSameOpponentMoves(const TSachovnica& receiver, const reference::Game& ref, int game, int ply) {
   std::set<int> legal;
   bool shortCastle = false;
   bool longCastle = false;
   for (const reference::Move& m : ref.LegalMoves()) {
-    const char piece = ref.At(m.fc, m.fr);
-    if ((piece == 'k' || piece == 'K') && std::abs(m.tc - m.fc) == 2) {
+    if (ref.IsCastling(m)) {
       (m.tc > m.fc ? shortCastle : longCastle) = true;
       continue;
     }
-    legal.insert(Code(m.fc, m.fr, m.tc, m.tr));
+    legal.insert(m.Code());
   }
   for (int fc = 1; fc <= 8; ++fc)
     for (int fr = 1; fr <= 8; ++fr)
@@ -34,9 +30,9 @@ void ExpectSameOpponentMoves(const TSachovnica& receiver, const reference::Game&
           const bool accepted =
               receiver.IsOpponentMoveLegal(static_cast<uint8_t>(fc), static_cast<uint8_t>(fr),
                                            static_cast<uint8_t>(tc), static_cast<uint8_t>(tr));
-          ASSERT_EQ(accepted, legal.count(Code(fc, fr, tc, tr)) == 1)
-              << "game " << game << " ply " << ply << " in " << ref.Placement() << ": "
-              << reference::Move{fc, fr, tc, tr}.Name();
+          const reference::Move move{fc, fr, tc, tr};
+          ASSERT_EQ(accepted, legal.count(move.Code()) == 1)
+              << "game " << game << " ply " << ply << " in " << ref.Placement() << ": " << move.Name();
         }
   ASSERT_EQ(receiver.IsOpponentCastleLegal(true), shortCastle) << ref.Placement();
   ASSERT_EQ(receiver.IsOpponentCastleLegal(false), longCastle) << ref.Placement();
@@ -47,25 +43,17 @@ TEST(OpponentMoves, ReceiverAcceptsExactlyTheLegalMovesOverRandomGames) {
   int castlingsSeen = 0;
   int enPassantSeen = 0;
   for (int game = 0; game < 60; ++game) {
-    TSachovnica white;
-    TSachovnica black;
-    white.ownColour = kWhite;
-    black.ownColour = kBlack;
-    white.NewGame();
-    black.NewGame();
+    fixture::TwoBoards boards;
     reference::Game ref;
     for (int ply = 0; ply < 300; ++ply) {
-      const bool whiteMoves = ref.WhiteToMove();
-      TSachovnica& mover = whiteMoves ? white : black;
-      TSachovnica& receiver = whiteMoves ? black : white;
+      TSachovnica& mover = boards.Mover(ref.WhiteToMove());
+      TSachovnica& receiver = boards.Receiver(ref.WhiteToMove());
       ASSERT_NO_FATAL_FAILURE(ExpectSameOpponentMoves(receiver, ref, game, ply));
       const std::vector<reference::Move> legal = ref.LegalMoves();
       if (legal.empty()) break;
       const reference::Move move = legal[std::uniform_int_distribution<size_t>(0, legal.size() - 1)(random)];
-      const char piece = ref.At(move.fc, move.fr);
-      const bool castles = (piece == 'k' || piece == 'K') && std::abs(move.tc - move.fc) == 2;
-      if ((piece == 'p' || piece == 'P') && move.fc != move.tc && ref.At(move.tc, move.tr) == '.')
-        ++enPassantSeen;
+      const bool castles = ref.IsCastling(move);
+      if (ref.IsEnPassant(move)) ++enPassantSeen;
       mover.promotionPiece = receiver.opponentPromotionPiece = 4;
       mover.SelectSquare(static_cast<uint8_t>(move.fc), static_cast<uint8_t>(move.fr));
       const TMoveResult result =

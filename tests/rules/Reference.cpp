@@ -175,6 +175,14 @@ std::vector<Move> Game::LegalMoves() const {
   return legal;
 }
 
+bool Game::IsCastling(const Move& m) const {
+  return Lower(At(m.fc, m.fr)) == 'k' && std::abs(m.tc - m.fc) == 2;
+}
+
+bool Game::IsEnPassant(const Move& m) const {
+  return Lower(At(m.fc, m.fr)) == 'p' && m.fc != m.tc && At(m.tc, m.tr) == '.';
+}
+
 bool Game::InCheck(bool white) const {
   const char king = white ? 'K' : 'k';
   for (int i = 0; i < 64; ++i)

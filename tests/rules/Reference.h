@@ -21,6 +21,8 @@ struct Move {
   auto operator<=>(const Move&) const = default;
   // "e2e4" in file and rank letters.
   std::string Name() const;
+  // from * 64 + to in square numbers 1..64 (row by row, column 1 first).
+  int Code() const { return ((fr - 1) * 8 + fc) * 64 + (tr - 1) * 8 + tc; }
 };
 
 class Game {
@@ -38,6 +40,10 @@ class Game {
   int HalfmoveClock() const { return clock_; }
 
   std::vector<Move> LegalMoves() const;
+  // Whether a move of LegalMoves is a castling (the king going two columns)
+  // or an en-passant capture (a pawn going aside to an empty square).
+  bool IsCastling(const Move& move) const;
+  bool IsEnPassant(const Move& move) const;
   bool InCheck(bool white) const;
   // Plays a move of LegalMoves; a pawn reaching its last row becomes
   // `promotion` (1 knight, 2 bishop, 3 rook, 4 queen).

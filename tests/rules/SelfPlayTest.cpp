@@ -23,7 +23,7 @@ int GameCount() {
 
 std::vector<int> Codes(const std::vector<reference::Move>& moves) {
   std::vector<int> out;
-  for (const auto& m : moves) out.push_back(((m.fr - 1) * 8 + m.fc) * 64 + (m.tr - 1) * 8 + m.tc);
+  for (const auto& m : moves) out.push_back(m.Code());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -32,21 +32,6 @@ std::set<std::string> Names(const std::vector<reference::Move>& moves) {
   std::set<std::string> out;
   for (const auto& m : moves) out.insert(m.Name());
   return out;
-}
-
-bool SamePieces(const TSachovnica& board, const reference::Game& ref) {
-  for (int c = 1; c <= 8; ++c)
-    for (int r = 1; r <= 8; ++r) {
-      const PTKamen& p = board.At(c, r);
-      const char expected = ref.At(c, r);
-      if (!p) {
-        if (expected != '.') return false;
-        continue;
-      }
-      const char letter = "pnbrqk"[p->kind];
-      if (expected != (p->colour == kWhite ? static_cast<char>(letter - ('a' - 'A')) : letter)) return false;
-    }
-  return true;
 }
 
 // Both boards keep the same game: position, history, moves, texts, tallies.
@@ -84,17 +69,12 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
   std::map<std::string, int> seen;  // special events reached, so the run proves something
   const int games = GameCount();
   for (int game = 0; game < games; ++game) {
-    TSachovnica white;
-    TSachovnica black;
-    white.ownColour = kWhite;
-    black.ownColour = kBlack;
-    white.NewGame();
-    black.NewGame();
+    fixture::TwoBoards boards;
     reference::Game ref;
     for (int ply = 0; ply < 600; ++ply) {
       const bool whiteMoves = ref.WhiteToMove();
-      TSachovnica& mover = whiteMoves ? white : black;
-      TSachovnica& receiver = whiteMoves ? black : white;
+      TSachovnica& mover = boards.Mover(whiteMoves);
+      TSachovnica& receiver = boards.Receiver(whiteMoves);
       const std::vector<reference::Move> legal = ref.LegalMoves();
       if (fixture::MoveCodes(mover) != Codes(legal)) {
         const std::set<std::string> offered = fixture::LegalMoves(mover);
@@ -113,9 +93,9 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
       receiver.opponentPromotionPiece = promotion;
       const char piece = ref.At(move.fc, move.fr);
       const bool pawn = piece == 'p' || piece == 'P';
-      const bool enPassant = pawn && move.fc != move.tc && ref.At(move.tc, move.tr) == '.';
+      const bool enPassant = ref.IsEnPassant(move);
       const bool promotes = pawn && (move.tr == 1 || move.tr == 8);
-      const bool castles = (piece == 'k' || piece == 'K') && std::abs(move.tc - move.fc) == 2;
+      const bool castles = ref.IsCastling(move);
 
       mover.SelectSquare(static_cast<uint8_t>(move.fc), static_cast<uint8_t>(move.fr));
       const TMoveResult result =
@@ -146,9 +126,8 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
         receiver.EnterOpponentText(longText, false);
       }
 
-      ASSERT_TRUE(SamePieces(receiver, ref))
-          << move.Name() << ": " << Placement(receiver) << " should be " << ref.Placement();
-      ASSERT_NO_FATAL_FAILURE(ExpectSameGame(white, black, false));
+      ASSERT_EQ(Placement(receiver), ref.Placement()) << "after " << move.Name();
+      ASSERT_NO_FATAL_FAILURE(ExpectSameGame(boards.white, boards.black, false));
       const bool check = ref.InCheck(!whiteMoves);
       ASSERT_EQ(text.back() == '+', check) << text << " in " << ref.Placement();
       ASSERT_EQ(longText.back() == '+', check) << longText;
@@ -166,7 +145,7 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
         break;
       }
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectSameGame(white, black, true));
+    ASSERT_NO_FATAL_FAILURE(ExpectSameGame(boards.white, boards.black, true));
   }
   if (games < 800) return;  // a short run need not reach every special move
   for (const char* event : {"white O-O",        "white O-O-O", "black O-O", "black O-O-O", "white en passant",
