@@ -19,6 +19,7 @@
 #include "app/MainUnit.h"
 #include "net/NetUnit.h"
 #include "net/Socket.h"
+#include "tests/TestPorts.h"
 
 namespace latency_bench {
 
@@ -39,11 +40,7 @@ inline bool RunUntil(const std::function<bool()>& done, int ms = 5000) {
 // hand-over the dialogs do, without the dialogs; true once both know the
 // other's nick.
 inline bool ConnectDirectly(TForm1& server, TForm1& client) {
-  TSocket probe;
-  probe.Create();
-  probe.Bind("127.0.0.1", 0);
-  const std::string port = std::to_string(probe.LocalPort());
-  probe.Close();
+  const std::string port = std::to_string(test_ports::FreePort());
   server.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", port, "0.0.0.0"));
   QTest::qWait(50);
   client.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", port, "127.0.0.1"));

@@ -35,6 +35,7 @@
 #include "play/VytvoritUnit.h"
 #include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
+#include "tests/TestPorts.h"
 #include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
@@ -51,20 +52,8 @@ struct TBox {
   TMsgButtons buttons;
 };
 
-// A port that nothing listens on right now.
-inline std::uint16_t FreePort() {
-  TSocket probe;
-  probe.Create();
-  probe.Bind("127.0.0.1", 0);
-  return probe.LocalPort();
-}
-
-// Whether something listens on (or holds) the port: a bind to it fails.
-inline bool PortTaken(std::uint16_t port) {
-  TSocket probe;
-  probe.Create();
-  return !probe.Bind("127.0.0.1", port);
-}
+using test_ports::FreePort;
+using test_ports::PortTaken;
 
 // The English text of a translation key, as the program's file has it.
 inline std::string Lookup(const char* key) { return LookupText(*ReadJoinedFile(TranslationPath("en")), key); }

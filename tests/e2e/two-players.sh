@@ -117,9 +117,10 @@ start_player alice 0
 start_player boris 1000
 shot 01-started
 
-# A port nobody listens on.
-port=$((20000 + RANDOM % 40000))
-while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 40000)); done
+# A port nobody listens on, below the range of ports the system hands out to
+# outgoing connections (those could take it just when the server binds it).
+port=$((20000 + RANDOM % 12000))
+while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 12000)); done
 
 # Alice creates a server: the menu button, then the dialog (the nick edit has
 # the focus), the port, Enter.

@@ -4,6 +4,7 @@
 #include "net/Envelope.h"
 #include "net/NetUnit.h"
 #include "net/Socket.h"
+#include "tests/TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = 20s;
 const char* const kLocal = "127.0.0.1";
 
-std::uint16_t FreePort() {
-  TSocket probe;
-  probe.Create();
-  probe.Bind(kLocal, 0);
-  return probe.LocalPort();
-}
+using test_ports::FreePort;
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kDeadline) {
   const auto deadline = Clock::now() + limit;
