@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
 
   TWorkingFolder folder;
   if (!folder.Enter({"lng", "gfx"})) return 1;
-  // Every question (the resignation) is answered Yes; other boxes are only
-  // counted.
+  // Every question (the resignation) is answered Yes; other boxes are closed
+  // with OK at once.
   folder.HandleBoxes([](const TMessageBox& box) {
     return box.buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
   });
