@@ -52,9 +52,6 @@ std::string LoggedGameMessage(const TGameMessage& message) {
   return line;
 }
 
-// Whether a move list entry is the result of a finished game.
-bool IsResult(const std::string& entry) { return entry == "1-0" || entry == "0-1" || entry == "1/2-1/2"; }
-
 }  // namespace
 
 void TForm1::CreateMatch() {
@@ -204,7 +201,7 @@ void TForm1::MoveListChanged(bool toFirstRow) {
   if (rows > 0) {
     const TRiadokTahov& last = board->moveTexts.back();
     const std::string& latest = last[kBlack].empty() ? last[kWhite] : last[kBlack];
-    const bool result = !board->GameRunning() && IsResult(latest);
+    const bool result = !board->GameRunning() && IsResultText(latest);
     list.moveRows = rows;
     list.lastPageFirst = std::max<int32_t>(1, rows - list.rowCapacity + 1);
     list.lastShown = rows;

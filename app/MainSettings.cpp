@@ -41,8 +41,7 @@ void TForm1::PromotionChanged(uint8_t piece) {
   // The opponent's program promotes this player's pawns, so it must know the
   // piece; outside a running game it learns it with the next start.
   if (board == nullptr || !board->GameRunning() || !connection) return;
-  const TGameMessage message = TMsgPromotion{piece};
-  if (connection->SendGame(FormatGameMessage(message))) LogEvent("send", GameMessageKind(message));
+  Send(TMsgPromotion{piece});
 }
 
 std::string TForm1::LanguageCode() const { return language; }

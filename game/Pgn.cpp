@@ -11,8 +11,6 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::size_t kLineWidth = 90;
 constexpr std::string_view kPassComment = "{move passed on time}";
 
-bool IsResultToken(std::string_view text) { return text == "1-0" || text == "0-1" || text == "1/2-1/2"; }
-
 void WriteTag(std::string& out, std::string_view name, std::string_view value) {
   out += '[';
   out += name;
@@ -86,7 +84,7 @@ TPgnExport WritePgn(const TPgnGame& game) {
   bool ended = false;
   for (std::size_t i = 0; i < game.longMoves.size(); ++i) {
     const std::string& entry = game.longMoves[i];
-    if (IsResultToken(entry)) {
+    if (IsResultText(entry)) {
       // The result closes the list: nothing may follow it.
       if (i + 1 != game.longMoves.size()) {
         result.badHalfMove = static_cast<int32_t>(i + 2);

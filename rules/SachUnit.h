@@ -142,6 +142,11 @@ struct TTah {
 
 // One row of a move list: [0] black's half-move, [1] white's half-move.
 using TRiadokTahov = std::array<std::string, 2>;
+// Whether a move list entry is the result of a finished game rather than a
+// half-move.
+inline bool IsResultText(std::string_view entry) {
+  return entry == "1-0" || entry == "0-1" || entry == "1/2-1/2";
+}
 
 // Colours are 0x00BBGGRR.
 constexpr uint32_t RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }

@@ -339,7 +339,9 @@ TEST_F(MainBoard, OpponentMoveIsShownBeforeItIsApplied) {
     EXPECT_FALSE(board->reviewing) << "the position before the move is the live one";
     ASSERT_TRUE(WaitFor([&] { return shown; }));
     EXPECT_EQ(soundsWhenShown, 1) << "the sound comes before the move is applied";
-    if (animate) EXPECT_EQ(form->boardView->animator().FramesDrawn(), 26);
+    if (animate) {
+      EXPECT_EQ(form->boardView->animator().FramesDrawn(), 26);
+    }
     EXPECT_TRUE(board->At(5, 8).has_value()) << "the board itself is left to the caller";
     ASSERT_TRUE(WaitUntilIdle());
   }
