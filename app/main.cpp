@@ -51,6 +51,7 @@ void SettleFolders() {
   const std::optional<std::filesystem::path> own =
       EnterWorkingFolder(start, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   ProgramLog().Write("main", "folder", own ? own->string() : start.string());
+  ProgramLog().Write("main", "data", DataFile("lng") + " " + DataFile("gfx") + " " + DataFile("snd"));
 }
 
 }  // namespace
