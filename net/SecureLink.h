@@ -93,6 +93,27 @@
 // LIVENESS (records only): a heartbeat after 5 s in which we sent nothing; no
 // record at all from the peer for 15 s means the link is lost.
 //
+// USE BY THE CONNECTION OBJECT
+//
+// Host: once the client is accepted and the wrapped key sent, make a
+// TLinkNegotiation(Host) and give it every byte read while it is Waiting
+// (not the envelope's splitter). Joiner: once the host's key has arrived and
+// is good, make a TLinkNegotiation(Joiner) instead of sending the nick, send
+// its announcement, and give it every byte read while it is Waiting; call
+// Tick() at Deadline(). Both: send what TakeOutgoing() gives, each with one
+// send, before anything else; hold every other message while Waiting. Then:
+//  - Secure: TakeSession(), Take() from it at once (records may have come
+//    with the reveal), and from here on every byte read goes to the session
+//    and every message goes out as SealMessage(tag + payload); the link code
+//    is the session's, with the word "secure". A received message is one
+//    whole envelope plain text, classified as ever.
+//  - Designed: hand TakeEnvelopeBytes() to the envelope's reader, then carry
+//    on exactly as without this code (the joiner now sends its nick); the
+//    link code is the envelope's, with the words "not protected".
+//  - Failed, or a record error Tampered or Malformed: close without applying
+//    anything more and tell the player the link was tampered with. Truncated
+//    is the peer gone in the middle of a record: a broken link.
+//
 // Pure code: no sockets and no clock of its own; times are passed in.
 #pragma once
 
