@@ -274,7 +274,7 @@ void TLinkNegotiation::Feed(std::string_view bytes, Clock::time_point now) {
   if (state_ == TNegotiationState::Waiting) {
     buffer_.append(bytes);
     Advance();
-  } else if (state_ == TNegotiationState::Designed) {
+  } else if (state_ == TNegotiationState::EnvelopeOnly) {
     buffer_.append(bytes);  // still the envelope's, if the caller feeds on
   } else if (state_ == TNegotiationState::Secure && session_) {
     session_->Feed(bytes);
@@ -283,7 +283,7 @@ void TLinkNegotiation::Feed(std::string_view bytes, Clock::time_point now) {
 }
 
 void TLinkNegotiation::EndOfStream() {
-  if (state_ == TNegotiationState::Waiting) Settle(TNegotiationState::Designed);
+  if (state_ == TNegotiationState::Waiting) Settle(TNegotiationState::EnvelopeOnly);
   if (session_) session_->EndOfStream();
 }
 
@@ -292,11 +292,11 @@ void TLinkNegotiation::Tick(Clock::time_point now) {
   // envelope. A part of an answer already here goes to the envelope too,
   // which ignores it once the rest has arrived.
   if (state_ == TNegotiationState::Waiting && deadline_ && now >= *deadline_)
-    Settle(TNegotiationState::Designed);
+    Settle(TNegotiationState::EnvelopeOnly);
 }
 
 std::string TLinkNegotiation::TakeEnvelopeBytes() {
-  if (state_ != TNegotiationState::Designed) return {};
+  if (state_ != TNegotiationState::EnvelopeOnly) return {};
   return std::exchange(buffer_, {});
 }
 
@@ -322,7 +322,7 @@ void TLinkNegotiation::Advance() {
     // ours from anything a peer of the envelope alone sends.
     const std::string head = DecodeMessage(wrappedKey_, std::string_view(buffer_).substr(0, kTagWireChars));
     if (std::string_view(head).substr(0, kTagLength) != kSecureTag) {
-      Settle(TNegotiationState::Designed);
+      Settle(TNegotiationState::EnvelopeOnly);
       return;
     }
     if (buffer_.size() < kNegotiationWireChars) return;
@@ -332,7 +332,7 @@ void TLinkNegotiation::Advance() {
       // Not an announcement we understand: ignored, as the envelope ignores
       // any unknown message. The joiner's wait runs out and it goes on as
       // ever; the message stays for the envelope to ignore.
-      Settle(TNegotiationState::Designed);
+      Settle(TNegotiationState::EnvelopeOnly);
       return;
     }
     buffer_.erase(0, kNegotiationWireChars);

@@ -107,7 +107,7 @@
 //    and every message goes out as SealMessage(tag + payload); the link code
 //    is the session's, with the word "secure". A received message is one
 //    whole envelope plain text, classified as ever.
-//  - Designed: hand TakeEnvelopeBytes() to the envelope's reader, then carry
+//  - EnvelopeOnly: hand TakeEnvelopeBytes() to the envelope's reader, then carry
 //    on exactly as without this code (the joiner now sends its nick); the
 //    link code is the envelope's, with the words "not protected".
 //  - Failed, or a record error Tampered or Malformed: close without applying
@@ -240,10 +240,10 @@ class TSecureSession {
 };
 
 enum class TNegotiationState : std::uint8_t {
-  Waiting,   // the negotiation is still under way: nothing else is sent yet
-  Secure,    // records from here on: TakeSession()
-  Designed,  // the peer speaks only the envelope: go on as ever with TakeEnvelopeBytes()
-  Failed,    // the peer spoke the upgrade wrongly, or someone changed it: end the link
+  Waiting,       // the negotiation is still under way: nothing else is sent yet
+  Secure,        // records from here on: TakeSession()
+  EnvelopeOnly,  // the peer speaks only the envelope: go on as ever with TakeEnvelopeBytes()
+  Failed,        // the peer spoke the upgrade wrongly, or someone changed it: end the link
 };
 
 // One side's run of the negotiation. The connection object creates it once
@@ -280,7 +280,7 @@ class TLinkNegotiation {
   std::optional<Clock::time_point> Deadline() const;
 
   TNegotiationState State() const { return state_; }
-  // Designed: the bytes received so far, for the envelope's reader, before
+  // EnvelopeOnly: the bytes received so far, for the envelope's reader, before
   // anything read later. Taking them empties them.
   std::string TakeEnvelopeBytes();
   // Secure: the session, already fed with any records that came with the

@@ -38,12 +38,12 @@ struct Endpoint {
   }
   void Settle() {
     if (negotiation.State() == TNegotiationState::Secure && !session) session = negotiation.TakeSession();
-    if (negotiation.State() == TNegotiationState::Designed) envelope += negotiation.TakeEnvelopeBytes();
+    if (negotiation.State() == TNegotiationState::EnvelopeOnly) envelope += negotiation.TakeEnvelopeBytes();
   }
   void Receive(std::string_view bytes, Clock::time_point now = kStart) {
     if (session) {
       session->Feed(bytes);
-    } else if (negotiation.State() == TNegotiationState::Designed) {
+    } else if (negotiation.State() == TNegotiationState::EnvelopeOnly) {
       envelope += bytes;
     } else {
       negotiation.Feed(bytes, now);
@@ -234,7 +234,7 @@ TEST_F(SecurePair, NegotiatesTheLowerVersion) {
 
 // ---- a peer that speaks only the envelope -----------------------------------
 
-TEST(DesignedPeer, AsHostIgnoresTheAnnouncementAndGetsTheNickAfterTheWait) {
+TEST(EnvelopeOnlyPeer, AsHostIgnoresTheAnnouncementAndGetsTheNickAfterTheWait) {
   const std::string wrappedKey = WrapConnectionKey(MakeConnectionKey());
   Endpoint joiner{TLinkRole::Joiner, wrappedKey};
   ASSERT_EQ(joiner.negotiation.Deadline(), kStart + TLinkNegotiation::kDefaultAnswerWait);
@@ -249,7 +249,7 @@ TEST(DesignedPeer, AsHostIgnoresTheAnnouncementAndGetsTheNickAfterTheWait) {
   EXPECT_EQ(joiner.State(), TNegotiationState::Waiting);
   EXPECT_TRUE(joiner.wire.empty());
   joiner.Tick(kStart + milliseconds(500));
-  EXPECT_EQ(joiner.State(), TNegotiationState::Designed);
+  EXPECT_EQ(joiner.State(), TNegotiationState::EnvelopeOnly);
   EXPECT_FALSE(joiner.negotiation.Deadline());
   EXPECT_TRUE(joiner.envelope.empty());
 
@@ -260,7 +260,7 @@ TEST(DesignedPeer, AsHostIgnoresTheAnnouncementAndGetsTheNickAfterTheWait) {
   EXPECT_EQ(nick.message.nick, "alice");
 }
 
-TEST(DesignedPeer, AsJoinerIsRecognisedByItsFirstMessage) {
+TEST(EnvelopeOnlyPeer, AsJoinerIsRecognisedByItsFirstMessage) {
   const std::string wrappedKey = WrapConnectionKey(MakeConnectionKey());
   const std::string nick = EncodeMessage(wrappedKey, kNickTag, "bob");
   // Whole, or a byte at a time: the host needs 8 characters to tell.
@@ -270,20 +270,20 @@ TEST(DesignedPeer, AsJoinerIsRecognisedByItsFirstMessage) {
     ASSERT_TRUE(host.wire.empty());
     if (byteByByte) {
       for (std::size_t i = 0; i < nick.size(); ++i) {
-        EXPECT_EQ(host.State(), i < 8 ? TNegotiationState::Waiting : TNegotiationState::Designed) << i;
+        EXPECT_EQ(host.State(), i < 8 ? TNegotiationState::Waiting : TNegotiationState::EnvelopeOnly) << i;
         host.Receive(nick.substr(i, 1));
       }
     } else {
       host.Receive(nick);
     }
-    EXPECT_EQ(host.State(), TNegotiationState::Designed);
+    EXPECT_EQ(host.State(), TNegotiationState::EnvelopeOnly);
     EXPECT_FALSE(host.negotiation.Deadline());
     EXPECT_TRUE(host.wire.empty()) << "a host must not answer a peer that did not announce";
     EXPECT_EQ(host.envelope, nick);
   }
 }
 
-TEST(DesignedPeer, MalformedAnnouncementIsIgnoredLikeAnyUnknownMessage) {
+TEST(EnvelopeOnlyPeer, MalformedAnnouncementIsIgnoredLikeAnyUnknownMessage) {
   const std::string wrappedKey = WrapConnectionKey(MakeConnectionKey());
   for (const std::string& plain :
        {"/zab/A1" + std::string(64, 'G'), "/zab/A0" + std::string(64, 'a'), "/zab/R1" + std::string(64, 'a'),
@@ -292,7 +292,7 @@ TEST(DesignedPeer, MalformedAnnouncementIsIgnoredLikeAnyUnknownMessage) {
     Endpoint host{TLinkRole::Host, wrappedKey};
     const std::string chunk = Reseal(wrappedKey, plain);
     host.Receive(chunk);
-    EXPECT_EQ(host.State(), TNegotiationState::Designed);
+    EXPECT_EQ(host.State(), TNegotiationState::EnvelopeOnly);
     EXPECT_TRUE(host.wire.empty());
     EXPECT_EQ(host.envelope, chunk);
   }
@@ -302,14 +302,14 @@ TEST_F(SecurePair, AnAnswerAfterTheWaitLeavesBothSidesInTheEnvelope) {
   host.Receive(Take(joiner.wire));
   ASSERT_FALSE(host.wire.empty());
   joiner.Tick(kStart + TLinkNegotiation::kDefaultAnswerWait);
-  ASSERT_EQ(joiner.State(), TNegotiationState::Designed);
+  ASSERT_EQ(joiner.State(), TNegotiationState::EnvelopeOnly);
   // The joiner has given up and sends its nick; the late answer meets an
   // envelope that ignores it.
   const std::string nick = EncodeMessage(wrappedKey, kNickTag, "alice");
   joiner.Receive(Take(host.wire));
   EXPECT_EQ(InterpretChunk(joiner.envelope, wrappedKey, true, true).message.kind, TMessageKind::Ignored);
   host.Receive(nick);
-  EXPECT_EQ(host.State(), TNegotiationState::Designed);
+  EXPECT_EQ(host.State(), TNegotiationState::EnvelopeOnly);
   EXPECT_EQ(host.envelope, nick);
   EXPECT_TRUE(host.wire.empty());
 }
@@ -319,8 +319,8 @@ TEST_F(SecurePair, AStrippedAnnouncementLeavesBothSidesInTheEnvelope) {
   joiner.Tick(kStart + TLinkNegotiation::kDefaultAnswerWait);
   const std::string nick = EncodeMessage(wrappedKey, kNickTag, "alice");
   host.Receive(nick);
-  EXPECT_EQ(joiner.State(), TNegotiationState::Designed);
-  EXPECT_EQ(host.State(), TNegotiationState::Designed);
+  EXPECT_EQ(joiner.State(), TNegotiationState::EnvelopeOnly);
+  EXPECT_EQ(host.State(), TNegotiationState::EnvelopeOnly);
   EXPECT_EQ(host.envelope, nick);
 }
 
@@ -329,7 +329,7 @@ TEST_F(SecurePair, ThePeerClosingDuringTheNegotiationGoesOnToTheEnvelope) {
   host.Receive(part);
   host.negotiation.EndOfStream();
   host.Settle();
-  EXPECT_EQ(host.State(), TNegotiationState::Designed);
+  EXPECT_EQ(host.State(), TNegotiationState::EnvelopeOnly);
   EXPECT_EQ(host.envelope, part);
 }
 
