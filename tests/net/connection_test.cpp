@@ -36,13 +36,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   return true;
 }
 
-// True while something has the port bound on 127.0.0.1.
-bool PortTaken(std::uint16_t port) {
-  TSocket probe;
-  probe.Create();
-  return !probe.Bind(kLocal, port);
-}
-
 // A connect from a bare socket: true if it got through.
 bool RawConnect(TSocket& s, std::uint16_t port) {
   s.Create();
@@ -114,13 +107,16 @@ std::string ReadAtLeast(TSocket& s, std::size_t want) {
   return got;
 }
 
-// A server on a free port, listening on 127.0.0.1. Retries with another port
-// if one was taken meanwhile.
-std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port) {
+// A server on a free port, listening on 127.0.0.1, with `times`. Retries
+// with another port if one was taken meanwhile.
+std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port,
+                                         const TLinkTimes& times = {}) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     port = FreePort();
-    auto server = std::make_unique<TPripojenie>(false, "Server", nick, std::to_string(port), kLocal);
-    if (WaitUntil([&] { return PortTaken(port) || server->Finished(); }) && !server->Finished())
+    auto server = std::make_unique<TPripojenie>(true, "Server", nick, std::to_string(port), kLocal);
+    server->times = times;
+    server->Start();
+    if (WaitUntil([&] { return server->listening.load() || server->Finished(); }) && !server->Finished())
       return server;
   }
   ADD_FAILURE() << "no server could be started";
@@ -148,7 +144,7 @@ class Pair : public ::testing::Test {
     ASSERT_TRUE(server.link);
     client.link = StartClient("Bob", port);
     ASSERT_TRUE(client.link);
-    ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
+    // The server's connection stands once the client's nick has come.
     ASSERT_TRUE(PollUntil({&server, &client}, [&] {
       return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
     }));
@@ -307,15 +303,16 @@ TEST(Connection, ServerSendsTheKeyFirstAndAnswersTheClientsNick) {
   ASSERT_TRUE(server.link);
   TSocket raw;
   ASSERT_TRUE(RawConnect(raw, port));
-  ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
 
   const std::string key = ReadAtLeast(raw, kWrappedKeyLength);
   ASSERT_EQ(key, server.link->wrappedKey);
   ASSERT_TRUE(IsWrappedConnectionKey(key));
   PollFor({&server}, 100ms);
   EXPECT_FALSE(raw.CanRead(0)) << "the server speaks only after the client's nick";
+  EXPECT_FALSE(server.link->connected.load()) << "no opponent before its nick";
 
   ASSERT_TRUE(raw.Send(EncodeMessage(key, kNickTag, "Bob"), 1000));
+  ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
   ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
   EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
   EXPECT_EQ(server.link->opponentNick, "Bob");
