@@ -97,6 +97,9 @@ void TPripojenie::SetLinkOptions(TSocket& data) const {
   data.SetKeepAlive(times.keepAliveIdleS, times.keepAliveIntervalS, times.keepAliveCount);
   data.SetUserTimeout(times.userTimeoutMs);
   data.SetLinger(false, 0);
+  // What the system holds for a peer that does not read stays small, so
+  // that such a peer shows as a stalled queue soon, not after megabytes.
+  data.SetSendBuffer(kSystemSendBuffer);
   data.ClearError();
 }
 

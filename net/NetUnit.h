@@ -102,6 +102,8 @@ class TPripojenie {
   // Connectors the server waits on at once for their nick; more wait in the
   // system's accept queue.
   static constexpr std::size_t kMaxWaitingConnectors = 8;
+  // The system's send buffer of a link: ample for chat and moves.
+  static constexpr int kSystemSendBuffer = 64 * 1024;
 
   // `role` is "Server" or "Klient" (anything else: an object that does
   // nothing). A server listens on every local address and makes the

@@ -88,6 +88,11 @@ bool TSocket::SetUserTimeout(int milliseconds) {
   return setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &value, sizeof value) == 0 || Fail(errno);
 }
 
+bool TSocket::SetSendBuffer(int bytes) {
+  if (fd_ < 0) return Fail(EBADF);
+  return setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0 || Fail(errno);
+}
+
 bool TSocket::Bind(std::string_view ip, std::uint16_t port) {
   if (fd_ < 0) return Fail(EBADF);
   sockaddr_in address;

@@ -41,6 +41,9 @@ class TSocket {
   // Gives the connection up when sent bytes stay unacknowledged for
   // `milliseconds` (0: the system's own, much longer, limit).
   bool SetUserTimeout(int milliseconds);
+  // The size of the system's send buffer for this socket (fixed, not grown
+  // by the system as it sees fit).
+  bool SetSendBuffer(int bytes);
   // `ip` is a dotted IPv4 address; "0.0.0.0" is every local address.
   bool Bind(std::string_view ip, std::uint16_t port);
   bool Listen(int backlog);

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,6 +66,7 @@ struct Side {
   std::vector<TReceived> messages;
   int broken = 0;
   int notUnderstood = 0;
+  int noAnswer = 0;
 
   void Poll() {
     if (!link) return;
@@ -72,6 +75,7 @@ struct Side {
     messages.insert(messages.end(), r.messages.begin(), r.messages.end());
     broken += r.broken ? 1 : 0;
     notUnderstood += r.notUnderstood ? 1 : 0;
+    noAnswer += r.noAnswer ? 1 : 0;
   }
   std::vector<std::string> Take() { return std::exchange(texts, {}); }
 };
@@ -337,7 +341,9 @@ class BareServer : public ::testing::Test {
     ASSERT_TRUE(listener.Bind(kLocal, 0));
     ASSERT_TRUE(listener.Listen(4));
     port = listener.LocalPort();
-    client.link = std::make_unique<TPripojenie>(false, "Klient", "Bob", std::to_string(port), kLocal);
+    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(port), kLocal);
+    client.link->times = Times();
+    client.link->Start();
     ASSERT_TRUE(listener.Accept(peer, 10000));
     ASSERT_TRUE(WaitUntil([&] { return client.link->connected.load(std::memory_order_acquire); }));
   }
@@ -351,6 +357,8 @@ class BareServer : public ::testing::Test {
     }));
     EXPECT_EQ(DecodeMessage(key, nick), "/nck/Bob");
   }
+
+  virtual TLinkTimes Times() const { return {}; }
 
   const std::string key = WrapConnectionKey(MakeConnectionKey());
   TSocket listener, peer;
@@ -548,4 +556,187 @@ TEST(Connection, PendingConnectTimesOut) {
   EXPECT_FALSE(client.connected.load());
   EXPECT_EQ(client.RoleText(), "");
   EXPECT_EQ(client.socket.LastError(), ETIMEDOUT);
+}
+
+// ---- Handshake deadlines ----
+
+// What a connector does that never becomes the server's client.
+enum class TIntruder { Silent, ClosesAtOnce, SendsNoise };
+
+TEST(Handshake, ConnectorsWithoutANickAreDroppedAndTheRealClientGetsIn) {
+  const struct {
+    const char* what;
+    TIntruder intruder;
+    int handshakeMs;
+    bool waitForDrop;  // the real client comes only after the intruder is gone
+  } cases[] = {
+      {"silent connector, dropped at the deadline", TIntruder::Silent, 300, true},
+      {"connect-and-close (a port scan)", TIntruder::ClosesAtOnce, 10000, false},
+      {"noise instead of a nick, dropped at the deadline", TIntruder::SendsNoise, 300, true},
+      {"silent connector still waiting when the player comes", TIntruder::Silent, 10000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint16_t port = 0;
+    TLinkTimes times;
+    times.handshakeMs = c.handshakeMs;
+    Side server;
+    server.link = StartServer("Alice", port, times);
+    ASSERT_TRUE(server.link);
+
+    TSocket intruder;
+    ASSERT_TRUE(RawConnect(intruder, port));
+    if (c.intruder == TIntruder::ClosesAtOnce) {
+      intruder.Close();
+    } else {
+      EXPECT_EQ(ReadAtLeast(intruder, kWrappedKeyLength), server.link->wrappedKey);
+      if (c.intruder == TIntruder::SendsNoise) {
+        ASSERT_TRUE(intruder.Send(std::string(200, 'Q'), 1000));
+      }
+    }
+    if (c.waitForDrop) {
+      // The server closes the intruder's connection and says nothing more.
+      EXPECT_EQ(ReadAtLeast(intruder, kWrappedKeyLength + 1), "");
+      EXPECT_TRUE(intruder.PeerClosed());
+    }
+    PollFor({&server}, 50ms);
+    EXPECT_FALSE(server.link->connected.load()) << "no opponent before a nick";
+    EXPECT_EQ(server.link->RoleText(), "Server") << "the server goes on listening";
+    EXPECT_TRUE(server.messages.empty());
+
+    Side client;
+    client.link = StartClient("Bob", port);
+    ASSERT_TRUE(client.link);
+    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+    }));
+    EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
+    EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
+    EXPECT_EQ(server.broken + client.broken, 0);
+    if (c.intruder != TIntruder::ClosesAtOnce) {
+      // The place is taken: an intruder still waiting is sent away.
+      ReadAtLeast(intruder, 1 << 20);
+      EXPECT_TRUE(intruder.PeerClosed());
+    }
+  }
+}
+
+// A bare server that never sends the key, to a client that waits 300 ms.
+class SilentServer : public BareServer {
+ protected:
+  TLinkTimes Times() const override {
+    TLinkTimes times;
+    times.handshakeMs = 300;
+    return times;
+  }
+};
+
+TEST_F(SilentServer, ClientWithoutAKeyGivesUpAndSaysTheServerDidNotAnswer) {
+  ASSERT_TRUE(client.link->SendChat("anyone there?"));
+  PollFor({&client}, 100ms);
+  EXPECT_EQ(client.broken, 0) << "given up before the deadline";
+  ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
+  PollFor({&client}, 50ms);
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_EQ(client.noAnswer, 1);
+  EXPECT_EQ(client.notUnderstood, 0);
+  EXPECT_EQ(client.link->RoleText(), "");
+  EXPECT_EQ(ReadAtLeast(peer, 1), "") << "nothing was sent without a key, not even \"/odp/\"";
+}
+
+TEST_F(BareServer, MessagesSentBeforeTheKeyGoOutRightAfterTheNick) {
+  ASSERT_TRUE(client.link->SendChat("early bird"));
+  EXPECT_FALSE(client.link->SendTyping()) << "a typing notice is not worth holding";
+  ASSERT_TRUE(client.link->SendGame("9000"));
+  PollFor({&client}, 60ms);
+  EXPECT_FALSE(peer.CanRead(0)) << "nothing can be enciphered before the key";
+
+  ASSERT_TRUE(peer.Send(key, 1000));
+  std::string bytes;
+  TMessageSplitter splitter(key);
+  std::vector<std::string> plain;
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    if (peer.CanRead(0)) splitter.Feed(peer.ReadWaiting(1 << 16), Clock::now());
+    for (const std::string& chunk : splitter.Take(Clock::now() + 1s))
+      plain.push_back(DecodeMessage(key, chunk));
+    return plain.size() >= 3;
+  }));
+  EXPECT_EQ(plain, (std::vector<std::string>{"/nck/Bob", "/cht/early bird", "/hra/9000"}));
+}
+
+// ---- A peer that stops reading ----
+
+// A bare server that reads the client's nick and then nothing more, to a
+// client that gives such a peer 500 ms.
+class StalledPeer : public BareServer {
+ protected:
+  TLinkTimes Times() const override {
+    TLinkTimes times;
+    times.stallMs = 500;
+    return times;
+  }
+  // Sends chats until the system's buffers are full and the link's own
+  // queue holds bytes; false if that never happens.
+  bool FillBuffers() {
+    for (int i = 0; i < 100000; ++i) {
+      const auto start = Clock::now();
+      if (!client.link->SendChat(chat)) return false;
+      longestSend = std::max(longestSend, Clock::now() - start);
+      if (client.link->WantsWrite()) return true;
+    }
+    return false;
+  }
+
+  const std::string chat = std::string(600, 'z');
+  Clock::duration longestSend{};
+};
+
+TEST_F(StalledPeer, SendsDoNotWaitAndTheLinkBreaksOnceTheStallTimePasses) {
+  Handshake();
+  ASSERT_TRUE(FillBuffers());
+  // The queue grows while every send returns at once.
+  const std::size_t queued = client.link->QueuedBytes();
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(client.link->SendChat(chat));
+  EXPECT_GT(client.link->QueuedBytes(), queued);
+  client.Poll();
+  EXPECT_EQ(client.broken, 0) << "broken before the stall time";
+  std::cout << "longest send while the peer did not read: "
+            << std::chrono::duration_cast<std::chrono::microseconds>(longestSend).count() << " us\n";
+
+  // The player goes on typing; the peer still reads nothing.
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    if (client.broken == 0) client.link->SendTyping();
+    return client.broken > 0;
+  }));
+  EXPECT_EQ(client.noAnswer + client.notUnderstood, 0);
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_EQ(client.link->RoleText(), "");
+  EXPECT_EQ(client.link->QueuedBytes(), 0u);
+}
+
+TEST_F(StalledPeer, QueueDrainsOnceThePeerReadsAgain) {
+  Handshake();
+  ASSERT_TRUE(FillBuffers());
+  ASSERT_TRUE(client.link->SendChat("the last one"));
+  // The peer reads everything, well within the stall time of each step.
+  TMessageSplitter splitter(key);
+  std::string last;
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    while (peer.CanRead(0)) splitter.Feed(peer.ReadWaiting(1 << 20), Clock::now());
+    for (const std::string& chunk : splitter.Take(Clock::now() + 1s)) last = DecodeMessage(key, chunk);
+    return last == "/cht/the last one";
+  }));
+  EXPECT_FALSE(client.link->WantsWrite());
+  EXPECT_EQ(client.broken, 0);
+}
+
+TEST_F(BareServer, QueueOverTheLimitBreaksTheLinkAtTheNextPoll) {
+  Handshake();
+  const std::string chat(600, 'z');
+  int sends = 0;
+  while (client.link->SendChat(chat)) ASSERT_LT(++sends, 1000000) << "the queue has no limit";
+  EXPECT_FALSE(client.link->SendGame("0005")) << "nothing more is taken";
+  client.Poll();
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_EQ(client.link->RoleText(), "");
 }
