@@ -1,4 +1,5 @@
-// The connection object on real sockets, all on 127.0.0.1. Waits are
+// The connection object on real sockets, on 127.0.0.1 (and, for a link that
+// goes dead, between two private network namespaces). Waits are
 // deadlines polled in small steps, never fixed sleeps, so a loaded machine
 // makes the tests slower, not flaky.
 #include "net/Envelope.h"
@@ -12,12 +13,17 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,20 +117,12 @@ std::string ReadAtLeast(TSocket& s, std::size_t want) {
   return got;
 }
 
-// A server on a free port, listening on 127.0.0.1, with `times`. Retries
-// with another port if one was taken meanwhile.
+// A server on a free port, listening on 127.0.0.1, with `times`.
 std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port,
                                          const TLinkTimes& times = {}) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    port = FreePort();
-    auto server = std::make_unique<TPripojenie>(true, "Server", nick, std::to_string(port), kLocal);
-    server->times = times;
-    server->Start();
-    if (WaitUntil([&] { return server->listening.load() || server->Finished(); }) && !server->Finished())
-      return server;
-  }
-  ADD_FAILURE() << "no server could be started";
-  return nullptr;
+  auto server = test_ports::ListeningServer(nick, port, kLocal, times);
+  if (!server) ADD_FAILURE() << "no server could be started";
+  return server;
 }
 
 // A client that has connected to the port, retried while the server is
@@ -560,8 +558,12 @@ TEST(Connection, PendingConnectTimesOut) {
 
 // ---- Handshake deadlines ----
 
+namespace {
+
 // What a connector does that never becomes the server's client.
 enum class TIntruder { Silent, ClosesAtOnce, SendsNoise };
+
+}  // namespace
 
 TEST(Handshake, ConnectorsWithoutANickAreDroppedAndTheRealClientGetsIn) {
   const struct {
@@ -739,4 +741,121 @@ TEST_F(BareServer, QueueOverTheLimitBreaksTheLinkAtTheNextPoll) {
   client.Poll();
   EXPECT_EQ(client.broken, 1);
   EXPECT_EQ(client.link->RoleText(), "");
+}
+
+// ---- A link that goes silently dead ----
+
+namespace {
+
+// Two private network namespaces joined by a veth pair, 10.231.0.1 and
+// 10.231.0.2, made with ip(8) and removed again; a thread enters one for the
+// sockets it (and the threads it starts) creates. Needs root, ip and nft.
+class TwoHosts {
+ public:
+  static constexpr const char* kServerAddress = "10.231.0.1";
+
+  TwoHosts() {
+    const std::string id = std::to_string(getpid());
+    a_ = "morvane-a-" + id;
+    b_ = "morvane-b-" + id;
+    const std::string va = "mva" + id, vb = "mvb" + id;
+    ok_ = Run("ip netns add " + a_) && Run("ip netns add " + b_) &&
+          Run("ip link add " + va + " type veth peer name " + vb) &&
+          Run("ip link set " + va + " netns " + a_) && Run("ip link set " + vb + " netns " + b_) &&
+          Run("ip -n " + a_ + " addr add 10.231.0.1/24 dev " + va) &&
+          Run("ip -n " + b_ + " addr add 10.231.0.2/24 dev " + vb) &&
+          Run("ip -n " + a_ + " link set " + va + " up") && Run("ip -n " + b_ + " link set " + vb + " up") &&
+          Run("ip -n " + a_ + " link set lo up") && Run("ip -n " + b_ + " link set lo up");
+  }
+  ~TwoHosts() {
+    Run("ip netns del " + a_ + " 2>/dev/null");
+    Run("ip netns del " + b_ + " 2>/dev/null");
+  }
+  bool Ok() const { return ok_; }
+
+  // Runs `make` with this thread inside host A or B, then comes back.
+  template <typename F>
+  bool Inside(bool hostA, F make) {
+    const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int there = open(("/var/run/netns/" + (hostA ? a_ : b_)).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool entered = home >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0;
+    if (entered) make();
+    const bool back = home >= 0 && setns(home, CLONE_NEWNET) == 0;
+    for (int fd : {home, there})
+      if (fd >= 0) close(fd);
+    return entered && back;
+  }
+
+  // Host B drops every packet, in and out, as a dead Wi-Fi would.
+  bool PullTheCable() {
+    return Run("ip netns exec " + b_ +
+               " nft 'add table inet morvane_drop; "
+               "add chain inet morvane_drop in { type filter hook input priority 0; policy drop; }; "
+               "add chain inet morvane_drop out { type filter hook output priority 0; policy drop; }'");
+  }
+
+  static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+ private:
+  std::string a_, b_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(DroppedLink, IsSeenAsBrokenOnBothSides) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for private network namespaces";
+  if (!TwoHosts::Run("command -v ip >/dev/null && command -v nft >/dev/null"))
+    GTEST_SKIP() << "needs ip (iproute2) and nft (nftables)";
+  // Short times, so that the test does not wait the program's half minute;
+  // the mechanism is the same. MORVANE_PROGRAM_LINK_TIMES=1 runs it with the
+  // program's own times.
+  TLinkTimes times;
+  const bool programTimes = std::getenv("MORVANE_PROGRAM_LINK_TIMES") != nullptr;
+  if (!programTimes) {
+    times.keepAliveIdleS = 1;
+    times.keepAliveIntervalS = 1;
+    times.keepAliveCount = 2;
+    times.userTimeoutMs = 3000;
+  }
+  const struct {
+    const char* what;
+    bool clientSends;  // unacknowledged bytes (user time-out) or a quiet link (keepalive)
+  } cases[] = {{"quiet link", false}, {"a chat sent into the void", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoHosts hosts;
+    if (!hosts.Ok()) GTEST_SKIP() << "no network namespaces could be made here";
+    Side server, client;
+    ASSERT_TRUE(hosts.Inside(true, [&] {
+      server.link = std::make_unique<TPripojenie>(true, "Server", "Alice", "7077", "0.0.0.0");
+      server.link->times = times;
+      server.link->Start();
+    }));
+    ASSERT_TRUE(test_ports::WaitListening(*server.link));
+    ASSERT_TRUE(hosts.Inside(false, [&] {
+      client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", "7077", TwoHosts::kServerAddress);
+      client.link->times = times;
+      client.link->Start();
+    }));
+    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+    }));
+
+    ASSERT_TRUE(hosts.PullTheCable());
+    const auto pulled = Clock::now();
+    if (c.clientSends) {
+      ASSERT_TRUE(client.link->SendChat("hello?"));
+    }
+    ASSERT_TRUE(PollUntil(
+        {&server, &client}, [&] { return server.broken > 0 && client.broken > 0; },
+        programTimes ? 60s : 30s));
+    std::cout << c.what << ": both sides saw the link lost after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pulled).count()
+              << " ms\n";
+    EXPECT_EQ(server.broken, 1);
+    EXPECT_EQ(client.broken, 1);
+    EXPECT_EQ(server.notUnderstood + client.notUnderstood + server.noAnswer + client.noAnswer, 0);
+    EXPECT_TRUE(server.messages.size() <= 1 && client.messages.size() <= 1) << "nothing but the nicks came";
+  }
 }
