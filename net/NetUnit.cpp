@@ -76,6 +76,7 @@ void TPripojenie::Execute() {
 }
 
 void TPripojenie::Fail() {
+  listening.store(false, std::memory_order_release);
   socket.Close();
   acceptedSocket.Close();
   role.store(TRole::None, std::memory_order_release);
@@ -178,8 +179,6 @@ void TPripojenie::ExecuteServer() {
           waiting.push_back({std::move(connection), std::make_unique<TMessageSplitter>(wrappedKey),
                              now + std::chrono::milliseconds(times.handshakeMs)});
       } else if (!Terminated() && socket.LastError() != ETIMEDOUT) {
-        for (TConnector& connector : waiting) connector.socket->Close();
-        listening.store(false, std::memory_order_release);
         return Fail();
       }
     }

@@ -12,6 +12,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   xvfb xauth xdotool
   pgn-extract
+  iproute2 nftables
 )
 
 missing=()
