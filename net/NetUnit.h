@@ -76,7 +76,8 @@ struct TPollResult {
 };
 
 // The times of a link. The defaults are the program's; tests shorten them.
-// Set them before the worker starts.
+// Set them before the worker starts; once the connection stands, Poll reads
+// `handshakeMs` and `stallMs` afresh each time.
 struct TLinkTimes {
   // Server: how long a connector has to send its nick. Client: how long the
   // server has to send the key.

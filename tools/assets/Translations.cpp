@@ -264,6 +264,11 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "and open it.",
        "Vaša posledná partia s týmto hráčom bola prerušená a je uložená v súbore %s. Ak v nej chcete "
        "pokračovať, kliknite na Načítať hru a otvorte ju."},
+      // Added after the designed keys: a client whose server sent no
+      // connection key in time.
+      {"FMAIN_MSG_SERVER_NO_ANSWER",
+       "The server did not answer. The connection was closed; check the address and port and try again.",
+       "Server neodpovedal. Spojenie bolo ukončené; skontrolujte adresu a port a skúste to znova."},
   };
   return table;
 }
@@ -422,6 +427,7 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_MSG_SERVER_NO_ANSWER",
   };
   return keys;
 }
