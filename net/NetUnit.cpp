@@ -88,6 +88,10 @@ struct TPripojenie::TConnector {
   std::unique_ptr<TMessageSplitter> splitter;
   Clock::time_point deadline;
   bool ended = false;
+  // The server's half of the upgrade, until it has settled.
+  std::unique_ptr<TLinkNegotiation> negotiation;
+  // An upgraded connector: its records, the nick among them.
+  std::unique_ptr<TSecureSession> session;
 };
 
 void TPripojenie::SetLinkOptions(TSocket& data) const {
@@ -106,13 +110,58 @@ void TPripojenie::SetLinkOptions(TSocket& data) const {
 
 bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
   TSocket& data = *connector.socket;
+  std::string bytes;
+  bool ended = false;
   if (!connector.ended && data.CanRead(0)) {
-    connector.splitter->Feed(data.ReadWaiting(kReadLimit), now);
-    if (data.LastError() != 0) {
-      connector.ended = true;
-      connector.splitter->EndOfStream();
-    }
+    bytes = data.ReadWaiting(kReadLimit);
+    ended = data.LastError() != 0;
+    connector.ended = ended;
   }
+  if (connector.negotiation) {
+    TLinkNegotiation& negotiation = *connector.negotiation;
+    negotiation.Feed(bytes, now);
+    if (ended) negotiation.EndOfStream();
+    bytes.clear();
+    // The answer (96 bytes) always fits the buffer of a connection that
+    // has taken only the key; if it does not go out whole, nobody reads.
+    for (const std::string& message : negotiation.TakeOutgoing())
+      if (data.SendSome(message) != message.size()) connector.ended = true;
+    switch (negotiation.State()) {
+      case TNegotiationState::Waiting:
+        return false;
+      case TNegotiationState::Secure:
+        connector.session = negotiation.TakeSession();
+        break;
+      case TNegotiationState::EnvelopeOnly:
+        bytes = negotiation.TakeEnvelopeBytes();
+        break;
+      case TNegotiationState::Failed:
+        // The upgrade spoken wrongly, or changed on the way: no player comes
+        // of it. Dropped like any connector without a nick.
+        connector.ended = true;
+        return false;
+    }
+    connector.negotiation.reset();
+  }
+  if (connector.session) {
+    TSecureSession& session = *connector.session;
+    session.Feed(bytes);
+    if (ended) session.EndOfStream();
+    TOpenedRecords opened = session.Take();
+    for (auto message = opened.messages.begin(); message != opened.messages.end(); ++message) {
+      // As in the envelope: the nick first, anything before it dropped.
+      if (ClassifyMessage(StripTypingNotices(*message).text, true).kind != TMessageKind::Nick) continue;
+      earlyPlain_.assign(std::make_move_iterator(message), std::make_move_iterator(opened.messages.end()));
+      BecomeSecure(std::move(connector.session), now);
+      return true;
+    }
+    // A record that does not open before the nick: dropped, the server
+    // goes on waiting for a player.
+    if (opened.error != TRecordError::None) connector.ended = true;
+    return false;
+  }
+  connector.splitter->Feed(bytes, now);
+  if (connector.ended) connector.splitter->EndOfStream();
   std::vector<std::string> chunks = connector.splitter->Take(now);
   for (auto chunk = chunks.begin(); chunk != chunks.end(); ++chunk) {
     // A client built like us sends its nick first; anything before it
@@ -120,6 +169,7 @@ bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
     const TChunkOutcome outcome = InterpretChunk(*chunk, wrappedKey, false, true);
     if (outcome.message.kind != TMessageKind::Nick) continue;
     earlyChunks_.assign(std::make_move_iterator(chunk), std::make_move_iterator(chunks.end()));
+    protection_ = TLinkProtection::NotProtected;
     return true;
   }
   return false;
@@ -175,9 +225,17 @@ void TPripojenie::ExecuteServer() {
         // The wrapped key is the first thing a client receives; 88 bytes
         // always fit a new connection's buffer.
         const std::size_t sent = connection->SendSome(wrappedKey);
-        if (sent == wrappedKey.size())
-          waiting.push_back({std::move(connection), std::make_unique<TMessageSplitter>(wrappedKey),
-                             now + std::chrono::milliseconds(times.handshakeMs)});
+        if (sent == wrappedKey.size()) {
+          TConnector& connector = waiting.emplace_back();
+          connector.socket = std::move(connection);
+          connector.splitter = std::make_unique<TMessageSplitter>(wrappedKey);
+          // The client's announcement, its reveal and its nick all come
+          // within the handshake time, which is far longer than the
+          // client's wait for our answer.
+          connector.deadline = now + std::chrono::milliseconds(times.handshakeMs);
+          if (secureUpgrade.load(std::memory_order_acquire))
+            connector.negotiation = std::make_unique<TLinkNegotiation>(TLinkRole::Host, wrappedKey, now);
+        }
       } else if (!Terminated() && socket.LastError() != ETIMEDOUT) {
         return Fail();
       }
@@ -253,9 +311,25 @@ bool TPripojenie::SendMessage(std::string_view tag, std::string_view payload) {
     heldBeforeKey_.emplace_back(tag, payload);
     return true;
   }
-  if (queueOverflow_) return false;
-  Enqueue(EncodeMessage(wrappedKey, tag, payload));
+  if (negotiation_) {
+    // Nothing may follow the announcement while the client waits for the
+    // answer: a server of the envelope alone has to read it on its own.
+    heldBeforeKey_.emplace_back(tag, payload);
+    return true;
+  }
+  if (queueOverflow_ || tampered_) return false;
+  if (session_ && tag.size() + payload.size() > kRecordMaxMessage) return false;
+  Enqueue(Pack(tag, payload));
   return !queueOverflow_;
+}
+
+std::string TPripojenie::Pack(std::string_view tag, std::string_view payload) {
+  if (!session_) return EncodeMessage(wrappedKey, tag, payload);
+  std::string plain;
+  plain.reserve(tag.size() + payload.size());
+  plain.append(tag).append(payload);
+  liveness_.lastSent = Clock::now();
+  return session_->SealMessage(plain);
 }
 
 void TPripojenie::Enqueue(std::string bytes) {
@@ -308,7 +382,7 @@ void TPripojenie::Disconnect() {
     // "/odp/" goes behind what is queued; what the system does not take now
     // is given up. The close does not linger: the system delivers what it
     // took on its own.
-    if (!wrappedKey.empty() && !queueOverflow_) Enqueue(EncodeMessage(wrappedKey, kDisconnectTag, {}));
+    if (!wrappedKey.empty() && !queueOverflow_ && !tampered_) Enqueue(Pack(kDisconnectTag, {}));
     // Unread bytes would turn our close into a reset, which can cost the
     // peer the "/odp/" just sent.
     data->ReadWaiting(kReadLimit);
@@ -320,6 +394,9 @@ void TPripojenie::Disconnect() {
   frontTaken_ = 0;
   heldBeforeKey_.clear();
   earlyChunks_.clear();
+  earlyPlain_.clear();
+  negotiation_.reset();
+  session_.reset();
   connected.store(false, std::memory_order_release);
   role.store(TRole::None, std::memory_order_release);
 }
@@ -330,21 +407,31 @@ bool TPripojenie::TakeTypingNotice() {
   return seen;
 }
 
-std::optional<TReceived> TPripojenie::HandleChunk(const std::string& chunk) {
+std::optional<TReceived> TPripojenie::HandleChunk(const std::string& chunk, bool last) {
   const bool isClient = role.load(std::memory_order_acquire) == TRole::Klient;
-  const TChunkOutcome outcome = InterpretChunk(chunk, wrappedKey, isClient, opponentNick.empty());
-  if (outcome.keyMessage) {
-    if (!outcome.keyValid) {
-      handshakeBroken_ = true;
-      return std::nullopt;
-    }
-    wrappedKey = chunk;
-    SendNick();
-    for (const auto& [tag, payload] : std::exchange(heldBeforeKey_, {})) SendMessage(tag, payload);
+  if (!isClient || !wrappedKey.empty()) return HandleMessage(DecodeMessage(wrappedKey, chunk));
+  // A client's first chunk: the server's key.
+  if (!IsWrappedConnectionKey(chunk)) {
+    handshakeBroken_ = true;
     return std::nullopt;
   }
-  if (outcome.typingSeen) typing = true;
-  const TClassifiedMessage& message = outcome.message;
+  wrappedKey = chunk;
+  // A server of ours says nothing after the key until it has our nick or
+  // our announcement; one that does is no server to upgrade with.
+  if (secureUpgrade.load(std::memory_order_acquire) && last) {
+    StartNegotiation(Clock::now());
+  } else {
+    protection_ = TLinkProtection::NotProtected;
+    AfterUpgrade();
+  }
+  return std::nullopt;
+}
+
+std::optional<TReceived> TPripojenie::HandleMessage(std::string_view plain) {
+  const bool isClient = role.load(std::memory_order_acquire) == TRole::Klient;
+  const TStrippedText stripped = StripTypingNotices(plain);
+  if (stripped.typingSeen) typing = true;
+  const TClassifiedMessage message = ClassifyMessage(stripped.text, opponentNick.empty());
   switch (message.kind) {
     case TMessageKind::Chat:
       return TReceived{TMessageKind::Chat, message.text};
@@ -365,24 +452,107 @@ std::optional<TReceived> TPripojenie::HandleChunk(const std::string& chunk) {
   return std::nullopt;
 }
 
+void TPripojenie::StartNegotiation(Clock::time_point now) {
+  negotiation_ = std::make_unique<TLinkNegotiation>(TLinkRole::Joiner, wrappedKey, now,
+                                                    std::chrono::milliseconds(times.answerWaitMs));
+  // The announcement goes out alone: everything else is held until the
+  // negotiation has settled.
+  for (std::string& message : negotiation_->TakeOutgoing()) Enqueue(std::move(message));
+}
+
+void TPripojenie::AdvanceNegotiation(std::string& bytes, bool ended, Clock::time_point now) {
+  TLinkNegotiation& negotiation = *negotiation_;
+  negotiation.Feed(bytes, now);
+  if (ended) negotiation.EndOfStream();
+  bytes.clear();
+  // The reveal, before any record.
+  for (std::string& message : negotiation.TakeOutgoing()) Enqueue(std::move(message));
+  switch (negotiation.State()) {
+    case TNegotiationState::Waiting:
+      return;
+    case TNegotiationState::Secure:
+      BecomeSecure(negotiation.TakeSession(), now);
+      break;
+    case TNegotiationState::EnvelopeOnly:
+      bytes = negotiation.TakeEnvelopeBytes();
+      protection_ = TLinkProtection::NotProtected;
+      break;
+    case TNegotiationState::Failed:
+      negotiation_.reset();
+      tampered_ = true;
+      return;
+  }
+  negotiation_.reset();
+  AfterUpgrade();
+}
+
+void TPripojenie::BecomeSecure(std::unique_ptr<TSecureSession> session, Clock::time_point now) {
+  session_ = std::move(session);
+  secureLinkCode_ = session_->LinkCode();
+  protection_ = TLinkProtection::Secure;
+  liveness_.lastSent = now;
+  liveness_.lastReceived = now;
+  liveness_.heartbeatAfter = std::chrono::milliseconds(times.heartbeatMs);
+  liveness_.lostAfter = std::chrono::milliseconds(times.silenceMs);
+}
+
+void TPripojenie::AfterUpgrade() {
+  SendNick();
+  for (const auto& [tag, payload] : std::exchange(heldBeforeKey_, {})) SendMessage(tag, payload);
+}
+
 std::vector<TReceived> TPripojenie::Receive() {
   std::vector<TReceived> messages;
   TSocket* data = DataSocket();
   if (data == nullptr) return messages;
-  const auto now = TMessageSplitter::Clock::now();
+  const auto now = Clock::now();
+  std::string bytes;
+  bool ended = false;
   if (data->CanRead(0)) {
-    const std::string bytes = data->ReadWaiting(kReadLimit);
-    splitter_->Feed(bytes, now);
-    if (data->LastError() != 0) splitter_->EndOfStream();
+    bytes = data->ReadWaiting(kReadLimit);
+    ended = data->LastError() != 0;
   }
   std::vector<std::string> chunks = std::exchange(earlyChunks_, {});
-  for (std::string& chunk : splitter_->Take(now)) chunks.push_back(std::move(chunk));
-  for (const std::string& chunk : chunks) {
-    if (std::optional<TReceived> message = HandleChunk(chunk)) messages.push_back(std::move(*message));
+  std::vector<std::string> plain = std::exchange(earlyPlain_, {});
+  if (negotiation_) AdvanceNegotiation(bytes, ended, now);
+  if (session_) {
+    session_->Feed(bytes);
+    if (ended) session_->EndOfStream();
+    TOpenedRecords opened = session_->Take();
+    if (opened.AnyRecord()) liveness_.lastReceived = now;
+    plain.insert(plain.end(), std::make_move_iterator(opened.messages.begin()),
+                 std::make_move_iterator(opened.messages.end()));
+    // The records before it are the peer's own and count; the one that did
+    // not open and everything after it do not.
+    if (opened.error == TRecordError::Tampered || opened.error == TRecordError::Malformed) tampered_ = true;
+  } else if (!negotiation_) {
+    splitter_->Feed(bytes, now);
+    if (ended) splitter_->EndOfStream();
+    for (std::string& chunk : splitter_->Take(now)) chunks.push_back(std::move(chunk));
+  }
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const bool last = i + 1 == chunks.size() && splitter_->Pending() == 0 && plain.empty();
+    if (std::optional<TReceived> message = HandleChunk(chunks[i], last))
+      messages.push_back(std::move(*message));
     // After "/odp/" or a bad key nothing more of this stream counts.
-    if (DataSocket() == nullptr || handshakeBroken_) break;
+    if (DataSocket() == nullptr || handshakeBroken_) return messages;
+  }
+  for (const std::string& text : plain) {
+    if (std::optional<TReceived> message = HandleMessage(text)) messages.push_back(std::move(*message));
+    if (DataSocket() == nullptr) break;
   }
   return messages;
+}
+
+void TPripojenie::KeepAlive() {
+  if (!session_ || DataSocket() == nullptr || tampered_ || queueOverflow_) return;
+  const auto now = Clock::now();
+  if (liveness_.HeartbeatDue(now)) {
+    liveness_.lastSent = now;
+    Enqueue(session_->SealHeartbeat());
+  } else {
+    Flush();
+  }
 }
 
 TPollResult TPripojenie::Poll() {
@@ -391,12 +561,25 @@ TPollResult TPripojenie::Poll() {
   result.messages = Receive();
   const TSocket* data = DataSocket();
   if (data == nullptr) return result;
+  if (tampered_) {
+    // Not a byte more to a link someone has changed, not even "/odp/".
+    queue_.clear();
+    queuedBytes_ = 0;
+    frontTaken_ = 0;
+    Disconnect();
+    result.broken = true;
+    result.tampered = true;
+    return result;
+  }
+  KeepAlive();
   const auto now = Clock::now();
   const bool noKey = role.load(std::memory_order_acquire) == TRole::Klient && wrappedKey.empty() &&
                      now - connectedAt_ >= std::chrono::milliseconds(times.handshakeMs);
   const bool stalled =
       queueOverflow_ || (!queue_.empty() && now - lastTaken_ >= std::chrono::milliseconds(times.stallMs));
-  if (handshakeBroken_ || noKey || stalled || data->LastError() != 0) {
+  // An upgraded link hears from its peer at least every heartbeat time.
+  const bool silent = session_ && liveness_.Lost(now);
+  if (handshakeBroken_ || noKey || stalled || silent || data->LastError() != 0) {
     result.notUnderstood = handshakeBroken_;
     result.noAnswer = noKey && !handshakeBroken_;
     Disconnect();
@@ -411,8 +594,11 @@ int TPripojenie::DataHandle() {
 }
 
 int TPripojenie::MillisUntilDue() const {
-  if (!earlyChunks_.empty()) return 0;
-  const std::optional<TMessageSplitter::Clock::time_point> due = splitter_->DueAt();
+  if (!earlyChunks_.empty() || !earlyPlain_.empty()) return 0;
+  std::optional<TMessageSplitter::Clock::time_point> due = splitter_->DueAt();
+  if (negotiation_) {
+    if (const auto answerDue = negotiation_->Deadline()) due = due ? std::min(*due, *answerDue) : *answerDue;
+  }
   if (!due) return -1;
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(*due - TMessageSplitter::Clock::now()).count();
@@ -420,6 +606,7 @@ int TPripojenie::MillisUntilDue() const {
 }
 
 std::string TPripojenie::LinkCode() const {
+  if (protection_ == TLinkProtection::Secure) return secureLinkCode_;
   if (wrappedKey.empty() || !IsWrappedConnectionKey(wrappedKey)) return {};
   return ConnectionLinkCode(wrappedKey);
 }

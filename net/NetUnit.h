@@ -24,6 +24,17 @@
 // unacknowledged; either shows as an error of the socket and so as a broken
 // connection.
 //
+// Between two copies of Morvane the link is upgraded right after the
+// server's key (SecureLink.h): the client announces the upgrade and waits
+// briefly for the server's answer before it sends its nick; the server's
+// worker runs its half while it waits for that nick. An upgraded link
+// carries every message, the nicks included, as one sealed record, handed on
+// as soon as it is whole; it sends a heartbeat after a quiet spell and counts
+// as lost when the peer has sent no record for a longer one. A record that
+// does not open ends the link at once, with nothing of it applied. A peer
+// that speaks only the envelope never answers the announcement and sees
+// nothing else of it: the link then runs in the envelope as ever.
+//
 // Lifecycle: created (worker running, `role` set, not connected) -> connected
 // (worker ended) -> closed by Disconnect() (`role` empty). A failed attempt
 // empties `role` without connecting. The owner releases the object; the
@@ -32,6 +43,7 @@
 
 #include "net/Envelope.h"
 #include "net/MessageStream.h"
+#include "net/SecureLink.h"
 #include "net/Socket.h"
 
 #include <atomic>
@@ -73,6 +85,17 @@ struct TPollResult {
   bool notUnderstood = false;
   // ... because the server did not answer: no key within the handshake time.
   bool noAnswer = false;
+  // ... because someone changed the bytes on the way: a sealed record did
+  // not open, or the upgrade was spoken wrongly. Nothing of it was applied,
+  // and nothing more was sent.
+  bool tampered = false;
+};
+
+// What the players may trust of the link.
+enum class TLinkProtection : std::uint8_t {
+  Pending,       // no link yet, or the upgrade is still being negotiated
+  Secure,        // upgraded: sealed records under keys only the two ends hold
+  NotProtected,  // the peer speaks only the envelope (or the upgrade is off here)
 };
 
 // The times of a link. The defaults are the program's; tests shorten them.
@@ -91,6 +114,15 @@ struct TLinkTimes {
   int keepAliveCount = 3;
   // Sent bytes unacknowledged this long: the connection is given up.
   int userTimeoutMs = 30000;
+  // Client: how long it waits for the server's answer to its announcement
+  // of the upgrade before it goes on in the envelope. Well below the
+  // server's handshake time, so that a peer of the envelope alone gets the
+  // nick in time.
+  int answerWaitMs = static_cast<int>(TLinkNegotiation::kDefaultAnswerWait.count());
+  // Upgraded links: a heartbeat after this long without a record sent, and
+  // the link lost after this long without a record received.
+  int heartbeatMs = static_cast<int>(TLiveness::kHeartbeatAfter.count());
+  int silenceMs = static_cast<int>(TLiveness::kLostAfter.count());
 };
 
 class TPripojenie {
@@ -155,12 +187,21 @@ class TPripojenie {
   // connected.
   int DataHandle();
   // Milliseconds until bytes already read but held back (a message that may
-  // not be whole yet) are due to be handed on by a Poll; -1 when none are.
+  // not be whole yet) are due to be handed on by a Poll, or until the
+  // client's wait for the answer to its announcement runs out; -1 when
+  // neither is pending.
   int MillisUntilDue() const;
-  // The link code: four groups of four digits from a SHA-256 of the plain
-  // connection key. Both ends show the same code; two players who compare it
-  // know that nobody sits between them. Empty while there is no key.
+  // The link code, four groups of four digits. On an upgraded link it comes
+  // from the key agreement: the same on both ends unless someone ran an
+  // agreement of his own with each. Otherwise it comes from the connection
+  // key, which anyone who knows the network passphrase can read on the way,
+  // so it proves nothing. Empty while there is no key.
   std::string LinkCode() const;
+  TLinkProtection Protection() const { return protection_; }
+  // Sends a heartbeat on an upgraded link that has been quiet long enough,
+  // and hands queued bytes to the system; reads and hands on nothing, so a
+  // window may call it while it does not poll (a box is open).
+  void KeepAlive();
   // Waits for the worker to end. Call Terminate() first unless the worker is
   // known to be done: a worker still waiting in accept or connect is only
   // woken by it.
@@ -169,6 +210,10 @@ class TPripojenie {
   // How long a connect may take; set it before the worker starts.
   int connectTimeoutMs = kDefaultConnectTimeoutMs;
   TLinkTimes times;
+  // Whether this end offers (client) or accepts (server) the upgrade; off, it
+  // speaks only the envelope, as a peer built without it does. Set it before
+  // a client has the server's key, or before a server accepts.
+  std::atomic<bool> secureUpgrade{true};
 
   std::string wrappedKey;  // server: from the start; client: once the key arrived
   // Client: its only socket. Server: the listening socket, closed after the
@@ -205,7 +250,20 @@ class TPripojenie {
   TSocket* DataSocket();
   bool SendMessage(std::string_view tag, std::string_view payload);
   void Enqueue(std::string bytes);
-  std::optional<TReceived> HandleChunk(const std::string& chunk);
+  // `last`: nothing more of the stream has been read after this chunk.
+  std::optional<TReceived> HandleChunk(const std::string& chunk, bool last);
+  // One whole plain message (tag and payload), from the envelope or a record.
+  std::optional<TReceived> HandleMessage(std::string_view plain);
+  // The client's run of the upgrade: started once the key is good, moved on
+  // with every read and at its deadline.
+  void StartNegotiation(Clock::time_point now);
+  void AdvanceNegotiation(std::string& bytes, bool ended, Clock::time_point now);
+  // The link stands in the envelope or in records: the client's nick goes
+  // out, then what the player said meanwhile.
+  void AfterUpgrade();
+  void BecomeSecure(std::unique_ptr<TSecureSession> session, Clock::time_point now);
+  // One message as it goes on the wire: a record, or the envelope.
+  std::string Pack(std::string_view tag, std::string_view payload);
 
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{true};
@@ -215,8 +273,18 @@ class TPripojenie {
   // Written by the worker before `connected`.
   Clock::time_point connectedAt_{};
   std::vector<std::string> earlyChunks_;  // server: the nick and what came with it
-  // Client: chat and game messages (tag, payload) sent before the key came.
+  // Server on an upgraded link: the plain messages from the nick on.
+  std::vector<std::string> earlyPlain_;
+  // Client: chat and game messages (tag, payload) sent before the key came,
+  // and every message sent while the upgrade is negotiated.
   std::vector<std::pair<std::string, std::string>> heldBeforeKey_;
+  std::unique_ptr<TLinkNegotiation> negotiation_;  // client, while Waiting
+  std::unique_ptr<TSecureSession> session_;        // an upgraded link
+  TLiveness liveness_;
+  // Written by the worker before `connected` on a server.
+  TLinkProtection protection_ = TLinkProtection::Pending;
+  std::string secureLinkCode_;
+  bool tampered_ = false;
   // The outgoing queue: whole enciphered messages, the first one possibly
   // partly taken already; each goes to the system in send calls of its own.
   std::deque<std::string> queue_;

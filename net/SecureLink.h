@@ -324,13 +324,16 @@ struct TLiveness {
 
   Clock::time_point lastSent;      // our last record of any type
   Clock::time_point lastReceived;  // the peer's last record that opened
+  // The two spans; tests shorten them.
+  std::chrono::milliseconds heartbeatAfter = kHeartbeatAfter;
+  std::chrono::milliseconds lostAfter = kLostAfter;
 
   // We have been silent long enough: seal a heartbeat now.
-  bool HeartbeatDue(Clock::time_point now) const { return now - lastSent >= kHeartbeatAfter; }
+  bool HeartbeatDue(Clock::time_point now) const { return now - lastSent >= heartbeatAfter; }
   // The peer has been silent too long: the link is lost.
-  bool Lost(Clock::time_point now) const { return now - lastReceived >= kLostAfter; }
+  bool Lost(Clock::time_point now) const { return now - lastReceived >= lostAfter; }
   // The next moment either of the two may change.
   Clock::time_point NextCheck() const {
-    return std::min(lastSent + kHeartbeatAfter, lastReceived + kLostAfter);
+    return std::min(lastSent + heartbeatAfter, lastReceived + lostAfter);
   }
 };

@@ -5,11 +5,13 @@
 #include "net/Envelope.h"
 #include "net/NetUnit.h"
 #include "net/Socket.h"
+#include "tests/Relay.h"
 #include "tests/TestPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -73,6 +75,7 @@ struct Side {
   int broken = 0;
   int notUnderstood = 0;
   int noAnswer = 0;
+  int tampered = 0;
 
   void Poll() {
     if (!link) return;
@@ -82,6 +85,7 @@ struct Side {
     broken += r.broken ? 1 : 0;
     notUnderstood += r.notUnderstood ? 1 : 0;
     noAnswer += r.noAnswer ? 1 : 0;
+    tampered += r.tampered ? 1 : 0;
   }
   std::vector<std::string> Take() { return std::exchange(texts, {}); }
 };
@@ -221,8 +225,11 @@ TEST_F(Pair, BothEndsShowTheSameLinkCode) {
   for (std::size_t i = 0; i < code.size(); ++i)
     EXPECT_TRUE(i % 5 == 4 ? code[i] == ' ' : std::isdigit(static_cast<unsigned char>(code[i]))) << code;
   EXPECT_EQ(client.link->LinkCode(), code);
-  // Another connection has another key and (almost surely) another code.
-  EXPECT_NE(ConnectionLinkCode(WrapConnectionKey(MakeConnectionKey())), code);
+  // The code comes from the key agreement, not from the connection key that
+  // anyone with the network passphrase reads on the way.
+  EXPECT_EQ(server.link->Protection(), TLinkProtection::Secure);
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::Secure);
+  EXPECT_NE(ConnectionLinkCode(server.link->wrappedKey), code);
 }
 
 TEST_F(Pair, MessageWithoutPaddingIsDueWithinTheReadWindow) {
@@ -345,20 +352,38 @@ class BareServer : public ::testing::Test {
     ASSERT_TRUE(listener.Accept(peer, 10000));
     ASSERT_TRUE(WaitUntil([&] { return client.link->connected.load(std::memory_order_acquire); }));
   }
-  // Sends the key and reads the client's nick.
+  // Sends the key and reads the client's nick, ignoring its announcement
+  // of the upgrade as a server of the envelope alone does.
   void Handshake() {
     ASSERT_TRUE(peer.Send(key, 1000));
-    std::string nick;
+    std::vector<std::string> plain;
     ASSERT_TRUE(PollUntil({&client}, [&] {
-      if (peer.CanRead(0)) nick += peer.ReadWaiting(1 << 16);
-      return nick.size() >= 12;
+      plain = ReadPlain(plain);
+      return !plain.empty();
     }));
-    EXPECT_EQ(DecodeMessage(key, nick), "/nck/Bob");
+    EXPECT_EQ(plain, std::vector<std::string>{"/nck/Bob"});
+  }
+  // What the peer has read so far added to `plain`, without the messages of
+  // the upgrade (their tag is unknown to the envelope).
+  std::vector<std::string> ReadPlain(std::vector<std::string> plain) {
+    if (peer.CanRead(0)) splitter.Feed(peer.ReadWaiting(1 << 20), Clock::now());
+    for (const std::string& chunk : splitter.Take(Clock::now() + 1s)) {
+      std::string text = DecodeMessage(key, chunk);
+      if (text.rfind(kSecureTag, 0) != 0) plain.push_back(std::move(text));
+    }
+    return plain;
   }
 
-  virtual TLinkTimes Times() const { return {}; }
+  // The client's wait for an answer to its announcement, shortened: this
+  // server never answers.
+  virtual TLinkTimes Times() const {
+    TLinkTimes times;
+    times.answerWaitMs = 100;
+    return times;
+  }
 
   const std::string key = WrapConnectionKey(MakeConnectionKey());
+  TMessageSplitter splitter{key};
   TSocket listener, peer;
   std::uint16_t port = 0;
   Side client;
@@ -627,7 +652,7 @@ TEST(Handshake, ConnectorsWithoutANickAreDroppedAndTheRealClientGetsIn) {
 class SilentServer : public BareServer {
  protected:
   TLinkTimes Times() const override {
-    TLinkTimes times;
+    TLinkTimes times = BareServer::Times();
     times.handshakeMs = 300;
     return times;
   }
@@ -654,13 +679,9 @@ TEST_F(BareServer, MessagesSentBeforeTheKeyGoOutRightAfterTheNick) {
   EXPECT_FALSE(peer.CanRead(0)) << "nothing can be enciphered before the key";
 
   ASSERT_TRUE(peer.Send(key, 1000));
-  std::string bytes;
-  TMessageSplitter splitter(key);
   std::vector<std::string> plain;
   ASSERT_TRUE(PollUntil({&client}, [&] {
-    if (peer.CanRead(0)) splitter.Feed(peer.ReadWaiting(1 << 16), Clock::now());
-    for (const std::string& chunk : splitter.Take(Clock::now() + 1s))
-      plain.push_back(DecodeMessage(key, chunk));
+    plain = ReadPlain(plain);
     return plain.size() >= 3;
   }));
   EXPECT_EQ(plain, (std::vector<std::string>{"/nck/Bob", "/cht/early bird", "/hra/9000"}));
@@ -673,7 +694,7 @@ TEST_F(BareServer, MessagesSentBeforeTheKeyGoOutRightAfterTheNick) {
 class StalledPeer : public BareServer {
  protected:
   TLinkTimes Times() const override {
-    TLinkTimes times;
+    TLinkTimes times = BareServer::Times();
     times.stallMs = 500;
     return times;
   }
@@ -721,7 +742,6 @@ TEST_F(StalledPeer, QueueDrainsOnceThePeerReadsAgain) {
   ASSERT_TRUE(FillBuffers());
   ASSERT_TRUE(client.link->SendChat("the last one"));
   // The peer reads everything, well within the stall time of each step.
-  TMessageSplitter splitter(key);
   std::string last;
   ASSERT_TRUE(PollUntil({&client}, [&] {
     while (peer.CanRead(0)) splitter.Feed(peer.ReadWaiting(1 << 20), Clock::now());
@@ -858,4 +878,220 @@ TEST(DroppedLink, IsSeenAsBrokenOnBothSides) {
     EXPECT_EQ(server.notUnderstood + client.notUnderstood + server.noAnswer + client.noAnswer, 0);
     EXPECT_TRUE(server.messages.size() <= 1 && client.messages.size() <= 1) << "nothing but the nicks came";
   }
+}
+
+// ---- The upgrade with a peer of the envelope alone ----
+
+TEST_F(BareServer, ClientAnnouncesAloneAndGoesOnInTheEnvelopeWhenNoAnswerComes) {
+  client.link->times.answerWaitMs = 400;
+  ASSERT_TRUE(peer.Send(key, 1000));
+  // The announcement comes alone: one whole envelope message that a server
+  // of the envelope alone ignores, and nothing after it for the wait.
+  std::string announcement;
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    if (peer.CanRead(0)) announcement += peer.ReadWaiting(1 << 16);
+    return announcement.size() >= 96;
+  }));
+  ASSERT_EQ(announcement.size(), 96u);
+  EXPECT_EQ(DecodeMessage(key, announcement).substr(0, 7), "/zab/A1");
+  EXPECT_EQ(InterpretChunk(announcement, key, false, true).message.kind, TMessageKind::Ignored);
+  ASSERT_TRUE(client.link->SendChat("said during the wait"));
+  PollFor({&client}, 150ms);
+  EXPECT_FALSE(peer.CanRead(0)) << "nothing may follow the announcement during the wait";
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::Pending);
+
+  // The wait runs out: the nick, then what was said meanwhile, as ever.
+  std::vector<std::string> plain;
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    plain = ReadPlain(plain);
+    return plain.size() >= 2;
+  }));
+  EXPECT_EQ(plain, (std::vector<std::string>{"/nck/Bob", "/cht/said during the wait"}));
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::NotProtected);
+  EXPECT_EQ(client.link->LinkCode(), ConnectionLinkCode(key));
+
+  ASSERT_TRUE(peer.Send(EncodeMessage(key, kNickTag, "Alice"), 1000));
+  ASSERT_TRUE(peer.Send(EncodeMessage(key, kGameTag, "5755tah1e4tah0e2-e4"), 1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return client.texts.size() >= 2; }));
+  EXPECT_EQ(client.Take(), (std::vector<std::string>{"/nck/Alice", "/hra/5755tah1e4tah0e2-e4"}));
+  ASSERT_TRUE(client.link->SendGame("0005"));
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    plain = ReadPlain(plain);
+    return plain.size() >= 3;
+  }));
+  EXPECT_EQ(plain.back(), "/hra/0005");
+  EXPECT_EQ(client.broken, 0);
+}
+
+TEST(Upgrade, OneSideWithoutItPlaysInTheEnvelopeInBothRoles) {
+  for (const bool serverWithout : {true, false}) {
+    SCOPED_TRACE(serverWithout ? "server without the upgrade" : "client without the upgrade");
+    std::uint16_t port = 0;
+    Side server, client;
+    TLinkTimes times;
+    times.answerWaitMs = 100;
+    server.link = StartServer("Alice", port, times);
+    ASSERT_TRUE(server.link);
+    if (serverWithout) server.link->secureUpgrade = false;
+    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(port), kLocal);
+    client.link->times = times;
+    if (!serverWithout) client.link->secureUpgrade = false;
+    client.link->Start();
+    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+    }));
+    for (Side* side : {&server, &client}) {
+      EXPECT_EQ(side->link->Protection(), TLinkProtection::NotProtected);
+      EXPECT_EQ(side->link->LinkCode(), ConnectionLinkCode(server.link->wrappedKey));
+    }
+    EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
+    EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
+    ASSERT_TRUE(client.link->SendChat("hello"));
+    ASSERT_TRUE(server.link->SendGame("0005"));
+    ASSERT_TRUE(
+        PollUntil({&server, &client}, [&] { return !server.texts.empty() && !client.texts.empty(); }));
+    EXPECT_EQ(server.Take(), std::vector<std::string>{"hello"});
+    EXPECT_EQ(client.Take(), std::vector<std::string>{"/hra/0005"});
+  }
+}
+
+// ---- Someone on the path ----
+
+namespace {
+
+// A server and a client of ours, the client joining through a relay with
+// `filter`. Heartbeats and silence are shortened so that liveness shows
+// within a test.
+class Relayed : public ::testing::Test {
+ protected:
+  void Join(relay::TRelay::Filter filter) {
+    times.answerWaitMs = 300;
+    times.heartbeatMs = 100;
+    times.silenceMs = 600;
+    server.link = StartServer("Alice", serverPort, times);
+    ASSERT_TRUE(server.link);
+    path = std::make_unique<relay::TRelay>(serverPort, std::move(filter));
+    ASSERT_TRUE(path->Start());
+    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
+    client.link->times = times;
+    client.link->Start();
+    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+    }));
+    server.Take();
+    client.Take();
+    server.messages.clear();
+    client.messages.clear();
+  }
+  // Everything both sides sent, as one capture.
+  std::string Capture() const {
+    return path->Captured(relay::TDir::ToServer) + path->Captured(relay::TDir::ToClient);
+  }
+
+  TLinkTimes times;
+  std::uint16_t serverPort = 0;
+  Side server, client;
+  std::unique_ptr<relay::TRelay> path;
+};
+
+}  // namespace
+
+TEST_F(Relayed, PassingBytesThroughTheCodesAgreeAndNothingIsReadable) {
+  Join(relay::TRelay::PassThrough);
+  EXPECT_EQ(server.link->Protection(), TLinkProtection::Secure);
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::Secure);
+  EXPECT_EQ(server.link->LinkCode(), client.link->LinkCode());
+  ASSERT_TRUE(client.link->SendChat("meet at noon"));
+  ASSERT_TRUE(server.link->SendGame("5755tah1e4tah0e2-e4"));
+  ASSERT_TRUE(PollUntil({&server, &client}, [&] { return !server.texts.empty() && !client.texts.empty(); }));
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"meet at noon"});
+  EXPECT_EQ(client.Take(), std::vector<std::string>{"/hra/5755tah1e4tah0e2-e4"});
+
+  // Neither in the bytes nor to someone who knows the network passphrase:
+  // what the envelope carries is the upgrade and nothing else.
+  const std::string capture = Capture();
+  for (const char* text : {"meet at noon", "Alice", "Bob", "e2-e4", "/cht/", "/nck/", "/hra/"})
+    EXPECT_EQ(capture.find(text), std::string::npos) << text;
+  for (const relay::TDir dir : {relay::TDir::ToServer, relay::TDir::ToClient}) {
+    const std::string sent = path->Captured(dir);
+    const std::size_t envelope = dir == relay::TDir::ToServer ? 2 * 96 : kWrappedKeyLength + 96;
+    TMessageSplitter splitter(dir == relay::TDir::ToServer ? server.link->wrappedKey : std::string());
+    splitter.Feed(sent.substr(0, envelope), Clock::now());
+    splitter.EndOfStream();
+    for (const std::string& chunk : splitter.Take(Clock::now())) {
+      if (chunk.size() == kWrappedKeyLength) continue;  // the key itself
+      EXPECT_EQ(DecodeMessage(server.link->wrappedKey, chunk).substr(0, 5), kSecureTag);
+    }
+  }
+}
+
+TEST_F(Relayed, AManInTheMiddleGetsTwoDifferentCodes) {
+  auto mallory = std::make_shared<relay::TManInTheMiddle>();
+  Join(relay::Shared(mallory));
+  // Both sides upgraded, each with him; he reads everything, but the
+  // codes the players compare differ.
+  EXPECT_EQ(server.link->Protection(), TLinkProtection::Secure);
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::Secure);
+  ASSERT_EQ(mallory->Codes().size(), 2u);
+  EXPECT_NE(server.link->LinkCode(), client.link->LinkCode());
+  for (const std::string& code : mallory->Codes())
+    EXPECT_TRUE(code == server.link->LinkCode() || code == client.link->LinkCode()) << code;
+  ASSERT_TRUE(client.link->SendChat("meet at noon"));
+  ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
+  EXPECT_EQ(mallory->Read().back(), "/cht/meet at noon");
+}
+
+TEST_F(Relayed, AChangedRecordEndsTheLinkAndNothingOfItIsApplied) {
+  for (const bool towardsClient : {true, false}) {
+    SCOPED_TRACE(towardsClient ? "a record to the client" : "a record to the server");
+    auto flipper =
+        std::make_shared<relay::TBitFlipper>(towardsClient ? relay::TDir::ToClient : relay::TDir::ToServer);
+    Join(relay::Shared(flipper));
+    Side& sender = towardsClient ? server : client;
+    Side& receiver = towardsClient ? client : server;
+    flipper->armed = true;
+    // "Draw refused", which a flipped bit once turned into a draw.
+    ASSERT_TRUE(sender.link->SendGame("0006"));
+    ASSERT_TRUE(PollUntil({&receiver}, [&] { return receiver.broken > 0; }));
+    EXPECT_TRUE(flipper->flipped.load());
+    EXPECT_EQ(receiver.tampered, 1);
+    EXPECT_TRUE(receiver.messages.empty()) << "nothing of the changed record";
+    EXPECT_EQ(receiver.link->RoleText(), "");
+    // The receiver sent nothing more, not even "/odp/": the sender sees a
+    // broken link.
+    ASSERT_TRUE(PollUntil({&sender}, [&] { return sender.broken > 0; }));
+    EXPECT_TRUE(sender.messages.empty());
+    EXPECT_EQ(sender.tampered, 0);
+    path.reset();
+    server = {};
+    client = {};
+  }
+}
+
+TEST_F(Relayed, DroppingTheAnnouncementLeavesBothSidesNotProtected) {
+  auto dropper = std::make_shared<relay::TAnnouncementDropper>();
+  Join(relay::Shared(dropper));
+  EXPECT_EQ(dropper->dropped.load(), 96u);
+  EXPECT_EQ(server.link->Protection(), TLinkProtection::NotProtected);
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::NotProtected);
+  ASSERT_TRUE(client.link->SendChat("still talking"));
+  ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"still talking"});
+}
+
+TEST_F(Relayed, HeartbeatsKeepAQuietLinkAndSilenceEndsIt) {
+  auto cut = std::make_shared<std::atomic<bool>>(false);
+  Join([cut](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
+    if (!cut->load()) relay.Send(dir, bytes);
+  });
+  // Quiet for several silence times: the heartbeats carry it.
+  PollFor({&server, &client}, 1500ms);
+  EXPECT_EQ(server.broken + client.broken, 0);
+  // Nothing gets through any more, but neither side's socket fails.
+  *cut = true;
+  const auto start = Clock::now();
+  ASSERT_TRUE(PollUntil({&server, &client}, [&] { return server.broken > 0 && client.broken > 0; }));
+  // Counted from the last record that came, a heartbeat time at most before the cut.
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(times.silenceMs - times.heartbeatMs) - 50ms);
+  EXPECT_EQ(server.messages.size() + client.messages.size(), 0u);
 }
