@@ -66,6 +66,7 @@ std::string TForm1::ConnectionText(std::string_view key) const { return Text(key
 
 void TForm1::SetConnection(std::unique_ptr<TPripojenie> made) {
   StopWatching();
+  if (made) made->secureUpgrade = offerSecureLink;
   // The old object stops and waits for its worker as it goes.
   connection = std::move(made);
 }
@@ -195,6 +196,9 @@ void TForm1::StopWatching() {
 // ---- The dispatcher ----
 
 void TForm1::Timer1Timer() {
+  // Heartbeats go out even while nothing is handed on (a box is open), so
+  // that the peer does not count the link as lost meanwhile.
+  if (connection) connection->KeepAlive();
   if (dispatching_ || OpenMessageBoxes() > 0) return;  // runs after the handler that opened the box
   if (!connection || !Timer1->isActive()) return;
   if (BoardBusy()) {
@@ -219,7 +223,8 @@ void TForm1::Timer1Timer() {
     // A disconnect ends the connection; what came with it is no more.
     if (message.kind == TMessageKind::Disconnect || !Timer1->isActive()) break;
   }
-  if (result.broken && Timer1->isActive()) ConnectionBroken(result.notUnderstood, result.noAnswer);
+  if (result.broken && Timer1->isActive())
+    ConnectionBroken(result.notUnderstood, result.noAnswer, result.tampered);
   // Bytes held back (a message that may not be whole yet) are looked at
   // again as soon as they are due, not a tick later.
   if (connection && Timer1->isActive()) {
@@ -238,9 +243,14 @@ void TForm1::Dispatch(const TReceived& message) {
       SetPlainText(Label_nick_protihrac, message.text);
       if (match) match->SetOpponentNick(message.text);
       OfferInterruptedGame(message.text);
-      // The handshake is done: both ends show the same code from the key.
-      if (const std::string code = connection->LinkCode(); !code.empty())
-        AddChatLine(TextWithValue(Text("FMAIN_CHAT_LINK_CODE"), code), {}, false);
+      // The handshake is done: the code, and whether the link is secured,
+      // for the players to compare.
+      if (const std::string code = connection->LinkCode(); !code.empty()) {
+        const bool secure = connection->Protection() == TLinkProtection::Secure;
+        AddChatLine(
+            TextWithValue(Text(secure ? "FMAIN_CHAT_LINK_SECURE" : "FMAIN_CHAT_LINK_NOT_PROTECTED"), code),
+            {}, false);
+      }
       break;
     case TMessageKind::Chat:
       AddChatLine(message.text, connection->opponentNick);
@@ -294,16 +304,20 @@ void TForm1::OpponentDisconnected() {
   EnterNotConnectedState();
 }
 
-void TForm1::ConnectionBroken(bool notUnderstood, bool noAnswer) {
+void TForm1::ConnectionBroken(bool notUnderstood, bool noAnswer, bool tampered) {
   SaveInterruptedGame();
   Stop(false);
   Timer1->stop();
   StopWatching();
-  LogEvent("link", notUnderstood ? "not understood" : noAnswer ? "no answer" : "broken");
+  LogEvent("link", tampered        ? "tampered"
+                   : notUnderstood ? "not understood"
+                   : noAnswer      ? "no answer"
+                                   : "broken");
   ShowBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
-          Text(notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD"
-               : noAnswer    ? "FMAIN_MSG_SERVER_NO_ANSWER"
-                             : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
+          Text(tampered        ? "FMAIN_MSG_TAMPERED"
+               : notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD"
+               : noAnswer      ? "FMAIN_MSG_SERVER_NO_ANSWER"
+                               : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
           TMsgIcon::Error);
   EnterNotConnectedState();
 }

@@ -138,6 +138,10 @@ class TForm1 : public QWidget,
   // The current connection: made by a connection dialog, kept after a
   // disconnect until the next one replaces it or the program ends.
   std::unique_ptr<TPripojenie> connection;
+  // Whether the connections this window makes offer (as client) and accept
+  // (as server) the secured link; off, the window speaks only the envelope,
+  // as a program built without it does.
+  bool offerSecureLink = true;
   // True while the chat area is to be open. Whoever changes it starts Timer2.
   bool chatArea = false;
   // The connection texts remembered between runs, and the window position
@@ -420,7 +424,7 @@ class TForm1 : public QWidget,
   void ShowTypingNotice();
   void SetTypingCaption();
   void OpponentDisconnected();
-  void ConnectionBroken(bool notUnderstood, bool noAnswer = false);
+  void ConnectionBroken(bool notUnderstood, bool noAnswer = false, bool tampered = false);
   // Watches the current connection's socket so that a message is taken as
   // soon as it arrives, and schedules a poll for held-back bytes.
   void WatchConnection();

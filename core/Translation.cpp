@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 151> kKeys{{
+constexpr std::array<TTranslationKey, 154> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -175,10 +175,13 @@ constexpr std::array<TTranslationKey, 151> kKeys{{
     {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", S},
     {"FMAIN_CHAT_INTERRUPTED_OFFER", S},
     {"FMAIN_MSG_SERVER_NO_ANSWER", S},
+    {"FMAIN_CHAT_LINK_SECURE", S},
+    {"FMAIN_CHAT_LINK_NOT_PROTECTED", S},
+    {"FMAIN_MSG_TAMPERED", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
@@ -205,6 +208,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kBuiltIn
      "open it."},
     {"FMAIN_MSG_SERVER_NO_ANSWER",
      "The server did not answer. The connection was closed; check the address and port and try again."},
+    {"FMAIN_CHAT_LINK_SECURE",
+     "Link code %s: secure. If your opponent sees the same code and the word secure, nobody can read or "
+     "change your game on the way."},
+    {"FMAIN_CHAT_LINK_NOT_PROTECTED",
+     "Link code %s: not protected: the other program cannot secure the link."},
+    {"FMAIN_MSG_TAMPERED",
+     "The connection was tampered with: a message from your opponent was changed on the way. The connection "
+     "has been closed, and nothing of that message was used."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -68,8 +68,8 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
   EXPECT_EQ(b.Label_nick_protihrac->text(), "Alica");
   EXPECT_TRUE(WaitFor([&] { return a.height() == TForm1::kDesignedHeight; })) << "the chat area opens";
 
-  // The chat log: the connection line, the opponent's nick, the link code,
-  // the same code on both sides.
+  // The chat log: the connection line, the opponent's nick, the link code
+  // with the word that the link is secure, the same on both sides.
   const std::vector<std::string> aLines = ChatLines(a), bLines = ChatLines(b);
   ASSERT_EQ(aLines.size(), 3u);
   ASSERT_EQ(bLines.size(), 3u);
@@ -78,7 +78,7 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
   EXPECT_EQ(Untimed(aLines[1]), ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_NICK"), "Boris"));
   const std::string code = a.connection->LinkCode();
   ASSERT_EQ(code.size(), 19u);
-  EXPECT_EQ(Untimed(aLines[2]), ": " + TextWithValue(Lookup("FMAIN_CHAT_LINK_CODE"), code));
+  EXPECT_EQ(Untimed(aLines[2]), ": " + TextWithValue(Lookup("FMAIN_CHAT_LINK_SECURE"), code));
   EXPECT_EQ(Untimed(bLines[2]), Untimed(aLines[2]));
   EXPECT_EQ(aLines[0].substr(0, 1), "[");
   EXPECT_EQ(aLines[0][3], ':');

@@ -163,10 +163,12 @@ class TwoWindows : public ::testing::Test {
         ASSERT_LT(attempt, 20) << "no server could be created";
         port = FreePort();
       }
+      // The client joins the server, or whatever sits on the path to it.
+      const std::uint16_t joined = joinVia ? joinVia(port) : port;
       WhenModal([&] {
         Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
         Retype(client.Form3->Edit_ip, "127.0.0.1");
-        Retype(client.Form3->Edit_port, QString::number(port));
+        Retype(client.Form3->Edit_port, QString::number(joined));
         QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
       });
       Click(client.Image_pripojit);
@@ -273,6 +275,9 @@ class TwoWindows : public ::testing::Test {
   std::function<void()> whileBoxOpen;
   // The answer to a Yes/No box; unset: No.
   std::function<TMsgResult(const TBox&)> answer;
+  // Given the port the server listens on, the port the client joins
+  // instead (a relay on the path); unset: the server's.
+  std::function<std::uint16_t(std::uint16_t)> joinVia;
 
  private:
   TWorkingFolder folder_;

@@ -269,6 +269,22 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FMAIN_MSG_SERVER_NO_ANSWER",
        "The server did not answer. The connection was closed; check the address and port and try again.",
        "Server neodpovedal. Spojenie bolo ukončené; skontrolujte adresu a port a skúste to znova."},
+      // Added after the designed keys: the link code with what it proves,
+      // on a secured link and on a link to a program that cannot secure it,
+      // and a link that someone changed on the way.
+      {"FMAIN_CHAT_LINK_SECURE",
+       "Link code %s: secure. If your opponent sees the same code and the word secure, nobody can read or "
+       "change your game on the way.",
+       "Kód spojenia %s: zabezpečené. Ak protihráč vidí rovnaký kód a slovo zabezpečené, nikto cestou "
+       "nemôže čítať ani meniť vašu hru."},
+      {"FMAIN_CHAT_LINK_NOT_PROTECTED",
+       "Link code %s: not protected: the other program cannot secure the link.",
+       "Kód spojenia %s: nechránené: druhý program nevie spojenie zabezpečiť."},
+      {"FMAIN_MSG_TAMPERED",
+       "The connection was tampered with: a message from your opponent was changed on the way. The "
+       "connection has been closed, and nothing of that message was used.",
+       "Do spojenia niekto zasiahol: správa od protihráča bola cestou zmenená. Spojenie sa ukončilo a z "
+       "tejto správy sa nič nepoužilo."},
   };
   return table;
 }
@@ -428,6 +444,9 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
       "FMAIN_MSG_SERVER_NO_ANSWER",
+      "FMAIN_CHAT_LINK_SECURE",
+      "FMAIN_CHAT_LINK_NOT_PROTECTED",
+      "FMAIN_MSG_TAMPERED",
   };
   return keys;
 }
@@ -458,6 +477,8 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_CHAT_LINK_SECURE",
+      "FMAIN_CHAT_LINK_NOT_PROTECTED",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
