@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ inline bool ConnectDirectly(TForm1& server, TForm1& client) {
   std::uint16_t port = 0;
   std::unique_ptr<TPripojenie> listening = test_ports::ListeningServer("Alica", port, "0.0.0.0");
   if (!listening) return false;
+  // BENCH_ENVELOPE=1 measures the link that is not secured, for comparison.
+  server.offerSecureLink = client.offerSecureLink = std::getenv("BENCH_ENVELOPE") == nullptr;
   server.SetConnection(std::move(listening));
   client.SetConnection(
       std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));

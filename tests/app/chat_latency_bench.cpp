@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,6 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,13 +57,16 @@ int main(int argc, char** argv) {
   std::vector<double> latencies;
   for (int i = 0; i < 200; ++i) {
     // Lengths 1..6 over and over: with the 5-byte tag every third one has no
-    // padding, the case that has to wait for the read window.
+    // padding, the case that has to wait for the read window on a link that
+    // is not secured.
     const std::string text = "m" + std::to_string(i) + std::string(i % 6, 'x');
     QElapsedTimer clock;
     clock.start();
     if (!a.connection->SendChat(text)) return 1;
     const QString expected = QString::fromStdString("<Alica>: " + text);
-    if (!WaitFor([&] { return b.Memo_kom->toPlainText().endsWith(expected); })) return 1;
+    // Waited for in an event loop that sleeps only while nothing happens, as
+    // the program's own does (a wait in fixed steps would measure the steps).
+    if (!latency_bench::RunUntil([&] { return b.Memo_kom->toPlainText().endsWith(expected); })) return 1;
     latencies.push_back(clock.nsecsElapsed() / 1e6);
     QTest::qWait(5);
   }

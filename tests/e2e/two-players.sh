@@ -150,7 +150,8 @@ type_text "$port"
 key Return
 for log in "$alice_log" "$boris_log"; do
   wait_log "$log" "state not-connected -> idle"
-  wait_log "$log" "chat .*Link code [0-9]{4} [0-9]{4} [0-9]{4} [0-9]{4}"
+  # Two copies of Morvane secure their link.
+  wait_log "$log" "chat .*Link code [0-9]{4} [0-9]{4} [0-9]{4} [0-9]{4}: secure\."
 done
 wait_log "$alice_log" "chat .*: Your opponent is Boris\."
 wait_log "$boris_log" "chat .*: Your opponent is Alica\."
