@@ -305,15 +305,13 @@ std::string_view TPripojenie::RoleText() const {
 bool TPripojenie::SendMessage(std::string_view tag, std::string_view payload) {
   TSocket* data = DataSocket();
   if (data == nullptr) return false;
-  if (wrappedKey.empty()) {
-    // A client before the key: what the player said goes out with it.
-    if (tag != kChatTag && tag != kGameTag) return false;
-    heldBeforeKey_.emplace_back(tag, payload);
-    return true;
-  }
-  if (negotiation_) {
-    // Nothing may follow the announcement while the client waits for the
-    // answer: a server of the envelope alone has to read it on its own.
+  // A client before the key: what the player said goes out with it. While
+  // it waits for the answer to its announcement, everything waits: a server
+  // of the envelope alone has to read the announcement on its own.
+  const bool beforeKey = wrappedKey.empty();
+  if (beforeKey || negotiation_) {
+    if (beforeKey && tag != kChatTag && tag != kGameTag) return false;
+    if (heldBeforeKey_.size() >= kMaxHeldMessages) return false;
     heldBeforeKey_.emplace_back(tag, payload);
     return true;
   }

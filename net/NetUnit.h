@@ -137,6 +137,9 @@ class TPripojenie {
   static constexpr std::size_t kMaxWaitingConnectors = 8;
   // The system's send buffer of a link: ample for chat and moves.
   static constexpr int kSystemSendBuffer = 64 * 1024;
+  // Messages a client holds before the key and during the upgrade; more
+  // are refused (a player does not type that many in the time).
+  static constexpr std::size_t kMaxHeldMessages = 256;
 
   // `role` is "Server" or "Klient" (anything else: an object that does
   // nothing). A server listens on every local address and makes the

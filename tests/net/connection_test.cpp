@@ -1095,3 +1095,14 @@ TEST_F(Relayed, HeartbeatsKeepAQuietLinkAndSilenceEndsIt) {
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(times.silenceMs - times.heartbeatMs) - 50ms);
   EXPECT_EQ(server.messages.size() + client.messages.size(), 0u);
 }
+
+TEST_F(BareServer, WhatAClientHoldsIsBounded) {
+  // Before the key, and again while it waits for an answer to its
+  // announcement.
+  for (std::size_t i = 0; i < TPripojenie::kMaxHeldMessages; ++i) ASSERT_TRUE(client.link->SendChat("x"));
+  EXPECT_FALSE(client.link->SendChat("one too many"));
+  client.link->times.answerWaitMs = 2000;
+  ASSERT_TRUE(peer.Send(key, 1000));
+  ASSERT_TRUE(PollUntil({&client}, [&] { return !client.link->wrappedKey.empty(); }));
+  EXPECT_FALSE(client.link->SendChat("still too many"));
+}
