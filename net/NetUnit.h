@@ -162,8 +162,10 @@ class TPripojenie {
   void SendNick();
   // These return true when the message was taken: handed to the system or
   // queued behind what it has not taken yet. A client holds chat and game
-  // messages sent before the server's key has come, and sends them right
-  // after its nick; a typing notice is not held.
+  // messages sent before the server's key has come (a typing notice is not
+  // held), and every message sent while it waits for the answer to its
+  // announcement, and sends them right after its nick; at most
+  // kMaxHeldMessages of them.
   bool SendChat(std::string_view text);
   bool SendTyping();
   bool SendGame(std::string_view payload);
