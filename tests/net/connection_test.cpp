@@ -960,14 +960,11 @@ TEST(Upgrade, OneSideWithoutItPlaysInTheEnvelopeInBothRoles) {
 namespace {
 
 // A server and a client of ours, the client joining through a relay with
-// `filter`. Heartbeats and silence are shortened so that liveness shows
-// within a test.
+// `filter`, with `times`.
 class Relayed : public ::testing::Test {
  protected:
   void Join(relay::TRelay::Filter filter) {
     times.answerWaitMs = 300;
-    times.heartbeatMs = 100;
-    times.silenceMs = 600;
     server.link = StartServer("Alice", serverPort, times);
     ASSERT_TRUE(server.link);
     path = std::make_unique<relay::TRelay>(serverPort, std::move(filter));
@@ -1080,12 +1077,15 @@ TEST_F(Relayed, DroppingTheAnnouncementLeavesBothSidesNotProtected) {
 }
 
 TEST_F(Relayed, HeartbeatsKeepAQuietLinkAndSilenceEndsIt) {
+  // Shortened, so that liveness shows within a test.
+  times.heartbeatMs = 200;
+  times.silenceMs = 1000;
   auto cut = std::make_shared<std::atomic<bool>>(false);
   Join([cut](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
     if (!cut->load()) relay.Send(dir, bytes);
   });
   // Quiet for several silence times: the heartbeats carry it.
-  PollFor({&server, &client}, 1500ms);
+  PollFor({&server, &client}, 2500ms);
   EXPECT_EQ(server.broken + client.broken, 0);
   // Nothing gets through any more, but neither side's socket fails.
   *cut = true;
