@@ -1106,3 +1106,26 @@ TEST_F(BareServer, WhatAClientHoldsIsBounded) {
   ASSERT_TRUE(PollUntil({&client}, [&] { return !client.link->wrappedKey.empty(); }));
   EXPECT_FALSE(client.link->SendChat("still too many"));
 }
+
+TEST_F(Relayed, AnAnswerThatComesTooLateLeavesBothInTheEnvelope) {
+  // The server's answer is held on the path for longer than the client's
+  // wait: the client goes on with its nick, the server takes that as a
+  // client of the envelope alone, and the late answer is ignored.
+  auto keyPassed = std::make_shared<std::size_t>(0);
+  Join([keyPassed](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
+    if (dir == relay::TDir::ToClient && *keyPassed >= kWrappedKeyLength &&
+        *keyPassed < kWrappedKeyLength + 96)
+      std::this_thread::sleep_for(600ms);
+    if (dir == relay::TDir::ToClient) *keyPassed += bytes.size();
+    relay.Send(dir, bytes);
+  });
+  EXPECT_EQ(server.link->Protection(), TLinkProtection::NotProtected);
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::NotProtected);
+  EXPECT_EQ(server.link->LinkCode(), client.link->LinkCode());
+  ASSERT_TRUE(server.link->SendChat("late but fine"));
+  ASSERT_TRUE(client.link->SendGame("0005"));
+  ASSERT_TRUE(PollUntil({&server, &client}, [&] { return !server.texts.empty() && !client.texts.empty(); }));
+  EXPECT_EQ(client.Take(), std::vector<std::string>{"late but fine"});
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"/hra/0005"});
+  EXPECT_EQ(server.broken + client.broken, 0);
+}
