@@ -4,11 +4,14 @@
 // messages, the opponent's disconnect, a broken link), and the connection
 // dialogs' host.
 //
-// No handler runs inside another: a message box keeps the timers running,
-// but a poll that comes due while any box is open waits, and runs once the
-// handler that opened the box has returned (the next tick after it); it then
-// sees the world as it is, with the connection possibly gone.
+// No handler runs inside another: boxes and dialogs open without an event
+// loop of their own and answer later. While one of this window's boxes or
+// dialogs is open (or the board is busy) the dispatcher waits: the socket is
+// not watched, so waiting bytes do not wake the loop, and the messages of a
+// read beyond the one that opened a box wait their turn. When the last box
+// closes, the dispatcher runs again and sees the world as it is then.
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTextEdit>
@@ -83,10 +86,37 @@ void TForm1::ConnectionMade(std::string_view chatKey) {
   EnterIdleState();
 }
 
-TMsgResult TForm1::ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon,
-                           TMsgButtons buttons) {
+void TForm1::ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) {
+  OpenBox(parent, title, text, icon);
+}
+
+void TForm1::OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
+                     TMsgButtons buttons, std::function<void(TMsgResult)> answered) {
   LogEvent("box", std::string(title) + ": " + std::string(text));
-  return ShowMessageBox(parent, FromUtf8(title), FromUtf8(text), icon, buttons);
+  HoldDispatcher();
+  OpenMessageBox(TMessageBox{over != nullptr ? over : this, FromUtf8(title), FromUtf8(text), icon, buttons},
+                 [this, answered = std::move(answered)](TMsgResult result) {
+                   if (answered) answered(result);
+                   ReleaseDispatcher();
+                 });
+}
+
+void TForm1::OpenDialog(QDialog* dialog) {
+  if (dialog->isVisible()) return;
+  HoldDispatcher();
+  connect(dialog, &QDialog::finished, this, &TForm1::ReleaseDispatcher, Qt::SingleShotConnection);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->open();
+}
+
+void TForm1::HoldDispatcher() {
+  ++openBoxes_;
+  KeepNotifier();
+}
+
+void TForm1::ReleaseDispatcher() {
+  if (openBoxes_ > 0) --openBoxes_;
+  if (openBoxes_ == 0) ResumeDispatcher();
 }
 
 void TForm1::LogEvent(std::string_view category, std::string_view detail) {
@@ -123,6 +153,9 @@ void TForm1::EnterIdleState() {
 
 void TForm1::EnterNotConnectedState() {
   StopWatching();
+  pendingMessages_.clear();
+  pendingAt_ = 0;
+  pendingEnd_ = 0;
   if (Form6 != nullptr && Form6->isVisible()) Form6->reject();
   // A game in progress is abandoned: the match stops its clocks, clears the
   // start flags and the board with its history.
@@ -146,6 +179,25 @@ void TForm1::EnterNotConnectedState() {
 
 void TForm1::Image_odpojitClick() {
   if (Image_odpojit->isHidden()) return;
+  ConfirmLeavingGame([this] {
+    if (!Image_odpojit->isHidden()) Disconnect();
+  });
+}
+
+void TForm1::ConfirmLeavingGame(std::function<void()> leave) {
+  if (!match || match->State() != TMatchState::Running) {
+    leave();
+    return;
+  }
+  OpenBox(this, "Morvane", Text("FMAIN_MSG_LEAVE_GAME"), TMsgIcon::Information, TMsgButtons::YesNo,
+          [leave = std::move(leave)](TMsgResult result) {
+            if (result == TMsgResult::Yes) leave();
+          });
+}
+
+void TForm1::Disconnect() {
+  // The leaving side keeps the interrupted game as the other side does.
+  SaveInterruptedGame();
   if (connection) connection->Disconnect();
   LogEvent("send", "disconnect");
   EnterNotConnectedState();
@@ -161,12 +213,22 @@ void TForm1::WatchConnection() {
   // Timer1 stays as the designed beat (and the broken-link test).
   readNotifier_ = new QSocketNotifier(handle, QSocketNotifier::Read, this);
   connect(readNotifier_, &QSocketNotifier::activated, this, &TForm1::Timer1Timer);
+  KeepNotifier();
+}
+
+bool TForm1::DispatchWaits() const { return openBoxes_ > 0 || BoardBusy(); }
+
+void TForm1::KeepNotifier() {
+  // A level-triggered notifier left on while the dispatcher must wait would
+  // fire on every pass of the event loop.
+  if (readNotifier_ != nullptr) readNotifier_->setEnabled(!DispatchWaits());
 }
 
 void TForm1::ResumeDispatcher() {
-  if (readNotifier_ != nullptr) readNotifier_->setEnabled(true);
-  // From the event loop: the board's animator is still finishing its step.
-  QTimer::singleShot(0, this, &TForm1::Timer1Timer);
+  KeepNotifier();
+  // From the event loop: the board's animator is still finishing its step,
+  // and a box's answer is still being handled.
+  if (!DispatchWaits()) QTimer::singleShot(0, this, &TForm1::Timer1Timer);
 }
 
 void TForm1::StopWatching() {
@@ -179,38 +241,54 @@ void TForm1::StopWatching() {
 // ---- The dispatcher ----
 
 void TForm1::Timer1Timer() {
-  if (dispatching_ || OpenMessageBoxes() > 0) return;  // runs after the handler that opened the box
+  ++dispatcherWakes;
   if (!connection || !Timer1->isActive()) return;
-  if (BoardBusy()) {
-    // A move is animated or paused after: what arrives waits in the socket
-    // until the board is idle (the socket is not watched meanwhile, so that
-    // waiting bytes do not wake the loop again and again).
-    if (readNotifier_ != nullptr) readNotifier_->setEnabled(false);
+  if (DispatchWaits()) {
+    KeepNotifier();
     return;
   }
-  if (readNotifier_ != nullptr) readNotifier_->setEnabled(true);
-  dispatching_ = true;
-  const TPollResult result = connection->Poll();
-  if (connection->DataHandle() < 0) StopWatching();
-  SendHeldGameMessages();
-  if (connection->TakeTypingNotice()) {
-    LogEvent("recv", "typing");
-    ShowTypingNotice();
+  KeepNotifier();
+  if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ == 0) {
+    pendingMessages_.clear();
+    pendingAt_ = 0;
+    TPollResult result = connection->Poll();
+    if (connection->DataHandle() < 0) StopWatching();
+    SendHeldGameMessages();
+    if (connection->TakeTypingNotice()) {
+      LogEvent("recv", "typing");
+      ShowTypingNotice();
+    }
+    pendingMessages_ = std::move(result.messages);
+    if (result.broken) pendingEnd_ = result.notUnderstood ? 2 : 1;
   }
-  for (const TReceived& message : result.messages) {
+  BeginChatBatch();
+  // A message that opens a box leaves the rest of the read waiting for its
+  // answer.
+  while (pendingAt_ < pendingMessages_.size() && openBoxes_ == 0 && Timer1->isActive()) {
+    const TReceived message = std::move(pendingMessages_[pendingAt_++]);
     LogEvent("recv", KindName(message.kind));
     Dispatch(message);
     // A disconnect ends the connection; what came with it is no more.
-    if (message.kind == TMessageKind::Disconnect || !Timer1->isActive()) break;
+    if (message.kind == TMessageKind::Disconnect) break;
   }
-  if (result.broken && Timer1->isActive()) ConnectionBroken(result.notUnderstood);
+  if (!Timer1->isActive()) {
+    pendingMessages_.clear();
+    pendingAt_ = 0;
+    pendingEnd_ = 0;
+  }
+  if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ != 0 && openBoxes_ == 0) {
+    const bool notUnderstood = pendingEnd_ == 2;
+    pendingEnd_ = 0;
+    ConnectionBroken(notUnderstood);
+  }
+  EndChatBatch();
   // Bytes held back (a message that may not be whole yet) are looked at
   // again as soon as they are due, not a tick later.
   if (connection && Timer1->isActive()) {
     const int due = connection->MillisUntilDue();
     if (due >= 0) duePoll_->start(due);
   }
-  dispatching_ = false;
+  KeepNotifier();
 }
 
 void TForm1::Dispatch(const TReceived& message) {
@@ -226,7 +304,8 @@ void TForm1::Dispatch(const TReceived& message) {
         AddChatLine(TextWithValue(Text("FMAIN_CHAT_LINK_CODE"), code), {}, false);
       break;
     case TMessageKind::Chat:
-      AddChatLine(message.text, connection->opponentNick);
+      // Held to what a sender's message line allows.
+      AddChatLine(Utf8Prefix(message.text, kMessageLength), connection->opponentNick);
       Label_pise->hide();
       break;
     case TMessageKind::Game:
@@ -268,13 +347,13 @@ void TForm1::OpponentDisconnected() {
   SaveInterruptedGame();
   const std::string nick = connection ? connection->opponentNick : std::string();
   Stop(false);  // a running clock stops with the game, before the box
-  // The state changes before the box: the timers run on while it is open,
-  // and nothing must poll a connection that is gone.
+  // The state changes before the box: nothing must poll a connection that
+  // is gone.
   Timer1->stop();
   StopWatching();
-  ShowBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
-          TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
   EnterNotConnectedState();
+  OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
+          TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
 void TForm1::ConnectionBroken(bool notUnderstood) {
@@ -283,8 +362,8 @@ void TForm1::ConnectionBroken(bool notUnderstood) {
   Timer1->stop();
   StopWatching();
   LogEvent("link", notUnderstood ? "not understood" : "broken");
-  ShowBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
+  EnterNotConnectedState();
+  OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
           Text(notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD" : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
           TMsgIcon::Error);
-  EnterNotConnectedState();
 }

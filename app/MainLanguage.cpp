@@ -81,7 +81,15 @@ bool TForm1::LoadLanguage(const std::string& code) {
     return true;
   }
   const TLanguageFallback fallback = LanguageFallback(code, fallbackFlag, startupFlag);
-  ShowMessageBox(this, FromUtf8(kFallbackTitle), FromUtf8(fallback.message), TMsgIcon::Error);
+  // Over the settings dialog when the change came from there.
+  QWidget* over = Form4 != nullptr && Form4->isVisible() ? static_cast<QWidget*>(Form4) : this;
+  const TMessageBox box{over, FromUtf8(kFallbackTitle), FromUtf8(fallback.message), TMsgIcon::Error};
+  // At start-up the window is not up yet, and may not come up at all: the
+  // program's main function shows the message once start-up is over.
+  if (startupFlag)
+    KeepStartupMessage(box);
+  else
+    OpenMessageBox(box);
   switch (fallback.action) {
     case TLanguageFallback::TAction::LoadOther:
       fallbackFlag = true;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -123,6 +124,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Label_cas_lim_nick_protihrac = PlaceFormLabel(this, "", 560, 139, 98, 16, centre, true);
   Label_casovy_limit_protihrac = PlaceFormLabel(this, "", 562, 155, 96, 26, centre, false, 19, true);
   Label_tah = PlaceFormLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
+  // The check notice: no box, so that it never sits on the player's clock.
+  Label_sach = PlaceFormLabel(this, "", 318, 513, 200, 20, left, false, 16, true);
+  {
+    QPalette palette = Label_sach->palette();
+    palette.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    Label_sach->setPalette(palette);
+  }
 
   CheckBox_farba_kamenov = Place<QCheckBox>(this, 10, 522, 149, 17);
   CheckBox_farba_kamenov->setText(QString::fromUtf8("Biele kamene budem mať ja"));
@@ -257,6 +265,7 @@ bool TForm1::ReadSettings() {
   if (!loaded) return false;  // no translation at all: the window is closing
 
   boardView = std::make_unique<TBoardView>(Image1, [this](std::string_view key) { return Text(key); });
+  boardView->checkNoticeShown = [this](std::string_view text) { ShowCheckNotice(text); };
   board = new TSachovnica(boardView.get());
   CreateMatch();
   match->SetClocks(this);
@@ -348,23 +357,37 @@ void TForm1::Image2MouseLeave() {
 }
 
 void TForm1::Image_vytvoritClick() {
-  if (!Image_vytvorit->isHidden()) Form2->exec();
+  if (!Image_vytvorit->isHidden()) OpenDialog(Form2);
 }
 
 void TForm1::Image_pripojitClick() {
-  if (!Image_pripojit->isHidden()) Form3->exec();
+  if (!Image_pripojit->isHidden()) OpenDialog(Form3);
 }
 
 void TForm1::Image_nastaveniaClick() {
-  if (!Image_nastavenia->isHidden()) Form4->exec();
+  if (!Image_nastavenia->isHidden()) OpenDialog(Form4);
 }
 
 void TForm1::Image_o_hreClick() {
-  if (!Image_o_hre->isHidden()) Form5->exec();
+  if (!Image_o_hre->isHidden()) OpenDialog(Form5);
 }
 
 void TForm1::Image_koniecClick() {
   if (!Image_koniec->isHidden()) close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (leaving_ || !match || match->State() != TMatchState::Running) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // A running game: asked first, and kept in a file as the other side keeps it.
+  event->ignore();
+  ConfirmLeavingGame([this] {
+    SaveInterruptedGame();
+    leaving_ = true;
+    close();
+  });
 }
 
 void TForm1::Image_vytvoritMouseEnter() { ShowButtonPicture(Image_vytvorit, 2); }

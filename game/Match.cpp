@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -24,22 +25,6 @@ std::string SquareName(TSquare square) {
 }
 
 TSquare ToSquare(TSuradnice s) { return TSquare{s.column, s.row}; }
-
-// Keeps the board from showing the check notice while a received move is
-// applied: the notice comes once the move has been handled and drawn.
-class TNoticeHeld {
- public:
-  explicit TNoticeHeld(TSachovnica& board) : board_(board), saved_(board.checkNotice) {
-    board_.checkNotice = false;
-  }
-  ~TNoticeHeld() { board_.checkNotice = saved_; }
-  TNoticeHeld(const TNoticeHeld&) = delete;
-  TNoticeHeld& operator=(const TNoticeHeld&) = delete;
-
- private:
-  TSachovnica& board_;
-  bool saved_;
-};
 
 }  // namespace
 
@@ -132,7 +117,7 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   gameNumber_ = 0;
   anyGameStarted_ = false;
   ownOffersOpen_ = 0;
-  offerBoxOpen_ = false;
+  DropDrawQuestion();
   casOwed_ = false;
   showing_ = false;
   queue_.clear();
@@ -148,6 +133,7 @@ void TMatch::Disconnected() {
   connected_ = false;
   board_.localStarted = board_.opponentStarted = false;
   ownOffersOpen_ = 0;
+  DropDrawQuestion();
   casOwed_ = false;
   showing_ = false;
   queue_.clear();
@@ -162,15 +148,15 @@ void TMatch::Disconnected() {
 void TMatch::HraClick() {
   if (!connected_ || showing_) return;
   switch (State()) {
-    case TMatchState::Running: {
-      const uint32_t serial = gameSerial_;
-      if (!host_.Ask("FMAIN_MSG_RESIGN")) return;
-      // The box is modal: the game may have ended while it was open.
-      if (!connected_ || !Running() || gameSerial_ != serial) return;
-      host_.Send(TMsgResign{});
-      EndGame(TEnd::Resigned, true);
+    case TMatchState::Running:
+      host_.Ask("FMAIN_MSG_RESIGN", [this](bool yes) {
+        // Nothing reaches the match while the question is open, and no new
+        // game can start, but a clock may have ended this one.
+        if (!yes || !connected_ || !Running()) return;
+        host_.Send(TMsgResign{});
+        EndGame(TEnd::Resigned, true);
+      });
       return;
-    }
     case TMatchState::Waiting:
       host_.Send(TMsgCancelStart{});
       board_.localStarted = false;
@@ -227,8 +213,8 @@ void TMatch::SendStartRequest() {
 void TMatch::StartSequence() {
   anyGameStarted_ = true;
   startedByRequests_ = true;
-  ++gameSerial_;
   ownOffersOpen_ = 0;
+  DropDrawQuestion();
   casOwed_ = false;
   crossing_ = {};
   Chat("FMAIN_CHAT_GAME_STARTED");
@@ -413,8 +399,8 @@ void TMatch::CancelArrived() {
     board_.opponentStarted = false;
     gameNumber_ = std::max(0, gameNumber_ - 1);
     anyGameStarted_ = anyGameStarted_ && gameNumber_ > 0;
-    ++gameSerial_;
     ownOffersOpen_ = 0;
+    DropDrawQuestion();
     casOwed_ = false;
     StopClocks(true);
     board_.ClearPosition(true);
@@ -470,17 +456,13 @@ void TMatch::OpponentMoveShown() {
     std::string text;
     std::string longText;
     if (const auto* move = std::get_if<TMsgMove>(&shown)) {
-      TNoticeHeld held(board_);
       outcome = board_.ApplyOpponentMove(move->from.column, move->from.row, move->to.column, move->to.row);
       text = move->san;
       longText = move->longText;
       if (outcome == TOutcome::Refused) text = SquareName(move->from) + "-" + SquareName(move->to);
     } else if (const auto* castling = std::get_if<TMsgCastling>(&shown)) {
-      {
-        TNoticeHeld held(board_);
-        outcome =
-            board_.Castle(false, castling->side == 1 ? TMoveResult::CastleShort : TMoveResult::CastleLong);
-      }
+      outcome =
+          board_.Castle(false, castling->side == 1 ? TMoveResult::CastleShort : TMoveResult::CastleLong);
       // The castling message carries no check mark: the receiver adds it.
       text = std::string(castling->side == 1 ? "O-O" : "O-O-O") + (board_.InCheck() ? "+" : "");
       longText = text;
@@ -515,11 +497,7 @@ void TMatch::PassArrived() {
   board_.ownTurn = true;
   ClockOpponentMove();
   board_.ClearMoveSets();
-  TOutcome outcome;
-  {
-    TNoticeHeld held(board_);
-    outcome = board_.Evaluate();
-  }
+  const TOutcome outcome = board_.Evaluate();
   host_.Redraw();
   AfterOpponentTurn(outcome);
 }
@@ -529,9 +507,9 @@ void TMatch::AfterOpponentTurn(TOutcome outcome) {
     ReportOutcome(outcome);
     return;
   }
+  // A check has been reported by the board itself (its notice does not
+  // stop the game).
   ShowView();
-  // The check notice comes last, once the move is on the board and listed.
-  if (board_.checkNotice && board_.InCheck()) host_.ShowMessage("FCHESS_MSG_CHESS");
 }
 
 // The ends that the receiver of a move finds on its board, with their codes.
@@ -565,20 +543,26 @@ void TMatch::ReportOutcome(TOutcome outcome) {
 }
 
 void TMatch::DrawOfferArrived() {
-  if (!Running() || offerBoxOpen_) return;
-  const uint32_t serial = gameSerial_;
-  offerBoxOpen_ = true;
-  const bool yes = host_.Ask("FMAIN_MSG_DRAW_OFFER");
-  offerBoxOpen_ = false;
-  // An answer given after the game has ended (meanwhile, by a clock or a
-  // message) is not sent.
-  if (!connected_ || !Running() || gameSerial_ != serial) return;
-  if (yes) {
-    host_.Send(TMsgDrawAccepted{});
-    EndGame(TEnd::DrawAgreed, true);
-  } else {
-    host_.Send(TMsgDrawRefused{});
-  }
+  if (!Running() || drawQuestion_) return;
+  drawQuestion_ = true;
+  // Asked beside the game: the player's clock may be running.
+  host_.AskAside("FMAIN_MSG_DRAW_OFFER", [this](bool yes) {
+    // Taken back when its game ended or the link went.
+    if (!drawQuestion_) return;
+    drawQuestion_ = false;
+    if (!connected_ || !Running()) return;
+    if (yes) {
+      host_.Send(TMsgDrawAccepted{});
+      EndGame(TEnd::DrawAgreed, true);
+    } else {
+      host_.Send(TMsgDrawRefused{});
+    }
+  });
+}
+
+void TMatch::DropDrawQuestion() {
+  if (!std::exchange(drawQuestion_, false)) return;
+  host_.DropQuestion();
 }
 
 void TMatch::EndMessageArrived(const TGameMessage& message) {
@@ -652,8 +636,8 @@ void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
   board_.localStarted = board_.opponentStarted = false;
   const bool offerOpen = ownOffersOpen_ > 0;
   ownOffersOpen_ = 0;
+  DropDrawQuestion();
   casOwed_ = false;
-  ++gameSerial_;
 
   if (!resultEntered) {
     // The "#" goes onto the mating move before the result is entered: when
@@ -723,8 +707,8 @@ void TMatch::LoadApplied(TLoadResult result) {
   StopClocks(true);
   crossing_ = {};
   ownOffersOpen_ = 0;
+  DropDrawQuestion();
   casOwed_ = false;
-  ++gameSerial_;
   const bool running = result == TLoadResult::Running;
   board_.localStarted = board_.opponentStarted = running;
   startedByRequests_ = false;

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,13 +79,19 @@ class TMatchHost {
   // A chat line without a speaker: the text of `key`, its first "%s"
   // replaced by `arg`. The window plays the chat sound as for any line.
   virtual void AddChatLine(std::string_view key, std::string_view arg) = 0;
-  // A modal box titled "Morvane" with the information icon and OK, showing
-  // the text of `key`; nothing when that text is empty.
+  // A box titled "Morvane" with the information icon and OK, showing the
+  // text of `key`; nothing when that text is empty. Returns at once.
   virtual void ShowMessage(std::string_view key) = 0;
-  // A modal box titled "Morvane" with the information icon and Yes and No,
-  // showing the text of `key`; true for Yes. The match re-checks the
-  // situation after it returns (a clock may have ended the game meanwhile).
-  virtual bool Ask(std::string_view key) = 0;
+  // A question titled "Morvane" with the information icon and Yes and No,
+  // showing the text of `key`, over the window: nothing else reaches the
+  // match while it is open, but a clock may still end the game. Returns at
+  // once; `answered` runs with true for Yes once it is closed.
+  virtual void Ask(std::string_view key, std::function<void(bool yes)> answered) = 0;
+  // The same question shown beside the game: the board and the clocks go on
+  // and received messages keep coming. DropQuestion takes it back unanswered
+  // (`answered` never runs then).
+  virtual void AskAside(std::string_view key, std::function<void(bool yes)> answered) = 0;
+  virtual void DropQuestion() = 0;
   // Shows and hides the buttons and labels as `view` says.
   virtual void ShowState(const TMatchView& view) = 0;
   // Redraws the board (DrawBoard).
@@ -250,6 +257,7 @@ class TMatch {
   // The flags and the view after a saved game was applied.
   void LoadApplied(TLoadResult result);
   void ShowView() { host_.ShowState(View()); }
+  void DropDrawQuestion();
   void DrainQueue();
   // Whether a message, arriving before the opponent has answered our load,
   // was sent before the opponent had it.
@@ -276,13 +284,11 @@ class TMatch {
   int32_t gameNumber_ = 0;
   std::string gameDate_;
   std::string timeControl_ = "-";
-  // Counts every game set up, so that an answer given in a box can tell
-  // whether its game is still the one running.
-  uint32_t gameSerial_ = 0;
-
   // Own draw offers not yet answered in the running game.
   int32_t ownOffersOpen_ = 0;
-  bool offerBoxOpen_ = false;
+  // The opponent's draw offer is being asked about (AskAside); the question
+  // goes when its game does.
+  bool drawQuestion_ = false;
   // After an own move, until the pause is over: "cas" is owed in mode 2.
   bool casOwed_ = false;
 

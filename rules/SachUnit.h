@@ -174,8 +174,10 @@ class TSachovnicaHost {
   virtual void PaintCaptured(TSachovnica& board) = 0;
   // The translated text of a key in the current language ("" when none).
   virtual std::string Text(std::string_view key) const = 0;
-  // A modal message box with one OK button; returns after it is closed.
-  virtual void ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) = 0;
+  // The own king is in check (and not mated) after Evaluate, with the check
+  // notice on: `text` is the notice in the current language. The host shows
+  // it as it sees fit; the rules open nothing themselves.
+  virtual void CheckNotice(std::string_view text) = 0;
 };
 
 class TSachovnica {

@@ -15,12 +15,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -145,8 +148,75 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
   EXPECT_TRUE(a.Label_pise->isHidden());
 }
 
+// A received chat is one entry of the log whatever it holds: its line
+// breaks become continuation lines of that entry (indented, never a new
+// time stamp or speaker), and a text with right-to-left characters or
+// direction controls stays in a directional isolate.
+TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  ConnectPair(a, b, FreePort());
+  const QTextDocument& log = *a.Memo_kom->document();
+  const QString fsi(QChar(0x2068));
+  const QString pdi(QChar(0x2069));
+  const QString separator(QChar::LineSeparator);
+  const struct {
+    const char* sent;
+    QString shown;  // the entry after its time stamp
+  } cases[] = {
+      {"hi\n[12:00:00]: x", " <Boris>: hi" + separator + "[12:00:00]: x"},
+      {"a\r\n<Alica>: I resign\rb", " <Boris>: a" + separator + "<Alica>: I resign" + separator + "b"},
+      {"\xE2\x80\xAE"
+       "evil",
+       " <Boris>: " + fsi + QString(QChar(0x202E)) + "evil" + pdi},
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1", " <Boris>: " + fsi + QString::fromUtf8("שלום 1") + pdi},
+      {"plain", " <Boris>: plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    const int blocks = log.blockCount();
+    ASSERT_TRUE(b.connection->SendChat(c.sent));
+    ASSERT_TRUE(WaitFor([&] { return log.blockCount() > blocks; }));
+    QTest::qWait(20);
+    EXPECT_EQ(log.blockCount(), blocks + 1) << "one entry";
+    const QTextBlock entry = log.lastBlock();
+    EXPECT_TRUE(entry.text().startsWith('[')) << entry.text().toStdString();
+    EXPECT_EQ(entry.text().mid(10), c.shown);
+    // The continuation lines of the entry sit to the right of its first line.
+    EXPECT_LT(entry.blockFormat().textIndent(), 0);
+  }
+}
+
+// A flood of long chats: each entry is held to 600 characters, the log to
+// its last 2,000 entries, and the chats of one read sound once.
+TEST_F(Connect, FloodOfLongChatsStaysBounded) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  ConnectPair(a, b, FreePort());
+  const QTextDocument& log = *a.Memo_kom->document();
+  const std::string filler(1000, 'x');
+  int sent = 0;
+  a.sounds->requested.clear();
+  for (int round = 0; round < 21; ++round) {
+    // Sent without a's loop running, so that many arrive in one read.
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(b.connection->SendChat(std::to_string(sent++) + filler));
+    const std::string last = std::to_string(sent - 1);
+    ASSERT_TRUE(WaitFor([&] {
+      return log.lastBlock().text().contains(QString::fromStdString(" <Boris>: " + last));
+    })) << sent;
+  }
+  EXPECT_EQ(log.blockCount(), TForm1::kChatLogLines);
+  const QString entry = log.lastBlock().text();
+  EXPECT_EQ(entry.size() - entry.indexOf(": ") - 2, TForm1::kMessageLength)
+      << "cut to what a sender may type";
+  EXPECT_TRUE(
+      log.firstBlock().text().contains(QString::fromStdString(" <Boris>: " + std::to_string(sent - 2000))));
+  EXPECT_LT(a.sounds->requested.size(), static_cast<std::size_t>(sent / 5)) << "one sound per read";
+}
+
 TEST_F(Connect, EitherSideDisconnects) {
   for (const bool serverLeaves : {true, false}) {
+    BoxesShown(0);  // the last round's box has been answered
     boxes.clear();
     TForm1& a = NewWindow("A");
     TForm1& b = NewWindow("B");
@@ -156,7 +226,7 @@ TEST_F(Connect, EitherSideDisconnects) {
     Click(leaving.Image_odpojit);
     EXPECT_TRUE(NotConnected(leaving));
     ASSERT_TRUE(WaitFor([&] { return NotConnected(staying); })) << serverLeaves;
-    ASSERT_EQ(boxes.size(), 1u) << "only the side that stays is told";
+    ASSERT_EQ(BoxesShown(1).size(), 1u) << "only the side that stays is told";
     EXPECT_EQ(boxes[0].window, &staying);
     EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_WARINING"));
     EXPECT_EQ(boxes[0].text,
@@ -179,7 +249,7 @@ TEST_F(Connect, BrokenLinkIsReported) {
   // The line goes dead under the client: no "/odp/" reaches the server.
   ::shutdown(b.connection->DataHandle(), SHUT_RDWR);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(BoxesShown(2).size(), 2u);
   for (const TBox& box : boxes) {
     EXPECT_EQ(box.title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
     EXPECT_EQ(box.text, Lookup("FMAIN_MSG_CONNECTION_BROKE_DOWN"));
@@ -209,42 +279,53 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
   });
   Click(a.Image_vytvorit);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(BoxesShown(2).size(), 2u);
   for (const TBox& box : boxes) EXPECT_EQ(box.text, Lookup("FMAIN_MSG_NOT_UNDERSTOOD"));
 }
 
-TEST_F(Connect, DisconnectArrivingWhileABoxIsOpenWaitsForIt) {
+// While a box of A is open, what arrives for A waits in the socket: chats
+// and the opponent's leaving are handled once the box is closed, and the
+// dispatcher is not woken by the waiting bytes meanwhile (only by its own
+// 100 ms beat). A box of another window holds nothing of A.
+TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
   TForm1& a = NewWindow("A");
   TForm1& b = NewWindow("B");
   TForm1& c = NewWindow("C");
   ConnectPair(a, b, FreePort());
-  // While a box of the third program is open (it cannot join: nobody
-  // listens), the opponent leaves. A's timers keep running, but its poll
-  // waits until the box is closed.
-  bool sawWhileOpen = false;
+  const std::size_t before = ChatLines(a).size();
+
+  bool othersBoxHeldA = true;
   whileBoxOpen = [&] {
-    Click(b.Image_odpojit);
-    QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec();
-    sawWhileOpen = !Connected(a) || boxes.size() != 1;
+    ASSERT_TRUE(b.connection->SendChat("while C asks"));
+    othersBoxHeldA = !WaitFor([&] { return LastChat(a) == " <Boris>: while C asks"; }, 2000ms);
   };
-  WhenModal([&] {
-    Retype(c.Form3->Edit_nick, "Cyril");
-    Retype(c.Form3->Edit_ip, "127.0.0.1");
-    Retype(c.Form3->Edit_port, QString::number(FreePort()));
-    Click(c.Form3->Button_pripojit);
-    ASSERT_TRUE(WaitFor([&] { return boxes.size() >= 1; }));
-    QTest::keyClick(c.Form3, Qt::Key_Escape);
-  });
-  Click(c.Image_pripojit);
-  EXPECT_FALSE(sawWhileOpen) << "A's dispatcher ran inside another handler's box";
+  c.OpenBox(&c, "Morvane", "C asks", TMsgIcon::Information);
+  ASSERT_TRUE(WaitFor([&] { return boxes.size() == 1; }));
+  EXPECT_FALSE(othersBoxHeldA);
+
+  bool sawWhileOpen = false;
+  int wakes = 0;
+  qint64 waited = 0;
+  whileBoxOpen = [&] {
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(b.connection->SendChat("chat " + std::to_string(i)));
+    Click(b.Image_odpojit);
+    const int wakesBefore = a.dispatcherWakes;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(500);
+    waited = clock.elapsed();
+    wakes = a.dispatcherWakes - wakesBefore;
+    sawWhileOpen = !Connected(a) || ChatLines(a).size() != before + 1 || boxes.size() != 2;
+  };
+  a.OpenBox(&a, "Morvane", "A asks", TMsgIcon::Information);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a); }));
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].window, c.Form3);
-  EXPECT_EQ(boxes[0].text, Lookup("FJOIN_MSG_NO_CONNECTION"));
-  EXPECT_EQ(boxes[1].window, &a);
-  EXPECT_EQ(boxes[1].text, TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), "Boris"));
+  EXPECT_FALSE(sawWhileOpen) << "A dispatched while its box was open";
+  // Timer1's ticks only, not one wake for each pass of the loop.
+  EXPECT_LE(wakes, waited / 100 + 3);
+  EXPECT_EQ(ChatLines(a).size(), before + 1 + 300) << "every chat came once the box was closed";
+  ASSERT_EQ(BoxesShown(3).size(), 3u);
+  EXPECT_EQ(boxes[2].window, &a);
+  EXPECT_EQ(boxes[2].text, TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), "Boris"));
 }
 
 TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
@@ -304,9 +385,9 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
       }
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    Click(c.join ? w.Image_pripojit : w.Image_vytvorit);
+    ClickThroughDialog(c.join ? w.Image_pripojit : w.Image_vytvorit);
     if (*c.message != '\0') {
-      ASSERT_EQ(boxes.size(), 1u) << row;
+      ASSERT_EQ(BoxesShown(1).size(), 1u) << row;
       EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_WARINING")) << row;
       EXPECT_EQ(boxes[0].text, Lookup(c.message)) << row;
       EXPECT_EQ(boxes[0].icon, TMsgIcon::Warning) << row;
@@ -339,7 +420,7 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
     EXPECT_EQ(w.Form3->height(), TForm3::kShrunkHeight);
     QTest::keyClick(w.Form3->Edit_nick, Qt::Key_Escape);
   });
-  Click(w.Image_pripojit);
+  ClickThroughDialog(w.Image_pripojit);
 }
 
 TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
@@ -354,7 +435,7 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
     EXPECT_FALSE(w.Form2->Label_hlaska->visibleRegion().isEmpty());
     QTest::keyClick(w.Form2->Button_zrusit, Qt::Key_Escape);
   });
-  Click(w.Image_vytvorit);
+  ClickThroughDialog(w.Image_vytvorit);
   EXPECT_EQ(w.CurrentConnection(), nullptr);
   TSocket probe;
   probe.Create();
@@ -374,7 +455,7 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
     QTest::keyClick(w.Form3->Edit_ip, Qt::Key_Return);  // does nothing while pending
     QTest::keyClick(w.Form3->Edit_ip, Qt::Key_Escape);
   });
-  Click(w.Image_pripojit);
+  ClickThroughDialog(w.Image_pripojit);
   // The connect got through to the backlog (a listening socket completes it
   // before any accept); closing the dialog closed it again.
   EXPECT_EQ(w.CurrentConnection(), nullptr);
@@ -404,7 +485,7 @@ TEST_F(Connect, CreateDialogListsThisComputersAddresses) {
     EXPECT_EQ(w.Form2->windowTitle().toStdString(), Lookup("FCREATE_CAP_FORM"));
     QTest::keyClick(w.Form2, Qt::Key_Escape);
   });
-  Click(w.Image_vytvorit);
+  ClickThroughDialog(w.Image_vytvorit);
 }
 
 }  // namespace

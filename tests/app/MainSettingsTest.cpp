@@ -58,7 +58,7 @@ class MainSettings : public ::testing::Test {
   }
 
   // Opens the dialog with a click on the menu's settings button and runs
-  // `steps` while it is open (it is modal), then closes it.
+  // `steps` while it is open (window-modal), then closes it.
   void WithDialog(const std::function<void()>& steps) {
     bool ran = false;
     QTimer::singleShot(0, dialog, [&] {
@@ -68,7 +68,7 @@ class MainSettings : public ::testing::Test {
       dialog->close();
     });
     QTest::mouseClick(window->Image_nastavenia, Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }));
     EXPECT_FALSE(dialog->isVisible());
   }
 

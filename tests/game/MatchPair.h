@@ -30,15 +30,21 @@ class TPlayer : public TMatchHost {
     boxes.emplace_back(key);
     events.push_back("box " + std::string(key));
   }
-  bool Ask(std::string_view key) override {
+  // Questions are answered at once, after `duringAsk` has run while the
+  // question counted as open.
+  void Ask(std::string_view key, std::function<void(bool)> answered) override {
     asked.emplace_back(key);
     if (duringAsk) {
       auto hook = std::move(duringAsk);
       duringAsk = nullptr;
       hook();
     }
-    return answer;
+    answered(answer);
   }
+  void AskAside(std::string_view key, std::function<void(bool)> answered) override {
+    Ask(key, std::move(answered));
+  }
+  void DropQuestion() override { events.push_back("question dropped"); }
   void ShowState(const TMatchView& shown) override {
     view = shown;
     if (onView) onView();

@@ -251,15 +251,17 @@ TEST_F(MatchTest, CastlingThatMatesReadsOOHashOnBothSides) {
   }
 }
 
-TEST_F(MatchTest, ReceivedCastlingThatChecksIsEnteredWithItsMarkAndNoticeComesLast) {
+TEST_F(MatchTest, ReceivedCastlingThatChecksIsEnteredWithItsMark) {
   pair.StartGame();
   SetPosition(pair, "5k2/8/8/8/8/8/8/4K2R");
   ASSERT_EQ(pair.Move(server, "e1g1"), TMoveResult::CastleShort);
   EXPECT_EQ(client.board.moveTexts[0][kWhite], "O-O+");
   EXPECT_EQ(server.board.moveTexts[0][kWhite], "O-O+");
-  // Animation, the board, the list, then the notice: never in the middle.
-  const std::vector<std::string> tail(client.events.end() - 4, client.events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"animate 5878 1", "redraw", "list", "box FCHESS_MSG_CHESS"}));
+  // Animation, the board, the list; the check notice is the board's own
+  // (reported to its host), never a box of the match.
+  const std::vector<std::string> tail(client.events.end() - 3, client.events.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"animate 5878 1", "redraw", "list"}));
+  EXPECT_TRUE(client.boxes.empty());
   EXPECT_TRUE(client.match.CanMoveNow());
 }
 

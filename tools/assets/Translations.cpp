@@ -264,6 +264,9 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "and open it.",
        "Vaša posledná partia s týmto hráčom bola prerušená a je uložená v súbore %s. Ak v nej chcete "
        "pokračovať, kliknite na Načítať hru a otvorte ju."},
+      {"FMAIN_MSG_LEAVE_GAME",
+       "A game is running. Do you really want to leave it? It will be saved as an interrupted game.",
+       "Práve prebieha partia. Naozaj ju chcete opustiť? Uloží sa ako prerušená partia."},
   };
   return table;
 }
@@ -422,6 +425,7 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_MSG_LEAVE_GAME",
   };
   return keys;
 }
