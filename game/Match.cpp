@@ -637,6 +637,14 @@ void TMatch::CrossedEnd(bool resignation) {
   if (addOwn == 0 && addOpponent == 0) return;
   board_.ownScore += addOwn;
   board_.opponentScore += addOpponent;
+  // The game's result entry says what the score counts (the move list, the
+  // PGN export): a draw.
+  for (std::vector<TRiadokTahov>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
+    if (list->empty()) continue;
+    for (std::string& entry : list->back())
+      if (IsResultText(entry)) entry = "1/2-1/2";
+  }
+  host_.MoveListChanged(false);
   Chat(bothResigned ? "FMAIN_CHAT_SURRENDER_IN_SAME_TIME" : kChatEndsCrossed);
   ShowView();
 }
