@@ -279,6 +279,7 @@ void TMatch::ClockAction(TClockAction action) {
       host_.Send(TMsgMovePassed{});
       board_.EnterResult("-", true);
       host_.MoveListChanged(false);
+      Chat("FMAIN_CHAT_OWN_MOVE_PASSED");
       board_.RecordPosition();
       board_.ClearSelection();
       board_.ownTurn = false;
@@ -506,6 +507,7 @@ void TMatch::PassArrived() {
   board_.EnterOpponentText("-", true);
   board_.EnterOpponentText("-", false);
   host_.MoveListChanged(false);
+  Chat("FMAIN_CHAT_OPPONENT_MOVE_PASSED", true);
   board_.RecordPosition();
   if (board_.IsThreefold()) {
     host_.Send(TMsgGameEnd{TEndCode::Threefold});

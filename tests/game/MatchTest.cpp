@@ -612,6 +612,9 @@ TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
     EXPECT_EQ(p.server.board.moveTexts, p.client.board.moveTexts) << c.name;
     if (c.action == TClockAction::PassMove) {
       EXPECT_EQ(p.server.board.moveTexts[0][kWhite], "-");
+      // Both players are told, not only the move list.
+      EXPECT_EQ(p.server.chat.back(), "FMAIN_CHAT_OWN_MOVE_PASSED");
+      EXPECT_EQ(p.client.chat.back(), "FMAIN_CHAT_OPPONENT_MOVE_PASSED Sam");
       EXPECT_TRUE(p.client.board.ownTurn);
       EXPECT_EQ(p.client.match.State(), TMatchState::Running);
     } else {
