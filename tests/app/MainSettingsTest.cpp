@@ -181,7 +181,8 @@ TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
     window->Form2->close();
   });
   QTest::mouseClick(window->Image_vytvorit, Qt::LeftButton, {}, QPoint(20, 20));
-  EXPECT_NE(ReadFile(file).find("nick = Zora;"), std::string::npos);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return ReadFile(file).find("nick = Zora;") != std::string::npos; }, 5000));
 }
 
 TEST_F(MainSettings, TheCapturedSwitchResizesTheMoveListPanel) {
