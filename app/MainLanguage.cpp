@@ -190,6 +190,7 @@ void TForm1::ApplyTranslation(std::string_view joined) {
       {"FMAIN_CAP_LABEL_MOVE", CaptionOf(Label_tah)},
       {"FMAIN_CAP_CHECKBOX_PIECES_COLOR", CaptionOf(CheckBox_farba_kamenov)},
       {"FMAIN_CAP_BUTTON_SEND_MESSAGE", CaptionOf(Button_odoslat)},
+      {"FMAIN_CAP_LABEL_REVIEW", CaptionOf(Label_prehlad)},
   };
 
   for (const TTranslationKey& key : TranslationKeys()) {
