@@ -91,6 +91,7 @@ void TForm1::Button_odoslatClick() {
       if (sound) PlaySound("snd/odoslat.wav");
       AddChatLine(text, connection->nick, false);
     }
+    WatchWrites();
   }
   if (!typed.isEmpty()) {
     enterFlag = true;
@@ -115,6 +116,7 @@ void TForm1::Memo_spravaChange() {
     return;
   }
   if (connection && connection->SendTyping()) LogEvent("send", "typing");
+  WatchWrites();
 }
 
 void TForm1::CheckBox_farba_kamenovClick() { Memo_sprava->setFocus(); }

@@ -189,10 +189,26 @@ void TForm1::ResumeDispatcher() {
   QTimer::singleShot(0, this, &TForm1::Timer1Timer);
 }
 
+void TForm1::WatchWrites() {
+  // Sends never wait: what the system does not take at once waits in the
+  // connection's queue and goes when the socket is writable.
+  const bool wants = connection && connection->WantsWrite();
+  if (wants && writeNotifier_ == nullptr) {
+    writeNotifier_ = new QSocketNotifier(connection->DataHandle(), QSocketNotifier::Write, this);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, [this] {
+      if (connection) connection->Flush();
+      WatchWrites();
+    });
+  }
+  if (writeNotifier_ != nullptr) writeNotifier_->setEnabled(wants);
+}
+
 void TForm1::StopWatching() {
   // Before the socket is closed: a notifier must never watch a closed handle.
   delete readNotifier_;
   readNotifier_ = nullptr;
+  delete writeNotifier_;
+  writeNotifier_ = nullptr;
   if (duePoll_ != nullptr) duePoll_->stop();
 }
 
@@ -223,12 +239,13 @@ void TForm1::Timer1Timer() {
     // A disconnect ends the connection; what came with it is no more.
     if (message.kind == TMessageKind::Disconnect || !Timer1->isActive()) break;
   }
-  if (result.broken && Timer1->isActive()) ConnectionBroken(result.notUnderstood);
+  if (result.broken && Timer1->isActive()) ConnectionBroken(result.notUnderstood, result.noAnswer);
   // Bytes held back (a message that may not be whole yet) are looked at
   // again as soon as they are due, not a tick later.
   if (connection && Timer1->isActive()) {
     const int due = connection->MillisUntilDue();
     if (due >= 0) duePoll_->start(due);
+    WatchWrites();
   }
   dispatching_ = false;
 }
@@ -297,14 +314,16 @@ void TForm1::OpponentDisconnected() {
   EnterNotConnectedState();
 }
 
-void TForm1::ConnectionBroken(bool notUnderstood) {
+void TForm1::ConnectionBroken(bool notUnderstood, bool noAnswer) {
   SaveInterruptedGame();
   Stop(false);
   Timer1->stop();
   StopWatching();
-  LogEvent("link", notUnderstood ? "not understood" : "broken");
+  LogEvent("link", notUnderstood ? "not understood" : noAnswer ? "no answer" : "broken");
   ShowBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
-          Text(notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD" : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
+          Text(notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD"
+               : noAnswer    ? "FMAIN_MSG_SERVER_NO_ANSWER"
+                             : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
           TMsgIcon::Error);
   EnterNotConnectedState();
 }

@@ -109,6 +109,7 @@ void TForm1::Send(const TGameMessage& message) {
   // own failure is reported by the dispatcher.
   if (connection->SendGame(FormatGameMessage(message)))
     LogEvent("send", "game " + LoggedGameMessage(message));
+  WatchWrites();
 }
 
 void TForm1::SendHeldGameMessages() {

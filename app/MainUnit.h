@@ -435,11 +435,14 @@ class TForm1 : public QWidget,
   void ShowTypingNotice();
   void SetTypingCaption();
   void OpponentDisconnected();
-  void ConnectionBroken(bool notUnderstood);
+  void ConnectionBroken(bool notUnderstood, bool noAnswer = false);
   // Watches the current connection's socket so that a message is taken as
   // soon as it arrives, and schedules a poll for held-back bytes.
   void WatchConnection();
   void StopWatching();
+  // Watches the socket for writability only while the connection's outgoing
+  // queue holds bytes, and hands them on then. Called after every send.
+  void WatchWrites();
   // The chat area opens (true) or shuts (false).
   void SlideChatArea(bool open);
   // Set while the match takes an own move: the board updates the move list
@@ -450,6 +453,7 @@ class TForm1 : public QWidget,
   // The match state last written to the diagnostic log.
   TMatchState loggedState_ = TMatchState::NotConnected;
   QSocketNotifier* readNotifier_ = nullptr;
+  QSocketNotifier* writeNotifier_ = nullptr;
   QTimer* duePoll_ = nullptr;
   bool dispatching_ = false;
   // Passes the board animator's end of work on to boardHooks.idle.

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 153> kKeys{{
+constexpr std::array<TTranslationKey, 154> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -177,10 +177,11 @@ constexpr std::array<TTranslationKey, 153> kKeys{{
     {"FMAIN_CHAT_OWN_MOVE_PASSED", S},
     {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", S},
     {"FMAIN_CAP_LABEL_REVIEW", C},
+    {"FMAIN_MSG_SERVER_NO_ANSWER", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
@@ -208,6 +209,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kBuiltIn
     {"FMAIN_CHAT_OWN_MOVE_PASSED", "Your time for the move ran out: the move passes to your opponent."},
     {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", "%s ran out of time for the move: it is your move."},
     {"FMAIN_CAP_LABEL_REVIEW", "An earlier position: click the board to go back"},
+    {"FMAIN_MSG_SERVER_NO_ANSWER",
+     "The server did not answer. The connection was closed; check the address and port and try again."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

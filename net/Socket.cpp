@@ -7,6 +7,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -63,6 +64,33 @@ bool TSocket::SetReuseAddress(bool enable) {
   if (fd_ < 0) return Fail(EBADF);
   const int value = enable ? 1 : 0;
   return setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) == 0 || Fail(errno);
+}
+
+bool TSocket::SetNoDelay(bool enable) {
+  if (fd_ < 0) return Fail(EBADF);
+  const int value = enable ? 1 : 0;
+  return setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 || Fail(errno);
+}
+
+bool TSocket::SetKeepAlive(int idleSeconds, int intervalSeconds, int count) {
+  if (fd_ < 0) return Fail(EBADF);
+  const int on = 1;
+  return (setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+          setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) == 0 &&
+          setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) == 0 &&
+          setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0) ||
+         Fail(errno);
+}
+
+bool TSocket::SetUserTimeout(int milliseconds) {
+  if (fd_ < 0) return Fail(EBADF);
+  const unsigned value = static_cast<unsigned>(std::max(milliseconds, 0));
+  return setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &value, sizeof value) == 0 || Fail(errno);
+}
+
+bool TSocket::SetSendBuffer(int bytes) {
+  if (fd_ < 0) return Fail(EBADF);
+  return setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0 || Fail(errno);
 }
 
 bool TSocket::Bind(std::string_view ip, std::uint16_t port) {
@@ -153,6 +181,20 @@ bool TSocket::Send(std::string_view bytes, int timeoutMs) {
   return true;
 }
 
+std::size_t TSocket::SendSome(std::string_view bytes) {
+  if (fd_ < 0) {
+    Fail(EBADF);
+    return 0;
+  }
+  for (;;) {
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return static_cast<std::size_t>(sent);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) Fail(errno);
+    return 0;
+  }
+}
+
 bool TSocket::CanRead(int timeoutMs) {
   if (fd_ < 0) return Fail(EBADF);
   pollfd fds{fd_, POLLIN, 0};
@@ -217,6 +259,12 @@ void TSocket::Adopt(int handle) {
   lastError_ = 0;
   peerClosed_ = false;
   if (fd_ >= 0 && !SetNonBlocking(fd_)) Fail(errno);
+}
+
+int TSocket::Release() {
+  const int handle = fd_;
+  fd_ = -1;
+  return handle;
 }
 
 bool ParsePort(std::string_view text, std::uint16_t& port) {

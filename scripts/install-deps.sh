@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool
   pgn-extract
   dpkg-dev file desktop-file-utils appstream lintian
+  iproute2 nftables
 )
 
 missing=()

@@ -195,13 +195,13 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
   TForm1& b = NewWindow("B");
   // The server's key is wrapped under another passphrase than the client's.
   qputenv("MORVANE_NET_PASSPHRASE", "ours is another one");
-  const std::uint16_t port = FreePort();
   WhenModal([&] {
-    Retype(a.Form2->Edit_nick, "Alica");
-    Retype(a.Form2->Edit_port, QString::number(port));
-    Click(a.Form2->Button_vytvorit);
+    std::uint16_t port = FreePort();
+    for (int attempt = 0; !CreateServer(a, "Alica", port); ++attempt) {
+      ASSERT_LT(attempt, 20);
+      port = FreePort();
+    }
     qunsetenv("MORVANE_NET_PASSPHRASE");
-    EXPECT_TRUE(WaitFor([&] { return PortTaken(port); }));
     WhenModal([&] {
       Retype(b.Form3->Edit_nick, "Boris");
       Retype(b.Form3->Edit_ip, "127.0.0.1");
@@ -209,11 +209,44 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
       Click(b.Form3->Button_pripojit);
     });
     Click(b.Image_pripojit);
+    // The client cannot read the key and says so. The server never hears a
+    // nick: it goes on waiting for a player, without a box.
+    ASSERT_TRUE(WaitFor([&] { return NotConnected(b) && !boxes.empty(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(a.Form2->isVisible());
+    ASSERT_NE(a.Form2->Attempt(), nullptr);
+    EXPECT_FALSE(a.Form2->Attempt()->connected.load());
+    EXPECT_TRUE(a.Form2->Attempt()->listening.load());
+    QTest::keyClick(a.Form2->Button_zrusit, Qt::Key_Escape);
   });
   Click(a.Image_vytvorit);
-  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  ASSERT_EQ(boxes.size(), 2u);
-  for (const TBox& box : boxes) EXPECT_EQ(box.text, Lookup("FMAIN_MSG_NOT_UNDERSTOOD"));
+  EXPECT_TRUE(NotConnected(a));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].window, &b);
+  EXPECT_EQ(boxes[0].text, Lookup("FMAIN_MSG_NOT_UNDERSTOOD"));
+}
+
+TEST_F(Connect, ServerThatSendsNoKeyIsGivenUp) {
+  TForm1& b = NewWindow("B");
+  // Something listens on the port and never says a word.
+  TSocket silent;
+  ASSERT_TRUE(silent.Create() && silent.Bind("127.0.0.1", 0) && silent.Listen(1));
+  WhenModal([&] {
+    Retype(b.Form3->Edit_nick, "Boris");
+    Retype(b.Form3->Edit_ip, "127.0.0.1");
+    Retype(b.Form3->Edit_port, QString::number(silent.LocalPort()));
+    Click(b.Form3->Button_pripojit);
+  });
+  Click(b.Image_pripojit);
+  ASSERT_TRUE(WaitFor([&] { return Connected(b); }));
+  Type(b.Memo_sprava, "hello?");
+  QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
+  // The program's 10 s, shortened for the test.
+  b.connection->times.handshakeMs = 300;
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Lookup("FMAIN_MSG_SERVER_NO_ANSWER"));
+  EXPECT_EQ(boxes[0].icon, TMsgIcon::Error);
 }
 
 TEST_F(Connect, DisconnectArrivingWhileABoxIsOpenWaitsForIt) {

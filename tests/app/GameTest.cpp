@@ -415,17 +415,20 @@ class EarlyStart : public TwoWindows {};
 TEST_F(EarlyStart, StartClickedBeforeTheKeyArrives) {
   TForm1& a = NewWindow("A");
   TForm1& b = NewWindow("B");
-  const std::uint16_t port = FreePort();
-  // The hand-over of the connection dialogs, without them: the two are
+  std::uint16_t port = 0;
+  // The hand-over of the connection dialogs, without them: the client is
   // connected, and nothing has been read yet.
-  a.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", std::to_string(port), "0.0.0.0"));
-  ASSERT_TRUE(WaitFor([&] { return PortTaken(port); }));
+  std::unique_ptr<TPripojenie> server = test_ports::ListeningServer("Alica", port, "0.0.0.0");
+  ASSERT_TRUE(server);
+  a.SetConnection(std::move(server));
   b.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
-  ASSERT_TRUE(WaitFor([&] { return a.connection->connected && b.connection->connected; }));
-  a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
+  ASSERT_TRUE(WaitFor([&] { return b.connection->connected.load(); }));
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
   ASSERT_TRUE(b.connection->wrappedKey.empty()) << "the key is still on its way";
   Click(b.Image_hra);
+  // The server's connection stands once the client's nick has come.
+  ASSERT_TRUE(WaitFor([&] { return a.connection->connected.load(); }));
+  a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
   Click(a.Image_hra);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b); }));
   EXPECT_NE(a.board->ownColour, b.board->ownColour);

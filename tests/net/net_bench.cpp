@@ -1,13 +1,20 @@
-// Cost of the envelope per message, of finding messages in a stream, and of
-// the secure link: one chat record sealed and opened, one key agreement.
+// Cost of the envelope per message, of finding messages in a stream, of the
+// secure link (one chat record sealed and opened, one key agreement) and of a
+// send on a link whose peer has stopped reading.
 #include "net/Envelope.h"
 #include "net/MessageStream.h"
+#include "net/NetUnit.h"
 #include "net/SecureLink.h"
+#include "net/Socket.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +80,45 @@ void BM_KeyAgreement(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeyAgreement)->Unit(benchmark::kMicrosecond);
+// SendChat of a 600-character chat while the peer reads nothing: the
+// system's buffers are full and every message goes into the link's queue.
+// The main thread calls this from a click, so what counts is the longest
+// call ("longest_us"), not only the mean. 1,000 sends stay below the queue's
+// limit.
+void BM_SendToAPeerThatDoesNotRead(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  TSocket listener, peer;
+  if (!listener.Create() || !listener.Bind("127.0.0.1", 0) || !listener.Listen(1)) {
+    state.SkipWithError("no listener");
+    return;
+  }
+  TPripojenie client(false, "Klient", "Bob", std::to_string(listener.LocalPort()), "127.0.0.1");
+  if (!listener.Accept(peer, 10000)) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  while (!client.connected.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string key = WrapConnectionKey(MakeConnectionKey());
+  peer.Send(key, 1000);
+  for (int i = 0; i < 2000 && client.wrappedKey.empty(); ++i) {
+    client.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::string chat(600, 'z');
+  while (!client.WantsWrite() && client.SendChat(chat)) {
+  }
+  Clock::duration longest{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const bool taken = client.SendChat(chat);
+    longest = std::max(longest, Clock::now() - start);
+    if (!taken) state.SkipWithError("the queue is full");
+  }
+  state.counters["longest_us"] =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(longest).count());
+  state.counters["queued_kib"] = static_cast<double>(client.QueuedBytes()) / 1024.0;
+}
+BENCHMARK(BM_SendToAPeerThatDoesNotRead)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -273,6 +273,11 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "Protihráčovi %s vypršal čas na ťah: ste na ťahu."},
       {"FMAIN_CAP_LABEL_REVIEW", "An earlier position: click the board to go back",
        "Staršia pozícia: kliknutím na šachovnicu sa vrátite"},
+      // Added after the designed keys: a client whose server sent no
+      // connection key in time.
+      {"FMAIN_MSG_SERVER_NO_ANSWER",
+       "The server did not answer. The connection was closed; check the address and port and try again.",
+       "Server neodpovedal. Spojenie bolo ukončené; skontrolujte adresu a port a skúste to znova."},
   };
   return table;
 }
@@ -434,6 +439,7 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_OWN_MOVE_PASSED",
       "FMAIN_CHAT_OPPONENT_MOVE_PASSED",
       "FMAIN_CAP_LABEL_REVIEW",
+      "FMAIN_MSG_SERVER_NO_ANSWER",
   };
   return keys;
 }
