@@ -169,6 +169,7 @@ void TPripojenie::Disconnect() {
   }
   socket.Close();
   acceptedSocket.Close();
+  if (portMapper) portMapper->Unmap();
   connected.store(false, std::memory_order_release);
   role.store(TRole::None, std::memory_order_release);
 }

@@ -20,6 +20,7 @@
 
 #include "net/Envelope.h"
 #include "net/MessageStream.h"
+#include "net/PortMapper.h"
 #include "net/Socket.h"
 
 #include <atomic>
@@ -131,6 +132,9 @@ class TPripojenie {
   std::string nick;
   std::string opponentNick;
   bool typing = false;
+  // Server: the mapping of its port on the home router, when one was asked
+  // for. Disconnect() removes the mapping, and so does the end of the object.
+  std::unique_ptr<TPortMapper> portMapper;
 
  private:
   void Execute();
