@@ -81,8 +81,8 @@ void TPripojenie::ExecuteServer() {
   if (!ParsePort(port, number) || number == 0) return Fail();
   // The port is taken over from connections in TIME_WAIT, but binding still
   // fails while another socket listens on it.
-  if (!socket.Create() || !socket.SetLinger(true, 1000) || !socket.SetReuseAddress(true) ||
-      !socket.Bind(ip, number) || !socket.Listen(1))
+  if (!CreateListener() || !socket.SetLinger(true, 1000) || !socket.SetReuseAddress(true) ||
+      !socket.BindAddress(listenAddress_, number) || !socket.Listen(1))
     return Fail();
   if (!socket.Accept(acceptedSocket, TSocket::kWaitForever)) {
     if (Terminated()) {
@@ -107,14 +107,45 @@ void TPripojenie::ExecuteServer() {
 void TPripojenie::ExecuteClient() {
   std::uint16_t number = 0;
   if (!ParsePort(port, number) || number == 0) return Fail();
-  if (!socket.Create()) return Fail();
-  const bool ok = socket.Connect(ip, number, connectTimeoutMs);
+  const bool ok = ConnectToServer(number);
   if (Terminated()) {
     socket.Close();  // called off, whether or not the connect got through
     return;
   }
   if (!ok) return Fail();
   connected.store(true, std::memory_order_release);
+}
+
+bool TPripojenie::CreateListener() {
+  listenAddress_ = ip;
+  if (!IsNumericIPv6(ip)) return socket.Create();
+  // On "::" one socket takes both families: IPv4 clients arrive as
+  // IPv4-mapped addresses. A system without IPv6 listens on IPv4 alone.
+  if (socket.CreateFamily(AF_INET6, true)) return true;
+  if (socket.LastError() != EAFNOSUPPORT || ip != "::") return false;
+  listenAddress_ = "0.0.0.0";
+  return socket.Create();
+}
+
+bool TPripojenie::ConnectToServer(std::uint16_t number) {
+  if (IsNumericIPv4(ip)) return socket.Create() && socket.Connect(ip, number, connectTimeoutMs);
+  // An IPv6 address or a host name: each address the name has, in the
+  // system's order, until one answers, all within the connect's time.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
+  const TResolveResult found = ResolveHost(ip, number, resolveTimeoutMs, terminated_);
+  if (found.addresses.empty()) {
+    nameNotFound = !Terminated();
+    return false;
+  }
+  for (const sockaddr_storage& address : found.addresses) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || Terminated()) return false;
+    if (socket.CreateFamily(address.ss_family, false) &&
+        socket.ConnectAddress(address, static_cast<int>(left)))
+      return true;
+  }
+  return false;
 }
 
 TSocket* TPripojenie::DataSocket() {

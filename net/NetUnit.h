@@ -118,6 +118,13 @@ class TPripojenie {
 
   // How long a connect may take; set it before the worker starts.
   int connectTimeoutMs = kDefaultConnectTimeoutMs;
+  // Client: how long looking up a host name may take; set it before the
+  // worker starts.
+  static constexpr int kDefaultResolveTimeoutMs = 5000;
+  int resolveTimeoutMs = kDefaultResolveTimeoutMs;
+  // Client: the attempt failed because the address is a name that could not
+  // be looked up (in time). Written by the worker before it empties `role`.
+  bool nameNotFound = false;
 
   std::string wrappedKey;  // server: from the start; client: once the key arrived
   // Client: its only socket. Server: the listening socket, closed after the
@@ -126,7 +133,7 @@ class TPripojenie {
   TSocket socket;
   TSocket acceptedSocket;  // server: the client's connection
   std::string port;        // as typed, decimal digits
-  std::string ip;          // server: "0.0.0.0"; client: the server's dotted address
+  std::string ip;          // server: "::" (or "0.0.0.0"); client: the server's IPv4 or IPv6 address or name
   std::atomic<TRole> role;
   std::atomic<bool> connected;
   std::string nick;
@@ -142,6 +149,12 @@ class TPripojenie {
   void ExecuteClient();
   void Fail();
   void JoinWorker();
+  // Server: a listening handle for `ip` ("::" is dual-stack); sets
+  // listenAddress_ to the address to bind.
+  bool CreateListener();
+  // Client: connects to `ip`, a dotted IPv4 address, an IPv6 address or a
+  // host name.
+  bool ConnectToServer(std::uint16_t number);
   // The socket that carries the messages, or null while not connected.
   TSocket* DataSocket();
   bool SendMessage(std::string_view tag, std::string_view payload);
@@ -152,4 +165,5 @@ class TPripojenie {
   std::thread worker_;
   std::unique_ptr<TMessageSplitter> splitter_;
   bool handshakeBroken_ = false;
+  std::string listenAddress_;
 };

@@ -50,7 +50,8 @@ TForm2::TForm2(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host,
 }
 
 void TForm2::ShowAddresses() {
-  const std::vector<std::string> addresses = LocalIPv4Addresses();
+  std::vector<std::string> addresses = LocalIPv4Addresses();
+  for (std::string& address : LocalIPv6Addresses()) addresses.push_back(std::move(address));
   QStringList lines;
   for (const std::string& address : addresses) lines << QString::fromStdString(address);
   // Two lines fit beside the port; all of them are in the tool tip.
@@ -113,7 +114,8 @@ void TForm2::FormShow() {
 void TForm2::Button_vytvoritClick() {
   if (!CheckNick(Edit_nick, "FCREATE_MSG_BAD_NICK")) return;
   if (!CheckPort(Edit_port, "FCREATE_MSG_BAD_PORT")) return;
-  StartAttempt(kRoleServer, Edit_nick, Edit_port, "0.0.0.0");
+  // Every address of both families: IPv4 joiners arrive as before.
+  StartAttempt(kRoleServer, Edit_nick, Edit_port, "::");
   Button_vytvorit->setEnabled(false);
   Button_zrusit->setEnabled(true);
   Timer1->start();

@@ -54,7 +54,8 @@ class TForm2 : public TConnectionDialog {
   void Button_vytvoritKeyUp(int key);
   void Button_zrusitKeyUp(int key);
 
-  // Fills Label_adresy with this computer's addresses (all but loopback).
+  // Fills Label_adresy with this computer's addresses: IPv4 ones, then
+  // global IPv6 ones.
   void ShowAddresses();
   // Shows in Label_router what the router has answered so far.
   void ShowRouterAnswer();

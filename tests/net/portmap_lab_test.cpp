@@ -126,7 +126,7 @@ class RouterLab : public ::testing::Test {
   }
 
   std::unique_ptr<TPripojenie> StartServer(std::uint16_t port) {
-    auto server = std::make_unique<TPripojenie>(false, kRoleServer, "home", std::to_string(port), "0.0.0.0");
+    auto server = std::make_unique<TPripojenie>(false, kRoleServer, "home", std::to_string(port), "::");
     server->portMapper =
         std::make_unique<TPortMapper>([this](std::string_view category, std::string_view detail) {
           std::lock_guard lock(logMutex_);
