@@ -43,6 +43,9 @@ struct TPortMapper::TGateway {
   std::uint16_t localPort = 0;
   std::uint16_t externalPort = 0;
   std::string externalAddress;
+  // NAT-PMP: the gateway that made the mapping, asked again to renew and to
+  // remove it (0: ask the default gateway).
+  in_addr_t natPmpGateway = 0;
   // UPnP: where the router takes its commands, and our address on its LAN.
   std::string controlUrl;
   std::string serviceType;
@@ -235,7 +238,8 @@ std::string NatPmpError(int result) {
 bool TPortMapper::MapNatPmp(std::uint16_t port, std::uint32_t lease, TGateway& gateway,
                             std::string& failure) {
   natpmp_t session;
-  int result = initnatpmp(&session, 0, 0);
+  const in_addr_t known = gateway.natPmpGateway;
+  int result = initnatpmp(&session, known != 0 ? 1 : 0, known);
   if (result < 0) {
     failure = NatPmpError(result);
     return false;
@@ -254,12 +258,14 @@ bool TPortMapper::MapNatPmp(std::uint16_t port, std::uint32_t lease, TGateway& g
     result = sendnewportmappingrequest(&session, NATPMP_PROTOCOL_TCP, port, wanted, lease);
     if (result >= 0) result = AwaitNatPmp(session, response, deadline, interrupted);
   }
+  const in_addr_t asked = session.gateway;
   closenatpmp(&session);
   if (result < 0) {
     failure = NatPmpError(result);
     return false;
   }
   gateway.protocol = TMappingProtocol::NatPmp;
+  gateway.natPmpGateway = asked;
   gateway.localPort = port;
   gateway.externalPort = response.pnu.newportmapping.mappedpublicport;
   gateway.externalAddress = address;
@@ -340,7 +346,7 @@ void TPortMapper::DoUnmap(TGateway& gateway) {
     // A lease of 0 takes the mapping away. Its own deadline: this runs while
     // the program may be quitting.
     natpmp_t session;
-    int result = initnatpmp(&session, 0, 0);
+    int result = initnatpmp(&session, 1, gateway.natPmpGateway);
     if (result >= 0) {
       result = sendnewportmappingrequest(&session, NATPMP_PROTOCOL_TCP, gateway.localPort,
                                          gateway.externalPort, 0);

@@ -6,19 +6,16 @@
 // Needs root and the daemon's packages; skipped with a message otherwise.
 #include "net/NetUnit.h"
 #include "net/PortMapper.h"
-
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
+#include "tests/net/RouterLab.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,10 +23,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace router_lab;
 using Clock = std::chrono::steady_clock;
 
-const std::string kScript = MORVANE_ROUTER_LAB;
-constexpr const char* kExternal = "198.0.0.1";
 constexpr std::uint16_t kPort = 7077;
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -41,46 +37,14 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   return true;
 }
 
-std::string Output(const std::string& command) {
-  std::string text;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) text += buffer.data();
-    pclose(pipe);
-  }
-  return text;
-}
-
-// Why the lab cannot run here, or "" when it can.
-std::string Missing() {
-  if (geteuid() != 0) return "needs root (network namespaces)";
-  for (const char* tool : {"/usr/sbin/miniupnpd", "/usr/sbin/nft", "/usr/sbin/ip", "/bin/ip"}) {
-    if (std::string(tool).ends_with("/ip")) {
-      if (access("/usr/sbin/ip", X_OK) == 0 || access("/bin/ip", X_OK) == 0) continue;
-      return "needs iproute2";
-    }
-    if (access(tool, X_OK) != 0) return std::string("needs ") + tool + " (scripts/install-deps.sh)";
-  }
-  return {};
-}
-
-// Moves the calling thread into network namespace `name`.
-bool EnterNamespace(const std::string& name) {
-  const int fd = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = setns(fd, CLONE_NEWNET) == 0;
-  close(fd);
-  return ok;
-}
-
 // A client on the far side of the router, connecting to `address`:`port`.
 // Its connection object (and that object's worker) live in the far
 // namespace; the object is handed back once the attempt has ended.
-std::unique_ptr<TPripojenie> JoinFromFarSide(const std::string& lab, const std::string& address,
+std::unique_ptr<TPripojenie> JoinFromFarSide(const TLab& lab, const std::string& address,
                                              std::uint16_t port) {
   std::unique_ptr<TPripojenie> client;
   std::thread far([&] {
-    if (!EnterNamespace(lab + "-wan")) return;
+    if (!lab.EnterFar()) return;
     auto link = std::make_unique<TPripojenie>(true, kRoleClient, "far", std::to_string(port), address);
     link->connectTimeoutMs = 5000;
     link->Start();
@@ -95,35 +59,16 @@ class RouterLab : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string why = Missing(); !why.empty()) GTEST_SKIP() << "router lab skipped: " << why;
-    home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(home_, 0);
-    name_ = "mvt" + std::to_string(getpid() % 100000);
-    dir_ = std::filesystem::temp_directory_path() / name_;
-    Run("down " + name_ + " " + dir_.string());
+    lab_.emplace(MORVANE_ROUTER_LAB);
   }
 
-  void TearDown() override {
-    if (home_ < 0) return;
-    setns(home_, CLONE_NEWNET);
-    close(home_);
-    Run("down " + name_ + " " + dir_.string());
-    std::filesystem::remove_all(dir_);
-  }
-
-  int Run(const std::string& arguments) { return std::system((kScript + " " + arguments + " >&2").c_str()); }
-
-  // Builds the router, NAT-PMP on or off in the daemon, and moves this thread
-  // onto the LAN host.
+  // Builds the router and moves this thread onto the LAN host.
   void Up(bool natPmp) {
-    ASSERT_EQ(Run("up " + name_ + " " + dir_.string() + (natPmp ? " yes" : " no")), 0);
-    ASSERT_TRUE(EnterNamespace(name_ + "-lan"));
+    ASSERT_TRUE(lab_->Up(natPmp));
+    ASSERT_TRUE(lab_->EnterLan());
   }
-
-  // The daemon's forwarding rules, read from the router.
-  std::string Rules() { return Output(kScript + " rules " + name_); }
-  bool Forwards(std::uint16_t port) {
-    return Rules().find("dport " + std::to_string(port)) != std::string::npos;
-  }
+  std::string Rules() { return lab_->Rules(); }
+  bool Forwards(std::uint16_t port) { return lab_->Forwards(port); }
 
   std::unique_ptr<TPripojenie> StartServer(std::uint16_t port) {
     auto server = std::make_unique<TPripojenie>(false, kRoleServer, "home", std::to_string(port), "::");
@@ -150,7 +95,7 @@ class RouterLab : public ::testing::Test {
 
   // The far client joins the external address; both ends then talk.
   void FarClientTalksToServer(TPripojenie& server, std::uint16_t externalPort) {
-    std::unique_ptr<TPripojenie> client = JoinFromFarSide(name_, kExternal, externalPort);
+    std::unique_ptr<TPripojenie> client = JoinFromFarSide(*lab_, kExternal, externalPort);
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->connected.load()) << "the far client did not get through the router";
     ASSERT_TRUE(WaitUntil([&] { return server.connected.load(); }, 10s));
@@ -182,9 +127,7 @@ class RouterLab : public ::testing::Test {
     client->Disconnect();
   }
 
-  int home_ = -1;
-  std::string name_;
-  std::filesystem::path dir_;
+  std::optional<TLab> lab_;
   std::mutex logMutex_;
   std::vector<std::string> log_;
 };
@@ -251,8 +194,8 @@ TEST_F(RouterLab, QuitWhileAskingLeavesNoMapping) {
 // No gateway at all: the mapper says so within a few seconds, and the server
 // works as ever for whoever can reach it.
 TEST_F(RouterLab, NoGatewayFailsSoonAndTheServerStillWorks) {
-  ASSERT_EQ(Run("alone " + name_), 0);
-  ASSERT_TRUE(EnterNamespace(name_ + "-lan"));
+  ASSERT_TRUE(lab_->Alone());
+  ASSERT_TRUE(lab_->EnterLan());
   const auto start = Clock::now();
   std::unique_ptr<TPripojenie> server = StartServer(kPort);
   const TMappingState state = AwaitAnswer(*server->portMapper);
