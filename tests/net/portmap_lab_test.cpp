@@ -70,13 +70,14 @@ class RouterLab : public ::testing::Test {
   std::string Rules() { return lab_->Rules(); }
   bool Forwards(std::uint16_t port) { return lab_->Forwards(port); }
 
-  std::unique_ptr<TPripojenie> StartServer(std::uint16_t port) {
+  std::unique_ptr<TPripojenie> StartServer(std::uint16_t port, TPortMapper::TOptions options = {}) {
     auto server = std::make_unique<TPripojenie>(false, kRoleServer, "home", std::to_string(port), "::");
-    server->portMapper =
-        std::make_unique<TPortMapper>([this](std::string_view category, std::string_view detail) {
+    server->portMapper = std::make_unique<TPortMapper>(
+        [this](std::string_view category, std::string_view detail) {
           std::lock_guard lock(logMutex_);
           log_.push_back(std::string(category) + " " + std::string(detail));
-        });
+        },
+        options);
     server->portMapper->Map(port);
     return server;
   }
@@ -179,6 +180,31 @@ TEST_F(RouterLab, MappingGoesWhenTheProgramQuits) {
   ASSERT_TRUE(Forwards(kPort + 1));
   server.reset();
   EXPECT_FALSE(Forwards(kPort + 1)) << Rules();
+}
+
+// A lease is renewed at half time, by the protocol that made it.
+TEST_F(RouterLab, LeaseIsRenewedAtHalfTime) {
+  for (const bool natPmp : {true, false}) {
+    Up(natPmp);
+    TPortMapper::TOptions options;
+    options.leaseSeconds = 4;
+    std::unique_ptr<TPripojenie> server = StartServer(kPort, options);
+    ASSERT_EQ(AwaitAnswer(*server->portMapper).stage, TMappingState::TStage::Mapped);
+    const std::string renewed =
+        std::string("portmap renewed ") + (natPmp ? "NAT-PMP" : "UPnP") + " 198.0.0.1:7077";
+    EXPECT_TRUE(WaitUntil([&] { return LogText().find(renewed) != std::string::npos; }, 10s)) << LogText();
+    EXPECT_EQ(server->portMapper->State().stage, TMappingState::TStage::Mapped);
+    EXPECT_TRUE(Forwards(kPort)) << Rules();
+    server.reset();
+    EXPECT_FALSE(Forwards(kPort)) << Rules();
+    if (natPmp) {
+      // The next round builds the router again.
+      lab_.reset();
+      lab_.emplace(MORVANE_ROUTER_LAB);
+      std::lock_guard lock(logMutex_);
+      log_.clear();
+    }
+  }
 }
 
 // A quit while the gateway is still being asked: the answer's mapping is not
