@@ -23,7 +23,7 @@ TForm3::TForm3(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host,
   Edit_nick = Place<QLineEdit>(GroupBox_pripojit, 12, 36, 192, 21);
   Edit_nick->setMaxLength(20);
   Label_ip = PlaceLabel(GroupBox_pripojit, "IP adresa servera:", 12, 62, 192, 14);
-  Edit_ip = Place<QLineEdit>(GroupBox_pripojit, 12, 78, 120, 21);
+  Edit_ip = Place<QLineEdit>(GroupBox_pripojit, 12, 78, 192, 21);  // room for IPv6 and names
   Edit_ip->setMaxLength(static_cast<int>(kIpAddressBytes));
   Label_port = PlaceLabel(GroupBox_pripojit, "Port:", 12, 104, 192, 14);
   Edit_port = Place<QLineEdit>(GroupBox_pripojit, 12, 120, 80, 21);
