@@ -112,6 +112,13 @@ void TForm1::LogEvent(std::string_view category, std::string_view detail) {
   if (diagLog != nullptr) diagLog->Write(logName, category, detail);
 }
 
+std::function<void(std::string_view, std::string_view)> TForm1::ThreadSafeLog() {
+  // The program's log outlives every window; the name is copied.
+  return [log = diagLog, name = logName](std::string_view category, std::string_view detail) {
+    if (log != nullptr) log->Write(name, category, detail);
+  };
+}
+
 // ---- States ----
 
 void TForm1::SlideChatArea(bool open) {

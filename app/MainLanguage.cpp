@@ -186,6 +186,8 @@ void TForm1::ApplyTranslation(std::string_view joined) {
       {"FSETTINGS_CAP_COMBOBOX_NOTATION_ALGEBRAIC", notationItems.Item(1)},
       {"FSETTINGS_CAP_COMBOBOX_NOTATION_LONG", notationItems.Item(2)},
       {"FSETTINGS_CAP_GROUPBOX_LANGUAGE", CaptionOf(Form4->GroupBox_jazyk)},
+      {"FSETTINGS_CAP_GROUPBOX_NETWORK", CaptionOf(Form4->GroupBox_siet)},
+      {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", CaptionOf(Form4->CheckBox_mapovanie_portu)},
       {"FSETTINGS_CAP_LABEL_LANGUAGE", CaptionOf(Form4->Label_jazyk)},
       {"FMAIN_CAP_LABEL_MOVE", CaptionOf(Label_tah)},
       {"FMAIN_CAP_CHECKBOX_PIECES_COLOR", CaptionOf(CheckBox_farba_kamenov)},

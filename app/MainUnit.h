@@ -267,6 +267,8 @@ class TForm1 : public QWidget,
   void PromotionChanged(uint8_t piece) override;
   std::string LanguageCode() const override;
   bool ChangeLanguage(const std::string& code) override;
+  bool PortMapping() const override;
+  void SetPortMapping(bool on) override;
 
   // ---- The match (MainGame.cpp) ----
   // The game flow between the two players; created with the board and
@@ -380,6 +382,7 @@ class TForm1 : public QWidget,
   TMsgResult ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon,
                      TMsgButtons buttons = TMsgButtons::Ok) override;
   void LogEvent(std::string_view category, std::string_view detail = {}) override;
+  std::function<void(std::string_view category, std::string_view detail)> ThreadSafeLog() override;
   // Where this window's diagnostic lines go and the name they carry.
   TDiagLog* diagLog;
   std::string logName = "main";

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 154> kKeys{{
+constexpr std::array<TTranslationKey, 161> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -178,10 +178,17 @@ constexpr std::array<TTranslationKey, 154> kKeys{{
     {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", S},
     {"FMAIN_CAP_LABEL_REVIEW", C},
     {"FMAIN_MSG_SERVER_NO_ANSWER", S},
+    {"FCREATE_MAPPING_ASKING", S},
+    {"FCREATE_MAPPING_DONE", S},
+    {"FCREATE_MAPPING_NO_ANSWER", S},
+    {"FSETTINGS_CAP_GROUPBOX_NETWORK", C},
+    {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", C},
+    {"FJOIN_MSG_BAD_ADDRESS", S},
+    {"FJOIN_MSG_UNKNOWN_HOST", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
@@ -211,6 +218,15 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kBuiltIn
     {"FMAIN_CAP_LABEL_REVIEW", "An earlier position: click the board to go back"},
     {"FMAIN_MSG_SERVER_NO_ANSWER",
      "The server did not answer. The connection was closed; check the address and port and try again."},
+    {"FCREATE_MAPPING_ASKING", "Asking the router to open the port to the internet..."},
+    {"FCREATE_MAPPING_DONE", "Players on the internet join %s"},
+    {"FCREATE_MAPPING_NO_ANSWER",
+     "The router did not answer. For players on the internet, forward port %s to this computer in the "
+     "router's settings."},
+    {"FSETTINGS_CAP_GROUPBOX_NETWORK", " Network "},
+    {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", "Open the server's port on the router"},
+    {"FJOIN_MSG_BAD_ADDRESS", "Please enter the server's address: an IPv4 or IPv6 address or a host name."},
+    {"FJOIN_MSG_UNKNOWN_HOST", "The name %s could not be found. Check it, or enter the server's IP address."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

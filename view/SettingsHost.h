@@ -43,4 +43,8 @@ class TSettingsHost {
   // board's fields or the language): called after every such change has been
   // taken. Nothing by default.
   virtual void SettingsChanged() {}
+  // Whether a new server asks the home router to open its port (kept in the
+  // settings file).
+  virtual bool PortMapping() const = 0;
+  virtual void SetPortMapping(bool on) = 0;
 };

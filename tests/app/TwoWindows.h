@@ -128,6 +128,9 @@ class TwoWindows : public ::testing::Test {
     TForm1& window = *windows_.back();
     window.logName = name;
     window.show();
+    // Servers made by the tests stay off the home router (a test that is
+    // about that turns it on again).
+    window.settings.portMapping = false;
     return window;
   }
 
@@ -157,7 +160,7 @@ class TwoWindows : public ::testing::Test {
   // The server player creates a server on a free port and the client player
   // joins it.
   void ConnectPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
-                   const char* clientNick = "Boris") {
+                   const char* clientNick = "Boris", const char* address = "127.0.0.1") {
     WhenModal([&] {
       for (int attempt = 0; !CreateServer(server, serverNick, port); ++attempt) {
         ASSERT_LT(attempt, 20) << "no server could be created";
@@ -165,7 +168,7 @@ class TwoWindows : public ::testing::Test {
       }
       WhenModal([&] {
         Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
-        Retype(client.Form3->Edit_ip, "127.0.0.1");
+        Retype(client.Form3->Edit_ip, address);
         Retype(client.Form3->Edit_port, QString::number(port));
         QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
       });

@@ -278,6 +278,24 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FMAIN_MSG_SERVER_NO_ANSWER",
        "The server did not answer. The connection was closed; check the address and port and try again.",
        "Server neodpovedal. Spojenie bolo ukončené; skontrolujte adresu a port a skúste to znova."},
+      // Added after the designed keys: the port opened on the router for a
+      // new server, its settings switch, and join addresses beyond IPv4.
+      {"FCREATE_MAPPING_ASKING", "Asking the router to open the port to the internet...",
+       "Žiadam router o otvorenie portu do internetu..."},
+      {"FCREATE_MAPPING_DONE", "Players on the internet join %s", "Hráči z internetu sa pripoja na %s"},
+      {"FCREATE_MAPPING_NO_ANSWER",
+       "The router did not answer. For players on the internet, forward port %s to this computer in the "
+       "router's settings.",
+       "Router neodpovedal. Pre hráčov z internetu presmerujte v nastaveniach routera port %s na tento "
+       "počítač."},
+      {"FSETTINGS_CAP_GROUPBOX_NETWORK", " Network ", " Sieť "},
+      {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", "Open the server's port on the router",
+       "Otvoriť port servera na routeri"},
+      {"FJOIN_MSG_BAD_ADDRESS", "Please enter the server's address: an IPv4 or IPv6 address or a host name.",
+       "Zadajte adresu servera: IPv4 alebo IPv6 adresu alebo názov počítača."},
+      {"FJOIN_MSG_UNKNOWN_HOST",
+       "The name %s could not be found. Check it, or enter the server's IP address.",
+       "Názov %s sa nepodarilo nájsť. Skontrolujte ho alebo zadajte IP adresu servera."},
   };
   return table;
 }
@@ -440,6 +458,13 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_OPPONENT_MOVE_PASSED",
       "FMAIN_CAP_LABEL_REVIEW",
       "FMAIN_MSG_SERVER_NO_ANSWER",
+      "FCREATE_MAPPING_ASKING",
+      "FCREATE_MAPPING_DONE",
+      "FCREATE_MAPPING_NO_ANSWER",
+      "FSETTINGS_CAP_GROUPBOX_NETWORK",
+      "FSETTINGS_CAP_CHECKBOX_PORT_MAPPING",
+      "FJOIN_MSG_BAD_ADDRESS",
+      "FJOIN_MSG_UNKNOWN_HOST",
   };
   return keys;
 }
@@ -471,6 +496,9 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
       "FMAIN_CHAT_OPPONENT_MOVE_PASSED",
+      "FCREATE_MAPPING_DONE",
+      "FCREATE_MAPPING_NO_ANSWER",
+      "FJOIN_MSG_UNKNOWN_HOST",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
