@@ -11,6 +11,15 @@ namespace {
 constexpr std::string_view kChatOutOfStep = "FMAIN_CHAT_MOVE_OUT_OF_STEP";
 // Chat line when the two sides' ends of a game crossed on the wire.
 constexpr std::string_view kChatEndsCrossed = "FMAIN_CHAT_GAME_ENDS_CROSSED";
+// Chat line when the opponent reports an end of the game that the local board
+// does not show.
+constexpr std::string_view kChatClaimOutOfStep = "FMAIN_CHAT_END_OUT_OF_STEP";
+// Chat line when the opponent has not taken the own loaded game in time.
+constexpr std::string_view kChatLoadNotTaken = "FMAIN_CHAT_LOAD_NOT_TAKEN";
+// Chat line on the client when both loaded at once and the server's load won.
+constexpr std::string_view kChatLoadsCrossed = "FMAIN_CHAT_LOADS_CROSSED";
+// Chat line, once per connection, when a game message does not parse.
+constexpr std::string_view kChatNotUnderstood = "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD";
 
 template <class... F>
 struct Overloaded : F... {
@@ -137,7 +146,8 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   showing_ = false;
   queue_.clear();
   crossing_ = {};
-  loadsUnconfirmed_ = 0;
+  unconfirmedLoads_.clear();
+  notUnderstoodTold_ = false;
   host_.Redraw();
   ShowView();
 }
@@ -152,7 +162,7 @@ void TMatch::Disconnected() {
   showing_ = false;
   queue_.clear();
   crossing_ = {};
-  loadsUnconfirmed_ = 0;
+  unconfirmedLoads_.clear();
   board_.ClearPosition(true);
   ShowView();
 }
@@ -239,6 +249,9 @@ void TMatch::StartSequence() {
                  : board_.timeMode == 2 ? std::to_string(limit)
                                         : std::string("-");
   board_.NewGame();
+  // White moves first, whatever happened to the turn since the colours were
+  // fixed (a first move of a start that was taken back, for one).
+  board_.ownTurn = board_.ownColour == kWhite;
   StartClocks();
   host_.MoveListChanged(true);
   ShowView();
@@ -310,17 +323,13 @@ void TMatch::Receive(const TGameMessage& message) {
     queue_.push_back(message);
     return;
   }
-  if (loadsUnconfirmed_ > 0 && BeforeOurLoad(message)) {
-    // Sent before the opponent had our load: it concerns the time before
-    // (a game whose end may still cross ours, a start request that the load
-    // has replaced); nothing of it reaches the loaded game.
-    const bool ends =
-        std::holds_alternative<TMsgResign>(message) || std::holds_alternative<TMsgGameEnd>(message) ||
-        std::holds_alternative<TMsgDrawAccepted>(message) || std::holds_alternative<TMsgTimeLost>(message) ||
-        std::holds_alternative<TMsgTimeLostInCheck>(message);
-    const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
-    if (ends && crossing_.open && (!accepted || crossing_.offerOpen))
-      CrossedEnd(std::holds_alternative<TMsgResign>(message));
+  if (!unconfirmedLoads_.empty() && BeforeOurLoad(message)) {
+    // Sent before the opponent had our oldest unanswered load: it concerns
+    // the time before it (a game whose end may still cross ours, a start
+    // request that the load has replaced); nothing of it reaches the
+    // loaded game.
+    TCrossing& before = unconfirmedLoads_.front();
+    if (before.Crossed(message)) CrossedEnd(before, std::holds_alternative<TMsgResign>(message));
     return;
   }
   std::visit(Overloaded{
@@ -351,10 +360,14 @@ void TMatch::Receive(const TGameMessage& message) {
                  },
                  [&](const TMsgPromotion& promotion) {
                    board_.opponentPromotionPiece = promotion.promotionPiece;
-                   if (loadsUnconfirmed_ > 0) --loadsUnconfirmed_;
+                   if (!unconfirmedLoads_.empty()) unconfirmedLoads_.pop_front();
                  },
                  [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
                  [&](const TMsgLoaded& loaded) {
+                   if (!unconfirmedLoads_.empty()) {
+                     LoadsCrossed(loaded);
+                     return;
+                   }
                    // A load is offered only outside a game; the loader's opponent
                    // may be idle or waiting for its own start request.
                    if (Running()) return;
@@ -598,10 +611,8 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
       ShowView();
       return;
     }
-    // Our own end went out before this one arrived: the two crossed. A draw
-    // acceptance can only answer an offer of ours.
-    const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
-    if (crossing_.open && (!accepted || crossing_.offerOpen)) CrossedEnd(resignation);
+    // Our own end went out before this one arrived: the two crossed.
+    if (crossing_.Crossed(message)) CrossedEnd(crossing_, resignation);
     return;
   }
   if (resignation) {
@@ -613,6 +624,12 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
     if (board_.ownTurn) return;
     const TFound* found = Found(TOutcome::GoesOn, end->code);
     if (found == nullptr) return;
+    if (!ClaimHolds(end->code)) {
+      // The boards disagree: the game goes on, and the players see why it
+      // stands still.
+      Chat(kChatClaimOutOfStep, true);
+      return;
+    }
     // The opponent reports its own checkmate: the mate was given here.
     EndGame(found->end == TEnd::Checkmated ? TEnd::CheckmateGiven : found->end, false);
   } else if (std::holds_alternative<TMsgTimeLostInCheck>(message)) {
@@ -627,13 +644,23 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
   }
 }
 
-void TMatch::CrossedEnd(bool resignation) {
+bool TMatch::TCrossing::Crossed(const TGameMessage& message) const {
+  const bool ends =
+      std::holds_alternative<TMsgResign>(message) || std::holds_alternative<TMsgGameEnd>(message) ||
+      std::holds_alternative<TMsgDrawAccepted>(message) || std::holds_alternative<TMsgTimeLost>(message) ||
+      std::holds_alternative<TMsgTimeLostInCheck>(message);
+  // A draw acceptance can only answer an offer of ours.
+  const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
+  return ends && open && (!accepted || offerOpen);
+}
+
+void TMatch::CrossedEnd(TCrossing& crossing, bool resignation) {
   // Both sides count the game as drawn: each player's points for it are
   // topped up to 1, on both sides alike.
-  const int32_t addOwn = std::max(0, 1 - crossing_.ownPoints);
-  const int32_t addOpponent = std::max(0, 1 - crossing_.opponentPoints);
-  const bool bothResigned = resignation && crossing_.byResignation;
-  crossing_ = {};
+  const int32_t addOwn = std::max(0, 1 - crossing.ownPoints);
+  const int32_t addOpponent = std::max(0, 1 - crossing.opponentPoints);
+  const bool bothResigned = resignation && crossing.byResignation;
+  crossing = {};
   if (addOwn == 0 && addOpponent == 0) return;
   board_.ownScore += addOwn;
   board_.opponentScore += addOpponent;
@@ -706,17 +733,80 @@ void TMatch::MarkMate(uint8_t colour) {
 
 bool TMatch::LoadGame(const std::string& text) {
   if (!connected_ || showing_ || Running() || board_.localStarted) return false;
+  const TBeforeLoad before{0, 0, gameNumber_, gameDate_, timeControl_, anyGameStarted_};
+  const int32_t ownScore = board_.ownScore;
+  const int32_t opponentScore = board_.opponentScore;
   const TLoadResult result = host_.ApplySavedGame(text, false);
   if (result == TLoadResult::Refused) return false;
+  if (unconfirmedLoads_.empty()) beforeLoad_ = before;
+  beforeLoad_.ownPoints += board_.ownScore - ownScore;
+  beforeLoad_.opponentPoints += board_.opponentScore - opponentScore;
   host_.Send(TMsgLoaded{text});
   Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
   // The end of the last game may still cross on its way here: until the
   // opponent confirms the load, its end messages belong to that game.
-  const TCrossing crossing = crossing_;
+  unconfirmedLoads_.push_back(crossing_);
   LoadApplied(result);
-  crossing_ = crossing;
-  ++loadsUnconfirmed_;
+  host_.StartLoadWait();
   return true;
+}
+
+void TMatch::LoadsCrossed(const TMsgLoaded& loaded) {
+  if (server_) {
+    // The server's load is the one played. The client answers its own load
+    // with its promotion piece before it has ours, and ours once it has
+    // taken it: one answer more to wait for. Until then what it sends
+    // belongs to its own load, which is played nowhere, and no end of a game
+    // before can cross any more.
+    unconfirmedLoads_.assign(unconfirmedLoads_.size() + 1, TCrossing{});
+    return;
+  }
+  // The client gives way: the server's game replaces its own.
+  const TLoadResult result = host_.ApplySavedGame(loaded.text, true);
+  if (result == TLoadResult::Refused) {
+    // Nothing of it was taken; our own load goes too, so that neither side
+    // plays a game the other does not (the server gives its load up when no
+    // answer comes).
+    WithdrawOwnLoads();
+    return;
+  }
+  unconfirmedLoads_.clear();
+  Chat(kChatLoadsCrossed, true);
+  Chat("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", true);
+  LoadApplied(result);
+}
+
+void TMatch::LoadWaitOver() {
+  if (!connected_ || unconfirmedLoads_.empty()) return;
+  WithdrawOwnLoads();
+  Chat(kChatLoadNotTaken, true);
+}
+
+void TMatch::WithdrawOwnLoads() {
+  unconfirmedLoads_.clear();
+  board_.ownScore -= beforeLoad_.ownPoints;
+  board_.opponentScore -= beforeLoad_.opponentPoints;
+  gameNumber_ = beforeLoad_.gameNumber;
+  gameDate_ = beforeLoad_.gameDate;
+  timeControl_ = beforeLoad_.timeControl;
+  anyGameStarted_ = beforeLoad_.anyGameStarted;
+  crossing_ = {};
+  ownOffersOpen_ = 0;
+  casOwed_ = false;
+  ++gameSerial_;
+  if (board_.localStarted || board_.opponentStarted) {
+    board_.localStarted = board_.opponentStarted = false;
+    board_.ClearPosition(true);
+    host_.Redraw();
+    host_.MoveListChanged(true);
+  }
+  ShowView();
+}
+
+void TMatch::GameMessageNotUnderstood() {
+  if (!connected_ || notUnderstoodTold_) return;
+  notUnderstoodTold_ = true;
+  Chat(kChatNotUnderstood, true);
 }
 
 void TMatch::LoadApplied(TLoadResult result) {
@@ -757,6 +847,22 @@ uint8_t TMatch::AnnouncedPromotion() const {
 
 void TMatch::Chat(std::string_view key, bool withNick) {
   host_.AddChatLine(key, withNick ? std::string_view(opponentNick_) : std::string_view());
+}
+
+bool TMatch::ClaimHolds(TEndCode code) const {
+  switch (code) {
+    case TEndCode::FiftyMoves:
+      return board_.halfmoveClock >= 50;
+    case TEndCode::Threefold:
+      return board_.IsThreefold();
+    case TEndCode::Checkmate:
+      return board_.OpponentOutcome() == TOutcome::Checkmate;
+    case TEndCode::BareKings:
+      return board_.OpponentOutcome() == TOutcome::BareKings;
+    case TEndCode::Stalemate:
+      return board_.OpponentOutcome() == TOutcome::Stalemate;
+  }
+  return false;
 }
 
 void TMatch::OutOfStep(const std::string& move) {

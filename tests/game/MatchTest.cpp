@@ -488,7 +488,7 @@ TEST_F(MatchTest, MessagesThatDoNotFitTheStateAreIgnored) {
   // White (the server) is to move: a move, a castling or an end report now
   // cannot come from a peer that keeps the rules; nor can a start request.
   for (const char* payload :
-       {"5254tah1e5tah0e7-e5", "ros25131tahO-O-O", "0001", "0004", "9990", "0000tah1-tah0-"}) {
+       {"5254tah1e5tah0e7-e5", "ros25131tahO-O-O", "0001", "0004", "99904", "0000tah1-tah0-"}) {
     pair.Post(server, payload);
     pair.Pump();
     EXPECT_EQ(server.match.State(), TMatchState::Running) << payload;
@@ -524,6 +524,140 @@ TEST_F(MatchTest, IllegalReceivedMoveIsNotPlayedAndSaysTheBoardsAreOutOfStep) {
   // A legal move still goes through afterwards.
   pair.Move(client, "e7e5");
   EXPECT_TRUE(server.board.ownTurn);
+}
+
+TEST_F(MatchTest, EndReportsThatTheBoardContradictsAreRefused) {
+  pair.StartGame();  // the server plays white
+  pair.Move(server, "e2e4");
+  // After 1.e4 Black has moves and is not in check, pieces are left, no
+  // position has come three times and no fifty half-moves have passed.
+  for (const char* claim : {"0001", "0002", "0003", "0004", "0009"}) {
+    pair.Post(server, claim);
+    pair.Pump();
+    EXPECT_EQ(server.chat.back(), "FMAIN_CHAT_END_OUT_OF_STEP Cleo") << claim;
+    EXPECT_EQ(server.match.State(), TMatchState::Running) << claim;
+    EXPECT_EQ(Score(server), "0 : 0") << claim;
+    EXPECT_TRUE(server.boxes.empty()) << claim;
+  }
+  // The game goes on.
+  pair.Move(client, "e7e5");
+  EXPECT_TRUE(server.match.CanMoveNow());
+}
+
+TEST_F(MatchTest, WithdrawalCrossingTheServersFirstMoveStillLetsWhiteMove) {
+  client.match.HraClick();
+  pair.DeliverTo(server);
+  server.match.HraClick();  // the game starts on the server, which plays white
+  ASSERT_EQ(server.match.State(), TMatchState::Running);
+  pair.Move(server, "e2e4", false);
+  client.match.HraClick();  // withdrawn before the server's start arrives
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Waiting);
+  EXPECT_EQ(client.match.State(), TMatchState::Asked);
+  client.match.HraClick();
+  pair.Pump();
+  ASSERT_EQ(server.match.State(), TMatchState::Running);
+  ASSERT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_TRUE(server.board.ownTurn);
+  EXPECT_FALSE(client.board.ownTurn);
+  EXPECT_TRUE(server.view.tah);
+  EXPECT_NE(pair.Move(server, "e2e4"), TMoveResult::Refused);
+  EXPECT_TRUE(client.match.CanMoveNow());
+}
+
+TEST_F(MatchTest, GameMessageThatDoesNotParseIsToldOncePerConnection) {
+  for (const char* payload : {"zzz", "9999x", "5755tah1e4tah0e2-e5"}) pair.Post(server, payload);
+  pair.Pump();
+  const std::vector<std::string> once = {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD Cleo"};
+  EXPECT_EQ(server.chat, once);
+  pair.Connect();
+  server.chat.clear();
+  pair.Post(server, "zzz");
+  pair.Pump();
+  EXPECT_EQ(server.chat, once);
+}
+
+// ---- Loads: the answer, the wait, two loads at once ----
+
+// The loader plays white when its text begins with "W"; the scores of the
+// text are 3 : 1 for the loader.
+void LoadsAsTheWindowDoes(TMatchPair& p) {
+  for (TPlayer* player : {&p.server, &p.client}) {
+    player->onLoad = [player](const std::string& text, bool mirrored) {
+      player->board.ownColour = ((text[0] == 'W') != mirrored) ? kWhite : kBlack;
+      player->board.ownScore = mirrored ? 1 : 3;
+      player->board.opponentScore = mirrored ? 3 : 1;
+      player->board.NewGame();
+      player->board.ownTurn = player->board.ownColour == kWhite;
+      return TLoadResult::Running;
+    };
+  }
+}
+
+TEST_F(MatchTest, LoadNotTakenIsGivenUpAfterTheWait) {
+  LoadsAsTheWindowDoes(pair);
+  pair.StartGame();
+  client.match.HraClick();  // the client resigns: 1 : 0 for the server
+  pair.Pump();
+  client.loadResult = TLoadResult::Refused;
+  client.onLoad = nullptr;
+  ASSERT_TRUE(server.match.LoadGame("W"));
+  EXPECT_EQ(server.loadWaits, 1);
+  pair.Pump();
+  EXPECT_EQ(Score(server), "3 : 1");
+  // Meanwhile the opponent asks to start: that waits for the load's answer.
+  client.match.HraClick();
+  pair.Pump();
+  EXPECT_FALSE(Has(server.chat, "FMAIN_CHAT_OPPONENT_WANT_TO_START Cleo"));
+
+  server.match.LoadWaitOver();
+  EXPECT_EQ(server.chat.back(), "FMAIN_CHAT_LOAD_NOT_TAKEN Cleo");
+  EXPECT_EQ(server.match.State(), TMatchState::Idle);
+  EXPECT_EQ(Score(server), "1 : 0");
+  EXPECT_EQ(server.match.GameNumber(), 1);
+  // No longer deaf: the next start request is heard.
+  client.match.HraClick();  // withdraws the one that was dropped
+  client.match.HraClick();
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Asked);
+  server.match.HraClick();
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Running);
+  EXPECT_EQ(client.match.State(), TMatchState::Running);
+}
+
+TEST_F(MatchTest, LoadAnsweredInTimeIsKept) {
+  LoadsAsTheWindowDoes(pair);
+  ASSERT_TRUE(client.match.LoadGame("W"));
+  pair.Pump();
+  client.match.LoadWaitOver();  // the answer came first: nothing happens
+  EXPECT_FALSE(Has(client.chat, "FMAIN_CHAT_LOAD_NOT_TAKEN Sam"));
+  EXPECT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_EQ(Score(client), "3 : 1");
+  EXPECT_EQ(Score(server), "1 : 3");
+}
+
+TEST_F(MatchTest, TwoLoadsThatCrossPlayTheServersGameOnBothSides) {
+  LoadsAsTheWindowDoes(pair);
+  ASSERT_TRUE(server.match.LoadGame("W-server"));
+  ASSERT_TRUE(client.match.LoadGame("W-client"));
+  pair.Pump();
+  EXPECT_EQ(server.loads, std::vector<std::string>{"own W-server"});
+  EXPECT_EQ(client.loads, (std::vector<std::string>{"own W-client", "mirrored W-server"}));
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_LOADS_CROSSED Sam"));
+  EXPECT_FALSE(Has(server.chat, "FMAIN_CHAT_LOADS_CROSSED Cleo"));
+  for (TPlayer* side : {&server, &client}) {
+    side->match.LoadWaitOver();  // both loads are settled: nothing to give up
+    EXPECT_EQ(side->match.State(), TMatchState::Running);
+  }
+  EXPECT_EQ(server.board.ownColour, kWhite);
+  EXPECT_EQ(client.board.ownColour, kBlack);
+  EXPECT_EQ(Score(server), "3 : 1");
+  EXPECT_EQ(Score(client), "1 : 3");
+  // The server's game is played: its first move reaches the client.
+  EXPECT_NE(pair.Move(server, "d2d4"), TMoveResult::Refused);
+  EXPECT_TRUE(client.match.CanMoveNow());
+  EXPECT_EQ(client.board.moveTexts[0][kWhite], "d4");
 }
 
 // ---- Own moves, the pause, the animation and the clocks ----

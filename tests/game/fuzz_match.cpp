@@ -1,18 +1,20 @@
 // Random event sequences on two matches wired back to back: clicks, own
-// moves, clock decisions, loads, messages delivered late or crossing, foreign
-// payloads, animations finishing late, reconnects. After every event:
+// moves, clock decisions, loads (crossing each other and everything else,
+// and given up when the opponent has let one pass unanswered), messages
+// delivered late or crossing, foreign payloads, animations finishing late,
+// reconnects. After every event:
 //  - nothing crashes and every message a match sends parses back;
 //  - a running game always has a board (both kings on it);
 //  - scores never fall;
 //  - after every end of a game both start flags are clear (a crossing end
 //    counted while a new own request waits leaves the own flag).
-// At the end, once everything has been delivered, the two score labels agree,
-// unless a payload from outside the two matches was injected, a game was
-// loaded (a load that crosses other messages on the wire is a known limit:
-// the match sorts out one game's crossing end, not loads crossing loads or
-// several ends), or a withdrawn start request crossed the other side's start while that side went on
-// asking and playing within the same round trip (a known limit: the game
-// taken back on one side may already have carried messages to the other).
+// Whenever nothing is under way (the wire empty both ways, no received move
+// being shown), and at the end once everything has been delivered:
+//  - when both sides run a game, they have the same position, opposite
+//    colours, and exactly one of them is to move;
+//  - the two score labels agree.
+// Those two need the two matches to be alone on the wire: a payload injected
+// from outside (a move the other side never made) leaves them unchecked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (TPlayer* player : {&pair.server, &pair.client}) {
     player->board.checkNotice = bytes.Next() & 1;
     player->onLoad = [player](const std::string& text, bool mirrored) {
+      // The window checks the text whole before it changes anything.
       if (text.empty() || text[0] == 'X') return TLoadResult::Refused;
       if (text[0] == 'S') return TLoadResult::ScoresOnly;
       // A loaded game on the starting position: the loader plays white when
@@ -122,11 +125,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (checking) Check(pair, scores);
   };
   bool foreign = false;
+  // Nothing on the wire and nothing being shown: the two should agree.
+  const auto quiet = [&] {
+    return pair.Waiting(pair.server) == 0 && pair.Waiting(pair.client) == 0 && !pair.server.match.Busy() &&
+           !pair.client.match.Busy();
+  };
+  const auto agree = [&] {
+    if (foreign || !quiet()) return;
+    TPlayer& server = pair.server;
+    TPlayer& client = pair.client;
+    bool fault = server.board.ownScore != client.board.opponentScore ||
+                 server.board.opponentScore != client.board.ownScore;
+    if (server.match.State() == TMatchState::Running && client.match.State() == TMatchState::Running) {
+      fault = fault || !(server.board.squares == client.board.squares) ||
+              server.board.ownColour == client.board.ownColour ||
+              server.board.ownTurn == client.board.ownTurn;
+    }
+    if (!fault) return;
+    for (TPlayer* p : {&server, &client}) {
+      fprintf(stderr, "%s sent:", p->server ? "server" : "client");
+      for (auto& m : p->sent) fprintf(stderr, " [%s]", m.c_str());
+      fprintf(stderr, "\n chat:");
+      for (auto& m : p->chat) fprintf(stderr, " [%s]", m.c_str());
+      fprintf(stderr, "\n state %d colour %d turn %d score %d:%d\n", static_cast<int>(p->match.State()),
+              p->board.ownColour, p->board.ownTurn, p->board.ownScore, p->board.opponentScore);
+    }
+    std::abort();
+  };
+  // FUZZ_TRACE=1 prints every step, to follow a failing input.
+  static const bool trace = std::getenv("FUZZ_TRACE") != nullptr;
+  pair.trace = trace;
   int steps = 0;
   while (!bytes.Empty() && steps++ < 400) {
     const uint8_t op = bytes.Next();
     const uint8_t arg = bytes.Next();
     TPlayer& side = op & 0x80 ? pair.client : pair.server;
+    if (trace)
+      fprintf(stderr, "step %d: %s op %d arg %d\n", steps, side.server ? "server" : "client", op % 13, arg);
     switch (op % 13) {
       case 0:
         side.answer = arg & 1;
@@ -157,6 +192,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         side.animateLater = arg & 1;
         break;
       case 10: {
+        if (arg & 0x80) {
+          // The load's wait runs out: the opponent has had everything and
+          // has not answered.
+          if (quiet()) side.match.LoadWaitOver();
+          break;
+        }
         static const char* const kTexts[] = {"W", "B", "S", "X"};
         if (side.match.LoadGame(kTexts[arg % 4])) loadedHere[&side == &pair.client] = true;
         break;
@@ -193,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     Check(pair, scores);
+    agree();
   }
   // Let everything arrive and every animation end.
   for (int round = 0; round < 50; ++round) {
@@ -202,17 +244,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pair.Pump();
     Check(pair, scores);
   }
-  if (!foreign && !pair.cancelCrossedStart && !loadedHere[0] && !loadedHere[1] &&
-      (pair.server.board.ownScore != pair.client.board.opponentScore ||
-       pair.server.board.opponentScore != pair.client.board.ownScore)) {
-    for (TPlayer* p : {&pair.server, &pair.client}) {
-      fprintf(stderr, "%s sent:", p->server ? "server" : "client");
-      for (auto& m : p->sent) fprintf(stderr, " [%s]", m.c_str());
-      fprintf(stderr, "\n chat:");
-      for (auto& m : p->chat) fprintf(stderr, " [%s]", m.c_str());
-      fprintf(stderr, "\n");
-    }
-    std::abort();
-  }
+  agree();
+  // Time passes: loads still unanswered are given up on both sides.
+  pair.server.match.LoadWaitOver();
+  pair.client.match.LoadWaitOver();
+  pair.Pump();
+  Check(pair, scores);
+  agree();
   return 0;
 }
