@@ -264,6 +264,26 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "and open it.",
        "Vaša posledná partia s týmto hráčom bola prerušená a je uložená v súbore %s. Ak v nej chcete "
        "pokračovať, kliknite na Načítať hru a otvorte ju."},
+      // Added after the designed keys: an end of a game that the local board
+      // contradicts, a load the opponent did not take, two loads at once,
+      // and a game message that cannot be read.
+      {"FMAIN_CHAT_END_OUT_OF_STEP",
+       "%s reports an end of the game that your board does not show: the two boards are out of step. The "
+       "game goes on.",
+       "%s hlási koniec partie, ktorý vaša šachovnica neukazuje: šachovnice sa rozchádzajú. Partia "
+       "pokračuje."},
+      {"FMAIN_CHAT_LOAD_NOT_TAKEN",
+       "%s did not take the loaded game. It was set aside; the score is as before.",
+       "%s neprevzal načítanú partiu. Bola odložená; skóre je ako predtým."},
+      {"FMAIN_CHAT_LOADS_CROSSED",
+       "%s loaded a game at the same moment as you. The game of the player who created the connection is "
+       "played; yours was set aside.",
+       "%s načítal partiu v tej istej chvíli ako vy. Hrá sa partia hráča, ktorý vytvoril spojenie; vaša bola "
+       "odložená."},
+      {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
+       "The program of %s sent something that this program does not understand. It was ignored; the game may "
+       "stand still.",
+       "Program hráča %s poslal niečo, čomu tento program nerozumie. Bolo to ignorované; hra môže stáť."},
   };
   return table;
 }
@@ -422,6 +442,10 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_CHAT_END_OUT_OF_STEP",
+      "FMAIN_CHAT_LOAD_NOT_TAKEN",
+      "FMAIN_CHAT_LOADS_CROSSED",
+      "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
   };
   return keys;
 }
@@ -452,6 +476,10 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_CHAT_END_OUT_OF_STEP",
+      "FMAIN_CHAT_LOAD_NOT_TAKEN",
+      "FMAIN_CHAT_LOADS_CROSSED",
+      "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
