@@ -328,8 +328,12 @@ void TMatch::Receive(const TGameMessage& message) {
     // the time before it (a game whose end may still cross ours, a start
     // request that the load has replaced); nothing of it reaches the
     // loaded game.
-    TCrossing& before = unconfirmedLoads_.front();
-    if (before.Crossed(message)) CrossedEnd(before, std::holds_alternative<TMsgResign>(message));
+    TUnconfirmedLoad& load = unconfirmedLoads_.front();
+    if (load.crossing.Crossed(message)) {
+      load.ownScore += load.crossing.OwnTopUp();
+      load.opponentScore += load.crossing.OpponentTopUp();
+      load.crossing = {};
+    }
     return;
   }
   std::visit(Overloaded{
@@ -612,7 +616,7 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
       return;
     }
     // Our own end went out before this one arrived: the two crossed.
-    if (crossing_.Crossed(message)) CrossedEnd(crossing_, resignation);
+    if (crossing_.Crossed(message)) CrossedEnd(resignation);
     return;
   }
   if (resignation) {
@@ -654,13 +658,13 @@ bool TMatch::TCrossing::Crossed(const TGameMessage& message) const {
   return ends && open && (!accepted || offerOpen);
 }
 
-void TMatch::CrossedEnd(TCrossing& crossing, bool resignation) {
+void TMatch::CrossedEnd(bool resignation) {
   // Both sides count the game as drawn: each player's points for it are
   // topped up to 1, on both sides alike.
-  const int32_t addOwn = std::max(0, 1 - crossing.ownPoints);
-  const int32_t addOpponent = std::max(0, 1 - crossing.opponentPoints);
-  const bool bothResigned = resignation && crossing.byResignation;
-  crossing = {};
+  const int32_t addOwn = crossing_.OwnTopUp();
+  const int32_t addOpponent = crossing_.OpponentTopUp();
+  const bool bothResigned = resignation && crossing_.byResignation;
+  crossing_ = {};
   if (addOwn == 0 && addOpponent == 0) return;
   board_.ownScore += addOwn;
   board_.opponentScore += addOpponent;
@@ -733,19 +737,15 @@ void TMatch::MarkMate(uint8_t colour) {
 
 bool TMatch::LoadGame(const std::string& text) {
   if (!connected_ || showing_ || Running() || board_.localStarted) return false;
-  const TBeforeLoad before{0, 0, gameNumber_, gameDate_, timeControl_, anyGameStarted_};
-  const int32_t ownScore = board_.ownScore;
-  const int32_t opponentScore = board_.opponentScore;
+  TUnconfirmedLoad load{crossing_, board_.ownScore, board_.opponentScore, gameNumber_,
+                        gameDate_, timeControl_,    anyGameStarted_};
   const TLoadResult result = host_.ApplySavedGame(text, false);
   if (result == TLoadResult::Refused) return false;
-  if (unconfirmedLoads_.empty()) beforeLoad_ = before;
-  beforeLoad_.ownPoints += board_.ownScore - ownScore;
-  beforeLoad_.opponentPoints += board_.opponentScore - opponentScore;
   host_.Send(TMsgLoaded{text});
   Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
   // The end of the last game may still cross on its way here: until the
   // opponent confirms the load, its end messages belong to that game.
-  unconfirmedLoads_.push_back(crossing_);
+  unconfirmedLoads_.push_back(std::move(load));
   LoadApplied(result);
   host_.StartLoadWait();
   return true;
@@ -758,7 +758,9 @@ void TMatch::LoadsCrossed(const TMsgLoaded& loaded) {
     // taken it: one answer more to wait for. Until then what it sends
     // belongs to its own load, which is played nowhere, and no end of a game
     // before can cross any more.
-    unconfirmedLoads_.assign(unconfirmedLoads_.size() + 1, TCrossing{});
+    TUnconfirmedLoad first = unconfirmedLoads_.front();
+    first.crossing = {};
+    unconfirmedLoads_.assign(unconfirmedLoads_.size() + 1, first);
     return;
   }
   // The client gives way: the server's game replaces its own.
@@ -783,13 +785,16 @@ void TMatch::LoadWaitOver() {
 }
 
 void TMatch::WithdrawOwnLoads() {
+  if (!unconfirmedLoads_.empty()) {
+    const TUnconfirmedLoad& first = unconfirmedLoads_.front();
+    board_.ownScore = first.ownScore;
+    board_.opponentScore = first.opponentScore;
+    gameNumber_ = first.gameNumber;
+    gameDate_ = first.gameDate;
+    timeControl_ = first.timeControl;
+    anyGameStarted_ = first.anyGameStarted;
+  }
   unconfirmedLoads_.clear();
-  board_.ownScore -= beforeLoad_.ownPoints;
-  board_.opponentScore -= beforeLoad_.opponentPoints;
-  gameNumber_ = beforeLoad_.gameNumber;
-  gameDate_ = beforeLoad_.gameDate;
-  timeControl_ = beforeLoad_.timeControl;
-  anyGameStarted_ = beforeLoad_.anyGameStarted;
   crossing_ = {};
   ownOffersOpen_ = 0;
   casOwed_ = false;

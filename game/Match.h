@@ -38,6 +38,7 @@
 // cannot be played, and the game goes on.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -270,8 +271,7 @@ class TMatch {
   // An end message of the opponent that crossed our own.
   // An end message of the opponent that crossed the end of ours that
   // `crossing` records.
-  struct TCrossing;
-  void CrossedEnd(TCrossing& crossing, bool resignation);
+  void CrossedEnd(bool resignation);
   void Chat(std::string_view key, bool withNick = false);
   // The chat line for a received move that the local board cannot play.
   void OutOfStep(const std::string& move);
@@ -331,6 +331,9 @@ class TMatch {
   struct TCrossing {
     // Whether `message`, an end of the opponent's, crossed this one.
     bool Crossed(const TGameMessage& message) const;
+    // The points each player gets on top, the crossed game counting as drawn.
+    int32_t OwnTopUp() const { return std::max(0, 1 - ownPoints); }
+    int32_t OpponentTopUp() const { return std::max(0, 1 - opponentPoints); }
     bool open = false;
     bool byResignation = false;
     bool offerOpen = false;  // an own draw offer was unanswered at the end
@@ -338,20 +341,21 @@ class TMatch {
     int32_t opponentPoints = 0;
   } crossing_;
   // Local loads that the opponent has not yet answered (with its promotion
-  // piece), oldest first, each with the crossing of the game that it ended
-  // here: until the answer, the opponent's messages belong to that game.
-  std::deque<TCrossing> unconfirmedLoads_;
-  // What those loads changed, to be undone when they are not taken: the
-  // points they added (other points may come meanwhile, from an end of the
-  // game before that crosses the load) and the record before the first.
-  struct TBeforeLoad {
-    int32_t ownPoints = 0;
-    int32_t opponentPoints = 0;
+  // piece), oldest first. Until the answer, what the opponent sends belongs
+  // to the time before the load: an end of the game before may still cross
+  // ours. A saved game brings its own scores, so the points of such a
+  // crossing count only if the load is given up; then the scores and the
+  // record go back to what they were before the oldest unanswered load.
+  struct TUnconfirmedLoad {
+    TCrossing crossing;  // the game before the load
+    int32_t ownScore = 0;
+    int32_t opponentScore = 0;
     int32_t gameNumber = 0;
     std::string gameDate;
     std::string timeControl;
     bool anyGameStarted = false;
-  } beforeLoad_;
+  };
+  std::deque<TUnconfirmedLoad> unconfirmedLoads_;
   // The player has been told that the opponent sent something unreadable.
   bool notUnderstoodTold_ = false;
   // The running game began by the two start requests (not by a load).
