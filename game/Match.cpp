@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -147,6 +148,7 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   queue_.clear();
   crossing_ = {};
   unconfirmedLoads_.clear();
+  loaderAnnouncementDue_ = false;
   notUnderstoodTold_ = false;
   host_.Redraw();
   ShowView();
@@ -163,6 +165,7 @@ void TMatch::Disconnected() {
   queue_.clear();
   crossing_ = {};
   unconfirmedLoads_.clear();
+  loaderAnnouncementDue_ = false;
   board_.ClearPosition(true);
   ShowView();
 }
@@ -177,12 +180,12 @@ void TMatch::HraClick() {
       if (!host_.Ask("FMAIN_MSG_RESIGN")) return;
       // The box is modal: the game may have ended while it was open.
       if (!connected_ || !Running() || gameSerial_ != serial) return;
-      host_.Send(TMsgResign{});
+      SendToOpponent(TMsgResign{});
       EndGame(TEnd::Resigned, true);
       return;
     }
     case TMatchState::Waiting:
-      host_.Send(TMsgCancelStart{});
+      SendToOpponent(TMsgCancelStart{});
       board_.localStarted = false;
       ShowView();
       return;
@@ -195,14 +198,14 @@ void TMatch::HraClick() {
 void TMatch::RemizaClick() {
   if (!connected_ || !Running() || showing_) return;
   Chat("FMAIN_CHAT_DRAW_OFFER");
-  host_.Send(TMsgDrawOffer{});
+  SendToOpponent(TMsgDrawOffer{});
   ++ownOffersOpen_;
 }
 
 void TMatch::SendStartRequest() {
   const uint8_t promotion = AnnouncedPromotion();
   if (!server_) {
-    host_.Send(TMsgStartClient{promotion});
+    SendToOpponent(TMsgStartClient{promotion});
   } else {
     // The server fixes the settings of the game and the colours.
     board_.timeMode = board_.pendingTimeMode <= 2 ? board_.pendingTimeMode : 0;
@@ -224,8 +227,8 @@ void TMatch::SendStartRequest() {
     else
       board_.ownColour = host_.DrawWhite() ? kWhite : kBlack;
     board_.ownTurn = board_.ownColour == kWhite;
-    host_.Send(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
-                               board_.timeMode, limit});
+    SendToOpponent(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
+                                   board_.timeMode, limit});
   }
   board_.localStarted = true;
   if (board_.opponentStarted)
@@ -249,6 +252,7 @@ void TMatch::StartSequence() {
                  : board_.timeMode == 2 ? std::to_string(limit)
                                         : std::string("-");
   board_.NewGame();
+  sentInGame_ = false;
   // White moves first, whatever happened to the turn since the colours were
   // fixed (a first move of a start that was taken back, for one).
   board_.ownTurn = board_.ownColour == kWhite;
@@ -262,12 +266,12 @@ void TMatch::StartSequence() {
 bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
   if (!CanMoveNow() || result == TMoveResult::Refused) return false;
   if (result == TMoveResult::CastleShort || result == TMoveResult::CastleLong) {
-    host_.Send(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2), ToSquare(from),
-                            ToSquare(to)});
+    SendToOpponent(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2),
+                                ToSquare(from), ToSquare(to)});
   } else {
     const int32_t row = board_.LastMoveRow();
-    host_.Send(TMsgMove{ToSquare(from), ToSquare(to), board_.MoveText(row, board_.ownColour, true),
-                        board_.MoveText(row, board_.ownColour, false)});
+    SendToOpponent(TMsgMove{ToSquare(from), ToSquare(to), board_.MoveText(row, board_.ownColour, true),
+                            board_.MoveText(row, board_.ownColour, false)});
   }
   // The turn is over as soon as the move is out, not after the pause.
   board_.ownTurn = false;
@@ -281,7 +285,7 @@ bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
 void TMatch::OwnMovePauseEnded() {
   if (!casOwed_) return;
   casOwed_ = false;
-  if (connected_ && Running() && board_.timeMode == 2) host_.Send(TMsgClock{OwnSecondsLeft()});
+  if (connected_ && Running() && board_.timeMode == 2) SendToOpponent(TMsgClock{OwnSecondsLeft()});
 }
 
 void TMatch::ClockAction(TClockAction action) {
@@ -289,7 +293,7 @@ void TMatch::ClockAction(TClockAction action) {
   switch (action) {
     case TClockAction::PassMove:
       if (board_.timeMode != 1) return;
-      host_.Send(TMsgMovePassed{});
+      SendToOpponent(TMsgMovePassed{});
       board_.EnterResult("-", true);
       host_.MoveListChanged(false);
       board_.RecordPosition();
@@ -300,12 +304,12 @@ void TMatch::ClockAction(TClockAction action) {
       return;
     case TClockAction::LoseInCheck:
       if (board_.timeMode != 1) return;
-      host_.Send(TMsgTimeLostInCheck{});
+      SendToOpponent(TMsgTimeLostInCheck{});
       EndGame(TEnd::OwnTimeInCheck, true);
       return;
     case TClockAction::LoseOnTime:
       if (board_.timeMode != 2) return;
-      host_.Send(TMsgTimeLost{board_.ownColour == kWhite});
+      SendToOpponent(TMsgTimeLost{board_.ownColour == kWhite});
       board_.EnterResult(board_.ownColour == kWhite ? "0-1" : "1-0", true);
       EndGame(TEnd::OwnTime, true, true);
       return;
@@ -322,6 +326,14 @@ void TMatch::Receive(const TGameMessage& message) {
     // A received move is still being shown: this one follows it.
     queue_.push_back(message);
     return;
+  }
+  if (std::exchange(loaderAnnouncementDue_, false)) {
+    // A loader announces its promotion piece right after its "nac" (when it
+    // sends one at all): that is no answer to a load of ours.
+    if (const auto* promotion = std::get_if<TMsgPromotion>(&message)) {
+      board_.opponentPromotionPiece = promotion->promotionPiece;
+      return;
+    }
   }
   if (!unconfirmedLoads_.empty() && BeforeOurLoad(message)) {
     // Sent before the opponent had our oldest unanswered load: it concerns
@@ -368,6 +380,7 @@ void TMatch::Receive(const TGameMessage& message) {
                  },
                  [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
                  [&](const TMsgLoaded& loaded) {
+                   loaderAnnouncementDue_ = true;
                    if (!unconfirmedLoads_.empty()) {
                      LoadsCrossed(loaded);
                      return;
@@ -437,6 +450,13 @@ void TMatch::CancelArrived() {
     board_.ClearPosition(true);
     host_.Redraw();
     host_.MoveListChanged(true);
+    if (sentInGame_) {
+      // What we sent in that game is on its way, and the opponent would
+      // play it in a game that our request starts there (its next request
+      // may cross our start request as well): our request goes too.
+      SendToOpponent(TMsgCancelStart{});
+      board_.localStarted = false;
+    }
   } else if (State() == TMatchState::Asked) {
     board_.opponentStarted = false;
   } else {
@@ -525,7 +545,7 @@ void TMatch::PassArrived() {
   host_.MoveListChanged(false);
   board_.RecordPosition();
   if (board_.IsThreefold()) {
-    host_.Send(TMsgGameEnd{TEndCode::Threefold});
+    SendToOpponent(TMsgGameEnd{TEndCode::Threefold});
     EndGame(TEnd::Threefold, true);
     return;
   }
@@ -577,7 +597,7 @@ void TMatch::ReportOutcome(TOutcome outcome) {
     ShowView();
     return;
   }
-  host_.Send(TMsgGameEnd{found->code});
+  SendToOpponent(TMsgGameEnd{found->code});
   EndGame(found->end, true);
 }
 
@@ -591,10 +611,10 @@ void TMatch::DrawOfferArrived() {
   // message) is not sent.
   if (!connected_ || !Running() || gameSerial_ != serial) return;
   if (yes) {
-    host_.Send(TMsgDrawAccepted{});
+    SendToOpponent(TMsgDrawAccepted{});
     EndGame(TEnd::DrawAgreed, true);
   } else {
-    host_.Send(TMsgDrawRefused{});
+    SendToOpponent(TMsgDrawRefused{});
   }
 }
 
@@ -741,7 +761,7 @@ bool TMatch::LoadGame(const std::string& text) {
                         gameDate_, timeControl_,    anyGameStarted_};
   const TLoadResult result = host_.ApplySavedGame(text, false);
   if (result == TLoadResult::Refused) return false;
-  host_.Send(TMsgLoaded{text});
+  SendToOpponent(TMsgLoaded{text});
   Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
   // The end of the last game may still cross on its way here: until the
   // opponent confirms the load, its end messages belong to that game.
@@ -753,14 +773,11 @@ bool TMatch::LoadGame(const std::string& text) {
 
 void TMatch::LoadsCrossed(const TMsgLoaded& loaded) {
   if (server_) {
-    // The server's load is the one played. The client answers its own load
-    // with its promotion piece before it has ours, and ours once it has
-    // taken it: one answer more to wait for. Until then what it sends
-    // belongs to its own load, which is played nowhere, and no end of a game
-    // before can cross any more.
-    TUnconfirmedLoad first = unconfirmedLoads_.front();
-    first.crossing = {};
-    unconfirmedLoads_.assign(unconfirmedLoads_.size() + 1, first);
+    // The server's load is the one played; the client answers it once it
+    // has taken it. Until then what the client sends belongs to its own
+    // load, which is played nowhere, and no end of a game before can cross
+    // any more.
+    for (TUnconfirmedLoad& load : unconfirmedLoads_) load.crossing = {};
     return;
   }
   // The client gives way: the server's game replaces its own.
@@ -780,6 +797,12 @@ void TMatch::LoadsCrossed(const TMsgLoaded& loaded) {
 
 void TMatch::LoadWaitOver() {
   if (!connected_ || unconfirmedLoads_.empty()) return;
+  if (!Running()) {
+    // Only scores were loaded. A peer that keeps to the protocol does not
+    // answer those at all: stop waiting, and keep them.
+    unconfirmedLoads_.clear();
+    return;
+  }
   WithdrawOwnLoads();
   Chat(kChatLoadNotTaken, true);
 }
@@ -830,7 +853,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   }
   // Each side announces its promotion piece, which also tells the loader
   // that the load has arrived.
-  host_.Send(TMsgPromotion{AnnouncedPromotion()});
+  SendToOpponent(TMsgPromotion{AnnouncedPromotion()});
   host_.Redraw();
   host_.MoveListChanged(true);
   ShowView();
@@ -848,6 +871,11 @@ bool TMatch::BeforeOurLoad(const TGameMessage& message) {
 uint8_t TMatch::AnnouncedPromotion() const {
   const uint8_t piece = board_.promotionPiece;
   return piece >= kKnight && piece <= kQueen ? piece : static_cast<uint8_t>(kQueen);
+}
+
+void TMatch::SendToOpponent(const TGameMessage& message) {
+  if (Running()) sentInGame_ = true;
+  host_.Send(message);
 }
 
 void TMatch::Chat(std::string_view key, bool withNick) {

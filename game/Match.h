@@ -23,12 +23,17 @@
 // player's points for it are topped up to 1 (never taken away), and only
 // each side's first result text stays in its move lists. A withdrawn start
 // request that crosses the other side's start request takes the started game
-// back. Every other message that does not fit the state is ignored.
+// back; when we had already sent something in it, our own request is
+// withdrawn as well, so that nothing of that game can reach a game that the
+// opponent starts with our request. Every other message that does not fit
+// the state is ignored.
 //
 // Loads: the opponent answers a load with its promotion piece. Until then the
 // loader drops what the opponent sent before it had the load; after
-// kLoadAnswerWait without an answer the loader gives the load up (the scores
-// and the record go back to what they were) and tells its player. Two loads
+// kLoadAnswerWait without an answer the loader gives a loaded game up (the
+// scores and the record go back to what they were) and tells its player. (A
+// load of the scores only keeps them: a peer that keeps to the protocol
+// answers that with nothing.) Two loads
 // that cross are settled the same way on both sides: the server's load is
 // played, and the client's player is told that its own was set aside.
 //
@@ -272,6 +277,8 @@ class TMatch {
   // An end message of the opponent that crossed the end of ours that
   // `crossing` records.
   void CrossedEnd(bool resignation);
+  // Every game message goes out here.
+  void SendToOpponent(const TGameMessage& message);
   void Chat(std::string_view key, bool withNick = false);
   // The chat line for a received move that the local board cannot play.
   void OutOfStep(const std::string& move);
@@ -356,8 +363,13 @@ class TMatch {
     bool anyGameStarted = false;
   };
   std::deque<TUnconfirmedLoad> unconfirmedLoads_;
+  // A "nac" has just arrived: a "prem" right after it is the loader's own
+  // announcement.
+  bool loaderAnnouncementDue_ = false;
   // The player has been told that the opponent sent something unreadable.
   bool notUnderstoodTold_ = false;
   // The running game began by the two start requests (not by a load).
   bool startedByRequests_ = false;
+  // We have sent a message in the running game.
+  bool sentInGame_ = false;
 };

@@ -551,10 +551,16 @@ TEST_F(MatchTest, WithdrawalCrossingTheServersFirstMoveStillLetsWhiteMove) {
   ASSERT_EQ(server.match.State(), TMatchState::Running);
   pair.Move(server, "e2e4", false);
   client.match.HraClick();  // withdrawn before the server's start arrives
+  client.match.HraClick();  // and asked again, before it arrives as well
   pair.Pump();
-  EXPECT_EQ(server.match.State(), TMatchState::Waiting);
-  EXPECT_EQ(client.match.State(), TMatchState::Asked);
-  client.match.HraClick();
+  // The client saw the server's start as the answer to its second request
+  // and played the server's move in it; the server, which took its game
+  // back, withdrew its own request then, and the client took its game back
+  // too. The client's second request stands.
+  EXPECT_EQ(server.match.State(), TMatchState::Asked);
+  EXPECT_EQ(client.match.State(), TMatchState::Waiting);
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_OPPONENT_GAME_CANCEL Sam"));
+  server.match.HraClick();
   pair.Pump();
   ASSERT_EQ(server.match.State(), TMatchState::Running);
   ASSERT_EQ(client.match.State(), TMatchState::Running);
@@ -580,10 +586,16 @@ TEST_F(MatchTest, GameMessageThatDoesNotParseIsToldOncePerConnection) {
 // ---- Loads: the answer, the wait, two loads at once ----
 
 // The loader plays white when its text begins with "W"; the scores of the
-// text are 3 : 1 for the loader.
+// text are 3 : 1 for the loader. A text that begins with "S" holds the scores
+// only, 5 : 4.
 void LoadsAsTheWindowDoes(TMatchPair& p) {
   for (TPlayer* player : {&p.server, &p.client}) {
     player->onLoad = [player](const std::string& text, bool mirrored) {
+      if (text[0] == 'S') {  // the scores only, 5 : 4 for the loader
+        player->board.ownScore = mirrored ? 4 : 5;
+        player->board.opponentScore = mirrored ? 5 : 4;
+        return TLoadResult::ScoresOnly;
+      }
       player->board.ownColour = ((text[0] == 'W') != mirrored) ? kWhite : kBlack;
       player->board.ownScore = mirrored ? 1 : 3;
       player->board.opponentScore = mirrored ? 3 : 1;
@@ -658,6 +670,23 @@ TEST_F(MatchTest, TwoLoadsThatCrossPlayTheServersGameOnBothSides) {
   EXPECT_NE(pair.Move(server, "d2d4"), TMoveResult::Refused);
   EXPECT_TRUE(client.match.CanMoveNow());
   EXPECT_EQ(client.board.moveTexts[0][kWhite], "d4");
+}
+
+TEST_F(MatchTest, LoadersOwnAnnouncementIsNoAnswerToALoadOfOurs) {
+  LoadsAsTheWindowDoes(pair);
+  ASSERT_TRUE(server.match.LoadGame("S1"));
+  ASSERT_TRUE(server.match.LoadGame("S2"));
+  pair.DeliverTo(client, 1);  // the first "nac"; the server's "prem" after it is still on its way
+  ASSERT_TRUE(client.match.LoadGame("W-client"));
+  pair.Pump();
+  // The server's second load crossed the client's: the server's is played.
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_LOADS_CROSSED Sam"));
+  for (TPlayer* side : {&server, &client}) {
+    side->match.LoadWaitOver();
+    EXPECT_EQ(side->match.State(), TMatchState::Idle);
+  }
+  EXPECT_EQ(Score(server), "5 : 4");
+  EXPECT_EQ(Score(client), "4 : 5");
 }
 
 // ---- Own moves, the pause, the animation and the clocks ----
