@@ -149,6 +149,7 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   crossing_ = {};
   unconfirmedLoads_.clear();
   loaderAnnouncementDue_ = false;
+  withdrawalMayCross_ = false;
   notUnderstoodTold_ = false;
   host_.Redraw();
   ShowView();
@@ -166,6 +167,7 @@ void TMatch::Disconnected() {
   crossing_ = {};
   unconfirmedLoads_.clear();
   loaderAnnouncementDue_ = false;
+  withdrawalMayCross_ = false;
   board_.ClearPosition(true);
   ShowView();
 }
@@ -240,6 +242,7 @@ void TMatch::SendStartRequest() {
 void TMatch::StartSequence() {
   anyGameStarted_ = true;
   startedByRequests_ = true;
+  withdrawalMayCross_ = true;
   ++gameSerial_;
   ownOffersOpen_ = 0;
   casOwed_ = false;
@@ -425,6 +428,7 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
   }
   // The opponent is out of its last game: no end of it can cross ours now.
   crossing_ = {};
+  withdrawalMayCross_ = false;
   board_.opponentStarted = true;
   if (board_.localStarted) {
     StartSequence();
@@ -436,6 +440,7 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
 
 void TMatch::CancelArrived() {
   crossing_ = {};
+  const bool crossedOurStart = std::exchange(withdrawalMayCross_, false);
   if (Running() && startedByRequests_) {
     // The opponent withdrew its request before ours reached it: the game
     // never began on its side. Back to waiting for the opponent, which now
@@ -459,6 +464,13 @@ void TMatch::CancelArrived() {
     }
   } else if (State() == TMatchState::Asked) {
     board_.opponentStarted = false;
+  } else if (crossedOurStart && board_.localStarted) {
+    // The request that began our last game was withdrawn before ours
+    // reached the opponent; that game has ended here by a message of ours
+    // since, and we have asked again. The opponent may pair this request
+    // with one it made before it had our last: it goes too.
+    SendToOpponent(TMsgCancelStart{});
+    board_.localStarted = false;
   } else {
     return;
   }
@@ -846,6 +858,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   const bool running = result == TLoadResult::Running;
   board_.localStarted = board_.opponentStarted = running;
   startedByRequests_ = false;
+  withdrawalMayCross_ = false;
   if (running) {
     // A loaded game runs without a time limit.
     board_.timeMode = 0;

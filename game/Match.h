@@ -372,4 +372,7 @@ class TMatch {
   bool startedByRequests_ = false;
   // We have sent a message in the running game.
   bool sentInGame_ = false;
+  // Our last game began by the two requests and the opponent has sent no
+  // request or withdrawal since: a withdrawal now crossed our request.
+  bool withdrawalMayCross_ = false;
 };

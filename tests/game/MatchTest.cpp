@@ -571,6 +571,32 @@ TEST_F(MatchTest, WithdrawalCrossingTheServersFirstMoveStillLetsWhiteMove) {
   EXPECT_TRUE(client.match.CanMoveNow());
 }
 
+TEST_F(MatchTest, WithdrawalCrossingAStartThatTheOtherSideEndedAndAskedAgain) {
+  server.match.HraClick();
+  client.match.HraClick();
+  pair.DeliverTo(server);   // the server starts the game
+  client.match.HraClick();  // withdrawn, and asked again, before the
+  client.match.HraClick();  // server's request arrives
+  server.answer = true;
+  server.match.HraClick();  // the server resigns
+  server.match.HraClick();  // and asks again
+  pair.Pump();
+  // The client played the game with its second request and saw the
+  // resignation in it; the server counted it alike and withdrew its new
+  // request, which the client could have paired with a request of its own.
+  EXPECT_EQ(Score(server), "0 : 1");
+  EXPECT_EQ(Score(client), "1 : 0");
+  EXPECT_NE(server.match.State(), TMatchState::Running);
+  EXPECT_NE(client.match.State(), TMatchState::Running);
+  for (TPlayer* side : {&server, &client})
+    if (side->match.State() != TMatchState::Waiting) side->match.HraClick();
+  pair.Pump();
+  ASSERT_EQ(server.match.State(), TMatchState::Running);
+  ASSERT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_NE(server.board.ownTurn, client.board.ownTurn);
+  EXPECT_NE(server.board.ownColour, client.board.ownColour);
+}
+
 TEST_F(MatchTest, GameMessageThatDoesNotParseIsToldOncePerConnection) {
   for (const char* payload : {"zzz", "9999x", "5755tah1e4tah0e2-e5"}) pair.Post(server, payload);
   pair.Pump();

@@ -15,10 +15,6 @@
 //  - the two score labels agree.
 // Those two need the two matches to be alone on the wire: a payload injected
 // from outside (a move the other side never made) leaves them unchecked.
-// Still found now and then after long runs: a withdrawn request that crosses
-// the other side's start while that side ends the game by a message of its
-// own and asks again, all within one round trip; the two then pair the next
-// requests differently.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
