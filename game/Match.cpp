@@ -150,6 +150,7 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   unconfirmedLoads_.clear();
   loaderAnnouncementDue_ = false;
   withdrawalMayCross_ = false;
+  takenBack_ = {};
   notUnderstoodTold_ = false;
   host_.Redraw();
   ShowView();
@@ -168,6 +169,7 @@ void TMatch::Disconnected() {
   unconfirmedLoads_.clear();
   loaderAnnouncementDue_ = false;
   withdrawalMayCross_ = false;
+  takenBack_ = {};
   board_.ClearPosition(true);
   ShowView();
 }
@@ -243,6 +245,7 @@ void TMatch::StartSequence() {
   anyGameStarted_ = true;
   startedByRequests_ = true;
   withdrawalMayCross_ = true;
+  takenBack_ = {};
   ++gameSerial_;
   ownOffersOpen_ = 0;
   casOwed_ = false;
@@ -449,6 +452,7 @@ void TMatch::CancelArrived() {
     gameNumber_ = std::max(0, gameNumber_ - 1);
     anyGameStarted_ = anyGameStarted_ && gameNumber_ > 0;
     ++gameSerial_;
+    const int32_t offers = ownOffersOpen_;
     ownOffersOpen_ = 0;
     casOwed_ = false;
     StopClocks(true);
@@ -459,6 +463,7 @@ void TMatch::CancelArrived() {
       // What we sent in that game is on its way, and the opponent would
       // play it in a game that our request starts there (its next request
       // may cross our start request as well): our request goes too.
+      takenBack_ = {true, offers};
       SendToOpponent(TMsgCancelStart{});
       board_.localStarted = false;
     }
@@ -635,11 +640,28 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
   if (!Running()) {
     const bool lostOnTime =
         std::holds_alternative<TMsgTimeLost>(message) || std::holds_alternative<TMsgTimeLostInCheck>(message);
-    if (State() == TMatchState::Asked && (resignation || lostOnTime)) {
-      // Our withdrawal crossed the opponent's start: it began a game that
-      // never began here and has lost it on its own. Its points count here
-      // as well, so that the two scores stay the same.
-      const TEndRow& row = Row(resignation ? TEnd::OpponentResigned : TEnd::OpponentTime);
+    // An end of a game that began on the opponent's side with our request
+    // but not here (a withdrawal crossed our start, or we took it back):
+    // its points count here as well, so that the two scores stay the same.
+    // The opponent can lose it on its own; with what we sent in a game we
+    // took back, it can also take our draw offer or find its end after our
+    // move (our board is gone: its word is taken).
+    std::optional<TEnd> elsewhere;
+    if (resignation) elsewhere = TEnd::OpponentResigned;
+    if (lostOnTime) elsewhere = TEnd::OpponentTime;
+    if (takenBack_.sent) {
+      if (std::holds_alternative<TMsgDrawAccepted>(message) && takenBack_.offers > 0) {
+        --takenBack_.offers;
+        elsewhere = TEnd::DrawAgreed;
+      }
+      if (const auto* end = std::get_if<TMsgGameEnd>(&message)) {
+        const TFound* found = Found(TOutcome::GoesOn, end->code);
+        if (found != nullptr) elsewhere = found->end == TEnd::Checkmated ? TEnd::CheckmateGiven : found->end;
+      }
+    }
+    if (State() == TMatchState::Asked && elsewhere) {
+      takenBack_ = {};
+      const TEndRow& row = Row(*elsewhere);
       board_.ownScore += row.ownPoints;
       board_.opponentScore += row.opponentPoints;
       board_.opponentStarted = false;
@@ -859,6 +881,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   board_.localStarted = board_.opponentStarted = running;
   startedByRequests_ = false;
   withdrawalMayCross_ = false;
+  takenBack_ = {};
   if (running) {
     // A loaded game runs without a time limit.
     board_.timeMode = 0;

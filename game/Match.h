@@ -375,4 +375,10 @@ class TMatch {
   // Our last game began by the two requests and the opponent has sent no
   // request or withdrawal since: a withdrawal now crossed our request.
   bool withdrawalMayCross_ = false;
+  // A game taken back after we had sent something in it, which the opponent
+  // may still play to its end: with our draw offers open in it.
+  struct TTakenBack {
+    bool sent = false;
+    int32_t offers = 0;
+  } takenBack_;
 };

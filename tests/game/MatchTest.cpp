@@ -597,6 +597,23 @@ TEST_F(MatchTest, WithdrawalCrossingAStartThatTheOtherSideEndedAndAskedAgain) {
   EXPECT_NE(server.board.ownColour, client.board.ownColour);
 }
 
+TEST_F(MatchTest, DrawOfferOfAGameTakenBackIsStillAcceptedOnBothSides) {
+  server.match.HraClick();
+  client.match.HraClick();
+  pair.DeliverTo(server);  // the server starts the game and offers a draw
+  server.match.RemizaClick();
+  client.match.HraClick();  // withdrawn and asked again before any of it arrives
+  client.match.HraClick();
+  pair.Pump();
+  // The client began the game with its second request and took the offer;
+  // the server had taken the game back, and counts the draw all the same.
+  EXPECT_TRUE(Has(client.sent, "0007"));
+  EXPECT_EQ(Score(server), "1 : 1");
+  EXPECT_EQ(Score(client), "1 : 1");
+  EXPECT_NE(server.match.State(), TMatchState::Running);
+  EXPECT_NE(client.match.State(), TMatchState::Running);
+}
+
 TEST_F(MatchTest, GameMessageThatDoesNotParseIsToldOncePerConnection) {
   for (const char* payload : {"zzz", "9999x", "5755tah1e4tah0e2-e5"}) pair.Post(server, payload);
   pair.Pump();
