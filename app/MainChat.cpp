@@ -78,7 +78,10 @@ void TForm1::Memo_komChange() {
 
 void TForm1::Button_odoslatClick() {
   const QString typed = Memo_sprava->toPlainText();
-  if (connection && !typed.isEmpty()) {
+  // Only spaces and line breaks say nothing: they are not sent (and go from
+  // the message line as a sent text does).
+  const bool blank = typed.trimmed().isEmpty();
+  if (connection && !blank) {
     const std::string text = typed.toStdString();
     if (connection->SendChat(text)) {
       LogEvent("send", "chat");

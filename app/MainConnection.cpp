@@ -8,7 +8,10 @@
 // but a poll that comes due while any box is open waits, and runs once the
 // handler that opened the box has returned (the next tick after it); it then
 // sees the world as it is, with the connection possibly gone.
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTextEdit>
@@ -27,8 +30,24 @@
 
 namespace {
 
-// The typing label shows at most this many characters of the nick.
-constexpr std::size_t kTypingNickChars = 12;
+// The typing notice with as much of the nick as fits the label's width:
+// whole words of it, the dropped rest marked "…"; a first word alone that is
+// too wide is cut with "…".
+QString TypingCaption(const std::string& pattern, const QString& nick, const QLabel& label) {
+  const QFontMetrics metrics(label.font());
+  const auto caption = [&](const QString& shown) {
+    return FromUtf8(TextWithValue(pattern, shown.toStdString()));
+  };
+  const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= label.width(); };
+  const QStringList words = nick.split(QLatin1Char(' '));
+  for (qsizetype count = words.size(); count >= 1; --count) {
+    QString shown = words.mid(0, count).join(QLatin1Char(' '));
+    if (count < words.size()) shown += QChar(0x2026);
+    if (fits(caption(shown))) return caption(shown);
+  }
+  const int rest = label.width() - metrics.horizontalAdvance(caption(QString()));
+  return caption(metrics.elidedText(words.front(), Qt::ElideRight, std::max(rest, 0)));
+}
 
 std::string_view KindName(TMessageKind kind) {
   switch (kind) {
@@ -102,11 +121,11 @@ void TForm1::SlideChatArea(bool open) {
 
 void TForm1::EnterIdleState() {
   const bool server = connection && connection->RoleText() == kRoleServer;
-  SetPlainText(Label_nick_moj, connection ? connection->nick : std::string());
-  QPalette palette = CheckBox_farba_kamenov->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  CheckBox_farba_kamenov->setPalette(palette);
+  SetElidedPlainText(Label_nick_moj, connection ? connection->nick : std::string());
   heldGameMessages_.clear();
+  // Until the first game of the connection gives out the colours, both
+  // players look at the board from White's side, as a chess board is shown.
+  if (board != nullptr) board->ownColour = kWhite;
   // The match decides the buttons and labels (and redraws the board); the
   // window adds the chat area, the dispatcher and the move list panel.
   if (match)
@@ -133,7 +152,8 @@ void TForm1::EnterNotConnectedState() {
     board->ClearPosition(true);
   }
   ApplyMatchView();
-  for (QLabel* label : {Label_pise, Label_casovy_limit, Label_casovy_limit_protihrac}) label->hide();
+  for (QLabel* label : {Label_pise, Label_casovy_limit, Label_casovy_limit_protihrac, Label_prehlad})
+    label->hide();
   Label_cas_lim_nick_moj->clear();
   Label_cas_lim_nick_protihrac->clear();
   Timer3->stop();
@@ -218,7 +238,7 @@ void TForm1::Dispatch(const TReceived& message) {
     case TMessageKind::Nick:
       AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), message.text), {});
       SetTypingCaption();
-      SetPlainText(Label_nick_protihrac, message.text);
+      SetElidedPlainText(Label_nick_protihrac, message.text);
       if (match) match->SetOpponentNick(message.text);
       OfferInterruptedGame(message.text);
       // The handshake is done: both ends show the same code from the key.
@@ -246,9 +266,9 @@ void TForm1::Dispatch(const TReceived& message) {
 }
 
 void TForm1::SetTypingCaption() {
-  const std::string nick =
-      connection ? Utf8Prefix(connection->opponentNick, kTypingNickChars) : std::string();
-  SetPlainText(Label_pise, TextWithValue(Text("FMAIN_CAP_LABEL_WRITING"), nick));
+  const QString nick = connection ? FromUtf8(connection->opponentNick) : QString();
+  Label_pise->setTextFormat(Qt::PlainText);
+  Label_pise->setText(TypingCaption(Text("FMAIN_CAP_LABEL_WRITING"), nick, *Label_pise));
 }
 
 void TForm1::ShowTypingNotice() {

@@ -5,7 +5,8 @@
 // Start-up happens when the window is first shown (FormShow): the settings
 // are read, the language is loaded, the board object is created, the board
 // settings are applied, the move list panel is sized and the menu background
-// is drawn. The settings are written when the window is destroyed.
+// is drawn. The settings are written whenever one of them changes, and when
+// the window is destroyed.
 #pragma once
 
 #include <array>
@@ -103,6 +104,7 @@ class TForm1 : public QWidget,
   QLabel* Label_cas_lim_nick_protihrac;
   QLabel* Label_casovy_limit_protihrac;
   QLabel* Label_tah;
+  QLabel* Label_prehlad;  // shown while an earlier position from the move list is on the board
   QCheckBox* CheckBox_farba_kamenov;
   TImage* Image_vytvorit;
   TImage* Image_hra;
@@ -166,6 +168,9 @@ class TForm1 : public QWidget,
   bool ReadSettings();
   // Writes "settings.cfg" with the current settings. False when it cannot.
   bool WriteSettings();
+  // Writes "settings.cfg" when a setting has changed since it was last
+  // written (or read at start), so that a change outlives a killed program.
+  void SettingsChanged() override;
 
   // ---- Languages ----
   // Loads the translation of `code`; on a missing file follows the fall-back
@@ -241,8 +246,13 @@ class TForm1 : public QWidget,
   // Waits in the event loop with the board busy, then calls `done`.
   void BoardPause(int milliseconds, std::function<void()> done);
   void PlayMoveSound();
+  // Leaves the review of an earlier position: the board and the move list
+  // show the current position (the final one of a finished game).
+  void ReturnToCurrentPosition();
 
-  // The move list panel: review clicks, hover, paging.
+  // The move list panel: review clicks, hover, paging. A click that puts an
+  // earlier position on the board shows Label_prehlad until the board shows
+  // the current position again (a click on the board, a move arriving).
   void Image2MouseDown(int x, int y);
   void Image2MouseMove(int x, int y);
   void Image2MouseLeave();
@@ -412,6 +422,11 @@ class TForm1 : public QWidget,
 
  private:
   void ConnectClocks();
+  // The settings file's text as last written, or as it would be written at
+  // start; empty until start-up has read the settings.
+  std::string writtenSettings_;
+  // The review notice follows each painting of the board.
+  void BoardPainted(int32_t ply);
   void ArmTimer3();
   void ShowClockLabels(TClockLabelsChanged changed);
   void HideClockLabels();

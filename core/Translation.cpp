@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 154> kKeys{{
+constexpr std::array<TTranslationKey, 157> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -174,6 +174,9 @@ constexpr std::array<TTranslationKey, 154> kKeys{{
     {"FMAIN_CHAT_INTERRUPTED_SAVED", S},
     {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", S},
     {"FMAIN_CHAT_INTERRUPTED_OFFER", S},
+    {"FMAIN_CHAT_OWN_MOVE_PASSED", S},
+    {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", S},
+    {"FMAIN_CAP_LABEL_REVIEW", C},
     {"FMAIN_CHAT_END_OUT_OF_STEP", S},
     {"FMAIN_CHAT_LOAD_NOT_TAKEN", S},
     {"FMAIN_CHAT_LOADS_CROSSED", S},
@@ -181,7 +184,7 @@ constexpr std::array<TTranslationKey, 154> kKeys{{
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
@@ -206,6 +209,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kBuiltIn
     {"FMAIN_CHAT_INTERRUPTED_OFFER",
      "Your last game with this player was interrupted and is saved in %s. To resume it, click Load game and "
      "open it."},
+    {"FMAIN_CHAT_OWN_MOVE_PASSED", "Your time for the move ran out: the move passes to your opponent."},
+    {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", "%s ran out of time for the move: it is your move."},
+    {"FMAIN_CAP_LABEL_REVIEW", "An earlier position: click the board to go back"},
     {"FMAIN_CHAT_END_OUT_OF_STEP",
      "%s reports an end of the game that your board does not show: the two boards are out of step. The game "
      "goes on."},

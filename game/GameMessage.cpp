@@ -297,8 +297,9 @@ std::optional<TGameMessage> ParseGameMessage(std::string_view p) {
     if (!piece) return std::nullopt;
     return TMsgPromotion{*piece};
   }
-  // The clock: "cas" must open the payload (the original test for "cas"
-  // anywhere in the text would also catch a saved-game text that contains it).
+  // The clock: "cas" must open the payload. Only the start is looked at: the
+  // Base64 text of a loaded game ("nac...") may hold "cas" anywhere and is
+  // never a clock.
   if (p.starts_with("cas"sv)) {
     const auto seconds = ParseSeconds(p.substr(3));
     if (!seconds) return std::nullopt;

@@ -302,6 +302,7 @@ void TMatch::ClockAction(TClockAction action) {
       SendToOpponent(TMsgMovePassed{});
       board_.EnterResult("-", true);
       host_.MoveListChanged(false);
+      Chat("FMAIN_CHAT_OWN_MOVE_PASSED");
       board_.RecordPosition();
       board_.ClearSelection();
       board_.ownTurn = false;
@@ -560,6 +561,7 @@ void TMatch::PassArrived() {
   board_.EnterOpponentText("-", true);
   board_.EnterOpponentText("-", false);
   host_.MoveListChanged(false);
+  Chat("FMAIN_CHAT_OPPONENT_MOVE_PASSED", true);
   board_.RecordPosition();
   if (board_.IsThreefold()) {
     SendToOpponent(TMsgGameEnd{TEndCode::Threefold});
@@ -722,6 +724,14 @@ void TMatch::CrossedEnd(bool resignation) {
   if (addOwn == 0 && addOpponent == 0) return;
   board_.ownScore += addOwn;
   board_.opponentScore += addOpponent;
+  // The game's result entry says what the score counts (the move list, the
+  // PGN export): a draw.
+  for (std::vector<TRiadokTahov>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
+    if (list->empty()) continue;
+    for (std::string& entry : list->back())
+      if (IsResultText(entry)) entry = "1/2-1/2";
+  }
+  host_.MoveListChanged(false);
   Chat(bothResigned ? "FMAIN_CHAT_SURRENDER_IN_SAME_TIME" : kChatEndsCrossed);
   ShowView();
 }

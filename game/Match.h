@@ -20,8 +20,8 @@
 // ends the game otherwise). A side that ended the game by a message of its
 // own and then receives the opponent's end message for the same game knows
 // that the two crossed; both sides then count that game as drawn: each
-// player's points for it are topped up to 1 (never taken away), and only
-// each side's first result text stays in its move lists. A withdrawn start
+// player's points for it are topped up to 1 (never taken away), and each
+// side's one result entry in its move lists becomes "1/2-1/2". A withdrawn start
 // request that crosses the other side's start request takes the started game
 // back; when we had already sent something in it, our own request is
 // withdrawn as well, so that nothing of that game can reach a game that the

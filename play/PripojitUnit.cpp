@@ -17,7 +17,7 @@ TForm3::TForm3(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host,
   GroupBox_pripojit->setTitle(QString::fromUtf8(" Pripojiť sa "));
   Label_nick = PlaceLabel(GroupBox_pripojit, "Nick:", 12, 20, 192, 14);
   Edit_nick = Place<QLineEdit>(GroupBox_pripojit, 12, 36, 192, 21);
-  Edit_nick->setMaxLength(20);
+  LimitUtf8Bytes(Edit_nick, static_cast<int>(kNickBytes));
   Label_ip = PlaceLabel(GroupBox_pripojit, "IP adresa servera:", 12, 62, 192, 14);
   Edit_ip = Place<QLineEdit>(GroupBox_pripojit, 12, 78, 120, 21);
   Edit_ip->setMaxLength(15);

@@ -19,7 +19,7 @@ TForm2::TForm2(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host,
   GroupBox_vytvorit->setTitle(QString::fromUtf8(" Vytvoriť server "));
   Label_nick = PlaceLabel(GroupBox_vytvorit, "Nick:", 12, 20, 176, 14);
   Edit_nick = Place<QLineEdit>(GroupBox_vytvorit, 12, 36, 176, 21);
-  Edit_nick->setMaxLength(20);
+  LimitUtf8Bytes(Edit_nick, static_cast<int>(kNickBytes));
   Label_port = PlaceLabel(GroupBox_vytvorit, "Port:", 12, 62, 80, 14);
   Edit_port = Place<QLineEdit>(GroupBox_vytvorit, 12, 78, 80, 21);
   Edit_port->setMaxLength(5);

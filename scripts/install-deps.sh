@@ -12,6 +12,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   xvfb xauth xdotool
   pgn-extract
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -181,6 +181,17 @@ TForm4::TForm4(TSettingsHost& host, QWidget* parent) : QDialog(parent), host_(ho
   connect(ComboBox_premena, &QComboBox::activated, this, &TForm4::ComboBox_premenaChange);
   connect(ComboBox_notacia, &QComboBox::activated, this, &TForm4::ComboBox_notaciaChange);
   connect(ComboBox_jazyk, &QComboBox::activated, this, &TForm4::ComboBox_jazykChange);
+
+  // After each handler above has taken its change, the host may keep the
+  // settings it holds on disk at once.
+  const auto changed = [this] { host_.SettingsChanged(); };
+  connect(Button_nastav_farby, &QPushButton::clicked, this, changed);
+  for (QCheckBox* box :
+       {CheckBox_ohrozenia, CheckBox_pohyb, CheckBox_posledny_tah, CheckBox_animacie, CheckBox_suradnice,
+        CheckBox_vyhodene, CheckBox_sach, CheckBox_zvuky_chat, CheckBox_zvuky_tah})
+    connect(box, &QCheckBox::toggled, this, changed);
+  for (QComboBox* list : {ComboBox_premena, ComboBox_notacia, ComboBox_jazyk})
+    connect(list, &QComboBox::activated, this, changed);
 }
 
 // ---- Fill guard ----

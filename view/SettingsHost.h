@@ -39,4 +39,8 @@ class TSettingsHost {
   // included, gets the new captions. False when the language could not be
   // loaded: then every text stays as it was.
   virtual bool ChangeLanguage(const std::string& code) = 0;
+  // A change of the dialog may have changed a setting the host keeps (the
+  // board's fields or the language): called after every such change has been
+  // taken. Nothing by default.
+  virtual void SettingsChanged() {}
 };

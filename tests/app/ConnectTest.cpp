@@ -129,9 +129,12 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
   EXPECT_TRUE(b.Label_pise->isHidden());
   Type(b.Memo_sprava, "x");
   ASSERT_TRUE(WaitFor([&] { return a.Label_pise->isVisible(); }, 1000ms));
-  // The first 12 characters of the nick.
-  EXPECT_EQ(a.Label_pise->text().toStdString(),
-            TextWithValue(Lookup("FMAIN_CAP_LABEL_WRITING"), "Bartolomej V"));
+  // Whole words of the nick, as many as fit the label.
+  const std::string notice = a.Label_pise->text().toStdString();
+  const std::string pattern = Lookup("FMAIN_CAP_LABEL_WRITING");
+  EXPECT_TRUE(notice == TextWithValue(pattern, "Bartolomej Veľký") ||
+              notice == TextWithValue(pattern, "Bartolomej…"))
+      << notice;
   // A second notice a second later keeps it up until 1.5 s after that one.
   QTest::qWait(1000);
   EXPECT_TRUE(a.Label_pise->isVisible());

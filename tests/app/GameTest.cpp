@@ -276,7 +276,7 @@ TEST_F(Game, BothResignAtOnce) {
     SCOPED_TRACE(w->logName);
     EXPECT_EQ(ChatSince(*w, w == a ? chatA : chatB),
               (TLines{Notice("FMAIN_CHAT_YOUR_RESIGN"), Notice("FMAIN_CHAT_SURRENDER_IN_SAME_TIME")}));
-    EXPECT_EQ(Moves(*w), (TLines{"d4 d5", w == a ? "0-1 " : "1-0 "})) << "each side's first result only";
+    EXPECT_EQ(Moves(*w), (TLines{"d4 d5", "1/2-1/2 "})) << "one result entry, the drawn one the score counts";
   }
   ExpectIdle("1 : 1", "1 : 1");
 }

@@ -435,6 +435,12 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
       EXPECT_FALSE(side->board.localStarted || side->board.opponentStarted) << c.name;
       if (c.score != nullptr) {
         EXPECT_EQ(Score(*side), c.score) << c.name;
+        // A game counted as drawn has a drawn result entry in both lists.
+        for (const auto* list : {&side->board.moveTexts, &side->board.longMoveTexts}) {
+          ASSERT_FALSE(list->empty()) << c.name;
+          const TRiadokTahov& last = list->back();
+          EXPECT_EQ(last[kBlack].empty() ? last[kWhite] : last[kBlack], "1/2-1/2") << c.name;
+        }
       }
       EXPECT_FALSE(side->unreadable);
     }
@@ -444,10 +450,10 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
     if (std::string_view(c.name) == "both resign") {
       for (TPlayer* side : {&p.server, &p.client}) {
         EXPECT_EQ(side->chat.back(), "FMAIN_CHAT_SURRENDER_IN_SAME_TIME");
-        // Only the side's own first result text.
+        // One result entry on each side, the drawn one.
         int results = 0;
         for (const TRiadokTahov& row : side->board.moveTexts)
-          for (const std::string& text : row) results += text == "0-1" || text == "1-0";
+          for (const std::string& text : row) results += IsResultText(text);
         EXPECT_EQ(results, 1);
       }
     }
@@ -812,6 +818,9 @@ TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
     EXPECT_EQ(p.server.board.moveTexts, p.client.board.moveTexts) << c.name;
     if (c.action == TClockAction::PassMove) {
       EXPECT_EQ(p.server.board.moveTexts[0][kWhite], "-");
+      // Both players are told, not only the move list.
+      EXPECT_EQ(p.server.chat.back(), "FMAIN_CHAT_OWN_MOVE_PASSED");
+      EXPECT_EQ(p.client.chat.back(), "FMAIN_CHAT_OPPONENT_MOVE_PASSED Sam");
       EXPECT_TRUE(p.client.board.ownTurn);
       EXPECT_EQ(p.client.match.State(), TMatchState::Running);
     } else {

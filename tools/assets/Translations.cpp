@@ -264,6 +264,15 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "and open it.",
        "Vaša posledná partia s týmto hráčom bola prerušená a je uložená v súbore %s. Ak v nej chcete "
        "pokračovať, kliknite na Načítať hru a otvorte ju."},
+      // Added after the designed keys: a move passed when its time ran out,
+      // told on both sides, and the notice of an earlier position shown from
+      // the move list.
+      {"FMAIN_CHAT_OWN_MOVE_PASSED", "Your time for the move ran out: the move passes to your opponent.",
+       "Váš čas na ťah vypršal: ťah prechádza na protihráča."},
+      {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", "%s ran out of time for the move: it is your move.",
+       "Protihráčovi %s vypršal čas na ťah: ste na ťahu."},
+      {"FMAIN_CAP_LABEL_REVIEW", "An earlier position: click the board to go back",
+       "Staršia pozícia: kliknutím na šachovnicu sa vrátite"},
       // Added after the designed keys: an end of a game that the local board
       // contradicts, a load the opponent did not take, two loads at once,
       // and a game message that cannot be read.
@@ -442,6 +451,9 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_CHAT_OWN_MOVE_PASSED",
+      "FMAIN_CHAT_OPPONENT_MOVE_PASSED",
+      "FMAIN_CAP_LABEL_REVIEW",
       "FMAIN_CHAT_END_OUT_OF_STEP",
       "FMAIN_CHAT_LOAD_NOT_TAKEN",
       "FMAIN_CHAT_LOADS_CROSSED",
@@ -476,6 +488,7 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_CHAT_OPPONENT_MOVE_PASSED",
       "FMAIN_CHAT_END_OUT_OF_STEP",
       "FMAIN_CHAT_LOAD_NOT_TAKEN",
       "FMAIN_CHAT_LOADS_CROSSED",
