@@ -25,8 +25,10 @@
 // request that crosses the other side's start request takes the started game
 // back; when we had already sent something in it, our own request is
 // withdrawn as well, so that nothing of that game can reach a game that the
-// opponent starts with our request. Every other message that does not fit
-// the state is ignored.
+// opponent starts with our request. (Without a change on the wire, requests
+// and withdrawals that cross several times over within one round trip can
+// still be paired differently on the two sides.) Every other message that
+// does not fit the state is ignored.
 //
 // Loads: the opponent answers a load with its promotion piece. Until then the
 // loader drops what the opponent sent before it had the load; after

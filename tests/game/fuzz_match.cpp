@@ -15,6 +15,9 @@
 //  - the two score labels agree.
 // Those two need the two matches to be alone on the wire: a payload injected
 // from outside (a move the other side never made) leaves them unchecked.
+// Long runs (some hundred thousand inputs) still find start requests and
+// withdrawals crossing several times over within one round trip, paired
+// differently on the two sides; see the match's comment on withdrawals.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
