@@ -237,8 +237,8 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
 // told. (The opponent here reads nothing, as a program that ignores "nac".)
 TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
   auto [a, b] = Pair();
-  const fs::path file = here / "scores.mrv";
-  WriteFile(file, SavedGameFileContent("2/1/3/0/"));
+  const fs::path file = here / "game.mrv";
+  WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
   ASSERT_NE(a.loadWait, nullptr);
   EXPECT_EQ(a.loadWait->interval(), std::chrono::milliseconds(kLoadAnswerWait).count());
   a.loadWait->setInterval(100);  // the test does not sit out the ten seconds
@@ -246,10 +246,12 @@ TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
   Answer(a, file);
   Click(a.Image_nacitat_hru);
   EXPECT_EQ(a.Label_skore->text(), "2 : 1");
+  EXPECT_TRUE(Running(a));
   EXPECT_TRUE(a.loadWait->isActive());
   ASSERT_TRUE(
       WaitFor([&] { return HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_LOAD_NOT_TAKEN"), "Boris")); }));
   EXPECT_EQ(a.Label_skore->text(), "0 : 0");
+  EXPECT_FALSE(Running(a));
   EXPECT_FALSE(a.Image_nacitat_hru->isHidden());
 }
 
