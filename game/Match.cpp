@@ -150,6 +150,7 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   unconfirmedLoads_.clear();
   loaderAnnouncementDue_ = false;
   withdrawalMayCross_ = false;
+  keepCrossing_ = false;
   takenBack_ = {};
   notUnderstoodTold_ = false;
   host_.Redraw();
@@ -169,6 +170,7 @@ void TMatch::Disconnected() {
   unconfirmedLoads_.clear();
   loaderAnnouncementDue_ = false;
   withdrawalMayCross_ = false;
+  keepCrossing_ = false;
   takenBack_ = {};
   board_.ClearPosition(true);
   ShowView();
@@ -245,6 +247,7 @@ void TMatch::StartSequence() {
   anyGameStarted_ = true;
   startedByRequests_ = true;
   withdrawalMayCross_ = true;
+  keepCrossing_ = false;
   takenBack_ = {};
   ++gameSerial_;
   ownOffersOpen_ = 0;
@@ -430,8 +433,9 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
       }
     }
   }
-  // The opponent is out of its last game: no end of it can cross ours now.
-  crossing_ = {};
+  // The opponent is out of its last game: no end of it can cross ours now
+  // (unless its requests crossed our start, see CancelArrived).
+  if (!keepCrossing_) crossing_ = {};
   withdrawalMayCross_ = false;
   board_.opponentStarted = true;
   if (board_.localStarted) {
@@ -443,8 +447,12 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
 }
 
 void TMatch::CancelArrived() {
-  crossing_ = {};
   const bool crossedOurStart = std::exchange(withdrawalMayCross_, false);
+  // When the game that the withdrawn request began here has ended since,
+  // the opponent may still be playing it there and end it otherwise than we
+  // did: its end can cross ours until then, whatever requests come first.
+  if (crossedOurStart && !Running()) keepCrossing_ = true;
+  if (!keepCrossing_) crossing_ = {};
   if (Running() && startedByRequests_) {
     // The opponent withdrew its request before ours reached it: the game
     // never began on its side. Back to waiting for the opponent, which now
@@ -891,6 +899,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   board_.localStarted = board_.opponentStarted = running;
   startedByRequests_ = false;
   withdrawalMayCross_ = false;
+  keepCrossing_ = false;
   takenBack_ = {};
   if (running) {
     // A loaded game runs without a time limit.

@@ -377,6 +377,9 @@ class TMatch {
   // Our last game began by the two requests and the opponent has sent no
   // request or withdrawal since: a withdrawal now crossed our request.
   bool withdrawalMayCross_ = false;
+  // A withdrawal crossed our start after we had ended that game: the
+  // opponent's end of it may still come, after requests of its own.
+  bool keepCrossing_ = false;
   // A game taken back after we had sent something in it, which the opponent
   // may still play to its end: with our draw offers open in it.
   struct TTakenBack {

@@ -6,8 +6,8 @@
 //  - nothing crashes and every message a match sends parses back;
 //  - a running game always has a board (both kings on it);
 //  - scores never fall;
-//  - after every end of a game both start flags are clear (a crossing end
-//    counted while a new own request waits leaves the own flag).
+//  - after every end of a game no game runs (a crossing end may be counted
+//    while start requests wait).
 // Whenever nothing is under way (the wire empty both ways, no received move
 // being shown), and at the end once everything has been delivered:
 //  - when both sides run a game, they have the same position, opposite
@@ -86,11 +86,11 @@ void Check(TMatchPair& pair, int32_t (&scores)[2][2]) {
     const int32_t own = player.board.ownScore;
     const int32_t opponent = player.board.opponentScore;
     if (own < scores[i][0] || opponent < scores[i][1]) std::abort();
-    // An end leaves both flags clear. (A crossing end of the last game may
-    // still be counted after a new own start request, or while a game loaded
-    // here runs.)
-    if ((own > scores[i][0] || opponent > scores[i][1]) && player.board.opponentStarted &&
-        (player.board.localStarted ? !loadedHere[i] : true)) {
+    // An end leaves no game running. (A crossing end of the last game may
+    // still be counted after start requests of either side, or while a game
+    // loaded here runs.)
+    if ((own > scores[i][0] || opponent > scores[i][1]) && player.match.State() == TMatchState::Running &&
+        !loadedHere[i]) {
       std::abort();
     }
     scores[i][0] = own;
