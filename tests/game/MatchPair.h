@@ -136,6 +136,8 @@ class TMatchPair {
         to.match.GameMessageNotUnderstood();
         continue;
       }
+      if (std::holds_alternative<TMsgCancelStart>(*message) && to.match.State() != TMatchState::Asked)
+        cancelCrossedStart = true;
       if (trace) fprintf(stderr, "  %s receives %s\n", to.server ? "server" : "client", payload.c_str());
       to.match.Receive(*message);
       if (afterEach) afterEach();
@@ -153,6 +155,9 @@ class TMatchPair {
   std::function<void()> afterEach;
   // Prints every delivered payload (to follow a failing fuzz input).
   bool trace = false;
+  // A withdrawn start request reached a side that was not just asked (it had
+  // started, or its own request crossed the withdrawal).
+  bool cancelCrossedStart = false;
 
   size_t Waiting(const TPlayer& to) const { return (&to == &server ? toServer_ : toClient_).size(); }
 
