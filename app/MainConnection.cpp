@@ -278,6 +278,7 @@ void TForm1::Dispatch(const TReceived& message) {
         GameMessageReceived(*game);
       } else {
         LogEvent("drop", "game message that does not parse");
+        if (match) match->GameMessageNotUnderstood();
       }
       break;
     case TMessageKind::Disconnect:

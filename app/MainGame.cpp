@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "app/MainUnit.h"
 #include "game/SavedGame.h"
@@ -73,6 +74,15 @@ void TForm1::CreateMatch() {
   };
   // Messages that waited for the board are taken now.
   boardHooks.idle = [this] { ResumeDispatcher(); };
+
+  if (loadWait == nullptr) {
+    loadWait = new QTimer(this);
+    loadWait->setSingleShot(true);
+    loadWait->setInterval(std::chrono::milliseconds(kLoadAnswerWait));
+    connect(loadWait, &QTimer::timeout, this, [this] {
+      if (match) match->LoadWaitOver();
+    });
+  }
 }
 
 // ---- Clicks ----
@@ -234,6 +244,8 @@ TLoadResult TForm1::ApplySavedGame(const std::string& text, bool mirrored) {
   SavedGameApplied(text, result, mirrored);
   return result;
 }
+
+void TForm1::StartLoadWait() { loadWait->start(); }
 
 TLoadResult TForm1::ReplaySavedGame(const std::string& text, bool mirrored) {
   if (board == nullptr) return TLoadResult::Refused;

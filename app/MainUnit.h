@@ -296,6 +296,10 @@ class TForm1 : public QWidget,
   bool DrawWhite() override;
   std::string Today() override;
   TLoadResult ApplySavedGame(const std::string& text, bool mirrored) override;
+  void StartLoadWait() override;
+  // Fires once, kLoadAnswerWait after the last own load, into
+  // TMatch::LoadWaitOver.
+  QTimer* loadWait = nullptr;
   // Applies a saved-game text to the board (checked whole first) and brings
   // the move list panel to its last row. Used by ApplySavedGame.
   TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 161> kKeys{{
+constexpr std::array<TTranslationKey, 165> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -185,10 +185,14 @@ constexpr std::array<TTranslationKey, 161> kKeys{{
     {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", C},
     {"FJOIN_MSG_BAD_ADDRESS", S},
     {"FJOIN_MSG_UNKNOWN_HOST", S},
+    {"FMAIN_CHAT_END_OUT_OF_STEP", S},
+    {"FMAIN_CHAT_LOAD_NOT_TAKEN", S},
+    {"FMAIN_CHAT_LOADS_CROSSED", S},
+    {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 29> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
@@ -227,6 +231,17 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kBuiltIn
     {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", "Open the server's port on the router"},
     {"FJOIN_MSG_BAD_ADDRESS", "Please enter the server's address: an IPv4 or IPv6 address or a host name."},
     {"FJOIN_MSG_UNKNOWN_HOST", "The name %s could not be found. Check it, or enter the server's IP address."},
+    {"FMAIN_CHAT_END_OUT_OF_STEP",
+     "%s reports an end of the game that your board does not show: the two boards are out of step. The game "
+     "goes on."},
+    {"FMAIN_CHAT_LOAD_NOT_TAKEN",
+     "%s did not take the loaded game. It was set aside; the score is as before."},
+    {"FMAIN_CHAT_LOADS_CROSSED",
+     "%s loaded a game at the same moment as you. The game of the player who created the connection is "
+     "played; yours was set aside."},
+    {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
+     "The program of %s sent something that this program does not understand. It was ignored; the game may "
+     "stand still."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

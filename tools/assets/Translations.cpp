@@ -296,6 +296,26 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FJOIN_MSG_UNKNOWN_HOST",
        "The name %s could not be found. Check it, or enter the server's IP address.",
        "Názov %s sa nepodarilo nájsť. Skontrolujte ho alebo zadajte IP adresu servera."},
+      // Added after the designed keys: an end of a game that the local board
+      // contradicts, a load the opponent did not take, two loads at once,
+      // and a game message that cannot be read.
+      {"FMAIN_CHAT_END_OUT_OF_STEP",
+       "%s reports an end of the game that your board does not show: the two boards are out of step. The "
+       "game goes on.",
+       "%s hlási koniec partie, ktorý vaša šachovnica neukazuje: šachovnice sa rozchádzajú. Partia "
+       "pokračuje."},
+      {"FMAIN_CHAT_LOAD_NOT_TAKEN",
+       "%s did not take the loaded game. It was set aside; the score is as before.",
+       "%s neprevzal načítanú partiu. Bola odložená; skóre je ako predtým."},
+      {"FMAIN_CHAT_LOADS_CROSSED",
+       "%s loaded a game at the same moment as you. The game of the player who created the connection is "
+       "played; yours was set aside.",
+       "%s načítal partiu v tej istej chvíli ako vy. Hrá sa partia hráča, ktorý vytvoril spojenie; vaša bola "
+       "odložená."},
+      {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
+       "The program of %s sent something that this program does not understand. It was ignored; the game may "
+       "stand still.",
+       "Program hráča %s poslal niečo, čomu tento program nerozumie. Bolo to ignorované; hra môže stáť."},
   };
   return table;
 }
@@ -465,6 +485,10 @@ const std::vector<std::string>& LoaderKeys() {
       "FSETTINGS_CAP_CHECKBOX_PORT_MAPPING",
       "FJOIN_MSG_BAD_ADDRESS",
       "FJOIN_MSG_UNKNOWN_HOST",
+      "FMAIN_CHAT_END_OUT_OF_STEP",
+      "FMAIN_CHAT_LOAD_NOT_TAKEN",
+      "FMAIN_CHAT_LOADS_CROSSED",
+      "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
   };
   return keys;
 }
@@ -499,6 +523,10 @@ bool KeyTakesValue(const std::string& key) {
       "FCREATE_MAPPING_DONE",
       "FCREATE_MAPPING_NO_ANSWER",
       "FJOIN_MSG_UNKNOWN_HOST",
+      "FMAIN_CHAT_END_OUT_OF_STEP",
+      "FMAIN_CHAT_LOAD_NOT_TAKEN",
+      "FMAIN_CHAT_LOADS_CROSSED",
+      "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
