@@ -152,7 +152,10 @@ void TForm1::Memo_komChange() {
 
 void TForm1::Button_odoslatClick() {
   const QString typed = Memo_sprava->toPlainText();
-  if (connection && !typed.isEmpty()) {
+  // Only spaces and line breaks say nothing: they are not sent (and go from
+  // the message line as a sent text does).
+  const bool blank = typed.trimmed().isEmpty();
+  if (connection && !blank) {
     const std::string text = typed.toStdString();
     if (connection->SendChat(text)) {
       LogEvent("send", "chat");
@@ -162,6 +165,7 @@ void TForm1::Button_odoslatClick() {
       if (sound) PlaySound("snd/odoslat.wav");
       AddChatLine(text, connection->nick, false);
     }
+    WatchWrites();
   }
   if (!typed.isEmpty()) {
     enterFlag = true;
@@ -186,6 +190,7 @@ void TForm1::Memo_spravaChange() {
     return;
   }
   if (connection && connection->SendTyping()) LogEvent("send", "typing");
+  WatchWrites();
 }
 
 void TForm1::CheckBox_farba_kamenovClick() { Memo_sprava->setFocus(); }

@@ -10,8 +10,11 @@
 // not watched, so waiting bytes do not wake the loop, and the messages of a
 // read beyond the one that opened a box wait their turn. When the last box
 // closes, the dispatcher runs again and sees the world as it is then.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTextEdit>
@@ -30,8 +33,24 @@
 
 namespace {
 
-// The typing label shows at most this many characters of the nick.
-constexpr std::size_t kTypingNickChars = 12;
+// The typing notice with as much of the nick as fits the label's width:
+// whole words of it, the dropped rest marked "…"; a first word alone that is
+// too wide is cut with "…".
+QString TypingCaption(const std::string& pattern, const QString& nick, const QLabel& label) {
+  const QFontMetrics metrics(label.font());
+  const auto caption = [&](const QString& shown) {
+    return FromUtf8(TextWithValue(pattern, shown.toStdString()));
+  };
+  const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= label.width(); };
+  const QStringList words = nick.split(QLatin1Char(' '));
+  for (qsizetype count = words.size(); count >= 1; --count) {
+    QString shown = words.mid(0, count).join(QLatin1Char(' '));
+    if (count < words.size()) shown += QChar(0x2026);
+    if (fits(caption(shown))) return caption(shown);
+  }
+  const int rest = label.width() - metrics.horizontalAdvance(caption(QString()));
+  return caption(metrics.elidedText(words.front(), Qt::ElideRight, std::max(rest, 0)));
+}
 
 std::string_view KindName(TMessageKind kind) {
   switch (kind) {
@@ -123,6 +142,13 @@ void TForm1::LogEvent(std::string_view category, std::string_view detail) {
   if (diagLog != nullptr) diagLog->Write(logName, category, detail);
 }
 
+std::function<void(std::string_view, std::string_view)> TForm1::ThreadSafeLog() {
+  // The program's log outlives every window; the name is copied.
+  return [log = diagLog, name = logName](std::string_view category, std::string_view detail) {
+    if (log != nullptr) log->Write(name, category, detail);
+  };
+}
+
 // ---- States ----
 
 void TForm1::SlideChatArea(bool open) {
@@ -132,11 +158,11 @@ void TForm1::SlideChatArea(bool open) {
 
 void TForm1::EnterIdleState() {
   const bool server = connection && connection->RoleText() == kRoleServer;
-  SetPlainText(Label_nick_moj, connection ? connection->nick : std::string());
-  QPalette palette = CheckBox_farba_kamenov->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  CheckBox_farba_kamenov->setPalette(palette);
+  SetElidedPlainText(Label_nick_moj, connection ? connection->nick : std::string());
   heldGameMessages_.clear();
+  // Until the first game of the connection gives out the colours, both
+  // players look at the board from White's side, as a chess board is shown.
+  if (board != nullptr) board->ownColour = kWhite;
   // The match decides the buttons and labels (and redraws the board); the
   // window adds the chat area, the dispatcher and the move list panel.
   if (match)
@@ -155,7 +181,7 @@ void TForm1::EnterNotConnectedState() {
   StopWatching();
   pendingMessages_.clear();
   pendingAt_ = 0;
-  pendingEnd_ = 0;
+  pendingEnd_ = TPendingEnd::None;
   if (Form6 != nullptr && Form6->isVisible()) Form6->reject();
   // A game in progress is abandoned: the match stops its clocks, clears the
   // start flags and the board with its history.
@@ -166,7 +192,8 @@ void TForm1::EnterNotConnectedState() {
     board->ClearPosition(true);
   }
   ApplyMatchView();
-  for (QLabel* label : {Label_pise, Label_casovy_limit, Label_casovy_limit_protihrac}) label->hide();
+  for (QLabel* label : {Label_pise, Label_casovy_limit, Label_casovy_limit_protihrac, Label_prehlad})
+    label->hide();
   Label_cas_lim_nick_moj->clear();
   Label_cas_lim_nick_protihrac->clear();
   Timer3->stop();
@@ -231,10 +258,26 @@ void TForm1::ResumeDispatcher() {
   if (!DispatchWaits()) QTimer::singleShot(0, this, &TForm1::Timer1Timer);
 }
 
+void TForm1::WatchWrites() {
+  // Sends never wait: what the system does not take at once waits in the
+  // connection's queue and goes when the socket is writable.
+  const bool wants = connection && connection->WantsWrite();
+  if (wants && writeNotifier_ == nullptr) {
+    writeNotifier_ = new QSocketNotifier(connection->DataHandle(), QSocketNotifier::Write, this);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, [this] {
+      if (connection) connection->Flush();
+      WatchWrites();
+    });
+  }
+  if (writeNotifier_ != nullptr) writeNotifier_->setEnabled(wants);
+}
+
 void TForm1::StopWatching() {
   // Before the socket is closed: a notifier must never watch a closed handle.
   delete readNotifier_;
   readNotifier_ = nullptr;
+  delete writeNotifier_;
+  writeNotifier_ = nullptr;
   if (duePoll_ != nullptr) duePoll_->stop();
 }
 
@@ -248,7 +291,7 @@ void TForm1::Timer1Timer() {
     return;
   }
   KeepNotifier();
-  if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ == 0) {
+  if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ == TPendingEnd::None) {
     pendingMessages_.clear();
     pendingAt_ = 0;
     TPollResult result = connection->Poll();
@@ -259,7 +302,10 @@ void TForm1::Timer1Timer() {
       ShowTypingNotice();
     }
     pendingMessages_ = std::move(result.messages);
-    if (result.broken) pendingEnd_ = result.notUnderstood ? 2 : 1;
+    if (result.broken)
+      pendingEnd_ = result.notUnderstood ? TPendingEnd::NotUnderstood
+                    : result.noAnswer    ? TPendingEnd::NoAnswer
+                                         : TPendingEnd::Broken;
   }
   BeginChatBatch();
   // A message that opens a box leaves the rest of the read waiting for its
@@ -274,12 +320,12 @@ void TForm1::Timer1Timer() {
   if (!Timer1->isActive()) {
     pendingMessages_.clear();
     pendingAt_ = 0;
-    pendingEnd_ = 0;
+    pendingEnd_ = TPendingEnd::None;
   }
-  if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ != 0 && openBoxes_ == 0) {
-    const bool notUnderstood = pendingEnd_ == 2;
-    pendingEnd_ = 0;
-    ConnectionBroken(notUnderstood);
+  if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ != TPendingEnd::None && openBoxes_ == 0) {
+    const TPendingEnd end = pendingEnd_;
+    pendingEnd_ = TPendingEnd::None;
+    ConnectionBroken(end == TPendingEnd::NotUnderstood, end == TPendingEnd::NoAnswer);
   }
   EndChatBatch();
   // Bytes held back (a message that may not be whole yet) are looked at
@@ -287,6 +333,7 @@ void TForm1::Timer1Timer() {
   if (connection && Timer1->isActive()) {
     const int due = connection->MillisUntilDue();
     if (due >= 0) duePoll_->start(due);
+    WatchWrites();
   }
   KeepNotifier();
 }
@@ -296,7 +343,7 @@ void TForm1::Dispatch(const TReceived& message) {
     case TMessageKind::Nick:
       AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), message.text), {});
       SetTypingCaption();
-      SetPlainText(Label_nick_protihrac, message.text);
+      SetElidedPlainText(Label_nick_protihrac, message.text);
       if (match) match->SetOpponentNick(message.text);
       OfferInterruptedGame(message.text);
       // The handshake is done: both ends show the same code from the key.
@@ -313,6 +360,7 @@ void TForm1::Dispatch(const TReceived& message) {
         GameMessageReceived(*game);
       } else {
         LogEvent("drop", "game message that does not parse");
+        if (match) match->GameMessageNotUnderstood();
       }
       break;
     case TMessageKind::Disconnect:
@@ -324,9 +372,9 @@ void TForm1::Dispatch(const TReceived& message) {
 }
 
 void TForm1::SetTypingCaption() {
-  const std::string nick =
-      connection ? Utf8Prefix(connection->opponentNick, kTypingNickChars) : std::string();
-  SetPlainText(Label_pise, TextWithValue(Text("FMAIN_CAP_LABEL_WRITING"), nick));
+  const QString nick = connection ? FromUtf8(connection->opponentNick) : QString();
+  Label_pise->setTextFormat(Qt::PlainText);
+  Label_pise->setText(TypingCaption(Text("FMAIN_CAP_LABEL_WRITING"), nick, *Label_pise));
 }
 
 void TForm1::ShowTypingNotice() {
@@ -356,14 +404,16 @@ void TForm1::OpponentDisconnected() {
           TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
-void TForm1::ConnectionBroken(bool notUnderstood) {
+void TForm1::ConnectionBroken(bool notUnderstood, bool noAnswer) {
   SaveInterruptedGame();
   Stop(false);
   Timer1->stop();
   StopWatching();
-  LogEvent("link", notUnderstood ? "not understood" : "broken");
+  LogEvent("link", notUnderstood ? "not understood" : noAnswer ? "no answer" : "broken");
   EnterNotConnectedState();
   OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
-          Text(notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD" : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
+          Text(notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD"
+               : noAnswer    ? "FMAIN_MSG_SERVER_NO_ANSWER"
+                             : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
           TMsgIcon::Error);
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "app/MainUnit.h"
 #include "game/SavedGame.h"
@@ -74,6 +75,15 @@ void TForm1::CreateMatch() {
   };
   // Messages that waited for the board are taken now.
   boardHooks.idle = [this] { ResumeDispatcher(); };
+
+  if (loadWait == nullptr) {
+    loadWait = new QTimer(this);
+    loadWait->setSingleShot(true);
+    loadWait->setInterval(std::chrono::milliseconds(kLoadAnswerWait));
+    connect(loadWait, &QTimer::timeout, this, [this] {
+      if (match) match->LoadWaitOver();
+    });
+  }
 }
 
 // ---- Clicks ----
@@ -110,6 +120,7 @@ void TForm1::Send(const TGameMessage& message) {
   // own failure is reported by the dispatcher.
   if (connection->SendGame(FormatGameMessage(message)))
     LogEvent("send", "game " + LoggedGameMessage(message));
+  WatchWrites();
 }
 
 void TForm1::SendHeldGameMessages() {
@@ -264,6 +275,8 @@ TLoadResult TForm1::ApplySavedGame(const std::string& text, bool mirrored) {
   SavedGameApplied(text, result, mirrored);
   return result;
 }
+
+void TForm1::StartLoadWait() { loadWait->start(); }
 
 TLoadResult TForm1::ReplaySavedGame(const std::string& text, bool mirrored) {
   if (board == nullptr) return TLoadResult::Refused;

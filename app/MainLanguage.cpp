@@ -14,6 +14,7 @@
 
 #include "app/MainUnit.h"
 #include "app/OhreUnit.h"
+#include "core/DataFolders.h"
 #include "play/NastaveniaHryUnit.h"
 #include "play/PripojitUnit.h"
 #include "play/VytvoritUnit.h"
@@ -73,7 +74,7 @@ TSetter TitleOf(QWidget* window) {
 
 bool TForm1::LoadLanguage(const std::string& code) {
   // A file that exists but cannot be read counts as missing.
-  if (const std::optional<std::string> joined = ReadJoinedFile(TranslationPath(code))) {
+  if (const std::optional<std::string> joined = ReadJoinedFile(DataFile(TranslationPath(code)))) {
     ApplyTranslation(*joined);
     LoadButtonPictures(code);
     language = code;
@@ -193,10 +194,13 @@ void TForm1::ApplyTranslation(std::string_view joined) {
       {"FSETTINGS_CAP_COMBOBOX_NOTATION_ALGEBRAIC", notationItems.Item(1)},
       {"FSETTINGS_CAP_COMBOBOX_NOTATION_LONG", notationItems.Item(2)},
       {"FSETTINGS_CAP_GROUPBOX_LANGUAGE", CaptionOf(Form4->GroupBox_jazyk)},
+      {"FSETTINGS_CAP_GROUPBOX_NETWORK", CaptionOf(Form4->GroupBox_siet)},
+      {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", CaptionOf(Form4->CheckBox_mapovanie_portu)},
       {"FSETTINGS_CAP_LABEL_LANGUAGE", CaptionOf(Form4->Label_jazyk)},
       {"FMAIN_CAP_LABEL_MOVE", CaptionOf(Label_tah)},
       {"FMAIN_CAP_CHECKBOX_PIECES_COLOR", CaptionOf(CheckBox_farba_kamenov)},
       {"FMAIN_CAP_BUTTON_SEND_MESSAGE", CaptionOf(Button_odoslat)},
+      {"FMAIN_CAP_LABEL_REVIEW", CaptionOf(Label_prehlad)},
   };
 
   for (const TTranslationKey& key : TranslationKeys()) {

@@ -5,7 +5,8 @@
 // Start-up happens when the window is first shown (FormShow): the settings
 // are read, the language is loaded, the board object is created, the board
 // settings are applied, the move list panel is sized and the menu background
-// is drawn. The settings are written when the window is destroyed.
+// is drawn. The settings are written whenever one of them changes, and when
+// the window is destroyed.
 #pragma once
 
 #include <array>
@@ -104,7 +105,8 @@ class TForm1 : public QWidget,
   QLabel* Label_cas_lim_nick_protihrac;
   QLabel* Label_casovy_limit_protihrac;
   QLabel* Label_tah;
-  QLabel* Label_sach;  // the check notice, beside Label_tah while it is the own move
+  QLabel* Label_sach;     // the check notice, beside Label_tah while it is the own move
+  QLabel* Label_prehlad;  // shown while an earlier position from the move list is on the board
   QCheckBox* CheckBox_farba_kamenov;
   TImage* Image_vytvorit;
   TImage* Image_hra;
@@ -168,6 +170,9 @@ class TForm1 : public QWidget,
   bool ReadSettings();
   // Writes "settings.cfg" with the current settings. False when it cannot.
   bool WriteSettings();
+  // Writes "settings.cfg" when a setting has changed since it was last
+  // written (or read at start), so that a change outlives a killed program.
+  void SettingsChanged() override;
 
   // ---- Languages ----
   // Loads the translation of `code`; on a missing file follows the fall-back
@@ -246,8 +251,13 @@ class TForm1 : public QWidget,
   // Waits in the event loop with the board busy, then calls `done`.
   void BoardPause(int milliseconds, std::function<void()> done);
   void PlayMoveSound();
+  // Leaves the review of an earlier position: the board and the move list
+  // show the current position (the final one of a finished game).
+  void ReturnToCurrentPosition();
 
-  // The move list panel: review clicks, hover, paging.
+  // The move list panel: review clicks, hover, paging. A click that puts an
+  // earlier position on the board shows Label_prehlad until the board shows
+  // the current position again (a click on the board, a move arriving).
   void Image2MouseDown(int x, int y);
   void Image2MouseMove(int x, int y);
   void Image2MouseLeave();
@@ -262,6 +272,8 @@ class TForm1 : public QWidget,
   void PromotionChanged(uint8_t piece) override;
   std::string LanguageCode() const override;
   bool ChangeLanguage(const std::string& code) override;
+  bool PortMapping() const override;
+  void SetPortMapping(bool on) override;
 
   // ---- The match (MainGame.cpp) ----
   // The game flow between the two players; created with the board and
@@ -291,6 +303,10 @@ class TForm1 : public QWidget,
   bool DrawWhite() override;
   std::string Today() override;
   TLoadResult ApplySavedGame(const std::string& text, bool mirrored) override;
+  void StartLoadWait() override;
+  // Fires once, kLoadAnswerWait after the last own load, into
+  // TMatch::LoadWaitOver.
+  QTimer* loadWait = nullptr;
   // Applies a saved-game text to the board (checked whole first) and brings
   // the move list panel to its last row. Used by ApplySavedGame.
   TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);
@@ -393,6 +409,7 @@ class TForm1 : public QWidget,
   void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
                TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {});
   void LogEvent(std::string_view category, std::string_view detail = {}) override;
+  std::function<void(std::string_view category, std::string_view detail)> ThreadSafeLog() override;
   // Where this window's diagnostic lines go and the name they carry.
   TDiagLog* diagLog;
   std::string logName = "main";
@@ -438,6 +455,11 @@ class TForm1 : public QWidget,
 
  private:
   void ConnectClocks();
+  // The settings file's text as last written, or as it would be written at
+  // start; empty until start-up has read the settings.
+  std::string writtenSettings_;
+  // The review notice follows each painting of the board.
+  void BoardPainted(int32_t ply);
   void ArmTimer3();
   void ShowClockLabels(TClockLabelsChanged changed);
   void HideClockLabels();
@@ -450,7 +472,7 @@ class TForm1 : public QWidget,
   void ShowTypingNotice();
   void SetTypingCaption();
   void OpponentDisconnected();
-  void ConnectionBroken(bool notUnderstood);
+  void ConnectionBroken(bool notUnderstood, bool noAnswer = false);
   // Boxes and dialogs of this window that are open: the dispatcher waits.
   void HoldDispatcher();
   void ReleaseDispatcher();
@@ -470,6 +492,9 @@ class TForm1 : public QWidget,
   // soon as it arrives, and schedules a poll for held-back bytes.
   void WatchConnection();
   void StopWatching();
+  // Watches the socket for writability only while the connection's outgoing
+  // queue holds bytes, and hands them on then. Called after every send.
+  void WatchWrites();
   // The chat area opens (true) or shuts (false).
   void SlideChatArea(bool open);
   // Set while the match takes an own move: the board updates the move list
@@ -480,13 +505,15 @@ class TForm1 : public QWidget,
   // The match state last written to the diagnostic log.
   TMatchState loggedState_ = TMatchState::NotConnected;
   QSocketNotifier* readNotifier_ = nullptr;
+  QSocketNotifier* writeNotifier_ = nullptr;
   QTimer* duePoll_ = nullptr;
   int openBoxes_ = 0;
   // Messages of a read that waited behind a box, and the end of the link
-  // that came with them (0 none, 1 broken, 2 not understood).
+  // that came with them.
+  enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer };
   std::vector<TReceived> pendingMessages_;
   std::size_t pendingAt_ = 0;
-  int pendingEnd_ = 0;
+  TPendingEnd pendingEnd_ = TPendingEnd::None;
   // A chat batch is open, and whether one of its lines asked for the sound.
   bool chatBatch_ = false;
   bool chatBatchSound_ = false;

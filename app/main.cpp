@@ -5,12 +5,20 @@
 // and painted, for timing the start-up.
 // --log FILE (or MORVANE_LOG=FILE) writes the diagnostic log to FILE.
 //
+// Before the window reads anything, the program settles where it finds its
+// data and which folder it works in (core/DataFolders.h): started in a folder
+// without "settings.cfg" and "lng/", as from the desktop menu, it works in the
+// player's own folder ($XDG_DATA_HOME/morvane).
+//
 // A start-up that fails (no translation file at all, a missing or damaged
 // piece picture, no surface to draw on) ends the program through the event
 // loop with exit status 1, after its message and without writing the
 // settings file.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +27,7 @@
 
 #include "app/MainUnit.h"
 #include "app/Resources.h"
+#include "core/DataFolders.h"
 #include "core/DiagLog.h"
 #include "view/Dialogs.h"
 
@@ -29,6 +38,22 @@ struct TStartupHalt {
 };
 
 constexpr int kStartupFailed = 1;
+
+// The name of the desktop entry, the icon and the AppStream metadata.
+constexpr const char* kApplicationId = "io.github.morvane.Morvane";
+
+// Data from the start folder, beside the program or in ../share/morvane; the
+// working folder is the start folder or the player's own.
+void SettleFolders() {
+  std::error_code error;
+  const std::filesystem::path start = std::filesystem::current_path(error);
+  const std::filesystem::path program = QCoreApplication::applicationDirPath().toStdString();
+  SetDataFolders(DataFolders(start, program));
+  const std::optional<std::filesystem::path> own =
+      EnterWorkingFolder(start, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  ProgramLog().Write("main", "folder", own ? own->string() : start.string());
+  ProgramLog().Write("main", "data", DataFile("lng") + " " + DataFile("gfx") + " " + DataFile("snd"));
+}
 
 }  // namespace
 
@@ -47,6 +72,8 @@ int main(int argc, char* argv[]) {
   // The application name only: a display name would be added to every
   // window title, and each title is to carry its own caption alone.
   QApplication::setApplicationName(QStringLiteral("Morvane"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+  SettleFolders();
   LoadProgramFonts();
 
   // The start-up checks halt the program; here that unwinds to this point,

@@ -12,6 +12,15 @@ namespace {
 constexpr std::string_view kChatOutOfStep = "FMAIN_CHAT_MOVE_OUT_OF_STEP";
 // Chat line when the two sides' ends of a game crossed on the wire.
 constexpr std::string_view kChatEndsCrossed = "FMAIN_CHAT_GAME_ENDS_CROSSED";
+// Chat line when the opponent reports an end of the game that the local board
+// does not show.
+constexpr std::string_view kChatClaimOutOfStep = "FMAIN_CHAT_END_OUT_OF_STEP";
+// Chat line when the opponent has not taken the own loaded game in time.
+constexpr std::string_view kChatLoadNotTaken = "FMAIN_CHAT_LOAD_NOT_TAKEN";
+// Chat line on the client when both loaded at once and the server's load won.
+constexpr std::string_view kChatLoadsCrossed = "FMAIN_CHAT_LOADS_CROSSED";
+// Chat line, once per connection, when a game message does not parse.
+constexpr std::string_view kChatNotUnderstood = "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD";
 
 template <class... F>
 struct Overloaded : F... {
@@ -122,7 +131,12 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   showing_ = false;
   queue_.clear();
   crossing_ = {};
-  loadsUnconfirmed_ = 0;
+  unconfirmedLoads_.clear();
+  loaderAnnouncementDue_ = false;
+  withdrawalMayCross_ = false;
+  keepCrossing_ = false;
+  takenBack_ = {};
+  notUnderstoodTold_ = false;
   host_.Redraw();
   ShowView();
 }
@@ -138,7 +152,11 @@ void TMatch::Disconnected() {
   showing_ = false;
   queue_.clear();
   crossing_ = {};
-  loadsUnconfirmed_ = 0;
+  unconfirmedLoads_.clear();
+  loaderAnnouncementDue_ = false;
+  withdrawalMayCross_ = false;
+  keepCrossing_ = false;
+  takenBack_ = {};
   board_.ClearPosition(true);
   ShowView();
 }
@@ -153,12 +171,12 @@ void TMatch::HraClick() {
         // Nothing reaches the match while the question is open, and no new
         // game can start, but a clock may have ended this one.
         if (!yes || !connected_ || !Running()) return;
-        host_.Send(TMsgResign{});
+        SendToOpponent(TMsgResign{});
         EndGame(TEnd::Resigned, true);
       });
       return;
     case TMatchState::Waiting:
-      host_.Send(TMsgCancelStart{});
+      SendToOpponent(TMsgCancelStart{});
       board_.localStarted = false;
       ShowView();
       return;
@@ -171,14 +189,14 @@ void TMatch::HraClick() {
 void TMatch::RemizaClick() {
   if (!connected_ || !Running() || showing_) return;
   Chat("FMAIN_CHAT_DRAW_OFFER");
-  host_.Send(TMsgDrawOffer{});
+  SendToOpponent(TMsgDrawOffer{});
   ++ownOffersOpen_;
 }
 
 void TMatch::SendStartRequest() {
   const uint8_t promotion = AnnouncedPromotion();
   if (!server_) {
-    host_.Send(TMsgStartClient{promotion});
+    SendToOpponent(TMsgStartClient{promotion});
   } else {
     // The server fixes the settings of the game and the colours.
     board_.timeMode = board_.pendingTimeMode <= 2 ? board_.pendingTimeMode : 0;
@@ -200,8 +218,8 @@ void TMatch::SendStartRequest() {
     else
       board_.ownColour = host_.DrawWhite() ? kWhite : kBlack;
     board_.ownTurn = board_.ownColour == kWhite;
-    host_.Send(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
-                               board_.timeMode, limit});
+    SendToOpponent(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
+                                   board_.timeMode, limit});
   }
   board_.localStarted = true;
   if (board_.opponentStarted)
@@ -213,6 +231,9 @@ void TMatch::SendStartRequest() {
 void TMatch::StartSequence() {
   anyGameStarted_ = true;
   startedByRequests_ = true;
+  withdrawalMayCross_ = true;
+  keepCrossing_ = false;
+  takenBack_ = {};
   ownOffersOpen_ = 0;
   DropDrawQuestion();
   casOwed_ = false;
@@ -225,6 +246,10 @@ void TMatch::StartSequence() {
                  : board_.timeMode == 2 ? std::to_string(limit)
                                         : std::string("-");
   board_.NewGame();
+  sentInGame_ = false;
+  // White moves first, whatever happened to the turn since the colours were
+  // fixed (a first move of a start that was taken back, for one).
+  board_.ownTurn = board_.ownColour == kWhite;
   StartClocks();
   host_.MoveListChanged(true);
   ShowView();
@@ -235,12 +260,12 @@ void TMatch::StartSequence() {
 bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
   if (!CanMoveNow() || result == TMoveResult::Refused) return false;
   if (result == TMoveResult::CastleShort || result == TMoveResult::CastleLong) {
-    host_.Send(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2), ToSquare(from),
-                            ToSquare(to)});
+    SendToOpponent(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2),
+                                ToSquare(from), ToSquare(to)});
   } else {
     const int32_t row = board_.LastMoveRow();
-    host_.Send(TMsgMove{ToSquare(from), ToSquare(to), board_.MoveText(row, board_.ownColour, true),
-                        board_.MoveText(row, board_.ownColour, false)});
+    SendToOpponent(TMsgMove{ToSquare(from), ToSquare(to), board_.MoveText(row, board_.ownColour, true),
+                            board_.MoveText(row, board_.ownColour, false)});
   }
   // The turn is over as soon as the move is out, not after the pause.
   board_.ownTurn = false;
@@ -254,7 +279,7 @@ bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
 void TMatch::OwnMovePauseEnded() {
   if (!casOwed_) return;
   casOwed_ = false;
-  if (connected_ && Running() && board_.timeMode == 2) host_.Send(TMsgClock{OwnSecondsLeft()});
+  if (connected_ && Running() && board_.timeMode == 2) SendToOpponent(TMsgClock{OwnSecondsLeft()});
 }
 
 void TMatch::ClockAction(TClockAction action) {
@@ -262,9 +287,10 @@ void TMatch::ClockAction(TClockAction action) {
   switch (action) {
     case TClockAction::PassMove:
       if (board_.timeMode != 1) return;
-      host_.Send(TMsgMovePassed{});
+      SendToOpponent(TMsgMovePassed{});
       board_.EnterResult("-", true);
       host_.MoveListChanged(false);
+      Chat("FMAIN_CHAT_OWN_MOVE_PASSED");
       board_.RecordPosition();
       board_.ClearSelection();
       board_.ownTurn = false;
@@ -273,12 +299,12 @@ void TMatch::ClockAction(TClockAction action) {
       return;
     case TClockAction::LoseInCheck:
       if (board_.timeMode != 1) return;
-      host_.Send(TMsgTimeLostInCheck{});
+      SendToOpponent(TMsgTimeLostInCheck{});
       EndGame(TEnd::OwnTimeInCheck, true);
       return;
     case TClockAction::LoseOnTime:
       if (board_.timeMode != 2) return;
-      host_.Send(TMsgTimeLost{board_.ownColour == kWhite});
+      SendToOpponent(TMsgTimeLost{board_.ownColour == kWhite});
       board_.EnterResult(board_.ownColour == kWhite ? "0-1" : "1-0", true);
       EndGame(TEnd::OwnTime, true, true);
       return;
@@ -296,17 +322,25 @@ void TMatch::Receive(const TGameMessage& message) {
     queue_.push_back(message);
     return;
   }
-  if (loadsUnconfirmed_ > 0 && BeforeOurLoad(message)) {
-    // Sent before the opponent had our load: it concerns the time before
-    // (a game whose end may still cross ours, a start request that the load
-    // has replaced); nothing of it reaches the loaded game.
-    const bool ends =
-        std::holds_alternative<TMsgResign>(message) || std::holds_alternative<TMsgGameEnd>(message) ||
-        std::holds_alternative<TMsgDrawAccepted>(message) || std::holds_alternative<TMsgTimeLost>(message) ||
-        std::holds_alternative<TMsgTimeLostInCheck>(message);
-    const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
-    if (ends && crossing_.open && (!accepted || crossing_.offerOpen))
-      CrossedEnd(std::holds_alternative<TMsgResign>(message));
+  if (std::exchange(loaderAnnouncementDue_, false)) {
+    // A loader announces its promotion piece right after its "nac" (when it
+    // sends one at all): that is no answer to a load of ours.
+    if (const auto* promotion = std::get_if<TMsgPromotion>(&message)) {
+      board_.opponentPromotionPiece = promotion->promotionPiece;
+      return;
+    }
+  }
+  if (!unconfirmedLoads_.empty() && BeforeOurLoad(message)) {
+    // Sent before the opponent had our oldest unanswered load: it concerns
+    // the time before it (a game whose end may still cross ours, a start
+    // request that the load has replaced); nothing of it reaches the
+    // loaded game.
+    TUnconfirmedLoad& load = unconfirmedLoads_.front();
+    if (load.crossing.Crossed(message)) {
+      load.ownScore += load.crossing.OwnTopUp();
+      load.opponentScore += load.crossing.OpponentTopUp();
+      load.crossing = {};
+    }
     return;
   }
   std::visit(Overloaded{
@@ -337,10 +371,15 @@ void TMatch::Receive(const TGameMessage& message) {
                  },
                  [&](const TMsgPromotion& promotion) {
                    board_.opponentPromotionPiece = promotion.promotionPiece;
-                   if (loadsUnconfirmed_ > 0) --loadsUnconfirmed_;
+                   if (!unconfirmedLoads_.empty()) unconfirmedLoads_.pop_front();
                  },
                  [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
                  [&](const TMsgLoaded& loaded) {
+                   loaderAnnouncementDue_ = true;
+                   if (!unconfirmedLoads_.empty()) {
+                     LoadsCrossed(loaded);
+                     return;
+                   }
                    // A load is offered only outside a game; the loader's opponent
                    // may be idle or waiting for its own start request.
                    if (Running()) return;
@@ -379,8 +418,10 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
       }
     }
   }
-  // The opponent is out of its last game: no end of it can cross ours now.
-  crossing_ = {};
+  // The opponent is out of its last game: no end of it can cross ours now
+  // (unless its requests crossed our start, see CancelArrived).
+  if (!keepCrossing_) crossing_ = {};
+  withdrawalMayCross_ = false;
   board_.opponentStarted = true;
   if (board_.localStarted) {
     StartSequence();
@@ -391,7 +432,12 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
 }
 
 void TMatch::CancelArrived() {
-  crossing_ = {};
+  const bool crossedOurStart = std::exchange(withdrawalMayCross_, false);
+  // When the game that the withdrawn request began here has ended since,
+  // the opponent may still be playing it there and end it otherwise than we
+  // did: its end can cross ours until then, whatever requests come first.
+  if (crossedOurStart && !Running()) keepCrossing_ = true;
+  if (!keepCrossing_) crossing_ = {};
   if (Running() && startedByRequests_) {
     // The opponent withdrew its request before ours reached it: the game
     // never began on its side. Back to waiting for the opponent, which now
@@ -399,6 +445,7 @@ void TMatch::CancelArrived() {
     board_.opponentStarted = false;
     gameNumber_ = std::max(0, gameNumber_ - 1);
     anyGameStarted_ = anyGameStarted_ && gameNumber_ > 0;
+    const int32_t offers = ownOffersOpen_;
     ownOffersOpen_ = 0;
     DropDrawQuestion();
     casOwed_ = false;
@@ -406,8 +453,23 @@ void TMatch::CancelArrived() {
     board_.ClearPosition(true);
     host_.Redraw();
     host_.MoveListChanged(true);
+    if (sentInGame_) {
+      // What we sent in that game is on its way, and the opponent would
+      // play it in a game that our request starts there (its next request
+      // may cross our start request as well): our request goes too.
+      takenBack_ = {true, offers};
+      SendToOpponent(TMsgCancelStart{});
+      board_.localStarted = false;
+    }
   } else if (State() == TMatchState::Asked) {
     board_.opponentStarted = false;
+  } else if (crossedOurStart && board_.localStarted) {
+    // The request that began our last game was withdrawn before ours
+    // reached the opponent; that game has ended here by a message of ours
+    // since, and we have asked again. The opponent may pair this request
+    // with one it made before it had our last: it goes too.
+    SendToOpponent(TMsgCancelStart{});
+    board_.localStarted = false;
   } else {
     return;
   }
@@ -488,9 +550,10 @@ void TMatch::PassArrived() {
   board_.EnterOpponentText("-", true);
   board_.EnterOpponentText("-", false);
   host_.MoveListChanged(false);
+  Chat("FMAIN_CHAT_OPPONENT_MOVE_PASSED", true);
   board_.RecordPosition();
   if (board_.IsThreefold()) {
-    host_.Send(TMsgGameEnd{TEndCode::Threefold});
+    SendToOpponent(TMsgGameEnd{TEndCode::Threefold});
     EndGame(TEnd::Threefold, true);
     return;
   }
@@ -538,7 +601,7 @@ void TMatch::ReportOutcome(TOutcome outcome) {
     ShowView();
     return;
   }
-  host_.Send(TMsgGameEnd{found->code});
+  SendToOpponent(TMsgGameEnd{found->code});
   EndGame(found->end, true);
 }
 
@@ -552,10 +615,10 @@ void TMatch::DrawOfferArrived() {
     drawQuestion_ = false;
     if (!connected_ || !Running()) return;
     if (yes) {
-      host_.Send(TMsgDrawAccepted{});
+      SendToOpponent(TMsgDrawAccepted{});
       EndGame(TEnd::DrawAgreed, true);
     } else {
-      host_.Send(TMsgDrawRefused{});
+      SendToOpponent(TMsgDrawRefused{});
     }
   });
 }
@@ -570,11 +633,28 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
   if (!Running()) {
     const bool lostOnTime =
         std::holds_alternative<TMsgTimeLost>(message) || std::holds_alternative<TMsgTimeLostInCheck>(message);
-    if (State() == TMatchState::Asked && (resignation || lostOnTime)) {
-      // Our withdrawal crossed the opponent's start: it began a game that
-      // never began here and has lost it on its own. Its points count here
-      // as well, so that the two scores stay the same.
-      const TEndRow& row = Row(resignation ? TEnd::OpponentResigned : TEnd::OpponentTime);
+    // An end of a game that began on the opponent's side with our request
+    // but not here (a withdrawal crossed our start, or we took it back):
+    // its points count here as well, so that the two scores stay the same.
+    // The opponent can lose it on its own; with what we sent in a game we
+    // took back, it can also take our draw offer or find its end after our
+    // move (our board is gone: its word is taken).
+    std::optional<TEnd> elsewhere;
+    if (resignation) elsewhere = TEnd::OpponentResigned;
+    if (lostOnTime) elsewhere = TEnd::OpponentTime;
+    if (takenBack_.sent) {
+      if (std::holds_alternative<TMsgDrawAccepted>(message) && takenBack_.offers > 0) {
+        --takenBack_.offers;
+        elsewhere = TEnd::DrawAgreed;
+      }
+      if (const auto* end = std::get_if<TMsgGameEnd>(&message)) {
+        const TFound* found = Found(TOutcome::GoesOn, end->code);
+        if (found != nullptr) elsewhere = found->end == TEnd::Checkmated ? TEnd::CheckmateGiven : found->end;
+      }
+    }
+    if (State() == TMatchState::Asked && elsewhere) {
+      takenBack_ = {};
+      const TEndRow& row = Row(*elsewhere);
       board_.ownScore += row.ownPoints;
       board_.opponentScore += row.opponentPoints;
       board_.opponentStarted = false;
@@ -582,10 +662,8 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
       ShowView();
       return;
     }
-    // Our own end went out before this one arrived: the two crossed. A draw
-    // acceptance can only answer an offer of ours.
-    const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
-    if (crossing_.open && (!accepted || crossing_.offerOpen)) CrossedEnd(resignation);
+    // Our own end went out before this one arrived: the two crossed.
+    if (crossing_.Crossed(message)) CrossedEnd(resignation);
     return;
   }
   if (resignation) {
@@ -597,6 +675,12 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
     if (board_.ownTurn) return;
     const TFound* found = Found(TOutcome::GoesOn, end->code);
     if (found == nullptr) return;
+    if (!ClaimHolds(end->code)) {
+      // The boards disagree: the game goes on, and the players see why it
+      // stands still.
+      Chat(kChatClaimOutOfStep, true);
+      return;
+    }
     // The opponent reports its own checkmate: the mate was given here.
     EndGame(found->end == TEnd::Checkmated ? TEnd::CheckmateGiven : found->end, false);
   } else if (std::holds_alternative<TMsgTimeLostInCheck>(message)) {
@@ -611,16 +695,34 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
   }
 }
 
+bool TMatch::TCrossing::Crossed(const TGameMessage& message) const {
+  const bool ends =
+      std::holds_alternative<TMsgResign>(message) || std::holds_alternative<TMsgGameEnd>(message) ||
+      std::holds_alternative<TMsgDrawAccepted>(message) || std::holds_alternative<TMsgTimeLost>(message) ||
+      std::holds_alternative<TMsgTimeLostInCheck>(message);
+  // A draw acceptance can only answer an offer of ours.
+  const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
+  return ends && open && (!accepted || offerOpen);
+}
+
 void TMatch::CrossedEnd(bool resignation) {
   // Both sides count the game as drawn: each player's points for it are
   // topped up to 1, on both sides alike.
-  const int32_t addOwn = std::max(0, 1 - crossing_.ownPoints);
-  const int32_t addOpponent = std::max(0, 1 - crossing_.opponentPoints);
+  const int32_t addOwn = crossing_.OwnTopUp();
+  const int32_t addOpponent = crossing_.OpponentTopUp();
   const bool bothResigned = resignation && crossing_.byResignation;
   crossing_ = {};
   if (addOwn == 0 && addOpponent == 0) return;
   board_.ownScore += addOwn;
   board_.opponentScore += addOpponent;
+  // The game's result entry says what the score counts (the move list, the
+  // PGN export): a draw.
+  for (std::vector<TRiadokTahov>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
+    if (list->empty()) continue;
+    for (std::string& entry : list->back())
+      if (IsResultText(entry)) entry = "1/2-1/2";
+  }
+  host_.MoveListChanged(false);
   Chat(bothResigned ? "FMAIN_CHAT_SURRENDER_IN_SAME_TIME" : kChatEndsCrossed);
   ShowView();
 }
@@ -690,17 +792,84 @@ void TMatch::MarkMate(uint8_t colour) {
 
 bool TMatch::LoadGame(const std::string& text) {
   if (!connected_ || showing_ || Running() || board_.localStarted) return false;
+  TUnconfirmedLoad load{crossing_, board_.ownScore, board_.opponentScore, gameNumber_,
+                        gameDate_, timeControl_,    anyGameStarted_};
   const TLoadResult result = host_.ApplySavedGame(text, false);
   if (result == TLoadResult::Refused) return false;
-  host_.Send(TMsgLoaded{text});
+  SendToOpponent(TMsgLoaded{text});
   Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
   // The end of the last game may still cross on its way here: until the
   // opponent confirms the load, its end messages belong to that game.
-  const TCrossing crossing = crossing_;
+  unconfirmedLoads_.push_back(std::move(load));
   LoadApplied(result);
-  crossing_ = crossing;
-  ++loadsUnconfirmed_;
+  host_.StartLoadWait();
   return true;
+}
+
+void TMatch::LoadsCrossed(const TMsgLoaded& loaded) {
+  if (server_) {
+    // The server's load is the one played; the client answers it once it
+    // has taken it. Until then what the client sends belongs to its own
+    // load, which is played nowhere, and no end of a game before can cross
+    // any more.
+    for (TUnconfirmedLoad& load : unconfirmedLoads_) load.crossing = {};
+    return;
+  }
+  // The client gives way: the server's game replaces its own.
+  const TLoadResult result = host_.ApplySavedGame(loaded.text, true);
+  if (result == TLoadResult::Refused) {
+    // Nothing of it was taken; our own load goes too, so that neither side
+    // plays a game the other does not (the server gives its load up when no
+    // answer comes).
+    WithdrawOwnLoads();
+    return;
+  }
+  unconfirmedLoads_.clear();
+  Chat(kChatLoadsCrossed, true);
+  Chat("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", true);
+  LoadApplied(result);
+}
+
+void TMatch::LoadWaitOver() {
+  if (!connected_ || unconfirmedLoads_.empty()) return;
+  if (!Running()) {
+    // Only scores were loaded. A peer that keeps to the protocol does not
+    // answer those at all: stop waiting, and keep them.
+    unconfirmedLoads_.clear();
+    return;
+  }
+  WithdrawOwnLoads();
+  Chat(kChatLoadNotTaken, true);
+}
+
+void TMatch::WithdrawOwnLoads() {
+  if (!unconfirmedLoads_.empty()) {
+    const TUnconfirmedLoad& first = unconfirmedLoads_.front();
+    board_.ownScore = first.ownScore;
+    board_.opponentScore = first.opponentScore;
+    gameNumber_ = first.gameNumber;
+    gameDate_ = first.gameDate;
+    timeControl_ = first.timeControl;
+    anyGameStarted_ = first.anyGameStarted;
+  }
+  unconfirmedLoads_.clear();
+  crossing_ = {};
+  ownOffersOpen_ = 0;
+  casOwed_ = false;
+  DropDrawQuestion();
+  if (board_.localStarted || board_.opponentStarted) {
+    board_.localStarted = board_.opponentStarted = false;
+    board_.ClearPosition(true);
+    host_.Redraw();
+    host_.MoveListChanged(true);
+  }
+  ShowView();
+}
+
+void TMatch::GameMessageNotUnderstood() {
+  if (!connected_ || notUnderstoodTold_) return;
+  notUnderstoodTold_ = true;
+  Chat(kChatNotUnderstood, true);
 }
 
 void TMatch::LoadApplied(TLoadResult result) {
@@ -712,6 +881,9 @@ void TMatch::LoadApplied(TLoadResult result) {
   const bool running = result == TLoadResult::Running;
   board_.localStarted = board_.opponentStarted = running;
   startedByRequests_ = false;
+  withdrawalMayCross_ = false;
+  keepCrossing_ = false;
+  takenBack_ = {};
   if (running) {
     // A loaded game runs without a time limit.
     board_.timeMode = 0;
@@ -719,7 +891,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   }
   // Each side announces its promotion piece, which also tells the loader
   // that the load has arrived.
-  host_.Send(TMsgPromotion{AnnouncedPromotion()});
+  SendToOpponent(TMsgPromotion{AnnouncedPromotion()});
   host_.Redraw();
   host_.MoveListChanged(true);
   ShowView();
@@ -739,8 +911,29 @@ uint8_t TMatch::AnnouncedPromotion() const {
   return piece >= kKnight && piece <= kQueen ? piece : static_cast<uint8_t>(kQueen);
 }
 
+void TMatch::SendToOpponent(const TGameMessage& message) {
+  if (Running()) sentInGame_ = true;
+  host_.Send(message);
+}
+
 void TMatch::Chat(std::string_view key, bool withNick) {
   host_.AddChatLine(key, withNick ? std::string_view(opponentNick_) : std::string_view());
+}
+
+bool TMatch::ClaimHolds(TEndCode code) const {
+  switch (code) {
+    case TEndCode::FiftyMoves:
+      return board_.halfmoveClock >= 50;
+    case TEndCode::Threefold:
+      return board_.IsThreefold();
+    case TEndCode::Checkmate:
+      return board_.OpponentOutcome() == TOutcome::Checkmate;
+    case TEndCode::BareKings:
+      return board_.OpponentOutcome() == TOutcome::BareKings;
+    case TEndCode::Stalemate:
+      return board_.OpponentOutcome() == TOutcome::Stalemate;
+  }
+  return false;
 }
 
 void TMatch::OutOfStep(const std::string& move) {

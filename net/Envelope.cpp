@@ -154,10 +154,14 @@ std::string ConnectionLinkCode(std::string_view wrappedKey) {
   auto hash = Botan::HashFunction::create_or_throw("SHA-256");
   hash->update(reinterpret_cast<const std::uint8_t*>(key.Get().data()), key.Get().size());
   const Botan::secure_vector<std::uint8_t> digest = hash->final();
+  return FormatLinkCode(std::span<const std::uint8_t, 8>(digest.data(), 8));
+}
+
+std::string FormatLinkCode(std::span<const std::uint8_t, 8> bytes) {
   // 8 bytes give a number far above 10^16, so taking it modulo 10^16 leaves
   // every code almost equally likely.
   std::uint64_t number = 0;
-  for (int i = 0; i < 8; ++i) number = number << 8 | digest[i];
+  for (std::uint8_t b : bytes) number = number << 8 | b;
   number %= 10000000000000000ULL;
   std::string digits(16, '0');
   for (int i = 15; i >= 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);

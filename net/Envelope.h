@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,9 @@ bool IsWrappedConnectionKey(std::string_view text);
 // Four groups of four decimal digits ("0123 4567 8901 2345") from a SHA-256
 // of the plain connection key: the same on both ends of one connection.
 std::string ConnectionLinkCode(std::string_view wrappedKey);
+// The shape of every link code: the first 8 bytes of a hash or key output,
+// read as one number modulo 10^16, in four groups of four digits.
+std::string FormatLinkCode(std::span<const std::uint8_t, 8> bytes);
 
 // EncipherString(tag + payload) under the unwrapped connection key. The plain
 // key lives only for the call.

@@ -5,8 +5,13 @@
 
 #include <botan/mem_ops.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -71,50 +76,178 @@ void TPripojenie::Execute() {
 }
 
 void TPripojenie::Fail() {
+  listening.store(false, std::memory_order_release);
   socket.Close();
   acceptedSocket.Close();
   role.store(TRole::None, std::memory_order_release);
+}
+
+// A connector the server waits on for its nick.
+struct TPripojenie::TConnector {
+  std::unique_ptr<TSocket> socket;
+  std::unique_ptr<TMessageSplitter> splitter;
+  Clock::time_point deadline;
+  bool ended = false;
+};
+
+void TPripojenie::SetLinkOptions(TSocket& data) const {
+  // Small messages go out at once; a link that went silently dead (a lost
+  // network, a sleeping computer) shows as an error of the socket. A system
+  // without one of these options still plays.
+  data.SetNoDelay(true);
+  data.SetKeepAlive(times.keepAliveIdleS, times.keepAliveIntervalS, times.keepAliveCount);
+  data.SetUserTimeout(times.userTimeoutMs);
+  data.SetLinger(false, 0);
+  // What the system holds for a peer that does not read stays small, so
+  // that such a peer shows as a stalled queue soon, not after megabytes.
+  data.SetSendBuffer(kSystemSendBuffer);
+  data.ClearError();
+}
+
+bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
+  TSocket& data = *connector.socket;
+  if (!connector.ended && data.CanRead(0)) {
+    connector.splitter->Feed(data.ReadWaiting(kReadLimit), now);
+    if (data.LastError() != 0) {
+      connector.ended = true;
+      connector.splitter->EndOfStream();
+    }
+  }
+  std::vector<std::string> chunks = connector.splitter->Take(now);
+  for (auto chunk = chunks.begin(); chunk != chunks.end(); ++chunk) {
+    // A client built like us sends its nick first; anything before it
+    // (typing notices, noise) is dropped.
+    const TChunkOutcome outcome = InterpretChunk(*chunk, wrappedKey, false, true);
+    if (outcome.message.kind != TMessageKind::Nick) continue;
+    earlyChunks_.assign(std::make_move_iterator(chunk), std::make_move_iterator(chunks.end()));
+    return true;
+  }
+  return false;
 }
 
 void TPripojenie::ExecuteServer() {
   std::uint16_t number = 0;
   if (!ParsePort(port, number) || number == 0) return Fail();
   // The port is taken over from connections in TIME_WAIT, but binding still
-  // fails while another socket listens on it.
-  if (!socket.Create() || !socket.SetLinger(true, 1000) || !socket.SetReuseAddress(true) ||
-      !socket.Bind(ip, number) || !socket.Listen(1))
+  // fails while another socket listens on it. No linger: the accepted
+  // sockets would inherit it, and a close would then wait.
+  if (!CreateListener() || !socket.SetReuseAddress(true) || !socket.BindAddress(listenAddress_, number) ||
+      !socket.Listen(static_cast<int>(kMaxWaitingConnectors)))
     return Fail();
-  if (!socket.Accept(acceptedSocket, TSocket::kWaitForever)) {
+  listening.store(true, std::memory_order_release);
+
+  std::vector<TConnector> waiting;
+  const auto closeListener = [&] {
+    listening.store(false, std::memory_order_release);
+    socket.Close();
+  };
+  for (;;) {
     if (Terminated()) {
-      socket.Close();  // called off: no client gets in any more
+      closeListener();  // called off: no client gets in any more
       return;
     }
-    return Fail();
+    auto now = Clock::now();
+    // Wait for a connector, bytes from a waiting one, its deadline, the
+    // end of a message's read window, or the stop request.
+    std::vector<pollfd> fds;
+    fds.push_back({socket.WakeHandle(), POLLIN, 0});
+    fds.push_back({waiting.size() < kMaxWaitingConnectors ? socket.Handle() : -1, POLLIN, 0});
+    Clock::time_point wake = Clock::time_point::max();
+    for (const TConnector& connector : waiting) {
+      fds.push_back({connector.ended ? -1 : connector.socket->Handle(), POLLIN, 0});
+      wake = std::min(wake, connector.deadline);
+      if (const auto due = connector.splitter->DueAt()) wake = std::min(wake, *due);
+    }
+    int timeout = -1;
+    if (wake != Clock::time_point::max())
+      timeout = static_cast<int>(
+          std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count(), 0, 60000));
+    // Without a wake handle the stop request is looked at every 100 ms.
+    if (socket.WakeHandle() < 0 && (timeout < 0 || timeout > 100)) timeout = 100;
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return Fail();
+    if (Terminated()) continue;
+    now = Clock::now();
+
+    if (fds[1].revents != 0) {
+      auto connection = std::make_unique<TSocket>();
+      if (socket.Accept(*connection, 0)) {
+        SetLinkOptions(*connection);
+        // The wrapped key is the first thing a client receives; 88 bytes
+        // always fit a new connection's buffer.
+        const std::size_t sent = connection->SendSome(wrappedKey);
+        if (sent == wrappedKey.size())
+          waiting.push_back({std::move(connection), std::make_unique<TMessageSplitter>(wrappedKey),
+                             now + std::chrono::milliseconds(times.handshakeMs)});
+      } else if (!Terminated() && socket.LastError() != ETIMEDOUT) {
+        return Fail();
+      }
+    }
+
+    for (auto connector = waiting.begin(); connector != waiting.end();) {
+      if (ReadConnector(*connector, now)) {
+        // This is the player. The others go, and so does the listening
+        // socket: a later client is refused.
+        closeListener();
+        acceptedSocket.Adopt(connector->socket->Release());
+        splitter_ = std::move(connector->splitter);
+        waiting.clear();
+        connectedAt_ = now;
+        connected.store(true, std::memory_order_release);
+        return;
+      }
+      // Left before its nick, or silent too long: dropped, without a word.
+      if (connector->ended || now >= connector->deadline)
+        connector = waiting.erase(connector);
+      else
+        ++connector;
+    }
   }
-  // One client only: the listening socket goes at once, so a second client
-  // is refused.
-  socket.Close();
-  if (Terminated()) {
-    acceptedSocket.Close();
-    return;
-  }
-  // The wrapped key is the first thing the client receives. A failure here
-  // stays in the socket's error and shows as a broken connection.
-  acceptedSocket.Send(wrappedKey, kSendTimeoutMs);
-  connected.store(true, std::memory_order_release);
 }
 
 void TPripojenie::ExecuteClient() {
   std::uint16_t number = 0;
   if (!ParsePort(port, number) || number == 0) return Fail();
-  if (!socket.Create()) return Fail();
-  const bool ok = socket.Connect(ip, number, connectTimeoutMs);
+  const bool ok = ConnectToServer(number);
+  if (ok) SetLinkOptions(socket);
   if (Terminated()) {
     socket.Close();  // called off, whether or not the connect got through
     return;
   }
   if (!ok) return Fail();
+  connectedAt_ = Clock::now();
   connected.store(true, std::memory_order_release);
+}
+
+bool TPripojenie::CreateListener() {
+  listenAddress_ = ip;
+  if (!IsNumericIPv6(ip)) return socket.Create();
+  // On "::" one socket takes both families: IPv4 clients arrive as
+  // IPv4-mapped addresses. A system without IPv6 listens on IPv4 alone.
+  if (socket.CreateFamily(AF_INET6, true)) return true;
+  if (socket.LastError() != EAFNOSUPPORT || ip != "::") return false;
+  listenAddress_ = "0.0.0.0";
+  return socket.Create();
+}
+
+bool TPripojenie::ConnectToServer(std::uint16_t number) {
+  if (IsNumericIPv4(ip)) return socket.Create() && socket.Connect(ip, number, connectTimeoutMs);
+  // An IPv6 address or a host name: each address the name has, in the
+  // system's order, until one answers, all within the connect's time.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
+  const TResolveResult found = ResolveHost(ip, number, resolveTimeoutMs, terminated_);
+  if (found.addresses.empty()) {
+    nameNotFound = !Terminated();
+    return false;
+  }
+  for (const sockaddr_storage& address : found.addresses) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || Terminated()) return false;
+    if (socket.CreateFamily(address.ss_family, false) &&
+        socket.ConnectAddress(address, static_cast<int>(left)))
+      return true;
+  }
+  return false;
 }
 
 TSocket* TPripojenie::DataSocket() {
@@ -144,8 +277,49 @@ std::string_view TPripojenie::RoleText() const {
 
 bool TPripojenie::SendMessage(std::string_view tag, std::string_view payload) {
   TSocket* data = DataSocket();
-  if (data == nullptr || wrappedKey.empty()) return false;
-  return data->Send(EncodeMessage(wrappedKey, tag, payload), kSendTimeoutMs);
+  if (data == nullptr) return false;
+  if (wrappedKey.empty()) {
+    // A client before the key: what the player said goes out with it.
+    if (tag != kChatTag && tag != kGameTag) return false;
+    heldBeforeKey_.emplace_back(tag, payload);
+    return true;
+  }
+  if (queueOverflow_) return false;
+  Enqueue(EncodeMessage(wrappedKey, tag, payload));
+  return !queueOverflow_;
+}
+
+void TPripojenie::Enqueue(std::string bytes) {
+  if (queuedBytes_ + bytes.size() > kQueueLimit) {
+    queueOverflow_ = true;
+    return;
+  }
+  if (queue_.empty()) lastTaken_ = Clock::now();
+  queuedBytes_ += bytes.size();
+  queue_.push_back(std::move(bytes));
+  Flush();
+}
+
+void TPripojenie::Flush() {
+  TSocket* data = DataSocket();
+  if (data == nullptr || data->LastError() != 0) return;
+  while (!queue_.empty()) {
+    const std::string_view rest = std::string_view(queue_.front()).substr(frontTaken_);
+    const std::size_t taken = data->SendSome(rest);
+    if (taken > 0) lastTaken_ = Clock::now();
+    if (taken < rest.size()) {
+      frontTaken_ += taken;
+      return;  // the buffer is full, or the send failed (the poll reports it)
+    }
+    queuedBytes_ -= queue_.front().size();
+    queue_.pop_front();
+    frontTaken_ = 0;
+  }
+}
+
+bool TPripojenie::WantsWrite() {
+  const TSocket* data = DataSocket();
+  return data != nullptr && data->LastError() == 0 && !queue_.empty();
 }
 
 void TPripojenie::SendNick() { SendMessage(kNickTag, nick); }
@@ -162,13 +336,22 @@ void TPripojenie::Disconnect() {
   Terminate();
   JoinWorker();
   if (TSocket* data = DataSocket(); data != nullptr) {
-    if (!wrappedKey.empty()) data->Send(EncodeMessage(wrappedKey, kDisconnectTag, {}), kSendTimeoutMs);
+    // "/odp/" goes behind what is queued; what the system does not take now
+    // is given up. The close does not linger: the system delivers what it
+    // took on its own.
+    if (!wrappedKey.empty() && !queueOverflow_) Enqueue(EncodeMessage(wrappedKey, kDisconnectTag, {}));
     // Unread bytes would turn our close into a reset, which can cost the
     // peer the "/odp/" just sent.
     data->ReadWaiting(kReadLimit);
   }
   socket.Close();
   acceptedSocket.Close();
+  queue_.clear();
+  queuedBytes_ = 0;
+  frontTaken_ = 0;
+  heldBeforeKey_.clear();
+  earlyChunks_.clear();
+  if (portMapper) portMapper->Unmap();
   connected.store(false, std::memory_order_release);
   role.store(TRole::None, std::memory_order_release);
 }
@@ -189,6 +372,7 @@ std::optional<TReceived> TPripojenie::HandleChunk(const std::string& chunk) {
     }
     wrappedKey = chunk;
     SendNick();
+    for (const auto& [tag, payload] : std::exchange(heldBeforeKey_, {})) SendMessage(tag, payload);
     return std::nullopt;
   }
   if (outcome.typingSeen) typing = true;
@@ -223,7 +407,9 @@ std::vector<TReceived> TPripojenie::Receive() {
     splitter_->Feed(bytes, now);
     if (data->LastError() != 0) splitter_->EndOfStream();
   }
-  for (const std::string& chunk : splitter_->Take(now)) {
+  std::vector<std::string> chunks = std::exchange(earlyChunks_, {});
+  for (std::string& chunk : splitter_->Take(now)) chunks.push_back(std::move(chunk));
+  for (const std::string& chunk : chunks) {
     if (std::optional<TReceived> message = HandleChunk(chunk)) messages.push_back(std::move(*message));
     // After "/odp/" or a bad key nothing more of this stream counts.
     if (DataSocket() == nullptr || handshakeBroken_) break;
@@ -233,11 +419,18 @@ std::vector<TReceived> TPripojenie::Receive() {
 
 TPollResult TPripojenie::Poll() {
   TPollResult result;
+  Flush();
   result.messages = Receive();
   const TSocket* data = DataSocket();
-  if (data != nullptr && (handshakeBroken_ || data->LastError() != 0)) {
-    result.notUnderstood =
-        handshakeBroken_ || (role.load(std::memory_order_acquire) == TRole::Server && opponentNick.empty());
+  if (data == nullptr) return result;
+  const auto now = Clock::now();
+  const bool noKey = role.load(std::memory_order_acquire) == TRole::Klient && wrappedKey.empty() &&
+                     now - connectedAt_ >= std::chrono::milliseconds(times.handshakeMs);
+  const bool stalled =
+      queueOverflow_ || (!queue_.empty() && now - lastTaken_ >= std::chrono::milliseconds(times.stallMs));
+  if (handshakeBroken_ || noKey || stalled || data->LastError() != 0) {
+    result.notUnderstood = handshakeBroken_;
+    result.noAnswer = noKey && !handshakeBroken_;
     Disconnect();
     result.broken = true;
   }
@@ -250,6 +443,7 @@ int TPripojenie::DataHandle() {
 }
 
 int TPripojenie::MillisUntilDue() const {
+  if (!earlyChunks_.empty()) return 0;
   const std::optional<TMessageSplitter::Clock::time_point> due = splitter_->DueAt();
   if (!due) return -1;
   const auto left =

@@ -2,15 +2,27 @@
 // (listens on a port and accepts exactly one client) or client (connects to
 // the server's IPv4 address and port).
 //
-// A worker thread does only the part that waits: the accept or the connect.
-// It ends as soon as the connection stands or has failed. It publishes the
-// outcome through `connected` and `role` (release stores; read them with
-// acquire loads) and touches nothing else after that. Everything else,
-// sending, receiving and closing, runs on the main thread. Receiving never
-// waits: the main window's timer calls Poll(), which takes only what has
-// already arrived. A send waits only while the system's send buffer is full
-// (a peer that stopped reading), at most kSendTimeoutMs, and then counts as a
-// broken connection.
+// A worker thread does only the part that waits: on the client the connect;
+// on the server the accept and the wait for the client's nick. A connector
+// that has not sent its nick within the handshake time, or that leaves
+// before it, is dropped and the server goes on listening, so a port scan or
+// a silent connector cannot take the one place. Several connectors may wait
+// at once; the first nick wins, and only then does the connection stand.
+// The worker publishes the outcome through `connected` and `role` (release
+// stores; read them with acquire loads) and touches nothing else after that.
+//
+// Everything else, sending, receiving and closing, runs on the main thread
+// and never waits. Receiving takes only what has already arrived (the main
+// window's timer calls Poll()). Sending puts the message into an outgoing
+// queue and hands the system what its buffer takes; the rest goes when the
+// socket is writable (WantsWrite() / Flush()). A peer that takes nothing for
+// the stall time while the queue holds bytes counts as gone. A client whose
+// server has sent no key within the handshake time gives up.
+//
+// Dead links are noticed by the system: TCP keepalive probes a quiet
+// connection, and a user time-out gives up sent bytes that stay
+// unacknowledged; either shows as an error of the socket and so as a broken
+// connection.
 //
 // Lifecycle: created (worker running, `role` set, not connected) -> connected
 // (worker ended) -> closed by Disconnect() (`role` empty). A failed attempt
@@ -20,10 +32,13 @@
 
 #include "net/Envelope.h"
 #include "net/MessageStream.h"
+#include "net/PortMapper.h"
 #include "net/Socket.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,19 +66,46 @@ struct TPollResult {
   // In the order they arrived. After a Disconnect message nothing follows.
   std::vector<TReceived> messages;
   // The connection broke (the peer went away without "/odp/", a send or read
-  // failed, or the server's key was not a key). Disconnect has already run.
+  // failed, the peer read nothing for the stall time, the server's key was
+  // not a key or did not come). Disconnect has already run.
   bool broken = false;
   // ... and the peer could not be understood: the server's key was not made
-  // under our network passphrase, or, on the server, the peer left before it
-  // sent its nick (a peer with another passphrase does just that).
+  // under our network passphrase.
   bool notUnderstood = false;
+  // ... because the server did not answer: no key within the handshake time.
+  bool noAnswer = false;
+};
+
+// The times of a link. The defaults are the program's; tests shorten them.
+// Set them before the worker starts; once the connection stands, Poll reads
+// `handshakeMs` and `stallMs` afresh each time.
+struct TLinkTimes {
+  // Server: how long a connector has to send its nick. Client: how long the
+  // server has to send the key.
+  int handshakeMs = 10000;
+  // How long a peer may take nothing while our outgoing queue holds bytes.
+  int stallMs = 15000;
+  // TCP keepalive: first probe after this many quiet seconds, then every
+  // interval, given up after `keepAliveCount` unanswered probes.
+  int keepAliveIdleS = 10;
+  int keepAliveIntervalS = 5;
+  int keepAliveCount = 3;
+  // Sent bytes unacknowledged this long: the connection is given up.
+  int userTimeoutMs = 30000;
 };
 
 class TPripojenie {
  public:
   static constexpr int kDefaultConnectTimeoutMs = 10000;
-  static constexpr int kSendTimeoutMs = 1000;
   static constexpr std::size_t kReadLimit = TMessageSplitter::kDefaultCap;
+  // Outgoing bytes held beyond what the system took; more means the peer
+  // stopped reading long ago, and the connection counts as broken.
+  static constexpr std::size_t kQueueLimit = 1024 * 1024;
+  // Connectors the server waits on at once for their nick; more wait in the
+  // system's accept queue.
+  static constexpr std::size_t kMaxWaitingConnectors = 8;
+  // The system's send buffer of a link: ample for chat and moves.
+  static constexpr int kSystemSendBuffer = 64 * 1024;
 
   // `role` is "Server" or "Klient" (anything else: an object that does
   // nothing). A server listens on every local address and makes the
@@ -84,7 +126,10 @@ class TPripojenie {
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
   void SendNick();
-  // These return true when the whole message was handed to the socket.
+  // These return true when the message was taken: handed to the system or
+  // queued behind what it has not taken yet. A client holds chat and game
+  // messages sent before the server's key has come, and sends them right
+  // after its nick; a typing notice is not held.
   bool SendChat(std::string_view text);
   bool SendTyping();
   bool SendGame(std::string_view payload);
@@ -94,8 +139,15 @@ class TPripojenie {
   // dispatcher, answering the key, the nick and "/odp/" on the way.
   std::vector<TReceived> Receive();
   bool TakeTypingNotice();
-  // The timer's call: Receive, then the broken-connection test.
+  // The timer's call: Flush, Receive, then the broken-connection tests.
   TPollResult Poll();
+  // Whether outgoing bytes wait for the socket to become writable; an event
+  // loop watches for writability only then, and calls Flush when it is.
+  bool WantsWrite();
+  // Hands queued bytes to the system, without waiting.
+  void Flush();
+  // Bytes in the outgoing queue.
+  std::size_t QueuedBytes() const { return queuedBytes_; }
 
   // "Server", "Klient" or "".
   std::string_view RoleText() const;
@@ -117,6 +169,14 @@ class TPripojenie {
 
   // How long a connect may take; set it before the worker starts.
   int connectTimeoutMs = kDefaultConnectTimeoutMs;
+  TLinkTimes times;
+  // Client: how long looking up a host name may take; set it before the
+  // worker starts.
+  static constexpr int kDefaultResolveTimeoutMs = 5000;
+  int resolveTimeoutMs = kDefaultResolveTimeoutMs;
+  // Client: the attempt failed because the address is a name that could not
+  // be looked up (in time). Written by the worker before it empties `role`.
+  bool nameNotFound = false;
 
   std::string wrappedKey;  // server: from the start; client: once the key arrived
   // Client: its only socket. Server: the listening socket, closed after the
@@ -125,22 +185,43 @@ class TPripojenie {
   TSocket socket;
   TSocket acceptedSocket;  // server: the client's connection
   std::string port;        // as typed, decimal digits
-  std::string ip;          // server: "0.0.0.0"; client: the server's dotted address
+  std::string ip;          // server: "::" (or "0.0.0.0"); client: the server's IPv4 or IPv6 address or name
   std::atomic<TRole> role;
   std::atomic<bool> connected;
+  // Server: set by the worker once the port is bound and listened on,
+  // cleared when the listening socket closes.
+  std::atomic<bool> listening{false};
   std::string nick;
   std::string opponentNick;
   bool typing = false;
+  // Server: the mapping of its port on the home router, when one was asked
+  // for. Disconnect() removes the mapping, and so does the end of the object.
+  std::unique_ptr<TPortMapper> portMapper;
 
  private:
+  using Clock = std::chrono::steady_clock;
+  struct TConnector;
+
   void Execute();
   void ExecuteServer();
   void ExecuteClient();
   void Fail();
   void JoinWorker();
+  // Server worker: reads what a waiting connector sent; true once its nick
+  // has come (the chunks from the nick on are then kept for the first Poll).
+  bool ReadConnector(TConnector& connector, Clock::time_point now);
+  // The options of a socket that carries messages.
+  void SetLinkOptions(TSocket& data) const;
+  // Server: a listening handle for `ip` ("::" is dual-stack); sets
+  // listenAddress_ to the address to bind.
+  bool CreateListener();
+  // Client: connects to `ip`, a dotted IPv4 address, an IPv6 address or a
+  // host name.
+  bool ConnectToServer(std::uint16_t number);
   // The socket that carries the messages, or null while not connected.
   TSocket* DataSocket();
   bool SendMessage(std::string_view tag, std::string_view payload);
+  void Enqueue(std::string bytes);
   std::optional<TReceived> HandleChunk(const std::string& chunk);
 
   std::atomic<bool> terminated_{false};
@@ -148,4 +229,17 @@ class TPripojenie {
   std::thread worker_;
   std::unique_ptr<TMessageSplitter> splitter_;
   bool handshakeBroken_ = false;
+  // Written by the worker before `connected`.
+  Clock::time_point connectedAt_{};
+  std::vector<std::string> earlyChunks_;  // server: the nick and what came with it
+  // Client: chat and game messages (tag, payload) sent before the key came.
+  std::vector<std::pair<std::string, std::string>> heldBeforeKey_;
+  // The outgoing queue: whole enciphered messages, the first one possibly
+  // partly taken already; each goes to the system in send calls of its own.
+  std::deque<std::string> queue_;
+  std::size_t frontTaken_ = 0;
+  std::size_t queuedBytes_ = 0;
+  Clock::time_point lastTaken_{};  // when the system last took queued bytes
+  bool queueOverflow_ = false;
+  std::string listenAddress_;
 };

@@ -11,6 +11,8 @@
 // LastError(); a peer that has closed its end shows as ECONNRESET.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,18 @@ class TSocket {
   // Linger on close for up to `milliseconds` (rounded up to whole seconds).
   bool SetLinger(bool enable, int milliseconds);
   bool SetReuseAddress(bool enable);
+  // Small messages go out at once instead of waiting for the peer's
+  // acknowledgement of the one before (Nagle off).
+  bool SetNoDelay(bool enable);
+  // Probes a connection that has been quiet for `idleSeconds`, every
+  // `intervalSeconds`, and gives it up after `count` unanswered probes.
+  bool SetKeepAlive(int idleSeconds, int intervalSeconds, int count);
+  // Gives the connection up when sent bytes stay unacknowledged for
+  // `milliseconds` (0: the system's own, much longer, limit).
+  bool SetUserTimeout(int milliseconds);
+  // The size of the system's send buffer for this socket (fixed, not grown
+  // by the system as it sees fit).
+  bool SetSendBuffer(int bytes);
   // `ip` is a dotted IPv4 address; "0.0.0.0" is every local address.
   bool Bind(std::string_view ip, std::uint16_t port);
   bool Listen(int backlog);
@@ -41,6 +55,10 @@ class TSocket {
   // Hands all of `bytes` to the system, in one send call when its buffer has
   // room; waits up to `timeoutMs` for room otherwise.
   bool Send(std::string_view bytes, int timeoutMs);
+  // Hands as much of `bytes` to the system as its buffer takes, in one send
+  // call, without waiting; returns how many it took. 0 with LastError() 0:
+  // the buffer is full, try again when the socket is writable.
+  std::size_t SendSome(std::string_view bytes);
   // True when a read would not wait: data, an error or the peer's close.
   bool CanRead(int timeoutMs);
   // Takes what is waiting, up to `maxBytes`, without waiting. An empty result
@@ -53,6 +71,11 @@ class TSocket {
   void Cancel();
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Whether Cancel() has been called; and the handle Cancel() makes
+  // readable (-1 if none could be made), for a caller that waits on several
+  // sockets at once in its own poll().
+  bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  int WakeHandle() const { return wakeFd_; }
   // The system's handle, -1 when closed: for an event loop to watch for
   // readability. Reading and closing stay with this object.
   int Handle() const { return fd_; }
@@ -62,6 +85,20 @@ class TSocket {
   std::uint16_t LocalPort() const;
   // Takes over an open handle (closing an old one).
   void Adopt(int handle);
+  // Gives the handle up without closing it (for another object to adopt).
+  int Release();
+  // Forgets the last error, after options that a system may not offer.
+  void ClearError() { lastError_ = 0; }
+
+  // Other address families. Makes a new TCP handle of `family` (AF_INET or
+  // AF_INET6), closing an old one; an AF_INET6 handle made `dualStack` also
+  // takes IPv4 peers, as IPv4-mapped addresses.
+  bool CreateFamily(int family, bool dualStack);
+  // Binds to a numeric IPv4 or IPv6 address ("::" is every address of both
+  // families on a dual-stack handle).
+  bool BindAddress(std::string_view ip, std::uint16_t port);
+  // Connects to an address that ResolveHost gave.
+  bool ConnectAddress(const sockaddr_storage& address, int timeoutMs);
 
  private:
   bool Fail(int error);
@@ -83,3 +120,25 @@ bool ParsePort(std::string_view text, std::uint16_t& port);
 // order the system lists its interfaces; for a host to read out to the
 // player who joins.
 std::vector<std::string> LocalIPv4Addresses();
+
+// This computer's global IPv6 addresses, loopback and link-local left out
+// (a link-local address needs the interface as well and is not for reading
+// out).
+std::vector<std::string> LocalIPv6Addresses();
+
+// True for a numeric IPv4 address in the form inet_pton takes.
+bool IsNumericIPv4(std::string_view text);
+// True for a numeric IPv6 address (no brackets, no zone).
+bool IsNumericIPv6(std::string_view text);
+
+// Resolves `host` (a numeric address or a host name) for a TCP connection to
+// `port`, waiting at most `timeoutMs` and giving up early when `cancelled`
+// turns true (looked at every 50 ms). Gives the addresses in the system's
+// order of preference; none when the name is unknown, the time is up or the
+// wait was called off.
+struct TResolveResult {
+  std::vector<sockaddr_storage> addresses;
+  bool timedOut = false;
+};
+TResolveResult ResolveHost(const std::string& host, std::uint16_t port, int timeoutMs,
+                           const std::atomic<bool>& cancelled);

@@ -288,6 +288,11 @@ class TSachovnica {
   // king and rook unmoved since the game began, the squares between them
   // empty, the king not in check and crossing no attacked square.
   bool IsOpponentCastleLegal(bool kingSide) const;
+  // How the game stands for the opponent in the live position, as if it were
+  // to move now: Checkmate, BareKings, Stalemate or GoesOn, decided as
+  // Evaluate decides them for the local side. Lets the local side check an
+  // end that the opponent reports after a local move.
+  TOutcome OpponentOutcome() const;
   void ComputeThreats();
   void ClearMoveSets();
   void ClearAttackSets();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
-#  1. the whole program with its tests (windows on Qt's offscreen platform);
+#  1. the whole program with its tests (windows on Qt's offscreen platform),
+#     the installed program and its Debian package (with their validators);
 #  2. two real program instances under a virtual display, driven as players
 #     drive them (create, join, chat, disconnect);
 #  3. the Qt-free core again under AddressSanitizer and UndefinedBehaviorSanitizer;

@@ -5,17 +5,29 @@
 // comes from that range, and so does the local port of every outgoing
 // connection, so tests running side by side could take it again as the local
 // end of a connection just when the server binds it. Below the range only
-// another listener can hold it, and the probe skips those.
+// another listener can hold it.
+//
+// A port that was free a moment ago can still be taken by a parallel test
+// before our server binds it, so a server is started with a retry: another
+// port when the bind fails. Whether a server listens is read from the
+// connection object itself, never by binding the port to see: such a probe
+// holds the port for a moment and can make the very server it waits for fail.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <string>
+#include <thread>
 
+#include "net/NetUnit.h"
 #include "net/Socket.h"
 
 namespace test_ports {
 
-// Whether something holds the loopback port: a plain bind to it fails.
+// Whether something holds the loopback port: a plain bind to it fails. Only
+// for ports no server of the test is about to take.
 inline bool PortTaken(std::uint16_t port) {
   TSocket probe;
   probe.Create();
@@ -30,6 +42,32 @@ inline std::uint16_t FreePort() {
     const auto port = static_cast<std::uint16_t>(pick(random));
     if (!PortTaken(port)) return port;
   }
+}
+
+// Waits until the server's worker listens (true) or has given up (false).
+inline bool WaitListening(const TPripojenie& server,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!server.listening.load(std::memory_order_acquire)) {
+    if (server.Finished() || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A server connection object that listens on `ip` and a free port, which
+// goes to `port`; another port is tried when one was taken meanwhile. Null
+// if none could be had.
+inline std::unique_ptr<TPripojenie> ListeningServer(const std::string& nick, std::uint16_t& port,
+                                                    const std::string& ip, const TLinkTimes& times = {}) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    port = FreePort();
+    auto server = std::make_unique<TPripojenie>(true, "Server", nick, std::to_string(port), ip);
+    server->times = times;
+    server->Start();
+    if (WaitListening(*server)) return server;
+  }
+  return nullptr;
 }
 
 }  // namespace test_ports

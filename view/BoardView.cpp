@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <utility>
 
+#include "core/DataFolders.h"
 #include "core/Utf8.h"
 #include "view/BoardAnimator.h"
 #include "view/BoardPaint.h"
@@ -120,7 +121,8 @@ void TBoardView::LoadPieces(TSachovnica& board) {
   for (int kind = 0; kind < 6; ++kind) {
     for (int colour = 0; colour < 2; ++colour) {
       const std::string path = std::string("gfx/") + kColourNames[colour] + "_" + kKindNames[kind] + ".bmp";
-      const QString file = QString::fromStdString(path);
+      // Read from the data folders; a problem names the picture as asked for.
+      const QString file = QString::fromStdString(DataFile(path));
       const char* problem = nullptr;
       QImage loaded;
       if (!QFileInfo(file).isFile()) {

@@ -61,6 +61,9 @@ class TBoardView : public TSachovnicaHost {
   TBoardAnimator& animator() const { return *animator_; }
   // An animation or a pause of the board runs or waits to run.
   bool Busy() const;
+  // Told of every painting of the board, with the half-move whose position
+  // is painted (-1: the live position), before it is painted.
+  std::function<void(int32_t ply)> painted;
 
  private:
   // The message of a start-up check that ends the program (the caller halts).

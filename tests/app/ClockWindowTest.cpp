@@ -148,6 +148,9 @@ TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
   EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
   EXPECT_FALSE(black.Label_tah->isHidden());
   EXPECT_TRUE(white.Label_tah->isHidden());
+  // Both players are told in the chat.
+  EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_OWN_MOVE_PASSED"));
+  EXPECT_EQ(LastChat(black), ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_MOVE_PASSED"), "Alica"));
   for (TForm1* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- "}));
     EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"f2-f3 e7-e5", "- "}));

@@ -132,9 +132,12 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
   EXPECT_TRUE(b.Label_pise->isHidden());
   Type(b.Memo_sprava, "x");
   ASSERT_TRUE(WaitFor([&] { return a.Label_pise->isVisible(); }, 1000ms));
-  // The first 12 characters of the nick.
-  EXPECT_EQ(a.Label_pise->text().toStdString(),
-            TextWithValue(Lookup("FMAIN_CAP_LABEL_WRITING"), "Bartolomej V"));
+  // Whole words of the nick, as many as fit the label.
+  const std::string notice = a.Label_pise->text().toStdString();
+  const std::string pattern = Lookup("FMAIN_CAP_LABEL_WRITING");
+  EXPECT_TRUE(notice == TextWithValue(pattern, "Bartolomej Veľký") ||
+              notice == TextWithValue(pattern, "Bartolomej…"))
+      << notice;
   // A second notice a second later keeps it up until 1.5 s after that one.
   QTest::qWait(1000);
   EXPECT_TRUE(a.Label_pise->isVisible());
@@ -262,13 +265,13 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
   TForm1& b = NewWindow("B");
   // The server's key is wrapped under another passphrase than the client's.
   qputenv("MORVANE_NET_PASSPHRASE", "ours is another one");
-  const std::uint16_t port = FreePort();
   WhenModal([&] {
-    Retype(a.Form2->Edit_nick, "Alica");
-    Retype(a.Form2->Edit_port, QString::number(port));
-    Click(a.Form2->Button_vytvorit);
+    std::uint16_t port = FreePort();
+    for (int attempt = 0; !CreateServer(a, "Alica", port); ++attempt) {
+      ASSERT_LT(attempt, 20);
+      port = FreePort();
+    }
     qunsetenv("MORVANE_NET_PASSPHRASE");
-    EXPECT_TRUE(WaitFor([&] { return PortTaken(port); }));
     WhenModal([&] {
       Retype(b.Form3->Edit_nick, "Boris");
       Retype(b.Form3->Edit_ip, "127.0.0.1");
@@ -276,11 +279,45 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
       Click(b.Form3->Button_pripojit);
     });
     Click(b.Image_pripojit);
+    // The client cannot read the key and says so. The server never hears a
+    // nick: it goes on waiting for a player, without a box.
+    ASSERT_TRUE(WaitFor([&] { return NotConnected(b) && !boxes.empty(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(a.Form2->isVisible());
+    ASSERT_NE(a.Form2->Attempt(), nullptr);
+    EXPECT_FALSE(a.Form2->Attempt()->connected.load());
+    EXPECT_TRUE(a.Form2->Attempt()->listening.load());
+    QTest::keyClick(a.Form2->Button_zrusit, Qt::Key_Escape);
   });
   Click(a.Image_vytvorit);
-  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  ASSERT_EQ(BoxesShown(2).size(), 2u);
-  for (const TBox& box : boxes) EXPECT_EQ(box.text, Lookup("FMAIN_MSG_NOT_UNDERSTOOD"));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && !a.Form2->isVisible(); }));
+  EXPECT_TRUE(NotConnected(a));
+  ASSERT_EQ(BoxesShown(1).size(), 1u);
+  EXPECT_EQ(boxes[0].window, &b);
+  EXPECT_EQ(boxes[0].text, Lookup("FMAIN_MSG_NOT_UNDERSTOOD"));
+}
+
+TEST_F(Connect, ServerThatSendsNoKeyIsGivenUp) {
+  TForm1& b = NewWindow("B");
+  // Something listens on the port and never says a word.
+  TSocket silent;
+  ASSERT_TRUE(silent.Create() && silent.Bind("127.0.0.1", 0) && silent.Listen(1));
+  WhenModal([&] {
+    Retype(b.Form3->Edit_nick, "Boris");
+    Retype(b.Form3->Edit_ip, "127.0.0.1");
+    Retype(b.Form3->Edit_port, QString::number(silent.LocalPort()));
+    Click(b.Form3->Button_pripojit);
+  });
+  Click(b.Image_pripojit);
+  ASSERT_TRUE(WaitFor([&] { return Connected(b); }));
+  Type(b.Memo_sprava, "hello?");
+  QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
+  // The program's 10 s, shortened for the test.
+  b.connection->times.handshakeMs = 300;
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
+  ASSERT_EQ(BoxesShown(1).size(), 1u);
+  EXPECT_EQ(boxes[0].text, Lookup("FMAIN_MSG_SERVER_NO_ANSWER"));
+  EXPECT_EQ(boxes[0].icon, TMsgIcon::Error);
 }
 
 // While a box of A is open, what arrives for A waits in the socket: chats
@@ -349,7 +386,7 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
       {true, "Eva", "256.0.0.1", "7077", "FJOIN_MSG_BAD_IP", "ip"},
       {true, "Eva", "1.2.3", "7077", "FJOIN_MSG_BAD_IP", "ip"},
       {true, "Eva", "1.2.3.4.5", "7077", "FJOIN_MSG_BAD_IP", "ip"},
-      {true, "Eva", "localhost", "7077", "FJOIN_MSG_BAD_IP", "ip"},
+      {true, "Eva", "host name", "7077", "FJOIN_MSG_BAD_ADDRESS", "ip"},
       {true, "Eva", "127.0.0.1", "1023", "FJOIN_MSG_BAD_PORT", "port"},
       {true, "Eva", "127.0.0.1", "65536", "FJOIN_MSG_BAD_PORT", "port"},
       {true, "Eva", "127.000.0.01", port, "", ""},  // leading zeros are fine; nobody listens
@@ -486,6 +523,124 @@ TEST_F(Connect, CreateDialogListsThisComputersAddresses) {
     QTest::keyClick(w.Form2, Qt::Key_Escape);
   });
   ClickThroughDialog(w.Image_vytvorit);
+}
+
+// What the join dialog takes for an address: a dotted IPv4 address with
+// the checks it always had, an IPv6 address with or without brackets, or a
+// host name.
+TEST(JoinAddress, CheckedAndPassedOnAsTheConnectionTakesThem) {
+  using Check = TForm3::TAddressCheck;
+  const struct {
+    const char* typed;
+    Check check;
+    const char* address;
+  } cases[] = {
+      {"127.000.0.01", Check::Ok, "127.0.0.1"},
+      {"256.0.0.1", Check::BadIPv4, ""},
+      {"1.2.3", Check::BadIPv4, ""},
+      {"1.2.3.4.", Check::BadIPv4, ""},
+      {"", Check::BadAddress, ""},
+      {"::1", Check::Ok, "::1"},
+      {"[::1]", Check::Ok, "::1"},
+      {"[2001:db8::7]", Check::Ok, "2001:db8::7"},
+      {"[::1", Check::BadAddress, ""},
+      {"fe80::1%eth0", Check::BadAddress, ""},
+      {"localhost", Check::Ok, "localhost"},
+      {"chess.example.org.", Check::Ok, "chess.example.org."},
+      {"1.2.3.4.example", Check::Ok, "1.2.3.4.example"},
+      {"xn--bcher-kva.sk", Check::Ok, "xn--bcher-kva.sk"},
+      {"-bad.example", Check::BadAddress, ""},
+      {"bad-.example", Check::BadAddress, ""},
+      {"two..dots", Check::BadAddress, ""},
+      {"under_score", Check::BadAddress, ""},
+      {"host name", Check::BadAddress, ""},
+  };
+  for (const auto& c : cases) {
+    std::string address;
+    EXPECT_EQ(TForm3::CheckAddress(c.typed, address), c.check) << c.typed;
+    if (c.check == Check::Ok) EXPECT_EQ(address, c.address) << c.typed;
+  }
+  std::string address;
+  EXPECT_EQ(TForm3::CheckAddress(std::string(63, 'a') + ".sk", address), Check::Ok);
+  EXPECT_EQ(TForm3::CheckAddress(std::string(64, 'a') + ".sk", address), Check::BadAddress);
+}
+
+// The server listens on both families: a player joins by an IPv6 address,
+// with or without brackets, and by host name, and the two can talk.
+TEST_F(Connect, JoinByIPv6AddressAndByHostName) {
+  for (const char* address : {"::1", "[::1]", "localhost"}) {
+    TForm1& a = NewWindow("A");
+    TForm1& b = NewWindow("B");
+    ConnectPair(a, b, FreePort(), "Alica", "Boris", address);
+    EXPECT_EQ(a.Label_nick_protihrac->text(), "Boris") << address;
+    EXPECT_EQ(b.Label_nick_protihrac->text(), "Alica") << address;
+    EXPECT_EQ(b.settings.joinIpAddress, address) << "remembered as typed";
+    Click(b.Image_odpojit);
+    ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); })) << address;
+    boxes.clear();
+  }
+}
+
+// A name that does not resolve: the join fails within the lookup's limit
+// with a box that names it.
+TEST_F(Connect, UnknownHostNameIsReported) {
+  TForm1& w = NewWindow("A");
+  WhenModal([&] {
+    Retype(w.Form3->Edit_nick, "Eva");
+    Retype(w.Form3->Edit_ip, "nosuch.invalid");
+    Retype(w.Form3->Edit_port, "7077");
+    Click(w.Form3->Button_pripojit);
+    EXPECT_TRUE(WaitFor([&] { return !boxes.empty(); }));
+    QTest::keyClick(w.Form3, Qt::Key_Escape);
+  });
+  ClickThroughDialog(w.Image_pripojit);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
+  EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FJOIN_MSG_UNKNOWN_HOST"), "nosuch.invalid"));
+  EXPECT_EQ(boxes[0].icon, TMsgIcon::Error);
+  EXPECT_TRUE(NotConnected(w));
+}
+
+// With the switch on, the waiting server's dialog says what the router
+// answered: the outside address and port, or what to forward by hand. Which
+// of the two depends on the network the test runs in; MORVANE_GRAB_DIR keeps
+// a picture of the dialog for a person to look at.
+TEST_F(Connect, CreateDialogShowsTheRoutersAnswer) {
+  TForm1& w = NewWindow("A");
+  w.settings.portMapping = true;
+  const std::uint16_t port = FreePort();
+  std::string shown;
+  WhenModal([&] {
+    Retype(w.Form2->Edit_nick, "Alica");
+    Retype(w.Form2->Edit_port, QString::number(port));
+    Click(w.Form2->Button_vytvorit);
+    const std::string asking = Lookup("FCREATE_MAPPING_ASKING");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::string text = w.Form2->Label_router->text().toStdString();
+          return !text.empty() && text != asking;
+        },
+        20s));
+    shown = w.Form2->Label_router->text().toStdString();
+    if (const QByteArray folder = qgetenv("MORVANE_GRAB_DIR"); !folder.isEmpty())
+      w.Form2->grab().save(QString::fromUtf8(folder) + "/create-dialog.png");
+    Click(w.Form2->Button_zrusit);
+    EXPECT_TRUE(w.Form2->Label_router->text().isEmpty());
+    TPripojenie* server = w.CurrentConnection();
+    EXPECT_TRUE(server != nullptr && server->portMapper);
+    if (server != nullptr && server->portMapper) {
+      EXPECT_TRUE(WaitFor([&] { return server->portMapper->State().stage == TMappingState::TStage::Idle; }))
+          << "the cancelled server's mapping is removed";
+    }
+    QTest::keyClick(w.Form2, Qt::Key_Escape);
+  });
+  ClickThroughDialog(w.Image_vytvorit);
+  const std::string failed = TextWithValue(Lookup("FCREATE_MAPPING_NO_ANSWER"), std::to_string(port));
+  std::printf("create dialog: %s\n", shown.c_str());
+  if (shown != failed) {
+    EXPECT_NE(shown.find(":"), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind(TextWithValue(Lookup("FCREATE_MAPPING_DONE"), ""), 0), 0u) << shown;
+  }
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST_F(Game, BothResignAtOnce) {
     SCOPED_TRACE(w->logName);
     EXPECT_EQ(ChatSince(*w, w == a ? chatA : chatB),
               (TLines{Notice("FMAIN_CHAT_YOUR_RESIGN"), Notice("FMAIN_CHAT_SURRENDER_IN_SAME_TIME")}));
-    EXPECT_EQ(Moves(*w), (TLines{"d4 d5", w == a ? "0-1 " : "1-0 "})) << "each side's first result only";
+    EXPECT_EQ(Moves(*w), (TLines{"d4 d5", "1/2-1/2 "})) << "one result entry, the drawn one the score counts";
   }
   ExpectIdle("1 : 1", "1 : 1");
 }
@@ -439,17 +439,20 @@ class EarlyStart : public TwoWindows {};
 TEST_F(EarlyStart, StartClickedBeforeTheKeyArrives) {
   TForm1& a = NewWindow("A");
   TForm1& b = NewWindow("B");
-  const std::uint16_t port = FreePort();
-  // The hand-over of the connection dialogs, without them: the two are
+  std::uint16_t port = 0;
+  // The hand-over of the connection dialogs, without them: the client is
   // connected, and nothing has been read yet.
-  a.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", std::to_string(port), "0.0.0.0"));
-  ASSERT_TRUE(WaitFor([&] { return PortTaken(port); }));
+  std::unique_ptr<TPripojenie> server = test_ports::ListeningServer("Alica", port, "0.0.0.0");
+  ASSERT_TRUE(server);
+  a.SetConnection(std::move(server));
   b.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
-  ASSERT_TRUE(WaitFor([&] { return a.connection->connected && b.connection->connected; }));
-  a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
+  ASSERT_TRUE(WaitFor([&] { return b.connection->connected.load(); }));
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
   ASSERT_TRUE(b.connection->wrappedKey.empty()) << "the key is still on its way";
   Click(b.Image_hra);
+  // The server's connection stands once the client's nick has come.
+  ASSERT_TRUE(WaitFor([&] { return a.connection->connected.load(); }));
+  a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
   Click(a.Image_hra);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b); }));
   EXPECT_NE(a.board->ownColour, b.board->ownColour);

@@ -40,13 +40,18 @@ inline bool RunUntil(const std::function<bool()>& done, int ms = 5000) {
 // hand-over the dialogs do, without the dialogs; true once both know the
 // other's nick.
 inline bool ConnectDirectly(TForm1& server, TForm1& client) {
-  const std::string port = std::to_string(test_ports::FreePort());
-  server.SetConnection(std::make_unique<TPripojenie>(false, "Server", "Alica", port, "0.0.0.0"));
-  QTest::qWait(50);
-  client.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", port, "127.0.0.1"));
-  if (!RunUntil([&] { return server.connection->connected && client.connection->connected; })) return false;
-  server.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
+  std::uint16_t port = 0;
+  std::unique_ptr<TPripojenie> listening = test_ports::ListeningServer("Alica", port, "0.0.0.0");
+  if (!listening) return false;
+  server.SetConnection(std::move(listening));
+  client.SetConnection(
+      std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
+  // The client answers the key with its nick; only then does the server's
+  // connection stand.
+  if (!RunUntil([&] { return client.connection->connected.load(); })) return false;
   client.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
+  if (!RunUntil([&] { return server.connection->connected.load(); })) return false;
+  server.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
   return RunUntil(
       [&] { return !server.connection->opponentNick.empty() && !client.connection->opponentNick.empty(); });
 }

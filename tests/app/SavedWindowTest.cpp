@@ -232,6 +232,41 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
   EXPECT_TRUE(Connected(b));
 }
 
+// The window's timer ends the wait for the opponent's answer to a load: a
+// load that is not taken is given up, the scores go back and the player is
+// told. (The opponent here reads nothing, as a program that ignores "nac".)
+TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
+  auto [a, b] = Pair();
+  const fs::path file = here / "game.mrv";
+  WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
+  ASSERT_NE(a.loadWait, nullptr);
+  EXPECT_EQ(a.loadWait->interval(), std::chrono::milliseconds(kLoadAnswerWait).count());
+  a.loadWait->setInterval(100);  // the test does not sit out the ten seconds
+  b.Timer1->stop();
+  Answer(a, file);
+  Click(a.Image_nacitat_hru);
+  EXPECT_EQ(a.Label_skore->text(), "2 : 1");
+  EXPECT_TRUE(Running(a));
+  EXPECT_TRUE(a.loadWait->isActive());
+  ASSERT_TRUE(
+      WaitFor([&] { return HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_LOAD_NOT_TAKEN"), "Boris")); }));
+  EXPECT_EQ(a.Label_skore->text(), "0 : 0");
+  EXPECT_FALSE(Running(a));
+  EXPECT_FALSE(a.Image_nacitat_hru->isHidden());
+}
+
+// Game messages that do not parse get one chat line for the connection.
+TEST_F(SavedGames, GameMessageThatDoesNotParseIsToldOnce) {
+  auto [a, b] = Pair();
+  const std::size_t before = ChatLines(b).size();
+  for (const char* payload : {"zzz", "nac", "9999x"}) ASSERT_TRUE(a.connection->SendGame(payload));
+  Flush(a, b);
+  const std::vector<std::string> lines = ChatSince(b, before);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], ": " + TextWithValue(Lookup("FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD"), "Alica"));
+  EXPECT_TRUE(Connected(b));
+}
+
 TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   auto [a, b] = Pair();
   const std::string saved = ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");

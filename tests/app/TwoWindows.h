@@ -55,7 +55,6 @@ struct TBox {
 };
 
 using test_ports::FreePort;
-using test_ports::PortTaken;
 
 // The English text of a translation key, as the program's file has it.
 inline std::string Lookup(const char* key) { return LookupText(*ReadJoinedFile(TranslationPath("en")), key); }
@@ -139,23 +138,47 @@ class TwoWindows : public ::testing::Test {
     TForm1& window = *windows_.back();
     window.logName = name;
     window.show();
+    // Servers made by the tests stay off the home router (a test that is
+    // about that turns it on again).
+    window.settings.portMapping = false;
     return window;
   }
 
-  // The server player creates a server and the client player joins it.
+  // Types `port` into the open create-server dialog and clicks Create; true
+  // once the server listens. A port that a parallel test took meanwhile
+  // makes the dialog report that the server cannot be made: that box is
+  // taken back, and false returned, for the caller to try another port.
+  bool CreateServer(TForm1& server, const char* nick, std::uint16_t port) {
+    Retype(server.Form2->Edit_nick, QString::fromUtf8(nick));
+    Retype(server.Form2->Edit_port, QString::number(port));
+    const std::size_t boxesBefore = boxes.size();
+    Click(server.Form2->Button_vytvorit);
+    EXPECT_EQ(server.Form2->height(), TForm2::kExtendedHeight);
+    // A person takes longer than the server's worker needs to listen; a test
+    // does not.
+    EXPECT_TRUE(WaitFor([&] {
+      const TPripojenie* attempt = server.Form2->Attempt();
+      return attempt == nullptr || attempt->listening.load();
+    }));
+    if (server.Form2->Attempt() != nullptr) return true;
+    EXPECT_EQ(boxes.size(), boxesBefore + 1);
+    if (boxes.size() == boxesBefore + 1 && boxes.back().text == Lookup("FCREATE_MSG_NO_SERVER"))
+      boxes.pop_back();
+    return false;
+  }
+
+  // The server player creates a server on a free port and the client player
+  // joins it.
   void ConnectPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
-                   const char* clientNick = "Boris") {
+                   const char* clientNick = "Boris", const char* address = "127.0.0.1") {
     WhenModal([&] {
-      Retype(server.Form2->Edit_nick, QString::fromUtf8(serverNick));
-      Retype(server.Form2->Edit_port, QString::number(port));
-      Click(server.Form2->Button_vytvorit);
-      EXPECT_EQ(server.Form2->height(), TForm2::kExtendedHeight);
-      // A person takes longer than the server's worker needs to listen; a
-      // test does not.
-      EXPECT_TRUE(WaitFor([&] { return PortTaken(port); }));
+      for (int attempt = 0; !CreateServer(server, serverNick, port); ++attempt) {
+        ASSERT_LT(attempt, 20) << "no server could be created";
+        port = FreePort();
+      }
       WhenModal([&] {
         Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
-        Retype(client.Form3->Edit_ip, "127.0.0.1");
+        Retype(client.Form3->Edit_ip, address);
         Retype(client.Form3->Edit_port, QString::number(port));
         QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
       });

@@ -4,6 +4,7 @@
 // DeliverTo) hands it over, so that a test can let messages cross.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
@@ -66,6 +67,11 @@ class TPlayer : public TMatchHost {
     loads.push_back((mirrored ? "mirrored " : "own ") + text);
     return onLoad ? onLoad(text, mirrored) : loadResult;
   }
+  // The window's timer: a test ends the wait with match.LoadWaitOver().
+  void StartLoadWait() override {
+    ++loadWaits;
+    events.push_back("load wait");
+  }
 
   // Finishes the animation of a received move that runs "later".
   void FinishAnimation() {
@@ -97,6 +103,7 @@ class TPlayer : public TMatchHost {
   std::vector<std::string> asked;
   std::vector<std::string> events;
   std::vector<std::string> loads;
+  int loadWaits = 0;
   TMatchView view;
   bool unreadable = false;  // a payload that did not parse back
 };
@@ -132,10 +139,12 @@ class TMatchPair {
       const std::optional<TGameMessage> message = ParseGameMessage(payload);
       if (!message) {
         Peer(to).unreadable = true;
+        to.match.GameMessageNotUnderstood();
         continue;
       }
       if (std::holds_alternative<TMsgCancelStart>(*message) && to.match.State() != TMatchState::Asked)
         cancelCrossedStart = true;
+      if (trace) fprintf(stderr, "  %s receives %s\n", to.server ? "server" : "client", payload.c_str());
       to.match.Receive(*message);
       if (afterEach) afterEach();
       ++done;
@@ -150,6 +159,8 @@ class TMatchPair {
   // Called after each delivered message (for invariants that must hold
   // after every event).
   std::function<void()> afterEach;
+  // Prints every delivered payload (to follow a failing fuzz input).
+  bool trace = false;
   // A withdrawn start request reached a side that was not just asked (it had
   // started, or its own request crossed the withdrawal).
   bool cancelCrossedStart = false;

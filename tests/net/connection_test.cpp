@@ -1,4 +1,5 @@
-// The connection object on real sockets, all on 127.0.0.1. Waits are
+// The connection object on real sockets, on 127.0.0.1 (and, for a link that
+// goes dead, between two private network namespaces). Waits are
 // deadlines polled in small steps, never fixed sleeps, so a loaded machine
 // makes the tests slower, not flaky.
 #include "net/Envelope.h"
@@ -8,14 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,13 +42,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     std::this_thread::sleep_for(2ms);
   }
   return true;
-}
-
-// True while something has the port bound on 127.0.0.1.
-bool PortTaken(std::uint16_t port) {
-  TSocket probe;
-  probe.Create();
-  return !probe.Bind(kLocal, port);
 }
 
 // A connect from a bare socket: true if it got through.
@@ -71,6 +72,7 @@ struct Side {
   std::vector<TReceived> messages;
   int broken = 0;
   int notUnderstood = 0;
+  int noAnswer = 0;
 
   void Poll() {
     if (!link) return;
@@ -79,6 +81,7 @@ struct Side {
     messages.insert(messages.end(), r.messages.begin(), r.messages.end());
     broken += r.broken ? 1 : 0;
     notUnderstood += r.notUnderstood ? 1 : 0;
+    noAnswer += r.noAnswer ? 1 : 0;
   }
   std::vector<std::string> Take() { return std::exchange(texts, {}); }
 };
@@ -114,17 +117,12 @@ std::string ReadAtLeast(TSocket& s, std::size_t want) {
   return got;
 }
 
-// A server on a free port, listening on 127.0.0.1. Retries with another port
-// if one was taken meanwhile.
-std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    port = FreePort();
-    auto server = std::make_unique<TPripojenie>(false, "Server", nick, std::to_string(port), kLocal);
-    if (WaitUntil([&] { return PortTaken(port) || server->Finished(); }) && !server->Finished())
-      return server;
-  }
-  ADD_FAILURE() << "no server could be started";
-  return nullptr;
+// A server on a free port, listening on 127.0.0.1, with `times`.
+std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port,
+                                         const TLinkTimes& times = {}) {
+  auto server = test_ports::ListeningServer(nick, port, kLocal, times);
+  if (!server) ADD_FAILURE() << "no server could be started";
+  return server;
 }
 
 // A client that has connected to the port, retried while the server is
@@ -148,7 +146,7 @@ class Pair : public ::testing::Test {
     ASSERT_TRUE(server.link);
     client.link = StartClient("Bob", port);
     ASSERT_TRUE(client.link);
-    ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
+    // The server's connection stands once the client's nick has come.
     ASSERT_TRUE(PollUntil({&server, &client}, [&] {
       return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
     }));
@@ -307,15 +305,16 @@ TEST(Connection, ServerSendsTheKeyFirstAndAnswersTheClientsNick) {
   ASSERT_TRUE(server.link);
   TSocket raw;
   ASSERT_TRUE(RawConnect(raw, port));
-  ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
 
   const std::string key = ReadAtLeast(raw, kWrappedKeyLength);
   ASSERT_EQ(key, server.link->wrappedKey);
   ASSERT_TRUE(IsWrappedConnectionKey(key));
   PollFor({&server}, 100ms);
   EXPECT_FALSE(raw.CanRead(0)) << "the server speaks only after the client's nick";
+  EXPECT_FALSE(server.link->connected.load()) << "no opponent before its nick";
 
   ASSERT_TRUE(raw.Send(EncodeMessage(key, kNickTag, "Bob"), 1000));
+  ASSERT_TRUE(WaitUntil([&] { return server.link->connected.load(std::memory_order_acquire); }));
   ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
   EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
   EXPECT_EQ(server.link->opponentNick, "Bob");
@@ -340,7 +339,9 @@ class BareServer : public ::testing::Test {
     ASSERT_TRUE(listener.Bind(kLocal, 0));
     ASSERT_TRUE(listener.Listen(4));
     port = listener.LocalPort();
-    client.link = std::make_unique<TPripojenie>(false, "Klient", "Bob", std::to_string(port), kLocal);
+    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(port), kLocal);
+    client.link->times = Times();
+    client.link->Start();
     ASSERT_TRUE(listener.Accept(peer, 10000));
     ASSERT_TRUE(WaitUntil([&] { return client.link->connected.load(std::memory_order_acquire); }));
   }
@@ -354,6 +355,8 @@ class BareServer : public ::testing::Test {
     }));
     EXPECT_EQ(DecodeMessage(key, nick), "/nck/Bob");
   }
+
+  virtual TLinkTimes Times() const { return {}; }
 
   const std::string key = WrapConnectionKey(MakeConnectionKey());
   TSocket listener, peer;
@@ -497,7 +500,7 @@ TEST(Connection, FailedAttemptsEmptyTheRole) {
       {"port out of range", "Klient", "70000", kLocal},
       {"port zero", "Server", "0", kLocal},
       {"empty port", "Klient", "", kLocal},
-      {"address not dotted IPv4", "Klient", closed, "localhost"},
+      {"name that does not resolve", "Klient", closed, "nosuch.invalid"},
       {"address out of range", "Klient", closed, "127.0.0.256"},
   };
   for (const auto& c : cases) {
@@ -508,6 +511,48 @@ TEST(Connection, FailedAttemptsEmptyTheRole) {
     EXPECT_TRUE(link.Poll().messages.empty()) << c.what;
     EXPECT_FALSE(link.SendChat("x")) << c.what;
   }
+}
+
+// A server on "::" listens on both families: a client reaches it by an IPv6
+// address, by a dotted IPv4 address as ever, and by a host name.
+TEST(Connection, DualStackServerTakesClientsOfBothFamiliesAndByName) {
+  for (const char* address : {"::1", "127.0.0.1", "localhost"}) {
+    const std::uint16_t port = FreePort();
+    TPripojenie server(false, "Server", "Alice", std::to_string(port), "::");
+    std::unique_ptr<TPripojenie> client;
+    // Retried while the server is between bind and listen.
+    ASSERT_TRUE(WaitUntil([&] {
+      client = std::make_unique<TPripojenie>(false, "Klient", "Bob", std::to_string(port), address);
+      client->WaitForWorker();
+      return client->connected.load();
+    })) << address
+        << ": " << client->socket.LastError();
+    EXPECT_FALSE(client->nameNotFound);
+    ASSERT_TRUE(WaitUntil([&] {
+      server.Poll();
+      client->Poll();
+      return server.opponentNick == "Bob" && client->opponentNick == "Alice";
+    })) << address;
+    ASSERT_TRUE(client->SendChat(address));
+    std::vector<TReceived> got;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (TReceived& message : server.Poll().messages) got.push_back(message);
+      return !got.empty();
+    })) << address;
+    EXPECT_EQ(got.front().text, address);
+  }
+}
+
+// A name that cannot be looked up ends the attempt within the time limit,
+// marked so that the join dialog can say why.
+TEST(Connection, NameThatDoesNotResolveIsReportedAsSuch) {
+  TPripojenie client(true, "Klient", "Bob", std::to_string(FreePort()), "nosuch.invalid");
+  client.resolveTimeoutMs = 2000;
+  client.Start();
+  ASSERT_TRUE(WaitUntil([&] { return client.Finished(); }, 10s));
+  EXPECT_EQ(client.RoleText(), "");
+  EXPECT_FALSE(client.connected.load());
+  EXPECT_TRUE(client.nameNotFound);
 }
 
 // A port whose accept queue is full, so that a further connect stays pending.
@@ -551,4 +596,308 @@ TEST(Connection, PendingConnectTimesOut) {
   EXPECT_FALSE(client.connected.load());
   EXPECT_EQ(client.RoleText(), "");
   EXPECT_EQ(client.socket.LastError(), ETIMEDOUT);
+}
+
+// ---- Handshake deadlines ----
+
+namespace {
+
+// What a connector does that never becomes the server's client.
+enum class TIntruder { Silent, ClosesAtOnce, SendsNoise };
+
+}  // namespace
+
+TEST(Handshake, ConnectorsWithoutANickAreDroppedAndTheRealClientGetsIn) {
+  const struct {
+    const char* what;
+    TIntruder intruder;
+    int handshakeMs;
+    bool waitForDrop;  // the real client comes only after the intruder is gone
+  } cases[] = {
+      {"silent connector, dropped at the deadline", TIntruder::Silent, 300, true},
+      {"connect-and-close (a port scan)", TIntruder::ClosesAtOnce, 10000, false},
+      {"noise instead of a nick, dropped at the deadline", TIntruder::SendsNoise, 300, true},
+      {"silent connector still waiting when the player comes", TIntruder::Silent, 10000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint16_t port = 0;
+    TLinkTimes times;
+    times.handshakeMs = c.handshakeMs;
+    Side server;
+    server.link = StartServer("Alice", port, times);
+    ASSERT_TRUE(server.link);
+
+    TSocket intruder;
+    ASSERT_TRUE(RawConnect(intruder, port));
+    if (c.intruder == TIntruder::ClosesAtOnce) {
+      intruder.Close();
+    } else {
+      EXPECT_EQ(ReadAtLeast(intruder, kWrappedKeyLength), server.link->wrappedKey);
+      if (c.intruder == TIntruder::SendsNoise) {
+        ASSERT_TRUE(intruder.Send(std::string(200, 'Q'), 1000));
+      }
+    }
+    if (c.waitForDrop) {
+      // The server closes the intruder's connection and says nothing more.
+      EXPECT_EQ(ReadAtLeast(intruder, kWrappedKeyLength + 1), "");
+      EXPECT_TRUE(intruder.PeerClosed());
+    }
+    PollFor({&server}, 50ms);
+    EXPECT_FALSE(server.link->connected.load()) << "no opponent before a nick";
+    EXPECT_EQ(server.link->RoleText(), "Server") << "the server goes on listening";
+    EXPECT_TRUE(server.messages.empty());
+
+    Side client;
+    client.link = StartClient("Bob", port);
+    ASSERT_TRUE(client.link);
+    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+    }));
+    EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
+    EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
+    EXPECT_EQ(server.broken + client.broken, 0);
+    if (c.intruder != TIntruder::ClosesAtOnce) {
+      // The place is taken: an intruder still waiting is sent away.
+      ReadAtLeast(intruder, 1 << 20);
+      EXPECT_TRUE(intruder.PeerClosed());
+    }
+  }
+}
+
+// A bare server that never sends the key, to a client that waits 300 ms.
+class SilentServer : public BareServer {
+ protected:
+  TLinkTimes Times() const override {
+    TLinkTimes times;
+    times.handshakeMs = 300;
+    return times;
+  }
+};
+
+TEST_F(SilentServer, ClientWithoutAKeyGivesUpAndSaysTheServerDidNotAnswer) {
+  ASSERT_TRUE(client.link->SendChat("anyone there?"));
+  PollFor({&client}, 100ms);
+  EXPECT_EQ(client.broken, 0) << "given up before the deadline";
+  ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
+  PollFor({&client}, 50ms);
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_EQ(client.noAnswer, 1);
+  EXPECT_EQ(client.notUnderstood, 0);
+  EXPECT_EQ(client.link->RoleText(), "");
+  EXPECT_EQ(ReadAtLeast(peer, 1), "") << "nothing was sent without a key, not even \"/odp/\"";
+}
+
+TEST_F(BareServer, MessagesSentBeforeTheKeyGoOutRightAfterTheNick) {
+  ASSERT_TRUE(client.link->SendChat("early bird"));
+  EXPECT_FALSE(client.link->SendTyping()) << "a typing notice is not worth holding";
+  ASSERT_TRUE(client.link->SendGame("9000"));
+  PollFor({&client}, 60ms);
+  EXPECT_FALSE(peer.CanRead(0)) << "nothing can be enciphered before the key";
+
+  ASSERT_TRUE(peer.Send(key, 1000));
+  std::string bytes;
+  TMessageSplitter splitter(key);
+  std::vector<std::string> plain;
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    if (peer.CanRead(0)) splitter.Feed(peer.ReadWaiting(1 << 16), Clock::now());
+    for (const std::string& chunk : splitter.Take(Clock::now() + 1s))
+      plain.push_back(DecodeMessage(key, chunk));
+    return plain.size() >= 3;
+  }));
+  EXPECT_EQ(plain, (std::vector<std::string>{"/nck/Bob", "/cht/early bird", "/hra/9000"}));
+}
+
+// ---- A peer that stops reading ----
+
+// A bare server that reads the client's nick and then nothing more, to a
+// client that gives such a peer 500 ms.
+class StalledPeer : public BareServer {
+ protected:
+  TLinkTimes Times() const override {
+    TLinkTimes times;
+    times.stallMs = 500;
+    return times;
+  }
+  // Sends chats until the system's buffers are full and the link's own
+  // queue holds bytes; false if that never happens.
+  bool FillBuffers() {
+    for (int i = 0; i < 100000; ++i) {
+      const auto start = Clock::now();
+      if (!client.link->SendChat(chat)) return false;
+      longestSend = std::max(longestSend, Clock::now() - start);
+      if (client.link->WantsWrite()) return true;
+    }
+    return false;
+  }
+
+  const std::string chat = std::string(600, 'z');
+  Clock::duration longestSend{};
+};
+
+TEST_F(StalledPeer, SendsDoNotWaitAndTheLinkBreaksOnceTheStallTimePasses) {
+  Handshake();
+  ASSERT_TRUE(FillBuffers());
+  // The queue grows while every send returns at once.
+  const std::size_t queued = client.link->QueuedBytes();
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(client.link->SendChat(chat));
+  EXPECT_GT(client.link->QueuedBytes(), queued);
+  client.Poll();
+  EXPECT_EQ(client.broken, 0) << "broken before the stall time";
+  std::cout << "longest send while the peer did not read: "
+            << std::chrono::duration_cast<std::chrono::microseconds>(longestSend).count() << " us\n";
+
+  // The player goes on typing; the peer still reads nothing.
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    if (client.broken == 0) client.link->SendTyping();
+    return client.broken > 0;
+  }));
+  EXPECT_EQ(client.noAnswer + client.notUnderstood, 0);
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_EQ(client.link->RoleText(), "");
+  EXPECT_EQ(client.link->QueuedBytes(), 0u);
+}
+
+TEST_F(StalledPeer, QueueDrainsOnceThePeerReadsAgain) {
+  Handshake();
+  ASSERT_TRUE(FillBuffers());
+  ASSERT_TRUE(client.link->SendChat("the last one"));
+  // The peer reads everything, well within the stall time of each step.
+  TMessageSplitter splitter(key);
+  std::string last;
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    while (peer.CanRead(0)) splitter.Feed(peer.ReadWaiting(1 << 20), Clock::now());
+    for (const std::string& chunk : splitter.Take(Clock::now() + 1s)) last = DecodeMessage(key, chunk);
+    return last == "/cht/the last one";
+  }));
+  EXPECT_FALSE(client.link->WantsWrite());
+  EXPECT_EQ(client.broken, 0);
+}
+
+TEST_F(BareServer, QueueOverTheLimitBreaksTheLinkAtTheNextPoll) {
+  Handshake();
+  const std::string chat(600, 'z');
+  int sends = 0;
+  while (client.link->SendChat(chat)) ASSERT_LT(++sends, 1000000) << "the queue has no limit";
+  EXPECT_FALSE(client.link->SendGame("0005")) << "nothing more is taken";
+  client.Poll();
+  EXPECT_EQ(client.broken, 1);
+  EXPECT_EQ(client.link->RoleText(), "");
+}
+
+// ---- A link that goes silently dead ----
+
+namespace {
+
+// Two private network namespaces joined by a veth pair, 10.231.0.1 and
+// 10.231.0.2, made with ip(8) and removed again; a thread enters one for the
+// sockets it (and the threads it starts) creates. Needs root, ip and nft.
+class TwoHosts {
+ public:
+  static constexpr const char* kServerAddress = "10.231.0.1";
+
+  TwoHosts() {
+    const std::string id = std::to_string(getpid());
+    a_ = "morvane-a-" + id;
+    b_ = "morvane-b-" + id;
+    const std::string va = "mva" + id, vb = "mvb" + id;
+    ok_ = Run("ip netns add " + a_) && Run("ip netns add " + b_) &&
+          Run("ip link add " + va + " type veth peer name " + vb) &&
+          Run("ip link set " + va + " netns " + a_) && Run("ip link set " + vb + " netns " + b_) &&
+          Run("ip -n " + a_ + " addr add 10.231.0.1/24 dev " + va) &&
+          Run("ip -n " + b_ + " addr add 10.231.0.2/24 dev " + vb) &&
+          Run("ip -n " + a_ + " link set " + va + " up") && Run("ip -n " + b_ + " link set " + vb + " up") &&
+          Run("ip -n " + a_ + " link set lo up") && Run("ip -n " + b_ + " link set lo up");
+  }
+  ~TwoHosts() {
+    Run("ip netns del " + a_ + " 2>/dev/null");
+    Run("ip netns del " + b_ + " 2>/dev/null");
+  }
+  bool Ok() const { return ok_; }
+
+  // Runs `make` with this thread inside host A or B, then comes back.
+  template <typename F>
+  bool Inside(bool hostA, F make) {
+    const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int there = open(("/var/run/netns/" + (hostA ? a_ : b_)).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool entered = home >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0;
+    if (entered) make();
+    const bool back = home >= 0 && setns(home, CLONE_NEWNET) == 0;
+    for (int fd : {home, there})
+      if (fd >= 0) close(fd);
+    return entered && back;
+  }
+
+  // Host B drops every packet, in and out, as a dead Wi-Fi would.
+  bool PullTheCable() {
+    return Run("ip netns exec " + b_ +
+               " nft 'add table inet morvane_drop; "
+               "add chain inet morvane_drop in { type filter hook input priority 0; policy drop; }; "
+               "add chain inet morvane_drop out { type filter hook output priority 0; policy drop; }'");
+  }
+
+  static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+ private:
+  std::string a_, b_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(DroppedLink, IsSeenAsBrokenOnBothSides) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for private network namespaces";
+  if (!TwoHosts::Run("command -v ip >/dev/null && command -v nft >/dev/null"))
+    GTEST_SKIP() << "needs ip (iproute2) and nft (nftables)";
+  // Short times, so that the test does not wait the program's half minute;
+  // the mechanism is the same. MORVANE_PROGRAM_LINK_TIMES=1 runs it with the
+  // program's own times.
+  TLinkTimes times;
+  const bool programTimes = std::getenv("MORVANE_PROGRAM_LINK_TIMES") != nullptr;
+  if (!programTimes) {
+    times.keepAliveIdleS = 1;
+    times.keepAliveIntervalS = 1;
+    times.keepAliveCount = 2;
+    times.userTimeoutMs = 3000;
+  }
+  const struct {
+    const char* what;
+    bool clientSends;  // unacknowledged bytes (user time-out) or a quiet link (keepalive)
+  } cases[] = {{"quiet link", false}, {"a chat sent into the void", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoHosts hosts;
+    if (!hosts.Ok()) GTEST_SKIP() << "no network namespaces could be made here";
+    Side server, client;
+    ASSERT_TRUE(hosts.Inside(true, [&] {
+      server.link = std::make_unique<TPripojenie>(true, "Server", "Alice", "7077", "0.0.0.0");
+      server.link->times = times;
+      server.link->Start();
+    }));
+    ASSERT_TRUE(test_ports::WaitListening(*server.link));
+    ASSERT_TRUE(hosts.Inside(false, [&] {
+      client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", "7077", TwoHosts::kServerAddress);
+      client.link->times = times;
+      client.link->Start();
+    }));
+    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+    }));
+
+    ASSERT_TRUE(hosts.PullTheCable());
+    const auto pulled = Clock::now();
+    if (c.clientSends) {
+      ASSERT_TRUE(client.link->SendChat("hello?"));
+    }
+    ASSERT_TRUE(PollUntil(
+        {&server, &client}, [&] { return server.broken > 0 && client.broken > 0; },
+        programTimes ? 60s : 30s));
+    std::cout << c.what << ": both sides saw the link lost after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pulled).count()
+              << " ms\n";
+    EXPECT_EQ(server.broken, 1);
+    EXPECT_EQ(client.broken, 1);
+    EXPECT_EQ(server.notUnderstood + client.notUnderstood + server.noAnswer + client.noAnswer, 0);
+    EXPECT_TRUE(server.messages.size() <= 1 && client.messages.size() <= 1) << "nothing but the nicks came";
+  }
 }
