@@ -99,7 +99,14 @@ class RouterLab : public ::testing::Test {
     std::unique_ptr<TPripojenie> client = JoinFromFarSide(*lab_, kExternal, externalPort);
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->connected.load()) << "the far client did not get through the router";
-    ASSERT_TRUE(WaitUntil([&] { return server.connected.load(); }, 10s));
+    // The server counts a connector as its player once the nick has come,
+    // and the client sends it once it has read the key.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          client->Poll();
+          return server.connected.load();
+        },
+        10s));
     std::vector<std::string> atServer;
     std::vector<std::string> atClient;
     const auto poll = [](TPripojenie& link, std::vector<std::string>& into) {
@@ -234,7 +241,12 @@ TEST_F(RouterLab, NoGatewayFailsSoonAndTheServerStillWorks) {
   TPripojenie client(false, kRoleClient, "near", std::to_string(kPort), "127.0.0.1");
   client.WaitForWorker();
   EXPECT_TRUE(client.connected.load());
-  EXPECT_TRUE(WaitUntil([&] { return server->connected.load(); }, 10s));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        client.Poll();
+        return server->connected.load();
+      },
+      10s));
 }
 
 }  // namespace
