@@ -101,10 +101,14 @@ TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
   EXPECT_EQ(BoxesWith(offer), 1);
   EXPECT_TRUE(Running(a) && Running(b));
 
-  // Clicks apart are clicks each: two draw offers, two questions.
-  Click(a.Image_remiza);
-  Click(a.Image_remiza);
-  Flush(a, b);
+  // Clicks apart are clicks each: two draw offers, two questions (each
+  // answered before the next offer, as a player does).
+  for (int questions = 2; questions <= 3; ++questions) {
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    Click(a.Image_remiza);
+    ASSERT_TRUE(WaitFor([&] { return BoxesWith(offer) >= questions; })) << questions;
+    Flush(b, a);
+  }
   EXPECT_EQ(BoxesWith(offer), 3);
 }
 
@@ -200,7 +204,7 @@ TEST_F(FirstUse, ALoadedPromotionLeavesThePlayersPromotionPiece) {
     return QString::fromStdString((here / "promoted.mrv").string());
   };
   Click(b.Image_ulozit_hru);
-  ASSERT_TRUE(fs::exists(here / "promoted.mrv"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(here / "promoted.mrv"); }));
   answer = [](const TBox&) { return TMsgResult::Yes; };
   Click(b.Image_hra);
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));

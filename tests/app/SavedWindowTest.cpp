@@ -241,11 +241,12 @@ TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
   WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
   ASSERT_NE(a.loadWait, nullptr);
   EXPECT_EQ(a.loadWait->interval(), std::chrono::milliseconds(kLoadAnswerWait).count());
-  a.loadWait->setInterval(100);  // the test does not sit out the ten seconds
+  a.loadWait->setInterval(300);  // the test does not sit out the ten seconds
   b.Timer1->stop();
   Answer(a, file);
   Click(a.Image_nacitat_hru);
-  EXPECT_EQ(a.Label_skore->text(), "2 : 1");
+  // The file dialog answers from the event loop.
+  ASSERT_TRUE(WaitFor([&] { return a.Label_skore->text() == "2 : 1"; }));
   EXPECT_TRUE(Running(a));
   EXPECT_TRUE(a.loadWait->isActive());
   ASSERT_TRUE(

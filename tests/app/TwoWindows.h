@@ -186,10 +186,12 @@ class TwoWindows : public ::testing::Test {
     });
     Click(server.Image_vytvorit);
     // The labels may still show the nicks of an earlier connection: the new
-    // connection objects know the nicks once they have arrived.
+    // connection objects know the nicks once they have arrived. A long nick
+    // is shown elided, whole in the tool tip.
     const auto hasNick = [](const TForm1& window) {
       return Connected(window) && window.connection && !window.connection->opponentNick.empty() &&
-             window.Label_nick_protihrac->text() == FromUtf8(window.connection->opponentNick);
+             (window.Label_nick_protihrac->text() == FromUtf8(window.connection->opponentNick) ||
+              window.Label_nick_protihrac->toolTip() == FromUtf8(window.connection->opponentNick));
     };
     ASSERT_TRUE(WaitFor([&] { return hasNick(server) && hasNick(client); }));
   }
