@@ -86,6 +86,20 @@ void TForm1::WatchBoardIdle() {
   };
 }
 
+void TForm1::ReturnToCurrentPosition() {
+  if (board == nullptr) return;
+  // The live board while the game runs; the final position after it.
+  board->DrawPly(board->LastPly());
+  MoveListChanged(false);
+  Label_prehlad->hide();
+}
+
+void TForm1::BoardPainted(int32_t ply) {
+  // Whatever paints the current position (a move arriving, a new game, the
+  // end of a game) ends the review.
+  if (board != nullptr && (ply < 0 || ply >= board->LastPly())) Label_prehlad->hide();
+}
+
 void TForm1::PlayMoveSound() {
   if (sounds) PlaySound("snd/move.wav");
 }
@@ -93,6 +107,12 @@ void TForm1::PlayMoveSound() {
 void TForm1::Image1MouseDown(Qt::MouseButtons buttons, int x, int y) {
   // Nothing on the board answers while a move is animated or paused after.
   if (board == nullptr || !boardView || BoardBusy()) return;
+  // A click on an earlier position brings the current one back; the next
+  // click plays on it.
+  if (!Label_prehlad->isHidden()) {
+    ReturnToCurrentPosition();
+    return;
+  }
   if (boardHooks.canMoveNow && !boardHooks.canMoveNow()) return;
   const TBoardClick click = ClickBoard(*board, (buttons & Qt::LeftButton) != 0,
                                        (buttons & Qt::RightButton) != 0, !Label_tah->isHidden(), x, y);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTime>
 
@@ -39,10 +41,50 @@ class TMessageLineKeys : public QObject {
 
 bool ChatSoundsOn(const TSachovnica* board) { return board == nullptr || board->chatSounds; }
 
+// How far the continuation lines of an entry are indented, in pixels.
+constexpr qreal kContinuationIndent = 24;
+
+// The line breaks of a text as breaks inside one entry (U+2028): they never
+// start an entry of their own, with a time stamp or a speaker.
+QString WithinEntry(QString text) {
+  text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  for (const char16_t c : {u'\r', u'\n', u'\v', u'\f', u'\u0085', u'\u2029'})
+    text.replace(QChar(c), QChar::LineSeparator);
+  return text;
+}
+
+// A text with right-to-left letters or direction controls, wrapped in a
+// first-strong isolate (FSI ... PDI): whatever it holds, even an override
+// left open, stays inside and cannot turn the rest of its line round. Other
+// texts go as they are.
+QString Isolated(const QString& text) {
+  for (const char32_t c : text.toUcs4()) {
+    switch (QChar::direction(c)) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirLRE:
+      case QChar::DirLRO:
+      case QChar::DirPDF:
+      case QChar::DirRLI:
+      case QChar::DirLRI:
+      case QChar::DirFSI:
+      case QChar::DirPDI:
+        return QChar(0x2068) + text + QChar(0x2069);
+      default:
+        break;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 void TForm1::ConnectChat() {
   sounds = std::make_unique<TSoundPlayer>();
+  // The oldest entries go once the log holds this many.
+  Memo_kom->document()->setMaximumBlockCount(kChatLogLines);
   Memo_sprava->installEventFilter(new TMessageLineKeys(*this));
   connect(Memo_sprava, &QTextEdit::textChanged, this, &TForm1::Memo_spravaChange);
   connect(Memo_kom, &QTextEdit::textChanged, this, &TForm1::Memo_komChange);
@@ -53,21 +95,53 @@ void TForm1::ConnectChat() {
 void TForm1::PlaySound(const std::string& file) { sounds->Play(file); }
 
 void TForm1::AddChatLine(const std::string& text, const std::string& speaker, bool sound) {
-  if (sound && ChatSoundsOn(board)) PlaySound("snd/chat.wav");
-  // "[hh:mm:ss]", the speaker's nick for a message, then the text.
-  std::string line = "[" + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() + "]";
-  if (!speaker.empty()) line += " <" + speaker + ">";
-  line += ": " + text;
-  // The text goes in as plain text: a peer's "<b>" stays "<b>".
-  if (Memo_kom->document()->isEmpty()) {
-    Memo_kom->setPlainText(FromUtf8(line));
-  } else {
-    QTextCursor cursor(Memo_kom->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("\n") + FromUtf8(line));
+  if (sound && ChatSoundsOn(board)) {
+    if (chatBatch_)
+      chatBatchSound_ = true;
+    else
+      PlaySound("snd/chat.wav");
   }
-  Memo_kom->repaint();
-  LogEvent("chat", line);
+  // "[hh:mm:ss]", the speaker's nick for a message, then the text.
+  const QString stamp = QTime::currentTime().toString(QStringLiteral("[hh:mm:ss]"));
+  QString line = stamp;
+  if (!speaker.empty()) line += QStringLiteral(" <") + Isolated(FromUtf8(speaker)) + QStringLiteral(">");
+  line += QStringLiteral(": ") + Isolated(WithinEntry(FromUtf8(text)));
+  // One block per entry, its continuation lines indented under the stamp.
+  // The text goes in as plain text: a peer's "<b>" stays "<b>".
+  QTextBlockFormat entry;
+  entry.setLeftMargin(kContinuationIndent);
+  entry.setTextIndent(-kContinuationIndent);
+  QTextCursor cursor(Memo_kom->document());
+  cursor.movePosition(QTextCursor::End);
+  {
+    const QSignalBlocker quiet(chatBatch_ ? Memo_kom : nullptr);
+    if (Memo_kom->document()->isEmpty())
+      cursor.setBlockFormat(entry);
+    else
+      cursor.insertBlock(entry);
+    cursor.insertText(line);
+  }
+  if (chatBatch_)
+    chatBatchLines_ = true;
+  else
+    Memo_kom->repaint();
+  LogEvent("chat", QString(line).replace(QChar::LineSeparator, u'\n').toStdString());
+}
+
+void TForm1::BeginChatBatch() {
+  chatBatch_ = true;
+  chatBatchSound_ = false;
+  chatBatchLines_ = false;
+}
+
+void TForm1::EndChatBatch() {
+  chatBatch_ = false;
+  if (chatBatchSound_) PlaySound("snd/chat.wav");
+  if (chatBatchLines_) {
+    Memo_komChange();
+    Memo_kom->repaint();
+  }
+  chatBatchSound_ = chatBatchLines_ = false;
 }
 
 void TForm1::Memo_komChange() {
@@ -78,7 +152,10 @@ void TForm1::Memo_komChange() {
 
 void TForm1::Button_odoslatClick() {
   const QString typed = Memo_sprava->toPlainText();
-  if (connection && !typed.isEmpty()) {
+  // Only spaces and line breaks say nothing: they are not sent (and go from
+  // the message line as a sent text does).
+  const bool blank = typed.trimmed().isEmpty();
+  if (connection && !blank) {
     const std::string text = typed.toStdString();
     if (connection->SendChat(text)) {
       LogEvent("send", "chat");

@@ -178,7 +178,7 @@ void TForm1::Image_nastavenia_partieClick() {
   if (!match || !match->IsConnected() || !match->IsServer()) return;
   const TMatchState state = match->State();
   if (state != TMatchState::Idle && state != TMatchState::Asked) return;
-  Form6->exec();
+  OpenDialog(Form6);
 }
 
 TSachovnica* TForm1::PendingSettingsBoard() { return board; }

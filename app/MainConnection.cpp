@@ -4,11 +4,17 @@
 // messages, the opponent's disconnect, a broken link), and the connection
 // dialogs' host.
 //
-// No handler runs inside another: a message box keeps the timers running,
-// but a poll that comes due while any box is open waits, and runs once the
-// handler that opened the box has returned (the next tick after it); it then
-// sees the world as it is, with the connection possibly gone.
+// No handler runs inside another: boxes and dialogs open without an event
+// loop of their own and answer later. While one of this window's boxes or
+// dialogs is open (or the board is busy) the dispatcher waits: the socket is
+// not watched, so waiting bytes do not wake the loop, and the messages of a
+// read beyond the one that opened a box wait their turn. When the last box
+// closes, the dispatcher runs again and sees the world as it is then.
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTextEdit>
@@ -27,8 +33,24 @@
 
 namespace {
 
-// The typing label shows at most this many characters of the nick.
-constexpr std::size_t kTypingNickChars = 12;
+// The typing notice with as much of the nick as fits the label's width:
+// whole words of it, the dropped rest marked "…"; a first word alone that is
+// too wide is cut with "…".
+QString TypingCaption(const std::string& pattern, const QString& nick, const QLabel& label) {
+  const QFontMetrics metrics(label.font());
+  const auto caption = [&](const QString& shown) {
+    return FromUtf8(TextWithValue(pattern, shown.toStdString()));
+  };
+  const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= label.width(); };
+  const QStringList words = nick.split(QLatin1Char(' '));
+  for (qsizetype count = words.size(); count >= 1; --count) {
+    QString shown = words.mid(0, count).join(QLatin1Char(' '));
+    if (count < words.size()) shown += QChar(0x2026);
+    if (fits(caption(shown))) return caption(shown);
+  }
+  const int rest = label.width() - metrics.horizontalAdvance(caption(QString()));
+  return caption(metrics.elidedText(words.front(), Qt::ElideRight, std::max(rest, 0)));
+}
 
 std::string_view KindName(TMessageKind kind) {
   switch (kind) {
@@ -84,14 +106,48 @@ void TForm1::ConnectionMade(std::string_view chatKey) {
   EnterIdleState();
 }
 
-TMsgResult TForm1::ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon,
-                           TMsgButtons buttons) {
+void TForm1::ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) {
+  OpenBox(parent, title, text, icon);
+}
+
+void TForm1::OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
+                     TMsgButtons buttons, std::function<void(TMsgResult)> answered) {
   LogEvent("box", std::string(title) + ": " + std::string(text));
-  return ShowMessageBox(parent, FromUtf8(title), FromUtf8(text), icon, buttons);
+  HoldDispatcher();
+  OpenMessageBox(TMessageBox{over != nullptr ? over : this, FromUtf8(title), FromUtf8(text), icon, buttons},
+                 [this, answered = std::move(answered)](TMsgResult result) {
+                   if (answered) answered(result);
+                   ReleaseDispatcher();
+                 });
+}
+
+void TForm1::OpenDialog(QDialog* dialog) {
+  if (dialog->isVisible()) return;
+  HoldDispatcher();
+  connect(dialog, &QDialog::finished, this, &TForm1::ReleaseDispatcher, Qt::SingleShotConnection);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->open();
+}
+
+void TForm1::HoldDispatcher() {
+  ++openBoxes_;
+  KeepNotifier();
+}
+
+void TForm1::ReleaseDispatcher() {
+  if (openBoxes_ > 0) --openBoxes_;
+  if (openBoxes_ == 0) ResumeDispatcher();
 }
 
 void TForm1::LogEvent(std::string_view category, std::string_view detail) {
   if (diagLog != nullptr) diagLog->Write(logName, category, detail);
+}
+
+std::function<void(std::string_view, std::string_view)> TForm1::ThreadSafeLog() {
+  // The program's log outlives every window; the name is copied.
+  return [log = diagLog, name = logName](std::string_view category, std::string_view detail) {
+    if (log != nullptr) log->Write(name, category, detail);
+  };
 }
 
 // ---- States ----
@@ -103,11 +159,11 @@ void TForm1::SlideChatArea(bool open) {
 
 void TForm1::EnterIdleState() {
   const bool server = connection && connection->RoleText() == kRoleServer;
-  SetPlainText(Label_nick_moj, connection ? connection->nick : std::string());
-  QPalette palette = CheckBox_farba_kamenov->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  CheckBox_farba_kamenov->setPalette(palette);
+  SetElidedPlainText(Label_nick_moj, connection ? connection->nick : std::string());
   heldGameMessages_.clear();
+  // Until the first game of the connection gives out the colours, both
+  // players look at the board from White's side, as a chess board is shown.
+  if (board != nullptr) board->ownColour = kWhite;
   // The match decides the buttons and labels (and redraws the board); the
   // window adds the chat area, the dispatcher and the move list panel.
   if (match)
@@ -124,6 +180,9 @@ void TForm1::EnterIdleState() {
 
 void TForm1::EnterNotConnectedState() {
   StopWatching();
+  pendingMessages_.clear();
+  pendingAt_ = 0;
+  pendingEnd_ = TPendingEnd::None;
   if (Form6 != nullptr && Form6->isVisible()) Form6->reject();
   // A game in progress is abandoned: the match stops its clocks, clears the
   // start flags and the board with its history.
@@ -134,7 +193,8 @@ void TForm1::EnterNotConnectedState() {
     board->ClearPosition(true);
   }
   ApplyMatchView();
-  for (QLabel* label : {Label_pise, Label_casovy_limit, Label_casovy_limit_protihrac}) label->hide();
+  for (QLabel* label : {Label_pise, Label_casovy_limit, Label_casovy_limit_protihrac, Label_prehlad})
+    label->hide();
   Label_cas_lim_nick_moj->clear();
   Label_cas_lim_nick_protihrac->clear();
   Timer3->stop();
@@ -147,6 +207,25 @@ void TForm1::EnterNotConnectedState() {
 
 void TForm1::Image_odpojitClick() {
   if (Image_odpojit->isHidden()) return;
+  ConfirmLeavingGame([this] {
+    if (!Image_odpojit->isHidden()) Disconnect();
+  });
+}
+
+void TForm1::ConfirmLeavingGame(std::function<void()> leave) {
+  if (!match || match->State() != TMatchState::Running) {
+    leave();
+    return;
+  }
+  OpenBox(this, "Morvane", Text("FMAIN_MSG_LEAVE_GAME"), TMsgIcon::Information, TMsgButtons::YesNo,
+          [leave = std::move(leave)](TMsgResult result) {
+            if (result == TMsgResult::Yes) leave();
+          });
+}
+
+void TForm1::Disconnect() {
+  // The leaving side keeps the interrupted game as the other side does.
+  SaveInterruptedGame();
   if (connection) connection->Disconnect();
   LogEvent("send", "disconnect");
   EnterNotConnectedState();
@@ -162,12 +241,22 @@ void TForm1::WatchConnection() {
   // Timer1 stays as the designed beat (and the broken-link test).
   readNotifier_ = new QSocketNotifier(handle, QSocketNotifier::Read, this);
   connect(readNotifier_, &QSocketNotifier::activated, this, &TForm1::Timer1Timer);
+  KeepNotifier();
+}
+
+bool TForm1::DispatchWaits() const { return openBoxes_ > 0 || BoardBusy(); }
+
+void TForm1::KeepNotifier() {
+  // A level-triggered notifier left on while the dispatcher must wait would
+  // fire on every pass of the event loop.
+  if (readNotifier_ != nullptr) readNotifier_->setEnabled(!DispatchWaits());
 }
 
 void TForm1::ResumeDispatcher() {
-  if (readNotifier_ != nullptr) readNotifier_->setEnabled(true);
-  // From the event loop: the board's animator is still finishing its step.
-  QTimer::singleShot(0, this, &TForm1::Timer1Timer);
+  KeepNotifier();
+  // From the event loop: the board's animator is still finishing its step,
+  // and a box's answer is still being handled.
+  if (!DispatchWaits()) QTimer::singleShot(0, this, &TForm1::Timer1Timer);
 }
 
 void TForm1::WatchWrites() {
@@ -196,35 +285,55 @@ void TForm1::StopWatching() {
 // ---- The dispatcher ----
 
 void TForm1::Timer1Timer() {
+  ++dispatcherWakes;
   // Heartbeats go out even while nothing is handed on (a box is open), so
   // that the peer does not count the link as lost meanwhile.
   if (connection) connection->KeepAlive();
-  if (dispatching_ || OpenMessageBoxes() > 0) return;  // runs after the handler that opened the box
   if (!connection || !Timer1->isActive()) return;
-  if (BoardBusy()) {
-    // A move is animated or paused after: what arrives waits in the socket
-    // until the board is idle (the socket is not watched meanwhile, so that
-    // waiting bytes do not wake the loop again and again).
-    if (readNotifier_ != nullptr) readNotifier_->setEnabled(false);
+  if (DispatchWaits()) {
+    KeepNotifier();
     return;
   }
-  if (readNotifier_ != nullptr) readNotifier_->setEnabled(true);
-  dispatching_ = true;
-  const TPollResult result = connection->Poll();
-  if (connection->DataHandle() < 0) StopWatching();
-  SendHeldGameMessages();
-  if (connection->TakeTypingNotice()) {
-    LogEvent("recv", "typing");
-    ShowTypingNotice();
+  KeepNotifier();
+  if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ == TPendingEnd::None) {
+    pendingMessages_.clear();
+    pendingAt_ = 0;
+    TPollResult result = connection->Poll();
+    if (connection->DataHandle() < 0) StopWatching();
+    SendHeldGameMessages();
+    if (connection->TakeTypingNotice()) {
+      LogEvent("recv", "typing");
+      ShowTypingNotice();
+    }
+    pendingMessages_ = std::move(result.messages);
+    if (result.broken || result.tampered)
+      pendingEnd_ = result.tampered        ? TPendingEnd::Tampered
+                    : result.notUnderstood ? TPendingEnd::NotUnderstood
+                    : result.noAnswer      ? TPendingEnd::NoAnswer
+                                           : TPendingEnd::Broken;
   }
-  for (const TReceived& message : result.messages) {
+  BeginChatBatch();
+  // A message that opens a box leaves the rest of the read waiting for its
+  // answer.
+  while (pendingAt_ < pendingMessages_.size() && openBoxes_ == 0 && Timer1->isActive()) {
+    const TReceived message = std::move(pendingMessages_[pendingAt_++]);
     LogEvent("recv", KindName(message.kind));
     Dispatch(message);
     // A disconnect ends the connection; what came with it is no more.
-    if (message.kind == TMessageKind::Disconnect || !Timer1->isActive()) break;
+    if (message.kind == TMessageKind::Disconnect) break;
   }
-  if (result.broken && Timer1->isActive())
-    ConnectionBroken(result.notUnderstood, result.noAnswer, result.tampered);
+  if (!Timer1->isActive()) {
+    pendingMessages_.clear();
+    pendingAt_ = 0;
+    pendingEnd_ = TPendingEnd::None;
+  }
+  if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ != TPendingEnd::None && openBoxes_ == 0) {
+    const TPendingEnd end = pendingEnd_;
+    pendingEnd_ = TPendingEnd::None;
+    ConnectionBroken(end == TPendingEnd::NotUnderstood, end == TPendingEnd::NoAnswer,
+                     end == TPendingEnd::Tampered);
+  }
+  EndChatBatch();
   // Bytes held back (a message that may not be whole yet) are looked at
   // again as soon as they are due, not a tick later.
   if (connection && Timer1->isActive()) {
@@ -232,7 +341,7 @@ void TForm1::Timer1Timer() {
     if (due >= 0) duePoll_->start(due);
     WatchWrites();
   }
-  dispatching_ = false;
+  KeepNotifier();
 }
 
 void TForm1::Dispatch(const TReceived& message) {
@@ -240,7 +349,7 @@ void TForm1::Dispatch(const TReceived& message) {
     case TMessageKind::Nick:
       AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), message.text), {});
       SetTypingCaption();
-      SetPlainText(Label_nick_protihrac, message.text);
+      SetElidedPlainText(Label_nick_protihrac, message.text);
       if (match) match->SetOpponentNick(message.text);
       OfferInterruptedGame(message.text);
       // The handshake is done: the code, and whether the link is secured,
@@ -253,7 +362,8 @@ void TForm1::Dispatch(const TReceived& message) {
       }
       break;
     case TMessageKind::Chat:
-      AddChatLine(message.text, connection->opponentNick);
+      // Held to what a sender's message line allows.
+      AddChatLine(Utf8Prefix(message.text, kMessageLength), connection->opponentNick);
       Label_pise->hide();
       break;
     case TMessageKind::Game:
@@ -261,6 +371,7 @@ void TForm1::Dispatch(const TReceived& message) {
         GameMessageReceived(*game);
       } else {
         LogEvent("drop", "game message that does not parse");
+        if (match) match->GameMessageNotUnderstood();
       }
       break;
     case TMessageKind::Disconnect:
@@ -272,9 +383,9 @@ void TForm1::Dispatch(const TReceived& message) {
 }
 
 void TForm1::SetTypingCaption() {
-  const std::string nick =
-      connection ? Utf8Prefix(connection->opponentNick, kTypingNickChars) : std::string();
-  SetPlainText(Label_pise, TextWithValue(Text("FMAIN_CAP_LABEL_WRITING"), nick));
+  const QString nick = connection ? FromUtf8(connection->opponentNick) : QString();
+  Label_pise->setTextFormat(Qt::PlainText);
+  Label_pise->setText(TypingCaption(Text("FMAIN_CAP_LABEL_WRITING"), nick, *Label_pise));
 }
 
 void TForm1::ShowTypingNotice() {
@@ -295,13 +406,13 @@ void TForm1::OpponentDisconnected() {
   SaveInterruptedGame();
   const std::string nick = connection ? connection->opponentNick : std::string();
   Stop(false);  // a running clock stops with the game, before the box
-  // The state changes before the box: the timers run on while it is open,
-  // and nothing must poll a connection that is gone.
+  // The state changes before the box: nothing must poll a connection that
+  // is gone.
   Timer1->stop();
   StopWatching();
-  ShowBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
-          TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
   EnterNotConnectedState();
+  OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
+          TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
 void TForm1::ConnectionBroken(bool notUnderstood, bool noAnswer, bool tampered) {
@@ -313,11 +424,11 @@ void TForm1::ConnectionBroken(bool notUnderstood, bool noAnswer, bool tampered) 
                    : notUnderstood ? "not understood"
                    : noAnswer      ? "no answer"
                                    : "broken");
-  ShowBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
+  EnterNotConnectedState();
+  OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
           Text(tampered        ? "FMAIN_MSG_TAMPERED"
                : notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD"
                : noAnswer      ? "FMAIN_MSG_SERVER_NO_ANSWER"
                                : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
           TMsgIcon::Error);
-  EnterNotConnectedState();
 }

@@ -4,6 +4,7 @@
 // labels, the board and the move list, the opponent's moves shown on the
 // board, the colour choice, the date, a saved game applied).
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "app/MainUnit.h"
 #include "game/SavedGame.h"
@@ -73,6 +75,15 @@ void TForm1::CreateMatch() {
   };
   // Messages that waited for the board are taken now.
   boardHooks.idle = [this] { ResumeDispatcher(); };
+
+  if (loadWait == nullptr) {
+    loadWait = new QTimer(this);
+    loadWait->setSingleShot(true);
+    loadWait->setInterval(std::chrono::milliseconds(kLoadAnswerWait));
+    connect(loadWait, &QTimer::timeout, this, [this] {
+      if (match) match->LoadWaitOver();
+    });
+  }
 }
 
 // ---- Clicks ----
@@ -126,12 +137,40 @@ void TForm1::AddChatLine(std::string_view key, std::string_view arg) {
 void TForm1::ShowMessage(std::string_view key) {
   const std::string& text = Text(key);
   if (text.empty()) return;
-  ShowBox(this, kGameBoxTitle, text, TMsgIcon::Information);
+  OpenBox(this, kGameBoxTitle, text, TMsgIcon::Information);
 }
 
-bool TForm1::Ask(std::string_view key) {
-  return ShowBox(this, kGameBoxTitle, Text(key), TMsgIcon::Information, TMsgButtons::YesNo) ==
-         TMsgResult::Yes;
+void TForm1::Ask(std::string_view key, std::function<void(bool)> answered) {
+  OpenBox(this, kGameBoxTitle, Text(key), TMsgIcon::Information, TMsgButtons::YesNo,
+          [answered = std::move(answered)](TMsgResult result) { answered(result == TMsgResult::Yes); });
+}
+
+void TForm1::AskAside(std::string_view key, std::function<void(bool)> answered) {
+  DropQuestion();
+  LogEvent("box", std::string(kGameBoxTitle) + ": " + Text(key) + " (aside)");
+  // Not window-modal and not holding the dispatcher: the player may go on
+  // moving while the question stands.
+  question_ = OpenAsideBox(TMessageBox{this, FromUtf8(kGameBoxTitle), FromUtf8(Text(key)),
+                                       TMsgIcon::Information, TMsgButtons::YesNo},
+                           [this, answered = std::move(answered)](TMsgResult result) {
+                             question_ = nullptr;
+                             answered(result == TMsgResult::Yes);
+                           });
+}
+
+void TForm1::DropQuestion() {
+  if (question_ == nullptr) return;
+  LogEvent("box", "question taken back");
+  QObject* question = std::exchange(question_, nullptr);
+  question->disconnect();
+  delete question;
+}
+
+void TForm1::ShowCheckNotice(std::string_view text) {
+  SetPlainText(Label_sach, std::string(text));
+  Label_sach->show();
+  if (board == nullptr || board->chatSounds) PlaySound("snd/chat.wav");
+  LogEvent("notice", text);
 }
 
 void TForm1::ShowState(const TMatchView& view) {
@@ -162,6 +201,8 @@ void TForm1::ShowState(const TMatchView& view) {
   SetPlainText(Label_skore, view.skore);
   if (view.tah && Label_tah->isHidden()) LogEvent("match", "own move");
   Label_tah->setVisible(view.tah);
+  // The check notice goes with the own move it belongs to.
+  if (!view.tah) Label_sach->hide();
   if (view.tahy && Image2->isHidden()) {
     if (moveList) moveList->DrawMoveList(0, 0);
     Image2->show();
@@ -234,6 +275,8 @@ TLoadResult TForm1::ApplySavedGame(const std::string& text, bool mirrored) {
   SavedGameApplied(text, result, mirrored);
   return result;
 }
+
+void TForm1::StartLoadWait() { loadWait->start(); }
 
 TLoadResult TForm1::ReplaySavedGame(const std::string& text, bool mirrored) {
   if (board == nullptr) return TLoadResult::Refused;

@@ -82,7 +82,15 @@ bool TForm1::LoadLanguage(const std::string& code) {
     return true;
   }
   const TLanguageFallback fallback = LanguageFallback(code, fallbackFlag, startupFlag);
-  ShowMessageBox(this, FromUtf8(kFallbackTitle), FromUtf8(fallback.message), TMsgIcon::Error);
+  // Over the settings dialog when the change came from there.
+  QWidget* over = Form4 != nullptr && Form4->isVisible() ? static_cast<QWidget*>(Form4) : this;
+  const TMessageBox box{over, FromUtf8(kFallbackTitle), FromUtf8(fallback.message), TMsgIcon::Error};
+  // At start-up the window is not up yet, and may not come up at all: the
+  // program's main function shows the message once start-up is over.
+  if (startupFlag)
+    KeepStartupMessage(box);
+  else
+    OpenMessageBox(box);
   switch (fallback.action) {
     case TLanguageFallback::TAction::LoadOther:
       fallbackFlag = true;
@@ -186,10 +194,13 @@ void TForm1::ApplyTranslation(std::string_view joined) {
       {"FSETTINGS_CAP_COMBOBOX_NOTATION_ALGEBRAIC", notationItems.Item(1)},
       {"FSETTINGS_CAP_COMBOBOX_NOTATION_LONG", notationItems.Item(2)},
       {"FSETTINGS_CAP_GROUPBOX_LANGUAGE", CaptionOf(Form4->GroupBox_jazyk)},
+      {"FSETTINGS_CAP_GROUPBOX_NETWORK", CaptionOf(Form4->GroupBox_siet)},
+      {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", CaptionOf(Form4->CheckBox_mapovanie_portu)},
       {"FSETTINGS_CAP_LABEL_LANGUAGE", CaptionOf(Form4->Label_jazyk)},
       {"FMAIN_CAP_LABEL_MOVE", CaptionOf(Label_tah)},
       {"FMAIN_CAP_CHECKBOX_PIECES_COLOR", CaptionOf(CheckBox_farba_kamenov)},
       {"FMAIN_CAP_BUTTON_SEND_MESSAGE", CaptionOf(Button_odoslat)},
+      {"FMAIN_CAP_LABEL_REVIEW", CaptionOf(Label_prehlad)},
   };
 
   for (const TTranslationKey& key : TranslationKeys()) {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QSaveFile>
+#include <QTimer>
 
 #include "app/MainUnit.h"
 #include "core/DiagLog.h"
@@ -74,7 +75,7 @@ void TForm1::ConnectSaved() {
 
 // ---- File dialogs ----
 
-std::string TForm1::ChooseFile(bool save, std::string_view extension) {
+void TForm1::ChooseFile(bool save, std::string_view extension, std::function<void(std::string)> chosen) {
   TFileRequest request;
   request.save = save;
   request.filter = extension == kPgnExtension ? kPgnFilter : kSavedGameFilter;
@@ -89,66 +90,96 @@ std::string TForm1::ChooseFile(bool save, std::string_view extension) {
     request.selected = QtPath(offeredGame);
   }
 
-  QString chosen;
+  const auto take = [this, ext = std::string(extension), chosen = std::move(chosen)](const QString& file) {
+    if (file.isEmpty()) {
+      chosen({});
+      return;
+    }
+    std::error_code failed;
+    std::string name = WithExtension(file.toStdString(), ext);
+    lastFileFolder = fs::absolute(fs::path(name), failed).parent_path();
+    chosen(std::move(name));
+  };
+  HoldDispatcher();
   if (fileDialog) {
-    chosen = fileDialog(request);
-  } else {
-    QFileDialog dialog(this, QString(), request.folder, request.filter);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // The overwrite question is the program's own, after the extension rule.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.selected.isEmpty()) dialog.selectFile(request.selected);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      chosen = dialog.selectedFiles().constFirst();
+    // The stand-in answers from the event loop, as the dialog does.
+    QTimer::singleShot(0, this, [this, request, take] {
+      take(fileDialog(request));
+      ReleaseDispatcher();
+    });
+    return;
   }
-  if (chosen.isEmpty()) return {};
-  std::string name = WithExtension(chosen.toStdString(), extension);
-  lastFileFolder = fs::absolute(fs::path(name), error).parent_path();
-  return name;
+  auto* dialog = new QFileDialog(this, QString(), request.folder, request.filter);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  // The overwrite question is the program's own, after the extension rule.
+  dialog->setOption(QFileDialog::DontConfirmOverwrite);
+  if (!request.selected.isEmpty()) dialog->selectFile(request.selected);
+  connect(dialog, &QFileDialog::finished, this, [this, dialog, take](int result) {
+    const QStringList files = dialog->selectedFiles();
+    take(result == QDialog::Accepted && !files.isEmpty() ? files.constFirst() : QString());
+    ReleaseDispatcher();
+  });
+  dialog->open();
 }
 
-bool TForm1::MayReplace(const std::string& name) {
+void TForm1::IfMayReplace(const std::string& name, std::function<void()> go) {
   std::error_code error;
-  if (!fs::exists(name, error)) return true;
-  return ShowBox(this, kGameBoxTitle, TextWithValue(Text("FMAIN_MSG_ALREADY_EXISTS"), name),
-                 TMsgIcon::Information, TMsgButtons::YesNo) == TMsgResult::Yes;
+  if (!fs::exists(name, error)) {
+    go();
+    return;
+  }
+  OpenBox(this, kGameBoxTitle, TextWithValue(Text("FMAIN_MSG_ALREADY_EXISTS"), name), TMsgIcon::Information,
+          TMsgButtons::YesNo, [go = std::move(go)](TMsgResult result) {
+            if (result == TMsgResult::Yes) go();
+          });
 }
 
 void TForm1::ReportFileError(std::string_view key, const std::string& value) {
-  ShowBox(this, Text("GLOBAL_MSG_TITLE_ERROR"), TextWithValue(Text(key), value), TMsgIcon::Error);
+  OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"), TextWithValue(Text(key), value), TMsgIcon::Error);
 }
 
 // ---- Save ----
 
 void TForm1::Image_ulozit_hruClick() {
   if (Image_ulozit_hru->isHidden() || !match || board == nullptr) return;
-  const std::string name = ChooseFile(true, kSavedGameExtension);
-  // The link may have gone, or a game started, while the dialog was open.
-  if (name.empty() || Image_ulozit_hru->isHidden()) return;
-  if (!MayReplace(name) || Image_ulozit_hru->isHidden()) return;
-
+  // The state of play when the button was clicked: nothing reaches the
+  // match while the dialogs are open, but a clock may end a game.
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (!WriteReplacing(name, SavedGameFileContent(text))) {
-    LogEvent("save", "not written");
-    ReportFileError("FMAIN_MSG_FILE_NOT_WRITTEN", name);
-    return;
-  }
-  LogEvent("save", board->GameRunning() ? "full" : "short");
-  AddChatLine(Text("FMAIN_CHAT_GAME_SAVED"), std::string());
-  Send(TMsgSaved{});
+  const bool full = board->GameRunning();
+  ChooseFile(true, kSavedGameExtension, [this, text, full](const std::string& name) {
+    if (name.empty()) return;
+    IfMayReplace(name, [this, text, full, name] {
+      if (!WriteReplacing(name, SavedGameFileContent(text))) {
+        LogEvent("save", "not written");
+        ReportFileError("FMAIN_MSG_FILE_NOT_WRITTEN", name);
+        return;
+      }
+      LogEvent("save", full ? "full" : "short");
+      AddChatLine(Text("FMAIN_CHAT_GAME_SAVED"), std::string());
+      // The opponent hears of it only while still connected.
+      if (!Image_odpojit->isHidden()) Send(TMsgSaved{});
+    });
+  });
 }
 
 // ---- Load ----
 
 void TForm1::Image_nacitat_hruClick() {
   if (Image_nacitat_hru->isHidden() || !match) return;
-  const std::string name = ChooseFile(false, kSavedGameExtension);
-  if (name.empty() || Image_nacitat_hru->isHidden()) return;
+  ChooseFile(false, kSavedGameExtension, [this](const std::string& name) {
+    // A clock may have ended a game meanwhile, which brings the button back
+    // (harmless); nothing else changes while the dialog is open.
+    if (!name.empty() && !Image_nacitat_hru->isHidden()) LoadSavedGameFile(name);
+  });
+}
 
+void TForm1::LoadSavedGameFile(const std::string& name) {
   std::error_code error;
   if (!fs::exists(name, error)) {
-    ShowBox(this, kGameBoxTitle, TextWithValue(Text("FMAIN_MSG_NO_FILE"), name), TMsgIcon::Information);
+    OpenBox(this, kGameBoxTitle, TextWithValue(Text("FMAIN_MSG_NO_FILE"), name), TMsgIcon::Information);
     return;
   }
   std::string content;
@@ -222,29 +253,29 @@ void TForm1::SavedGameApplied(const std::string& text, TLoadResult result, bool 
 
 void TForm1::Image_ulozit_tahyClick() {
   if (Image_ulozit_tahy->isHidden() || !match || board == nullptr) return;
-  const auto pgnOf = [this] {
-    return PgnGameOf(*board, connection ? connection->nick : std::string(),
-                     connection ? connection->opponentNick : std::string(), match->GameDate(),
-                     match->GameNumber(), match->TimeControl());
-  };
-  if (pgnOf().longMoves.empty()) return;  // no move yet
-  const std::string name = ChooseFile(true, kPgnExtension);
-  if (name.empty() || Image_ulozit_tahy->isHidden()) return;
-  if (!MayReplace(name) || Image_ulozit_tahy->isHidden()) return;
-
-  // The game as it stands now: the opponent may have moved meanwhile.
-  const TPgnExport exported = WritePgn(pgnOf());
-  if (!exported.ok) {
-    LogEvent("pgn", "half-move " + std::to_string(exported.badHalfMove) + " does not replay");
-    ReportFileError("FMAIN_MSG_MOVES_NOT_EXPORTED", std::to_string(exported.badHalfMove));
-    return;
-  }
-  if (!WriteReplacing(name, exported.text)) {
-    LogEvent("pgn", "not written");
-    ReportFileError("FMAIN_MSG_FILE_NOT_WRITTEN", name);
-    return;
-  }
-  LogEvent("pgn", "written");
+  // The game that was clicked, as it stands now: what happens while the
+  // dialogs are open does not change what is written.
+  TPgnGame game = PgnGameOf(*board, connection ? connection->nick : std::string(),
+                            connection ? connection->opponentNick : std::string(), match->GameDate(),
+                            match->GameNumber(), match->TimeControl());
+  if (game.longMoves.empty()) return;  // no move yet
+  ChooseFile(true, kPgnExtension, [this, game = std::move(game)](const std::string& name) {
+    if (name.empty()) return;
+    IfMayReplace(name, [this, game, name] {
+      const TPgnExport exported = WritePgn(game);
+      if (!exported.ok) {
+        LogEvent("pgn", "half-move " + std::to_string(exported.badHalfMove) + " does not replay");
+        ReportFileError("FMAIN_MSG_MOVES_NOT_EXPORTED", std::to_string(exported.badHalfMove));
+        return;
+      }
+      if (!WriteReplacing(name, exported.text)) {
+        LogEvent("pgn", "not written");
+        ReportFileError("FMAIN_MSG_FILE_NOT_WRITTEN", name);
+        return;
+      }
+      LogEvent("pgn", "written");
+    });
+  });
 }
 
 // ---- Interrupted games ----

@@ -13,6 +13,10 @@ TSachovnica* TForm1::SettingsBoard() { return board; }
 
 bool TForm1::ConnectionStands() const { return !Image_odpojit->isHidden(); }
 
+bool TForm1::PortMapping() const { return settings.portMapping; }
+
+void TForm1::SetPortMapping(bool on) { settings.portMapping = on; }
+
 void TForm1::RedrawBoard() {
   if (board == nullptr) return;
   // The half-move on the board: the live position, or the past one the

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -60,6 +63,38 @@ constexpr std::array<TMenuEntry, 12> kMenu{{
 }};
 constexpr int kMenuLeft = 720;
 
+// A double click on a picture button counts as one click: the second press
+// of the pair and the release after it are taken away. Otherwise a double
+// click on Start game would start and withdraw the request at once, and one
+// on Offer draw would send two offers.
+class TSingleClickFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonDblClick:
+        doubleClicked_ = watched;
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (watched == doubleClicked_) {
+          doubleClicked_ = nullptr;
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonPress:
+        doubleClicked_ = nullptr;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QObject* doubleClicked_ = nullptr;
+};
+
 QLabel* PlaceFormLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
                        Qt::Alignment alignment, bool visible, int pixelHeight = 11, bool bold = false) {
   QLabel* label = PlaceLabel(parent, text, x, y, width, height, alignment);
@@ -114,7 +149,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
   const auto centre = Qt::AlignCenter;
-  Label_pise = PlaceFormLabel(this, "Protihráč píše...", 10, 640, 78, 14, left, false);
+  // As wide as the send button below it, for the nick in the notice.
+  Label_pise = PlaceFormLabel(this, "Protihráč píše...", 8, 640, 128, 14, left, false);
   Label_skore = PlaceFormLabel(this, "0 : 0", 544, 27, 125, 36, centre, false, 27, true);
   Label_nick_moj = PlaceFormLabel(this, "", 560, 16, 90, 15, left, false);
   Label_nick_protihrac = PlaceFormLabel(this, "", 568, 59, 90, 14, Qt::AlignRight | Qt::AlignVCenter, false);
@@ -123,13 +159,37 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Label_cas_lim_nick_protihrac = PlaceFormLabel(this, "", 560, 139, 98, 16, centre, true);
   Label_casovy_limit_protihrac = PlaceFormLabel(this, "", 562, 155, 96, 26, centre, false, 19, true);
   Label_tah = PlaceFormLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
+  // The check notice: no box, so that it never sits on the player's clock.
+  // It stands left of the turn notice, where only the colour check box of
+  // the time between games would be; the review notice takes the right.
+  Label_sach = PlaceFormLabel(this, "", 10, 513, 202, 20, Qt::AlignRight | Qt::AlignVCenter, false, 16, true);
+  {
+    QPalette palette = Label_sach->palette();
+    palette.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    Label_sach->setPalette(palette);
+  }
+  // Beside the turn notice, in the blue that marks the shown move in the
+  // move list; two lines at most.
+  Label_prehlad = PlaceFormLabel(this, "Staršia pozícia: kliknutím na šachovnicu sa vrátite", 322, 506, 212,
+                                 32, left, false, 11, true);
+  Label_prehlad->setWordWrap(true);
+  {
+    QPalette palette = Label_prehlad->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    Label_prehlad->setPalette(palette);
+  }
 
   CheckBox_farba_kamenov = Place<QCheckBox>(this, 10, 522, 149, 17);
   CheckBox_farba_kamenov->setText(QString::fromUtf8("Biele kamene budem mať ja"));
+  // The box draws its own background, so its text reads alike on whatever
+  // the board area shows beneath it.
+  CheckBox_farba_kamenov->setAutoFillBackground(true);
   CheckBox_farba_kamenov->hide();
 
+  auto* singleClicks = new TSingleClickFilter(this);
   for (const TMenuEntry& entry : kMenu) {
     TImage* image = Place<TImage>(this, kMenuLeft, entry.top, TTlacitko::kWidth, TTlacitko::kHeight);
+    image->installEventFilter(singleClicks);
     image->setCursor(Qt::PointingHandCursor);
     image->setVisible(entry.visible);
     this->*entry.image = image;
@@ -190,6 +250,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form4 = new TForm4(*this, this);
   Form5 = new TForm5(this);
   Form6 = new TForm6(this);
+  // The connection texts and the game settings are taken when their dialog
+  // closes.
+  for (QDialog* dialog : std::initializer_list<QDialog*>{Form2, Form3, Form6})
+    connect(dialog, &QDialog::finished, this, &TForm1::SettingsChanged);
   ConnectBoard();
   ConnectClocks();
   ConnectSaved();
@@ -257,6 +321,7 @@ bool TForm1::ReadSettings() {
   if (!loaded) return false;  // no translation at all: the window is closing
 
   boardView = std::make_unique<TBoardView>(Image1, [this](std::string_view key) { return Text(key); });
+  boardView->checkNoticeShown = [this](std::string_view text) { ShowCheckNotice(text); };
   board = new TSachovnica(boardView.get());
   CreateMatch();
   match->SetClocks(this);
@@ -265,12 +330,29 @@ bool TForm1::ReadSettings() {
     ReadBoardSettings(*joined, boardSettings);
     ApplyBoardSettings(boardSettings, *board);
   }
+  boardView->painted = [this](int32_t ply) { BoardPainted(ply); };
+  // Nothing is written at start: the first change writes the file.
+  settings.language = language;
+  writtenSettings_ = FormatSettings(settings, BoardSettingsOf(*board), x(), y());
   return true;
 }
 
 bool TForm1::WriteSettings() {
   settings.language = language;
-  return WriteTextFile(kSettingsFileName, FormatSettings(settings, BoardSettingsOf(*board), x(), y()));
+  const std::string text = FormatSettings(settings, BoardSettingsOf(*board), x(), y());
+  if (!WriteTextFile(kSettingsFileName, text)) return false;
+  writtenSettings_ = text;
+  return true;
+}
+
+void TForm1::SettingsChanged() {
+  // Not before start-up has read the file, nor after it was cut short.
+  if (board == nullptr || !board->ready || writtenSettings_.empty()) return;
+  settings.language = language;
+  if (FormatSettings(settings, BoardSettingsOf(*board), x(), y()) == writtenSettings_) return;
+  // A file that cannot be written now is tried again at the next change
+  // and when the program closes.
+  WriteSettings();
 }
 
 void TForm1::FormDestroy() {
@@ -336,7 +418,10 @@ void TForm1::DrawMenuBackground() {
 }
 
 void TForm1::Image2MouseDown(int x, int y) {
-  if (moveList) moveList->Image2MouseDown(x, y);
+  if (!moveList || board == nullptr) return;
+  moveList->Image2MouseDown(x, y);
+  // An earlier half-move than the last one is on the board now, or still.
+  if (board->reviewing && moveList->ViewedPly() < board->LastPly()) Label_prehlad->show();
 }
 
 void TForm1::Image2MouseMove(int x, int y) {
@@ -348,23 +433,37 @@ void TForm1::Image2MouseLeave() {
 }
 
 void TForm1::Image_vytvoritClick() {
-  if (!Image_vytvorit->isHidden()) Form2->exec();
+  if (!Image_vytvorit->isHidden()) OpenDialog(Form2);
 }
 
 void TForm1::Image_pripojitClick() {
-  if (!Image_pripojit->isHidden()) Form3->exec();
+  if (!Image_pripojit->isHidden()) OpenDialog(Form3);
 }
 
 void TForm1::Image_nastaveniaClick() {
-  if (!Image_nastavenia->isHidden()) Form4->exec();
+  if (!Image_nastavenia->isHidden()) OpenDialog(Form4);
 }
 
 void TForm1::Image_o_hreClick() {
-  if (!Image_o_hre->isHidden()) Form5->exec();
+  if (!Image_o_hre->isHidden()) OpenDialog(Form5);
 }
 
 void TForm1::Image_koniecClick() {
   if (!Image_koniec->isHidden()) close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (leaving_ || !match || match->State() != TMatchState::Running) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // A running game: asked first, and kept in a file as the other side keeps it.
+  event->ignore();
+  ConfirmLeavingGame([this] {
+    SaveInterruptedGame();
+    leaving_ = true;
+    close();
+  });
 }
 
 void TForm1::Image_vytvoritMouseEnter() { ShowButtonPicture(Image_vytvorit, 2); }

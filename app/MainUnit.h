@@ -5,7 +5,8 @@
 // Start-up happens when the window is first shown (FormShow): the settings
 // are read, the language is loaded, the board object is created, the board
 // settings are applied, the move list panel is sized and the menu background
-// is drawn. The settings are written when the window is destroyed.
+// is drawn. The settings are written whenever one of them changes, and when
+// the window is destroyed.
 #pragma once
 
 #include <array>
@@ -30,6 +31,7 @@
 #include "view/SettingsHost.h"
 
 class QCheckBox;
+class QDialog;
 class QSocketNotifier;
 class QLabel;
 class QPushButton;
@@ -103,6 +105,8 @@ class TForm1 : public QWidget,
   QLabel* Label_cas_lim_nick_protihrac;
   QLabel* Label_casovy_limit_protihrac;
   QLabel* Label_tah;
+  QLabel* Label_sach;     // the check notice, beside Label_tah while it is the own move
+  QLabel* Label_prehlad;  // shown while an earlier position from the move list is on the board
   QCheckBox* CheckBox_farba_kamenov;
   TImage* Image_vytvorit;
   TImage* Image_hra;
@@ -170,6 +174,9 @@ class TForm1 : public QWidget,
   bool ReadSettings();
   // Writes "settings.cfg" with the current settings. False when it cannot.
   bool WriteSettings();
+  // Writes "settings.cfg" when a setting has changed since it was last
+  // written (or read at start), so that a change outlives a killed program.
+  void SettingsChanged() override;
 
   // ---- Languages ----
   // Loads the translation of `code`; on a missing file follows the fall-back
@@ -194,6 +201,9 @@ class TForm1 : public QWidget,
   void Image_nastaveniaClick();
   void Image_o_hreClick();
   void Image_koniecClick();
+  // Opens a dialog of this window window-modal, without an event loop of its
+  // own; received messages wait until it is closed.
+  void OpenDialog(QDialog* dialog);
 
   void Image_vytvoritMouseEnter();
   void Image_vytvoritMouseLeave();
@@ -245,8 +255,13 @@ class TForm1 : public QWidget,
   // Waits in the event loop with the board busy, then calls `done`.
   void BoardPause(int milliseconds, std::function<void()> done);
   void PlayMoveSound();
+  // Leaves the review of an earlier position: the board and the move list
+  // show the current position (the final one of a finished game).
+  void ReturnToCurrentPosition();
 
-  // The move list panel: review clicks, hover, paging.
+  // The move list panel: review clicks, hover, paging. A click that puts an
+  // earlier position on the board shows Label_prehlad until the board shows
+  // the current position again (a click on the board, a move arriving).
   void Image2MouseDown(int x, int y);
   void Image2MouseMove(int x, int y);
   void Image2MouseLeave();
@@ -261,6 +276,8 @@ class TForm1 : public QWidget,
   void PromotionChanged(uint8_t piece) override;
   std::string LanguageCode() const override;
   bool ChangeLanguage(const std::string& code) override;
+  bool PortMapping() const override;
+  void SetPortMapping(bool on) override;
 
   // ---- The match (MainGame.cpp) ----
   // The game flow between the two players; created with the board and
@@ -279,7 +296,9 @@ class TForm1 : public QWidget,
   void Send(const TGameMessage& message) override;
   void AddChatLine(std::string_view key, std::string_view arg) override;
   void ShowMessage(std::string_view key) override;
-  bool Ask(std::string_view key) override;
+  void Ask(std::string_view key, std::function<void(bool)> answered) override;
+  void AskAside(std::string_view key, std::function<void(bool)> answered) override;
+  void DropQuestion() override;
   void ShowState(const TMatchView& view) override;
   void Redraw() override;
   void MoveListChanged(bool toFirstRow) override;
@@ -288,6 +307,10 @@ class TForm1 : public QWidget,
   bool DrawWhite() override;
   std::string Today() override;
   TLoadResult ApplySavedGame(const std::string& text, bool mirrored) override;
+  void StartLoadWait() override;
+  // Fires once, kLoadAnswerWait after the last own load, into
+  // TMatch::LoadWaitOver.
+  QTimer* loadWait = nullptr;
   // Applies a saved-game text to the board (checked whole first) and brings
   // the move list panel to its last row. Used by ApplySavedGame.
   TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);
@@ -327,6 +350,8 @@ class TForm1 : public QWidget,
   void Image_ulozit_hruClick();
   void Image_nacitat_hruClick();
   void Image_ulozit_tahyClick();
+  // Reads, checks and loads the saved game in `name` (the load's second half).
+  void LoadSavedGameFile(const std::string& name);
   // A running game when the link breaks or the opponent leaves: saved at once
   // to "saves/" in the working folder; the chat says where.
   void SaveInterruptedGame();
@@ -336,13 +361,15 @@ class TForm1 : public QWidget,
   // After ApplySavedGame: a refused "nac" gets a chat line; the opponent's
   // resuming of an interrupted game retires our copy of it.
   void SavedGameApplied(const std::string& text, TLoadResult result, bool mirrored);
-  // Asks for a file name (the hook when set, else the real dialog) and
-  // applies the extension rule; "" when cancelled.
-  std::string ChooseFile(bool save, std::string_view extension);
-  // True when `name` does not exist or the player agrees to replace it.
-  bool MayReplace(const std::string& name);
   void ReportFileError(std::string_view key, const std::string& value);
-  // Stands in for the file dialogs when set (tests).
+  // Asks for a file name (the hook when set, else the real dialog, opened
+  // window-modal) and applies the extension rule; `chosen` runs with the
+  // name once the dialog is closed, with "" when it was cancelled.
+  void ChooseFile(bool save, std::string_view extension, std::function<void(std::string)> chosen);
+  // Runs `go` when `name` does not exist or the player agrees to replace it.
+  void IfMayReplace(const std::string& name, std::function<void()> go);
+  // Stands in for the file dialogs when set (tests); called from the event
+  // loop, as the real dialog answers.
   TFileDialogHook fileDialog;
   // The working folder at start, where "settings.cfg" lives: the file
   // dialogs start here, then in the folder used last.
@@ -353,9 +380,17 @@ class TForm1 : public QWidget,
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on
-  // Timer1, as soon as bytes arrive, and when held-back bytes fall due; never
-  // inside another handler that has a message box open (it runs afterwards).
+  // Timer1, as soon as bytes arrive, and when held-back bytes fall due. While
+  // a box or dialog of this window is open, or the board is busy, it waits:
+  // what arrives stays in the socket with the read notifier off, and what a
+  // read brought beyond a message that opened a box waits in pendingMessages_.
   void Timer1Timer();
+  // How often the dispatcher has been woken (a test watches it).
+  int dispatcherWakes = 0;
+  // Received messages wait while this is true.
+  bool DispatchWaits() const;
+  // A box or dialog of this window is open.
+  bool BoxesOpen() const { return openBoxes_ > 0; }
   // Hides the typing notice 1.5 s after the last one.
   void Timer4Timer();
   void Image_odpojitClick();
@@ -371,17 +406,27 @@ class TForm1 : public QWidget,
   TPripojenie* CurrentConnection() override;
   void ReleaseConnection() override;
   void ConnectionMade(std::string_view chatKey) override;
-  TMsgResult ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon,
-                     TMsgButtons buttons = TMsgButtons::Ok) override;
+  void ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) override;
+  // Opens a box over `over` (this window or one of its dialogs), written to
+  // the diagnostic log; received messages wait while it is open. `answered`
+  // runs once it is closed (not when the window has gone first).
+  void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
+               TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {});
   void LogEvent(std::string_view category, std::string_view detail = {}) override;
+  std::function<void(std::string_view category, std::string_view detail)> ThreadSafeLog() override;
   // Where this window's diagnostic lines go and the name they carry.
   TDiagLog* diagLog;
   std::string logName = "main";
 
   // ---- Chat and sounds (MainChat.cpp) ----
-  // Adds a time-stamped line to the chat log; `speaker` empty for notices.
-  // Plays the chat sound unless `sound` is false.
+  // Adds a time-stamped entry to the chat log; `speaker` empty for notices.
+  // Plays the chat sound unless `sound` is false. Line breaks in `text` stay
+  // inside the entry (indented continuation lines), and a text or a speaker
+  // that carries right-to-left characters or direction controls sits in a
+  // directional isolate, so that it cannot turn the rest of its line round.
+  // The log keeps the last kChatLogLines entries.
   void AddChatLine(const std::string& text, const std::string& speaker, bool sound = true);
+  static constexpr int kChatLogLines = 2000;
   void Button_odoslatClick();
   // Enter sends (and is taken: true); Shift+Enter is left to the message
   // line, which breaks the line.
@@ -408,10 +453,17 @@ class TForm1 : public QWidget,
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A running game asks before the window closes.
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ConnectClocks();
+  // The settings file's text as last written, or as it would be written at
+  // start; empty until start-up has read the settings.
+  std::string writtenSettings_;
+  // The review notice follows each painting of the board.
+  void BoardPainted(int32_t ply);
   void ArmTimer3();
   void ShowClockLabels(TClockLabelsChanged changed);
   void HideClockLabels();
@@ -425,6 +477,21 @@ class TForm1 : public QWidget,
   void SetTypingCaption();
   void OpponentDisconnected();
   void ConnectionBroken(bool notUnderstood, bool noAnswer = false, bool tampered = false);
+  // Boxes and dialogs of this window that are open: the dispatcher waits.
+  void HoldDispatcher();
+  void ReleaseDispatcher();
+  // The read notifier is on exactly when the dispatcher may run.
+  void KeepNotifier();
+  // Lines added while one read is dispatched: repainted and sounded once.
+  void BeginChatBatch();
+  void EndChatBatch();
+  // The check notice reported by the board: shown beside Label_tah, with
+  // the chat sound; it goes with the own move.
+  void ShowCheckNotice(std::string_view text);
+  // Asks before a running game is left by Disconnect or Quit; `leave` runs
+  // at once when no game runs, or on Yes.
+  void ConfirmLeavingGame(std::function<void()> leave);
+  void Disconnect();
   // Watches the current connection's socket so that a message is taken as
   // soon as it arrives, and schedules a poll for held-back bytes.
   void WatchConnection();
@@ -444,7 +511,21 @@ class TForm1 : public QWidget,
   QSocketNotifier* readNotifier_ = nullptr;
   QSocketNotifier* writeNotifier_ = nullptr;
   QTimer* duePoll_ = nullptr;
-  bool dispatching_ = false;
+  int openBoxes_ = 0;
+  // Messages of a read that waited behind a box, and the end of the link
+  // that came with them.
+  enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer, Tampered };
+  std::vector<TReceived> pendingMessages_;
+  std::size_t pendingAt_ = 0;
+  TPendingEnd pendingEnd_ = TPendingEnd::None;
+  // A chat batch is open, and whether one of its lines asked for the sound.
+  bool chatBatch_ = false;
+  bool chatBatchSound_ = false;
+  bool chatBatchLines_ = false;
+  // The draw question shown beside the game (AskAside).
+  QObject* question_ = nullptr;
+  // Quit was confirmed: the next close goes through.
+  bool leaving_ = false;
   // Passes the board animator's end of work on to boardHooks.idle.
   void WatchBoardIdle();
   // Puts the normal (1) or highlighted (2) picture of its button into a

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QTimer>
@@ -90,9 +91,18 @@ int main(int argc, char* argv[]) {
   }
   SetHaltHandler({});
   ProgramLog().Write("main", "start", failed != 0 ? "failed" : "ok");
+  // The messages of start-up come now, from the event loop; after a failed
+  // start-up the program ends when the last one is closed.
+  std::vector<TMessageBox> messages = TakeStartupMessages();
   if (failed != 0) {
     form.reset();
-    QTimer::singleShot(0, [failed] { QCoreApplication::exit(failed); });
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, [failed, messages = std::move(messages)]() mutable {
+      OpenStartupMessages(std::move(messages), [failed] { QCoreApplication::exit(failed); });
+    });
+  } else if (!messages.empty()) {
+    QTimer::singleShot(
+        0, [messages = std::move(messages)]() mutable { OpenStartupMessages(std::move(messages), {}); });
   }
   const int code = QApplication::exec();
   form.reset();

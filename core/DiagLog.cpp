@@ -8,8 +8,15 @@ bool TDiagLog::Open(const std::string& path) {
   const std::lock_guard lock(mutex_);
   if (file_ != nullptr) std::fclose(file_);
   file_ = std::fopen(path.c_str(), "w");
+  path_ = path;
+  written_ = 0;
   start_ = std::chrono::steady_clock::now();
   return file_ != nullptr;
+}
+
+void TDiagLog::SetFileLimit(std::size_t bytes) {
+  const std::lock_guard lock(mutex_);
+  limit_ = bytes;
 }
 
 void TDiagLog::Close() {
@@ -30,16 +37,35 @@ void TDiagLog::Write(std::string_view source, std::string_view category, std::st
   line.append(" ").append(source).append(" ").append(category);
   if (!detail.empty()) {
     line.push_back(' ');
+    const bool cut = detail.size() > kMaxDetailBytes;
+    if (cut) {
+      // Not inside a UTF-8 sequence.
+      std::size_t end = kMaxDetailBytes;
+      while (end > 0 && (static_cast<unsigned char>(detail[end]) & 0xC0) == 0x80) --end;
+      detail = detail.substr(0, end);
+    }
     for (char c : detail) {
       if (c == '\n')
         line.append("\\n");
       else if (c != '\r')
         line.push_back(c);
     }
+    if (cut) line.append(" [cut]");
   }
   line.push_back('\n');
+  if (written_ > 0 && written_ + line.size() > limit_) {
+    // The full file goes aside and a new one begins.
+    std::fclose(file_);
+    const std::string aside = path_ + ".1";
+    std::remove(aside.c_str());
+    std::rename(path_.c_str(), aside.c_str());
+    file_ = std::fopen(path_.c_str(), "w");
+    written_ = 0;
+    if (file_ == nullptr) return;
+  }
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);
+  written_ += line.size();
 }
 
 TDiagLog& ProgramLog() {

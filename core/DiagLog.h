@@ -8,9 +8,15 @@
 // Lines look like "12.345 window-1 state not-connected -> idle". Safe to use
 // from any thread; every line is flushed at once so that a script can follow
 // the file while the program runs.
+//
+// The log stays bounded whatever a peer sends: a detail is cut at
+// kMaxDetailBytes, and a file that has grown past its limit (kMaxFileBytes
+// unless set otherwise) is moved to "<file>.1", replacing an older one, and
+// a new file is begun.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -35,9 +41,17 @@ class TDiagLog {
   // are written as "\n" so that one event stays one line.
   void Write(std::string_view source, std::string_view category, std::string_view detail = {});
 
+  static constexpr std::size_t kMaxDetailBytes = 2000;
+  static constexpr std::size_t kMaxFileBytes = 4 << 20;
+  // The size at which the file is moved aside (tests make it small).
+  void SetFileLimit(std::size_t bytes);
+
  private:
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
+  std::string path_;
+  std::size_t written_ = 0;
+  std::size_t limit_ = kMaxFileBytes;
   std::chrono::steady_clock::time_point start_{};
 };
 

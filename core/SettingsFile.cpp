@@ -113,6 +113,7 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings) {
   settings.language = (language == "en" || language == "sk") ? language : "en";
   if (const auto x = SettingInt(joined, "window_x")) settings.windowX = x;
   if (const auto y = SettingInt(joined, "window_y")) settings.windowY = y;
+  ReadSwitch(joined, "port_mapping", settings.portMapping);
 }
 
 void ReadBoardSettings(std::string_view joined, TBoardSettings& board) {
@@ -175,6 +176,7 @@ std::string FormatSettings(const TShellSettings& settings, const TBoardSettings&
   AddLine(out, "language", settings.language);
   AddNumber(out, "window_x", int64_t{windowX});
   AddNumber(out, "window_y", int64_t{windowY});
+  AddSwitch(out, "port_mapping", settings.portMapping);
   return out;
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-
 inline constexpr const char* kSettingsFileName = "settings.cfg";
 
 // The lines of `content` joined with their line breaks (CR and LF) removed.
@@ -37,12 +36,15 @@ struct TShellSettings {
   std::string language = "en";
   std::optional<int32_t> windowX;  // set only when the file gives one
   std::optional<int32_t> windowY;
+  // Whether a new server asks the home router to forward its port.
+  bool portMapping = true;
 };
 
 // Byte limits of the connection texts.
 inline constexpr std::size_t kNickBytes = 20;
 inline constexpr std::size_t kPortBytes = 5;
-inline constexpr std::size_t kIpAddressBytes = 15;
+// The join address: a dotted IPv4 address, an IPv6 address or a host name.
+inline constexpr std::size_t kIpAddressBytes = 253;
 
 // The board's settings that the file keeps, with the board's defaults. The
 // program copies them from and to its board object.
@@ -78,7 +80,7 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings);
 // minutes and seconds have their own fall-backs, see the .cpp).
 void ReadBoardSettings(std::string_view joined, TBoardSettings& board);
 
-// The 25 lines of the settings file, each ended by CR LF.
+// The 26 lines of the settings file, each ended by CR LF.
 std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board, int32_t windowX,
                            int32_t windowY);
 

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 154> kKeys{{
+constexpr std::array<TTranslationKey, 169> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -174,14 +174,29 @@ constexpr std::array<TTranslationKey, 154> kKeys{{
     {"FMAIN_CHAT_INTERRUPTED_SAVED", S},
     {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", S},
     {"FMAIN_CHAT_INTERRUPTED_OFFER", S},
+    {"FMAIN_CHAT_OWN_MOVE_PASSED", S},
+    {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", S},
+    {"FMAIN_CAP_LABEL_REVIEW", C},
     {"FMAIN_MSG_SERVER_NO_ANSWER", S},
+    {"FCREATE_MAPPING_ASKING", S},
+    {"FCREATE_MAPPING_DONE", S},
+    {"FCREATE_MAPPING_NO_ANSWER", S},
+    {"FSETTINGS_CAP_GROUPBOX_NETWORK", C},
+    {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", C},
+    {"FJOIN_MSG_BAD_ADDRESS", S},
+    {"FJOIN_MSG_UNKNOWN_HOST", S},
+    {"FMAIN_CHAT_END_OUT_OF_STEP", S},
+    {"FMAIN_CHAT_LOAD_NOT_TAKEN", S},
+    {"FMAIN_CHAT_LOADS_CROSSED", S},
+    {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD", S},
+    {"FMAIN_MSG_LEAVE_GAME", S},
     {"FMAIN_CHAT_LINK_SECURE", S},
     {"FMAIN_CHAT_LINK_NOT_PROTECTED", S},
     {"FMAIN_MSG_TAMPERED", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
@@ -206,8 +221,33 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kBuiltIn
     {"FMAIN_CHAT_INTERRUPTED_OFFER",
      "Your last game with this player was interrupted and is saved in %s. To resume it, click Load game and "
      "open it."},
+    {"FMAIN_CHAT_OWN_MOVE_PASSED", "Your time for the move ran out: the move passes to your opponent."},
+    {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", "%s ran out of time for the move: it is your move."},
+    {"FMAIN_CAP_LABEL_REVIEW", "An earlier position: click the board to go back"},
     {"FMAIN_MSG_SERVER_NO_ANSWER",
      "The server did not answer. The connection was closed; check the address and port and try again."},
+    {"FCREATE_MAPPING_ASKING", "Asking the router to open the port to the internet..."},
+    {"FCREATE_MAPPING_DONE", "Players on the internet join %s"},
+    {"FCREATE_MAPPING_NO_ANSWER",
+     "The router did not answer. For players on the internet, forward port %s to this computer in the "
+     "router's settings."},
+    {"FSETTINGS_CAP_GROUPBOX_NETWORK", " Network "},
+    {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", "Open the server's port on the router"},
+    {"FJOIN_MSG_BAD_ADDRESS", "Please enter the server's address: an IPv4 or IPv6 address or a host name."},
+    {"FJOIN_MSG_UNKNOWN_HOST", "The name %s could not be found. Check it, or enter the server's IP address."},
+    {"FMAIN_CHAT_END_OUT_OF_STEP",
+     "%s reports an end of the game that your board does not show: the two boards are out of step. The game "
+     "goes on."},
+    {"FMAIN_CHAT_LOAD_NOT_TAKEN",
+     "%s did not take the loaded game. It was set aside; the score is as before."},
+    {"FMAIN_CHAT_LOADS_CROSSED",
+     "%s loaded a game at the same moment as you. The game of the player who created the connection is "
+     "played; yours was set aside."},
+    {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
+     "The program of %s sent something that this program does not understand. It was ignored; the game may "
+     "stand still."},
+    {"FMAIN_MSG_LEAVE_GAME",
+     "A game is running. Do you really want to leave it? It will be saved as an interrupted game."},
     {"FMAIN_CHAT_LINK_SECURE",
      "Link code %s: secure. If your opponent sees the same code and the word secure, nobody can read or "
      "change your game on the way."},

@@ -1,8 +1,13 @@
 // Parsing and formatting of the game messages.
 //
-// Every payload has exactly one spelling: numbers are plain decimal without
-// sign or leading zeros, the codes are matched whole, and nothing may follow
-// the last field. That makes FormatGameMessage(*ParseGameMessage(p)) == p.
+// Every message has exactly one spelling: numbers are plain decimal without
+// sign or leading zeros. A peer that reads the payloads by position ignores
+// what follows the fields it reads, so the same characters are ignored here:
+// anything after a bare code's four characters ("9000", "9900", "0001" to
+// "0009"), after P of "9990" and "prem", after M of "9999" when M is "0",
+// past the four characters that S is read from ("9999" with a limit, "cas"),
+// and after "ulo". Everything else must end with its last field. So
+// FormatGameMessage(*ParseGameMessage(p)) is p without what was ignored.
 //
 // The notation texts of a move follow this grammar (what the move lists hold,
 // at most kMaxNotationLength characters each):
@@ -39,9 +44,10 @@ std::optional<bool> ParseFlag(char c) {
 }
 
 // Seconds: 1 to 4 digits, no sign, no leading zero (except "0" itself), at
-// most kMaxSeconds.
+// most kMaxSeconds. Only the first 4 characters are read.
 std::optional<uint16_t> ParseSeconds(std::string_view text) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
+  text = text.substr(0, 4);
+  if (text.empty()) return std::nullopt;
   if (text.size() > 1 && text[0] == '0') return std::nullopt;
   unsigned value = 0;
   for (char c : text) {
@@ -233,10 +239,7 @@ std::optional<TGameMessage> ParseStartServer(std::string_view p) {
   const auto threats = ParseFlag(p[6]);
   if (!piece || !white || !threats || p[7] < '0' || p[7] > '2') return std::nullopt;
   TMsgStartServer m{*piece, *white, *threats, static_cast<uint8_t>(p[7] - '0'), 0};
-  if (m.timeMode == 0) {
-    if (p.size() != 8) return std::nullopt;
-    return m;
-  }
+  if (m.timeMode == 0) return m;
   const auto seconds = ParseSeconds(p.substr(8));
   if (!seconds) return std::nullopt;
   m.limitSeconds = *seconds;
@@ -268,40 +271,41 @@ std::optional<TGameMessage> ParseGameMessage(std::string_view p) {
   // The four-character codes, in the dispatcher's order. Those with fields
   // are told apart by their first four characters, the bare ones are whole.
   const std::string_view c4 = p.substr(0, 4);
-  if (p == "9000"sv) return TMsgResign{};
-  if (p == "9900"sv) return TMsgCancelStart{};
+  if (c4 == "9000"sv) return TMsgResign{};
+  if (c4 == "9900"sv) return TMsgCancelStart{};
   if (c4 == "9990"sv) {
-    if (p.size() != 5) return std::nullopt;
+    if (p.size() < 5) return std::nullopt;
     const auto piece = ParsePromotionDigit(p[4]);
     if (!piece) return std::nullopt;
     return TMsgStartClient{*piece};
   }
   if (c4 == "9999"sv) return ParseStartServer(p);
   if (c4 == "0000"sv) return ParseClockRanOut(p);
-  if (p == "0001"sv) return TMsgGameEnd{TEndCode::Checkmate};
-  if (p == "0002"sv) return TMsgGameEnd{TEndCode::BareKings};
-  if (p == "0003"sv) return TMsgGameEnd{TEndCode::Stalemate};
-  if (p == "0004"sv) return TMsgGameEnd{TEndCode::Threefold};
-  if (p == "0005"sv) return TMsgDrawOffer{};
-  if (p == "0006"sv) return TMsgDrawRefused{};
-  if (p == "0007"sv) return TMsgDrawAccepted{};
-  if (p == "0008"sv) return TMsgTimeLostInCheck{};
-  if (p == "0009"sv) return TMsgGameEnd{TEndCode::FiftyMoves};
+  if (c4 == "0001"sv) return TMsgGameEnd{TEndCode::Checkmate};
+  if (c4 == "0002"sv) return TMsgGameEnd{TEndCode::BareKings};
+  if (c4 == "0003"sv) return TMsgGameEnd{TEndCode::Stalemate};
+  if (c4 == "0004"sv) return TMsgGameEnd{TEndCode::Threefold};
+  if (c4 == "0005"sv) return TMsgDrawOffer{};
+  if (c4 == "0006"sv) return TMsgDrawRefused{};
+  if (c4 == "0007"sv) return TMsgDrawAccepted{};
+  if (c4 == "0008"sv) return TMsgTimeLostInCheck{};
+  if (c4 == "0009"sv) return TMsgGameEnd{TEndCode::FiftyMoves};
   if (p.starts_with("ros"sv)) return ParseCastling(p);
   if (c4 == "prem"sv) {
-    if (p.size() != 5) return std::nullopt;
+    if (p.size() < 5) return std::nullopt;
     const auto piece = ParsePromotionDigit(p[4]);
     if (!piece) return std::nullopt;
     return TMsgPromotion{*piece};
   }
-  // The clock: "cas" must open the payload (the original test for "cas"
-  // anywhere in the text would also catch a saved-game text that contains it).
+  // The clock: "cas" must open the payload. Only the start is looked at: the
+  // Base64 text of a loaded game ("nac...") may hold "cas" anywhere and is
+  // never a clock.
   if (p.starts_with("cas"sv)) {
     const auto seconds = ParseSeconds(p.substr(3));
     if (!seconds) return std::nullopt;
     return TMsgClock{*seconds};
   }
-  if (p == "ulo"sv) return TMsgSaved{};
+  if (p.starts_with("ulo"sv)) return TMsgSaved{};
   if (p.starts_with("nac"sv)) {
     const std::string_view text = p.substr(3);
     if (text.empty() || text.size() > kMaxLoadedTextLength) return std::nullopt;

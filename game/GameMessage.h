@@ -3,9 +3,10 @@
 // checks every field and the one format function that writes it.
 //
 // A payload that fails any check is not a message: ParseGameMessage returns
-// nothing and the caller drops it. Format(Parse(p)) == p for every payload
-// that parses; Parse(Format(m)) == m for every message whose fields are in
-// range.
+// nothing and the caller drops it. Format(Parse(p)) is p, or the start of p
+// when p carries characters after the fields that are read (they are ignored,
+// as a peer reading the fields by position ignores them); Parse(Format(m)) ==
+// m for every message whose fields are in range.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -11,6 +12,15 @@ namespace {
 constexpr std::string_view kChatOutOfStep = "FMAIN_CHAT_MOVE_OUT_OF_STEP";
 // Chat line when the two sides' ends of a game crossed on the wire.
 constexpr std::string_view kChatEndsCrossed = "FMAIN_CHAT_GAME_ENDS_CROSSED";
+// Chat line when the opponent reports an end of the game that the local board
+// does not show.
+constexpr std::string_view kChatClaimOutOfStep = "FMAIN_CHAT_END_OUT_OF_STEP";
+// Chat line when the opponent has not taken the own loaded game in time.
+constexpr std::string_view kChatLoadNotTaken = "FMAIN_CHAT_LOAD_NOT_TAKEN";
+// Chat line on the client when both loaded at once and the server's load won.
+constexpr std::string_view kChatLoadsCrossed = "FMAIN_CHAT_LOADS_CROSSED";
+// Chat line, once per connection, when a game message does not parse.
+constexpr std::string_view kChatNotUnderstood = "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD";
 
 template <class... F>
 struct Overloaded : F... {
@@ -24,22 +34,6 @@ std::string SquareName(TSquare square) {
 }
 
 TSquare ToSquare(TSuradnice s) { return TSquare{s.column, s.row}; }
-
-// Keeps the board from showing the check notice while a received move is
-// applied: the notice comes once the move has been handled and drawn.
-class TNoticeHeld {
- public:
-  explicit TNoticeHeld(TSachovnica& board) : board_(board), saved_(board.checkNotice) {
-    board_.checkNotice = false;
-  }
-  ~TNoticeHeld() { board_.checkNotice = saved_; }
-  TNoticeHeld(const TNoticeHeld&) = delete;
-  TNoticeHeld& operator=(const TNoticeHeld&) = delete;
-
- private:
-  TSachovnica& board_;
-  bool saved_;
-};
 
 }  // namespace
 
@@ -132,12 +126,17 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   gameNumber_ = 0;
   anyGameStarted_ = false;
   ownOffersOpen_ = 0;
-  offerBoxOpen_ = false;
+  DropDrawQuestion();
   casOwed_ = false;
   showing_ = false;
   queue_.clear();
   crossing_ = {};
-  loadsUnconfirmed_ = 0;
+  unconfirmedLoads_.clear();
+  loaderAnnouncementDue_ = false;
+  withdrawalMayCross_ = false;
+  keepCrossing_ = false;
+  takenBack_ = {};
+  notUnderstoodTold_ = false;
   host_.Redraw();
   ShowView();
 }
@@ -148,11 +147,16 @@ void TMatch::Disconnected() {
   connected_ = false;
   board_.localStarted = board_.opponentStarted = false;
   ownOffersOpen_ = 0;
+  DropDrawQuestion();
   casOwed_ = false;
   showing_ = false;
   queue_.clear();
   crossing_ = {};
-  loadsUnconfirmed_ = 0;
+  unconfirmedLoads_.clear();
+  loaderAnnouncementDue_ = false;
+  withdrawalMayCross_ = false;
+  keepCrossing_ = false;
+  takenBack_ = {};
   board_.ClearPosition(true);
   ShowView();
 }
@@ -162,17 +166,17 @@ void TMatch::Disconnected() {
 void TMatch::HraClick() {
   if (!connected_ || showing_) return;
   switch (State()) {
-    case TMatchState::Running: {
-      const uint32_t serial = gameSerial_;
-      if (!host_.Ask("FMAIN_MSG_RESIGN")) return;
-      // The box is modal: the game may have ended while it was open.
-      if (!connected_ || !Running() || gameSerial_ != serial) return;
-      host_.Send(TMsgResign{});
-      EndGame(TEnd::Resigned, true);
+    case TMatchState::Running:
+      host_.Ask("FMAIN_MSG_RESIGN", [this](bool yes) {
+        // Nothing reaches the match while the question is open, and no new
+        // game can start, but a clock may have ended this one.
+        if (!yes || !connected_ || !Running()) return;
+        SendToOpponent(TMsgResign{});
+        EndGame(TEnd::Resigned, true);
+      });
       return;
-    }
     case TMatchState::Waiting:
-      host_.Send(TMsgCancelStart{});
+      SendToOpponent(TMsgCancelStart{});
       board_.localStarted = false;
       ShowView();
       return;
@@ -185,14 +189,14 @@ void TMatch::HraClick() {
 void TMatch::RemizaClick() {
   if (!connected_ || !Running() || showing_) return;
   Chat("FMAIN_CHAT_DRAW_OFFER");
-  host_.Send(TMsgDrawOffer{});
+  SendToOpponent(TMsgDrawOffer{});
   ++ownOffersOpen_;
 }
 
 void TMatch::SendStartRequest() {
   const uint8_t promotion = AnnouncedPromotion();
   if (!server_) {
-    host_.Send(TMsgStartClient{promotion});
+    SendToOpponent(TMsgStartClient{promotion});
   } else {
     // The server fixes the settings of the game and the colours.
     board_.timeMode = board_.pendingTimeMode <= 2 ? board_.pendingTimeMode : 0;
@@ -214,8 +218,8 @@ void TMatch::SendStartRequest() {
     else
       board_.ownColour = host_.DrawWhite() ? kWhite : kBlack;
     board_.ownTurn = board_.ownColour == kWhite;
-    host_.Send(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
-                               board_.timeMode, limit});
+    SendToOpponent(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
+                                   board_.timeMode, limit});
   }
   board_.localStarted = true;
   if (board_.opponentStarted)
@@ -227,8 +231,11 @@ void TMatch::SendStartRequest() {
 void TMatch::StartSequence() {
   anyGameStarted_ = true;
   startedByRequests_ = true;
-  ++gameSerial_;
+  withdrawalMayCross_ = true;
+  keepCrossing_ = false;
+  takenBack_ = {};
   ownOffersOpen_ = 0;
+  DropDrawQuestion();
   casOwed_ = false;
   crossing_ = {};
   Chat("FMAIN_CHAT_GAME_STARTED");
@@ -239,6 +246,10 @@ void TMatch::StartSequence() {
                  : board_.timeMode == 2 ? std::to_string(limit)
                                         : std::string("-");
   board_.NewGame();
+  sentInGame_ = false;
+  // White moves first, whatever happened to the turn since the colours were
+  // fixed (a first move of a start that was taken back, for one).
+  board_.ownTurn = board_.ownColour == kWhite;
   StartClocks();
   host_.MoveListChanged(true);
   ShowView();
@@ -249,12 +260,12 @@ void TMatch::StartSequence() {
 bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
   if (!CanMoveNow() || result == TMoveResult::Refused) return false;
   if (result == TMoveResult::CastleShort || result == TMoveResult::CastleLong) {
-    host_.Send(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2), ToSquare(from),
-                            ToSquare(to)});
+    SendToOpponent(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2),
+                                ToSquare(from), ToSquare(to)});
   } else {
     const int32_t row = board_.LastMoveRow();
-    host_.Send(TMsgMove{ToSquare(from), ToSquare(to), board_.MoveText(row, board_.ownColour, true),
-                        board_.MoveText(row, board_.ownColour, false)});
+    SendToOpponent(TMsgMove{ToSquare(from), ToSquare(to), board_.MoveText(row, board_.ownColour, true),
+                            board_.MoveText(row, board_.ownColour, false)});
   }
   // The turn is over as soon as the move is out, not after the pause.
   board_.ownTurn = false;
@@ -268,7 +279,7 @@ bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
 void TMatch::OwnMovePauseEnded() {
   if (!casOwed_) return;
   casOwed_ = false;
-  if (connected_ && Running() && board_.timeMode == 2) host_.Send(TMsgClock{OwnSecondsLeft()});
+  if (connected_ && Running() && board_.timeMode == 2) SendToOpponent(TMsgClock{OwnSecondsLeft()});
 }
 
 void TMatch::ClockAction(TClockAction action) {
@@ -276,9 +287,10 @@ void TMatch::ClockAction(TClockAction action) {
   switch (action) {
     case TClockAction::PassMove:
       if (board_.timeMode != 1) return;
-      host_.Send(TMsgMovePassed{});
+      SendToOpponent(TMsgMovePassed{});
       board_.EnterResult("-", true);
       host_.MoveListChanged(false);
+      Chat("FMAIN_CHAT_OWN_MOVE_PASSED");
       board_.RecordPosition();
       board_.ClearSelection();
       board_.ownTurn = false;
@@ -287,12 +299,12 @@ void TMatch::ClockAction(TClockAction action) {
       return;
     case TClockAction::LoseInCheck:
       if (board_.timeMode != 1) return;
-      host_.Send(TMsgTimeLostInCheck{});
+      SendToOpponent(TMsgTimeLostInCheck{});
       EndGame(TEnd::OwnTimeInCheck, true);
       return;
     case TClockAction::LoseOnTime:
       if (board_.timeMode != 2) return;
-      host_.Send(TMsgTimeLost{board_.ownColour == kWhite});
+      SendToOpponent(TMsgTimeLost{board_.ownColour == kWhite});
       board_.EnterResult(board_.ownColour == kWhite ? "0-1" : "1-0", true);
       EndGame(TEnd::OwnTime, true, true);
       return;
@@ -310,17 +322,25 @@ void TMatch::Receive(const TGameMessage& message) {
     queue_.push_back(message);
     return;
   }
-  if (loadsUnconfirmed_ > 0 && BeforeOurLoad(message)) {
-    // Sent before the opponent had our load: it concerns the time before
-    // (a game whose end may still cross ours, a start request that the load
-    // has replaced); nothing of it reaches the loaded game.
-    const bool ends =
-        std::holds_alternative<TMsgResign>(message) || std::holds_alternative<TMsgGameEnd>(message) ||
-        std::holds_alternative<TMsgDrawAccepted>(message) || std::holds_alternative<TMsgTimeLost>(message) ||
-        std::holds_alternative<TMsgTimeLostInCheck>(message);
-    const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
-    if (ends && crossing_.open && (!accepted || crossing_.offerOpen))
-      CrossedEnd(std::holds_alternative<TMsgResign>(message));
+  if (std::exchange(loaderAnnouncementDue_, false)) {
+    // A loader announces its promotion piece right after its "nac" (when it
+    // sends one at all): that is no answer to a load of ours.
+    if (const auto* promotion = std::get_if<TMsgPromotion>(&message)) {
+      board_.opponentPromotionPiece = promotion->promotionPiece;
+      return;
+    }
+  }
+  if (!unconfirmedLoads_.empty() && BeforeOurLoad(message)) {
+    // Sent before the opponent had our oldest unanswered load: it concerns
+    // the time before it (a game whose end may still cross ours, a start
+    // request that the load has replaced); nothing of it reaches the
+    // loaded game.
+    TUnconfirmedLoad& load = unconfirmedLoads_.front();
+    if (load.crossing.Crossed(message)) {
+      load.ownScore += load.crossing.OwnTopUp();
+      load.opponentScore += load.crossing.OpponentTopUp();
+      load.crossing = {};
+    }
     return;
   }
   std::visit(Overloaded{
@@ -351,10 +371,15 @@ void TMatch::Receive(const TGameMessage& message) {
                  },
                  [&](const TMsgPromotion& promotion) {
                    board_.opponentPromotionPiece = promotion.promotionPiece;
-                   if (loadsUnconfirmed_ > 0) --loadsUnconfirmed_;
+                   if (!unconfirmedLoads_.empty()) unconfirmedLoads_.pop_front();
                  },
                  [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
                  [&](const TMsgLoaded& loaded) {
+                   loaderAnnouncementDue_ = true;
+                   if (!unconfirmedLoads_.empty()) {
+                     LoadsCrossed(loaded);
+                     return;
+                   }
                    // A load is offered only outside a game; the loader's opponent
                    // may be idle or waiting for its own start request.
                    if (Running()) return;
@@ -393,8 +418,10 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
       }
     }
   }
-  // The opponent is out of its last game: no end of it can cross ours now.
-  crossing_ = {};
+  // The opponent is out of its last game: no end of it can cross ours now
+  // (unless its requests crossed our start, see CancelArrived).
+  if (!keepCrossing_) crossing_ = {};
+  withdrawalMayCross_ = false;
   board_.opponentStarted = true;
   if (board_.localStarted) {
     StartSequence();
@@ -405,7 +432,12 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
 }
 
 void TMatch::CancelArrived() {
-  crossing_ = {};
+  const bool crossedOurStart = std::exchange(withdrawalMayCross_, false);
+  // When the game that the withdrawn request began here has ended since,
+  // the opponent may still be playing it there and end it otherwise than we
+  // did: its end can cross ours until then, whatever requests come first.
+  if (crossedOurStart && !Running()) keepCrossing_ = true;
+  if (!keepCrossing_) crossing_ = {};
   if (Running() && startedByRequests_) {
     // The opponent withdrew its request before ours reached it: the game
     // never began on its side. Back to waiting for the opponent, which now
@@ -413,15 +445,31 @@ void TMatch::CancelArrived() {
     board_.opponentStarted = false;
     gameNumber_ = std::max(0, gameNumber_ - 1);
     anyGameStarted_ = anyGameStarted_ && gameNumber_ > 0;
-    ++gameSerial_;
+    const int32_t offers = ownOffersOpen_;
     ownOffersOpen_ = 0;
+    DropDrawQuestion();
     casOwed_ = false;
     StopClocks(true);
     board_.ClearPosition(true);
     host_.Redraw();
     host_.MoveListChanged(true);
+    if (sentInGame_) {
+      // What we sent in that game is on its way, and the opponent would
+      // play it in a game that our request starts there (its next request
+      // may cross our start request as well): our request goes too.
+      takenBack_ = {true, offers};
+      SendToOpponent(TMsgCancelStart{});
+      board_.localStarted = false;
+    }
   } else if (State() == TMatchState::Asked) {
     board_.opponentStarted = false;
+  } else if (crossedOurStart && board_.localStarted) {
+    // The request that began our last game was withdrawn before ours
+    // reached the opponent; that game has ended here by a message of ours
+    // since, and we have asked again. The opponent may pair this request
+    // with one it made before it had our last: it goes too.
+    SendToOpponent(TMsgCancelStart{});
+    board_.localStarted = false;
   } else {
     return;
   }
@@ -470,17 +518,13 @@ void TMatch::OpponentMoveShown() {
     std::string text;
     std::string longText;
     if (const auto* move = std::get_if<TMsgMove>(&shown)) {
-      TNoticeHeld held(board_);
       outcome = board_.ApplyOpponentMove(move->from.column, move->from.row, move->to.column, move->to.row);
       text = move->san;
       longText = move->longText;
       if (outcome == TOutcome::Refused) text = SquareName(move->from) + "-" + SquareName(move->to);
     } else if (const auto* castling = std::get_if<TMsgCastling>(&shown)) {
-      {
-        TNoticeHeld held(board_);
-        outcome =
-            board_.Castle(false, castling->side == 1 ? TMoveResult::CastleShort : TMoveResult::CastleLong);
-      }
+      outcome =
+          board_.Castle(false, castling->side == 1 ? TMoveResult::CastleShort : TMoveResult::CastleLong);
       // The castling message carries no check mark: the receiver adds it.
       text = std::string(castling->side == 1 ? "O-O" : "O-O-O") + (board_.InCheck() ? "+" : "");
       longText = text;
@@ -506,20 +550,17 @@ void TMatch::PassArrived() {
   board_.EnterOpponentText("-", true);
   board_.EnterOpponentText("-", false);
   host_.MoveListChanged(false);
+  Chat("FMAIN_CHAT_OPPONENT_MOVE_PASSED", true);
   board_.RecordPosition();
   if (board_.IsThreefold()) {
-    host_.Send(TMsgGameEnd{TEndCode::Threefold});
+    SendToOpponent(TMsgGameEnd{TEndCode::Threefold});
     EndGame(TEnd::Threefold, true);
     return;
   }
   board_.ownTurn = true;
   ClockOpponentMove();
   board_.ClearMoveSets();
-  TOutcome outcome;
-  {
-    TNoticeHeld held(board_);
-    outcome = board_.Evaluate();
-  }
+  const TOutcome outcome = board_.Evaluate();
   host_.Redraw();
   AfterOpponentTurn(outcome);
 }
@@ -529,9 +570,9 @@ void TMatch::AfterOpponentTurn(TOutcome outcome) {
     ReportOutcome(outcome);
     return;
   }
+  // A check has been reported by the board itself (its notice does not
+  // stop the game).
   ShowView();
-  // The check notice comes last, once the move is on the board and listed.
-  if (board_.checkNotice && board_.InCheck()) host_.ShowMessage("FCHESS_MSG_CHESS");
 }
 
 // The ends that the receiver of a move finds on its board, with their codes.
@@ -560,25 +601,31 @@ void TMatch::ReportOutcome(TOutcome outcome) {
     ShowView();
     return;
   }
-  host_.Send(TMsgGameEnd{found->code});
+  SendToOpponent(TMsgGameEnd{found->code});
   EndGame(found->end, true);
 }
 
 void TMatch::DrawOfferArrived() {
-  if (!Running() || offerBoxOpen_) return;
-  const uint32_t serial = gameSerial_;
-  offerBoxOpen_ = true;
-  const bool yes = host_.Ask("FMAIN_MSG_DRAW_OFFER");
-  offerBoxOpen_ = false;
-  // An answer given after the game has ended (meanwhile, by a clock or a
-  // message) is not sent.
-  if (!connected_ || !Running() || gameSerial_ != serial) return;
-  if (yes) {
-    host_.Send(TMsgDrawAccepted{});
-    EndGame(TEnd::DrawAgreed, true);
-  } else {
-    host_.Send(TMsgDrawRefused{});
-  }
+  if (!Running() || drawQuestion_) return;
+  drawQuestion_ = true;
+  // Asked beside the game: the player's clock may be running.
+  host_.AskAside("FMAIN_MSG_DRAW_OFFER", [this](bool yes) {
+    // Taken back when its game ended or the link went.
+    if (!drawQuestion_) return;
+    drawQuestion_ = false;
+    if (!connected_ || !Running()) return;
+    if (yes) {
+      SendToOpponent(TMsgDrawAccepted{});
+      EndGame(TEnd::DrawAgreed, true);
+    } else {
+      SendToOpponent(TMsgDrawRefused{});
+    }
+  });
+}
+
+void TMatch::DropDrawQuestion() {
+  if (!std::exchange(drawQuestion_, false)) return;
+  host_.DropQuestion();
 }
 
 void TMatch::EndMessageArrived(const TGameMessage& message) {
@@ -586,11 +633,28 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
   if (!Running()) {
     const bool lostOnTime =
         std::holds_alternative<TMsgTimeLost>(message) || std::holds_alternative<TMsgTimeLostInCheck>(message);
-    if (State() == TMatchState::Asked && (resignation || lostOnTime)) {
-      // Our withdrawal crossed the opponent's start: it began a game that
-      // never began here and has lost it on its own. Its points count here
-      // as well, so that the two scores stay the same.
-      const TEndRow& row = Row(resignation ? TEnd::OpponentResigned : TEnd::OpponentTime);
+    // An end of a game that began on the opponent's side with our request
+    // but not here (a withdrawal crossed our start, or we took it back):
+    // its points count here as well, so that the two scores stay the same.
+    // The opponent can lose it on its own; with what we sent in a game we
+    // took back, it can also take our draw offer or find its end after our
+    // move (our board is gone: its word is taken).
+    std::optional<TEnd> elsewhere;
+    if (resignation) elsewhere = TEnd::OpponentResigned;
+    if (lostOnTime) elsewhere = TEnd::OpponentTime;
+    if (takenBack_.sent) {
+      if (std::holds_alternative<TMsgDrawAccepted>(message) && takenBack_.offers > 0) {
+        --takenBack_.offers;
+        elsewhere = TEnd::DrawAgreed;
+      }
+      if (const auto* end = std::get_if<TMsgGameEnd>(&message)) {
+        const TFound* found = Found(TOutcome::GoesOn, end->code);
+        if (found != nullptr) elsewhere = found->end == TEnd::Checkmated ? TEnd::CheckmateGiven : found->end;
+      }
+    }
+    if (State() == TMatchState::Asked && elsewhere) {
+      takenBack_ = {};
+      const TEndRow& row = Row(*elsewhere);
       board_.ownScore += row.ownPoints;
       board_.opponentScore += row.opponentPoints;
       board_.opponentStarted = false;
@@ -598,10 +662,8 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
       ShowView();
       return;
     }
-    // Our own end went out before this one arrived: the two crossed. A draw
-    // acceptance can only answer an offer of ours.
-    const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
-    if (crossing_.open && (!accepted || crossing_.offerOpen)) CrossedEnd(resignation);
+    // Our own end went out before this one arrived: the two crossed.
+    if (crossing_.Crossed(message)) CrossedEnd(resignation);
     return;
   }
   if (resignation) {
@@ -613,6 +675,12 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
     if (board_.ownTurn) return;
     const TFound* found = Found(TOutcome::GoesOn, end->code);
     if (found == nullptr) return;
+    if (!ClaimHolds(end->code)) {
+      // The boards disagree: the game goes on, and the players see why it
+      // stands still.
+      Chat(kChatClaimOutOfStep, true);
+      return;
+    }
     // The opponent reports its own checkmate: the mate was given here.
     EndGame(found->end == TEnd::Checkmated ? TEnd::CheckmateGiven : found->end, false);
   } else if (std::holds_alternative<TMsgTimeLostInCheck>(message)) {
@@ -627,16 +695,34 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
   }
 }
 
+bool TMatch::TCrossing::Crossed(const TGameMessage& message) const {
+  const bool ends =
+      std::holds_alternative<TMsgResign>(message) || std::holds_alternative<TMsgGameEnd>(message) ||
+      std::holds_alternative<TMsgDrawAccepted>(message) || std::holds_alternative<TMsgTimeLost>(message) ||
+      std::holds_alternative<TMsgTimeLostInCheck>(message);
+  // A draw acceptance can only answer an offer of ours.
+  const bool accepted = std::holds_alternative<TMsgDrawAccepted>(message);
+  return ends && open && (!accepted || offerOpen);
+}
+
 void TMatch::CrossedEnd(bool resignation) {
   // Both sides count the game as drawn: each player's points for it are
   // topped up to 1, on both sides alike.
-  const int32_t addOwn = std::max(0, 1 - crossing_.ownPoints);
-  const int32_t addOpponent = std::max(0, 1 - crossing_.opponentPoints);
+  const int32_t addOwn = crossing_.OwnTopUp();
+  const int32_t addOpponent = crossing_.OpponentTopUp();
   const bool bothResigned = resignation && crossing_.byResignation;
   crossing_ = {};
   if (addOwn == 0 && addOpponent == 0) return;
   board_.ownScore += addOwn;
   board_.opponentScore += addOpponent;
+  // The game's result entry says what the score counts (the move list, the
+  // PGN export): a draw.
+  for (std::vector<TRiadokTahov>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
+    if (list->empty()) continue;
+    for (std::string& entry : list->back())
+      if (IsResultText(entry)) entry = "1/2-1/2";
+  }
+  host_.MoveListChanged(false);
   Chat(bothResigned ? "FMAIN_CHAT_SURRENDER_IN_SAME_TIME" : kChatEndsCrossed);
   ShowView();
 }
@@ -652,8 +738,8 @@ void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
   board_.localStarted = board_.opponentStarted = false;
   const bool offerOpen = ownOffersOpen_ > 0;
   ownOffersOpen_ = 0;
+  DropDrawQuestion();
   casOwed_ = false;
-  ++gameSerial_;
 
   if (!resultEntered) {
     // The "#" goes onto the mating move before the result is entered: when
@@ -706,28 +792,98 @@ void TMatch::MarkMate(uint8_t colour) {
 
 bool TMatch::LoadGame(const std::string& text) {
   if (!connected_ || showing_ || Running() || board_.localStarted) return false;
+  TUnconfirmedLoad load{crossing_, board_.ownScore, board_.opponentScore, gameNumber_,
+                        gameDate_, timeControl_,    anyGameStarted_};
   const TLoadResult result = host_.ApplySavedGame(text, false);
   if (result == TLoadResult::Refused) return false;
-  host_.Send(TMsgLoaded{text});
+  SendToOpponent(TMsgLoaded{text});
   Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
   // The end of the last game may still cross on its way here: until the
   // opponent confirms the load, its end messages belong to that game.
-  const TCrossing crossing = crossing_;
+  unconfirmedLoads_.push_back(std::move(load));
   LoadApplied(result);
-  crossing_ = crossing;
-  ++loadsUnconfirmed_;
+  host_.StartLoadWait();
   return true;
+}
+
+void TMatch::LoadsCrossed(const TMsgLoaded& loaded) {
+  if (server_) {
+    // The server's load is the one played; the client answers it once it
+    // has taken it. Until then what the client sends belongs to its own
+    // load, which is played nowhere, and no end of a game before can cross
+    // any more.
+    for (TUnconfirmedLoad& load : unconfirmedLoads_) load.crossing = {};
+    return;
+  }
+  // The client gives way: the server's game replaces its own.
+  const TLoadResult result = host_.ApplySavedGame(loaded.text, true);
+  if (result == TLoadResult::Refused) {
+    // Nothing of it was taken; our own load goes too, so that neither side
+    // plays a game the other does not (the server gives its load up when no
+    // answer comes).
+    WithdrawOwnLoads();
+    return;
+  }
+  unconfirmedLoads_.clear();
+  Chat(kChatLoadsCrossed, true);
+  Chat("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", true);
+  LoadApplied(result);
+}
+
+void TMatch::LoadWaitOver() {
+  if (!connected_ || unconfirmedLoads_.empty()) return;
+  if (!Running()) {
+    // Only scores were loaded. A peer that keeps to the protocol does not
+    // answer those at all: stop waiting, and keep them.
+    unconfirmedLoads_.clear();
+    return;
+  }
+  WithdrawOwnLoads();
+  Chat(kChatLoadNotTaken, true);
+}
+
+void TMatch::WithdrawOwnLoads() {
+  if (!unconfirmedLoads_.empty()) {
+    const TUnconfirmedLoad& first = unconfirmedLoads_.front();
+    board_.ownScore = first.ownScore;
+    board_.opponentScore = first.opponentScore;
+    gameNumber_ = first.gameNumber;
+    gameDate_ = first.gameDate;
+    timeControl_ = first.timeControl;
+    anyGameStarted_ = first.anyGameStarted;
+  }
+  unconfirmedLoads_.clear();
+  crossing_ = {};
+  ownOffersOpen_ = 0;
+  casOwed_ = false;
+  DropDrawQuestion();
+  if (board_.localStarted || board_.opponentStarted) {
+    board_.localStarted = board_.opponentStarted = false;
+    board_.ClearPosition(true);
+    host_.Redraw();
+    host_.MoveListChanged(true);
+  }
+  ShowView();
+}
+
+void TMatch::GameMessageNotUnderstood() {
+  if (!connected_ || notUnderstoodTold_) return;
+  notUnderstoodTold_ = true;
+  Chat(kChatNotUnderstood, true);
 }
 
 void TMatch::LoadApplied(TLoadResult result) {
   StopClocks(true);
   crossing_ = {};
   ownOffersOpen_ = 0;
+  DropDrawQuestion();
   casOwed_ = false;
-  ++gameSerial_;
   const bool running = result == TLoadResult::Running;
   board_.localStarted = board_.opponentStarted = running;
   startedByRequests_ = false;
+  withdrawalMayCross_ = false;
+  keepCrossing_ = false;
+  takenBack_ = {};
   if (running) {
     // A loaded game runs without a time limit.
     board_.timeMode = 0;
@@ -735,7 +891,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   }
   // Each side announces its promotion piece, which also tells the loader
   // that the load has arrived.
-  host_.Send(TMsgPromotion{AnnouncedPromotion()});
+  SendToOpponent(TMsgPromotion{AnnouncedPromotion()});
   host_.Redraw();
   host_.MoveListChanged(true);
   ShowView();
@@ -755,8 +911,29 @@ uint8_t TMatch::AnnouncedPromotion() const {
   return piece >= kKnight && piece <= kQueen ? piece : static_cast<uint8_t>(kQueen);
 }
 
+void TMatch::SendToOpponent(const TGameMessage& message) {
+  if (Running()) sentInGame_ = true;
+  host_.Send(message);
+}
+
 void TMatch::Chat(std::string_view key, bool withNick) {
   host_.AddChatLine(key, withNick ? std::string_view(opponentNick_) : std::string_view());
+}
+
+bool TMatch::ClaimHolds(TEndCode code) const {
+  switch (code) {
+    case TEndCode::FiftyMoves:
+      return board_.halfmoveClock >= 50;
+    case TEndCode::Threefold:
+      return board_.IsThreefold();
+    case TEndCode::Checkmate:
+      return board_.OpponentOutcome() == TOutcome::Checkmate;
+    case TEndCode::BareKings:
+      return board_.OpponentOutcome() == TOutcome::BareKings;
+    case TEndCode::Stalemate:
+      return board_.OpponentOutcome() == TOutcome::Stalemate;
+  }
+  return false;
 }
 
 void TMatch::OutOfStep(const std::string& move) {

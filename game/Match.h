@@ -20,14 +20,36 @@
 // ends the game otherwise). A side that ended the game by a message of its
 // own and then receives the opponent's end message for the same game knows
 // that the two crossed; both sides then count that game as drawn: each
-// player's points for it are topped up to 1 (never taken away), and only
-// each side's first result text stays in its move lists. A withdrawn start
+// player's points for it are topped up to 1 (never taken away), and each
+// side's one result entry in its move lists becomes "1/2-1/2". A withdrawn start
 // request that crosses the other side's start request takes the started game
-// back. Every other message that does not fit the state is ignored.
+// back; when we had already sent something in it, our own request is
+// withdrawn as well, so that nothing of that game can reach a game that the
+// opponent starts with our request. (Without a change on the wire, requests
+// and withdrawals that cross several times over within one round trip can
+// still be paired differently on the two sides.) Every other message that
+// does not fit the state is ignored.
+//
+// Loads: the opponent answers a load with its promotion piece. Until then the
+// loader drops what the opponent sent before it had the load; after
+// kLoadAnswerWait without an answer the loader gives a loaded game up (the
+// scores and the record go back to what they were) and tells its player. (A
+// load of the scores only keeps them: a peer that keeps to the protocol
+// answers that with nothing.) Two loads
+// that cross are settled the same way on both sides: the server's load is
+// played, and the client's player is told that its own was set aside.
+//
+// An end of a game that the opponent reports after a local move (mate,
+// stalemate, bare kings, repetition, fifty half-moves) is checked on the
+// local board; one that the board contradicts is refused like a move that
+// cannot be played, and the game goes on.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,13 +100,19 @@ class TMatchHost {
   // A chat line without a speaker: the text of `key`, its first "%s"
   // replaced by `arg`. The window plays the chat sound as for any line.
   virtual void AddChatLine(std::string_view key, std::string_view arg) = 0;
-  // A modal box titled "Morvane" with the information icon and OK, showing
-  // the text of `key`; nothing when that text is empty.
+  // A box titled "Morvane" with the information icon and OK, showing the
+  // text of `key`; nothing when that text is empty. Returns at once.
   virtual void ShowMessage(std::string_view key) = 0;
-  // A modal box titled "Morvane" with the information icon and Yes and No,
-  // showing the text of `key`; true for Yes. The match re-checks the
-  // situation after it returns (a clock may have ended the game meanwhile).
-  virtual bool Ask(std::string_view key) = 0;
+  // A question titled "Morvane" with the information icon and Yes and No,
+  // showing the text of `key`, over the window: nothing else reaches the
+  // match while it is open, but a clock may still end the game. Returns at
+  // once; `answered` runs with true for Yes once it is closed.
+  virtual void Ask(std::string_view key, std::function<void(bool yes)> answered) = 0;
+  // The same question shown beside the game: the board and the clocks go on
+  // and received messages keep coming. DropQuestion takes it back unanswered
+  // (`answered` never runs then).
+  virtual void AskAside(std::string_view key, std::function<void(bool yes)> answered) = 0;
+  virtual void DropQuestion() = 0;
   // Shows and hides the buttons and labels as `view` says.
   virtual void ShowState(const TMatchView& view) = 0;
   // Redraws the board (DrawBoard).
@@ -111,7 +139,13 @@ class TMatchHost {
   // whole before anything changes. A running result sets up the loaded game
   // on the board (colours, turn, moves, scores); the match sets the flags.
   virtual TLoadResult ApplySavedGame(const std::string& text, bool mirrored) = 0;
+  // The own load has gone out: call TMatch::LoadWaitOver() kLoadAnswerWait
+  // from now, unless it is called again first (then from then on).
+  virtual void StartLoadWait() = 0;
 };
+
+// How long the loader waits for the opponent to take its loaded game.
+inline constexpr std::chrono::seconds kLoadAnswerWait{10};
 
 // The move clocks as the match drives them (the window wraps TClocks of
 // game/Clocks.h with the time and the labels). Without one the match keeps
@@ -194,6 +228,12 @@ class TMatch {
   // A saved game chosen by the local player (only idle or asked): applied,
   // then "nac" goes out. Returns whether it was applied.
   bool LoadGame(const std::string& text);
+  // The time the loader waits for the opponent's answer is over (see
+  // TMatchHost::StartLoadWait).
+  void LoadWaitOver();
+  // A game message arrived that does not parse: the player is told once per
+  // connection.
+  void GameMessageNotUnderstood();
   // Pushes the current view to the window again (after the settings dialog
   // changed the colour choice, for instance).
   void Refresh() { host_.ShowState(View()); }
@@ -243,13 +283,25 @@ class TMatch {
   // The "#" on the mating side's last move, in both lists.
   void MarkMate(uint8_t colour);
   // An end message of the opponent that crossed our own.
+  // An end message of the opponent that crossed the end of ours that
+  // `crossing` records.
   void CrossedEnd(bool resignation);
+  // Every game message goes out here.
+  void SendToOpponent(const TGameMessage& message);
   void Chat(std::string_view key, bool withNick = false);
   // The chat line for a received move that the local board cannot play.
   void OutOfStep(const std::string& move);
+  // Whether the local board shows the end that the opponent reports.
+  bool ClaimHolds(TEndCode code) const;
+  // A load of the opponent's arrived while our own waits for its answer.
+  void LoadsCrossed(const TMsgLoaded& loaded);
+  // Gives up the own loads still waiting for an answer: back to the scores
+  // and record from before them, and out of the loaded game.
+  void WithdrawOwnLoads();
   // The flags and the view after a saved game was applied.
   void LoadApplied(TLoadResult result);
   void ShowView() { host_.ShowState(View()); }
+  void DropDrawQuestion();
   void DrainQueue();
   // Whether a message, arriving before the opponent has answered our load,
   // was sent before the opponent had it.
@@ -276,13 +328,11 @@ class TMatch {
   int32_t gameNumber_ = 0;
   std::string gameDate_;
   std::string timeControl_ = "-";
-  // Counts every game set up, so that an answer given in a box can tell
-  // whether its game is still the one running.
-  uint32_t gameSerial_ = 0;
-
   // Own draw offers not yet answered in the running game.
   int32_t ownOffersOpen_ = 0;
-  bool offerBoxOpen_ = false;
+  // The opponent's draw offer is being asked about (AskAside); the question
+  // goes when its game does.
+  bool drawQuestion_ = false;
   // After an own move, until the pause is over: "cas" is owed in mode 2.
   bool casOwed_ = false;
 
@@ -294,6 +344,11 @@ class TMatch {
   // The last game ended by a message of ours that the opponent's end message
   // may still cross: how it ended and the points it gave.
   struct TCrossing {
+    // Whether `message`, an end of the opponent's, crossed this one.
+    bool Crossed(const TGameMessage& message) const;
+    // The points each player gets on top, the crossed game counting as drawn.
+    int32_t OwnTopUp() const { return std::max(0, 1 - ownPoints); }
+    int32_t OpponentTopUp() const { return std::max(0, 1 - opponentPoints); }
     bool open = false;
     bool byResignation = false;
     bool offerOpen = false;  // an own draw offer was unanswered at the end
@@ -301,8 +356,40 @@ class TMatch {
     int32_t opponentPoints = 0;
   } crossing_;
   // Local loads that the opponent has not yet answered (with its promotion
-  // piece): until then its end messages belong to the game before.
-  int32_t loadsUnconfirmed_ = 0;
+  // piece), oldest first. Until the answer, what the opponent sends belongs
+  // to the time before the load: an end of the game before may still cross
+  // ours. A saved game brings its own scores, so the points of such a
+  // crossing count only if the load is given up; then the scores and the
+  // record go back to what they were before the oldest unanswered load.
+  struct TUnconfirmedLoad {
+    TCrossing crossing;  // the game before the load
+    int32_t ownScore = 0;
+    int32_t opponentScore = 0;
+    int32_t gameNumber = 0;
+    std::string gameDate;
+    std::string timeControl;
+    bool anyGameStarted = false;
+  };
+  std::deque<TUnconfirmedLoad> unconfirmedLoads_;
+  // A "nac" has just arrived: a "prem" right after it is the loader's own
+  // announcement.
+  bool loaderAnnouncementDue_ = false;
+  // The player has been told that the opponent sent something unreadable.
+  bool notUnderstoodTold_ = false;
   // The running game began by the two start requests (not by a load).
   bool startedByRequests_ = false;
+  // We have sent a message in the running game.
+  bool sentInGame_ = false;
+  // Our last game began by the two requests and the opponent has sent no
+  // request or withdrawal since: a withdrawal now crossed our request.
+  bool withdrawalMayCross_ = false;
+  // A withdrawal crossed our start after we had ended that game: the
+  // opponent's end of it may still come, after requests of its own.
+  bool keepCrossing_ = false;
+  // A game taken back after we had sent something in it, which the opponent
+  // may still play to its end: with our draw offers open in it.
+  struct TTakenBack {
+    bool sent = false;
+    int32_t offers = 0;
+  } takenBack_;
 };

@@ -76,8 +76,12 @@ TStepStatus PlayOwn(TSachovnica& board, const THalfMove& move) {
     board.ClearSelection();
     return TStepStatus::Refused;
   }
+  // The board promotes to the player's chosen piece; a replayed promotion
+  // has its own, which is this game's only: the player's choice stays.
+  const uint8_t chosen = board.promotionPiece;
   if (promotes) board.promotionPiece = move.promotion;
   const TMoveResult result = board.MakeOwnMove(move.to.column, move.to.row);
+  board.promotionPiece = chosen;
   board.ClearSelection();
   return result == TMoveResult::Normal || result == TMoveResult::EnPassant ? TStepStatus::Played
                                                                            : TStepStatus::Refused;

@@ -52,8 +52,10 @@ enum class TStepStatus : uint8_t {
 // and promotion included, with the text's capture mark, piece letter and
 // promotion agreeing with the position), and the board writes its own move
 // texts. Otherwise the board receives it as the opponent's move, entering
-// `san` and `longText` into its move lists. A promotion sets the promotion
-// piece of the side that promotes. A refused half-move may leave the board
+// `san` and `longText` into its move lists. A promotion of the local player
+// is made to the piece written, and leaves the player's chosen promotion
+// piece as it was; one of the opponent sets the opponent's piece, which the
+// opponent's program announces anew after a load. A refused half-move may leave the board
 // part-way changed; check on a scratch board first.
 TStepStatus PlayHalfMove(TSachovnica& board, const THalfMove& move, bool mover, const std::string& san,
                          const std::string& longText);

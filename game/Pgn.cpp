@@ -82,6 +82,9 @@ TPgnExport WritePgn(const TPgnGame& game) {
   TMoveTextWriter writer(moveText);
   TTwoBoardReplay replay;
   bool ended = false;
+  // A comment ends the run of the move number: Black's next move carries its
+  // own number again ("1. -- {...} 1... f6").
+  bool afterComment = false;
   for (std::size_t i = 0; i < game.longMoves.size(); ++i) {
     const std::string& entry = game.longMoves[i];
     if (IsResultText(entry)) {
@@ -106,9 +109,11 @@ TPgnExport WritePgn(const TPgnGame& game) {
       return result;
     }
     ended = step.status != TStepStatus::Played;
-    std::string piece = white ? std::to_string(number) + ". " + step.san : step.san;
-    if (move->kind == THalfMove::TKind::Pass) piece += " " + std::string(kPassComment);
-    writer.Add(piece, white);
+    const bool numbered = white || afterComment;
+    std::string piece = numbered ? std::to_string(number) + (white ? ". " : "... ") + step.san : step.san;
+    afterComment = move->kind == THalfMove::TKind::Pass;
+    if (afterComment) piece += " " + std::string(kPassComment);
+    writer.Add(piece, numbered);
   }
   writer.Add(resultToken, false);
 

@@ -6,7 +6,8 @@
 // positions of a replay of the long move list, whatever notation the window
 // shows: a reader gets the disambiguation it expects (file, else rank, else
 // both) and "+" and "#" where they belong. A move passed on a time-out is the
-// null move "--" with a comment. The move text ends in the result token ("*"
+// null move "--" with a comment, after which Black's next move is numbered
+// again ("1. -- {move passed on time} 1... f6"). The move text ends in the result token ("*"
 // while the game runs or when it stopped without a result).
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include <botan/mem_ops.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -47,7 +48,7 @@ void TMessageSplitter::Feed(std::string_view bytes, Clock::time_point now) {
 void TMessageSplitter::EndOfStream() { ended_ = true; }
 
 std::vector<std::string> TMessageSplitter::Take(Clock::time_point now) {
-  if (Pending() > 0 && (ended_ || now - lastFeed_ >= window_)) {
+  if (Pending() > 0 && (ended_ || now - lastFeed_ >= Window())) {
     Emit(buffer_.size());  // on a client still waiting for the key: a short key, to be rejected
     Compact();
   }
@@ -55,6 +56,12 @@ std::vector<std::string> TMessageSplitter::Take(Clock::time_point now) {
                                std::make_move_iterator(ready_.end()));
   ready_.clear();
   return out;
+}
+
+std::chrono::milliseconds TMessageSplitter::Window() const {
+  const std::size_t held = Pending();
+  if (held % 4 != 0 || held > kLongTextChars) return std::max(window_, kLongWindow);
+  return window_;
 }
 
 void TMessageSplitter::Emit(std::size_t end) {

@@ -13,9 +13,10 @@
 //    after it, deciphered on its own, begins with a tag.
 // The last message of what has been read may still be incomplete; it is handed
 // on once it ends in "=", once the peer has closed, or once nothing more has
-// arrived for the read window. Anything else that cannot be placed is handed on
-// the same way, as it is, and is then ignored by the receiver for not starting
-// with a tag.
+// arrived for the read window. A text that cannot be whole (its length is no
+// multiple of 4) or that is long (a saved game travels in many TCP segments,
+// and one of them may come late) waits for the long window instead. Anything else that cannot be placed is
+// handed on the same way, as it is, and is then ignored by the receiver for not starting with a tag.
 //
 // On a client the first 88 characters of the stream are the server's wrapped
 // connection key; they come out as the first chunk and key the search from
@@ -41,6 +42,9 @@ class TMessageSplitter {
   using Clock = std::chrono::steady_clock;
   static constexpr std::size_t kDefaultCap = 64 * 1024;
   static constexpr std::chrono::milliseconds kDefaultWindow{50};
+  static constexpr std::chrono::milliseconds kLongWindow{1000};
+  // Held text longer than this waits for the long window.
+  static constexpr std::size_t kLongTextChars = 1024;
 
   // `wrappedKey` empty: a client that still waits for the server's key.
   explicit TMessageSplitter(std::string wrappedKey, std::chrono::milliseconds window = kDefaultWindow,
@@ -59,11 +63,13 @@ class TMessageSplitter {
   // arrives; nothing when nothing is held back.
   std::optional<Clock::time_point> DueAt() const {
     if (Pending() == 0) return std::nullopt;
-    return ended_ ? lastFeed_ : lastFeed_ + window_;
+    return ended_ ? lastFeed_ : lastFeed_ + Window();
   }
   const std::string& WrappedKey() const { return wrappedKey_; }
 
  private:
+  // How long what is held back waits for more.
+  std::chrono::milliseconds Window() const;
   void Scan();
   void Emit(std::size_t end);
   void Compact();

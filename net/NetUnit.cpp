@@ -181,7 +181,7 @@ void TPripojenie::ExecuteServer() {
   // The port is taken over from connections in TIME_WAIT, but binding still
   // fails while another socket listens on it. No linger: the accepted
   // sockets would inherit it, and a close would then wait.
-  if (!socket.Create() || !socket.SetReuseAddress(true) || !socket.Bind(ip, number) ||
+  if (!CreateListener() || !socket.SetReuseAddress(true) || !socket.BindAddress(listenAddress_, number) ||
       !socket.Listen(static_cast<int>(kMaxWaitingConnectors)))
     return Fail();
   listening.store(true, std::memory_order_release);
@@ -265,9 +265,8 @@ void TPripojenie::ExecuteServer() {
 void TPripojenie::ExecuteClient() {
   std::uint16_t number = 0;
   if (!ParsePort(port, number) || number == 0) return Fail();
-  if (!socket.Create()) return Fail();
-  SetLinkOptions(socket);
-  const bool ok = socket.Connect(ip, number, connectTimeoutMs);
+  const bool ok = ConnectToServer(number);
+  if (ok) SetLinkOptions(socket);
   if (Terminated()) {
     socket.Close();  // called off, whether or not the connect got through
     return;
@@ -275,6 +274,38 @@ void TPripojenie::ExecuteClient() {
   if (!ok) return Fail();
   connectedAt_ = Clock::now();
   connected.store(true, std::memory_order_release);
+}
+
+bool TPripojenie::CreateListener() {
+  listenAddress_ = ip;
+  if (!IsNumericIPv6(ip)) return socket.Create();
+  // On "::" one socket takes both families: IPv4 clients arrive as
+  // IPv4-mapped addresses. A system without IPv6 listens on IPv4 alone.
+  if (socket.CreateFamily(AF_INET6, true)) return true;
+  if (socket.LastError() != EAFNOSUPPORT || ip != "::") return false;
+  listenAddress_ = "0.0.0.0";
+  return socket.Create();
+}
+
+bool TPripojenie::ConnectToServer(std::uint16_t number) {
+  if (IsNumericIPv4(ip)) return socket.Create() && socket.Connect(ip, number, connectTimeoutMs);
+  // An IPv6 address or a host name: each address the name has, in the
+  // system's order, until one answers, all within the connect's time.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
+  const TResolveResult found = ResolveHost(ip, number, resolveTimeoutMs, terminated_);
+  if (found.addresses.empty()) {
+    nameNotFound = !Terminated();
+    return false;
+  }
+  for (const sockaddr_storage& address : found.addresses) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || Terminated()) return false;
+    if (socket.CreateFamily(address.ss_family, false) &&
+        socket.ConnectAddress(address, static_cast<int>(left)))
+      return true;
+  }
+  return false;
 }
 
 TSocket* TPripojenie::DataSocket() {
@@ -395,6 +426,7 @@ void TPripojenie::Disconnect() {
   earlyPlain_.clear();
   negotiation_.reset();
   session_.reset();
+  if (portMapper) portMapper->Unmap();
   connected.store(false, std::memory_order_release);
   role.store(TRole::None, std::memory_order_release);
 }

@@ -44,6 +44,7 @@
 #include "net/Envelope.h"
 #include "net/MessageStream.h"
 #include "net/SecureLink.h"
+#include "net/PortMapper.h"
 #include "net/Socket.h"
 
 #include <atomic>
@@ -219,6 +220,13 @@ class TPripojenie {
   // speaks only the envelope, as a peer built without it does. Set it before
   // a client has the server's key, or before a server accepts.
   std::atomic<bool> secureUpgrade{true};
+  // Client: how long looking up a host name may take; set it before the
+  // worker starts.
+  static constexpr int kDefaultResolveTimeoutMs = 5000;
+  int resolveTimeoutMs = kDefaultResolveTimeoutMs;
+  // Client: the attempt failed because the address is a name that could not
+  // be looked up (in time). Written by the worker before it empties `role`.
+  bool nameNotFound = false;
 
   std::string wrappedKey;  // server: from the start; client: once the key arrived
   // Client: its only socket. Server: the listening socket, closed after the
@@ -227,7 +235,7 @@ class TPripojenie {
   TSocket socket;
   TSocket acceptedSocket;  // server: the client's connection
   std::string port;        // as typed, decimal digits
-  std::string ip;          // server: "0.0.0.0"; client: the server's dotted address
+  std::string ip;          // server: "::" (or "0.0.0.0"); client: the server's IPv4 or IPv6 address or name
   std::atomic<TRole> role;
   std::atomic<bool> connected;
   // Server: set by the worker once the port is bound and listened on,
@@ -236,6 +244,9 @@ class TPripojenie {
   std::string nick;
   std::string opponentNick;
   bool typing = false;
+  // Server: the mapping of its port on the home router, when one was asked
+  // for. Disconnect() removes the mapping, and so does the end of the object.
+  std::unique_ptr<TPortMapper> portMapper;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -251,6 +262,12 @@ class TPripojenie {
   bool ReadConnector(TConnector& connector, Clock::time_point now);
   // The options of a socket that carries messages.
   void SetLinkOptions(TSocket& data) const;
+  // Server: a listening handle for `ip` ("::" is dual-stack); sets
+  // listenAddress_ to the address to bind.
+  bool CreateListener();
+  // Client: connects to `ip`, a dotted IPv4 address, an IPv6 address or a
+  // host name.
+  bool ConnectToServer(std::uint16_t number);
   // The socket that carries the messages, or null while not connected.
   TSocket* DataSocket();
   bool SendMessage(std::string_view tag, std::string_view payload);
@@ -297,4 +314,5 @@ class TPripojenie {
   std::size_t queuedBytes_ = 0;
   Clock::time_point lastTaken_{};  // when the system last took queued bytes
   bool queueOverflow_ = false;
+  std::string listenAddress_;
 };

@@ -14,6 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <thread>
 
 namespace {
 
@@ -23,6 +29,30 @@ bool MakeAddress(std::string_view ip, std::uint16_t port, sockaddr_in& address) 
   address.sin_port = htons(port);
   const std::string text(ip);
   return inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
+}
+
+// This computer's addresses of `family` (AF_INET or AF_INET6), in the order
+// the system lists its interfaces: loopback left out, and for IPv6 the
+// link-local ones too.
+std::vector<std::string> LocalAddresses(int family) {
+  std::vector<std::string> addresses;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return addresses;
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != family) continue;
+    if ((entry->ifa_flags & IFF_LOOPBACK) != 0 || (entry->ifa_flags & IFF_UP) == 0) continue;
+    const void* bytes = &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+    if (family == AF_INET6) {
+      const auto* in6 = &reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr)->sin6_addr;
+      if (IN6_IS_ADDR_LINKLOCAL(in6) || IN6_IS_ADDR_LOOPBACK(in6)) continue;
+      bytes = in6;
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    if (inet_ntop(family, bytes, text, sizeof text) == nullptr) continue;
+    if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) addresses.emplace_back(text);
+  }
+  freeifaddrs(list);
+  return addresses;
 }
 
 bool SetNonBlocking(int fd) {
@@ -150,15 +180,9 @@ bool TSocket::Accept(TSocket& connection, int timeoutMs) {
 
 bool TSocket::Connect(std::string_view ip, std::uint16_t port, int timeoutMs) {
   if (fd_ < 0) return Fail(EBADF);
-  sockaddr_in address;
-  if (!MakeAddress(ip, port, address)) return Fail(EINVAL);
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
-  if (errno != EINPROGRESS && errno != EINTR) return Fail(errno);
-  if (!WaitFor(POLLOUT, timeoutMs)) return false;
-  int error = 0;
-  socklen_t length = sizeof error;
-  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return Fail(errno);
-  return error == 0 || Fail(error);
+  sockaddr_storage address{};
+  if (!MakeAddress(ip, port, *reinterpret_cast<sockaddr_in*>(&address))) return Fail(EINVAL);
+  return ConnectAddress(address, timeoutMs);
 }
 
 bool TSocket::Send(std::string_view bytes, int timeoutMs) {
@@ -279,18 +303,134 @@ bool ParsePort(std::string_view text, std::uint16_t& port) {
   return true;
 }
 
-std::vector<std::string> LocalIPv4Addresses() {
-  std::vector<std::string> addresses;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return addresses;
-  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    if ((entry->ifa_flags & IFF_LOOPBACK) != 0 || (entry->ifa_flags & IFF_UP) == 0) continue;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) == nullptr) continue;
-    if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) addresses.emplace_back(text);
+std::vector<std::string> LocalIPv4Addresses() { return LocalAddresses(AF_INET); }
+
+// ---- Other address families ----
+
+namespace {
+
+// A numeric IPv4 or IPv6 address with its port; false when `ip` is neither.
+bool MakeAnyAddress(std::string_view ip, std::uint16_t port, sockaddr_storage& address, socklen_t& length) {
+  address = {};
+  const std::string text(ip);
+  auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+  if (inet_pton(AF_INET, text.c_str(), &in4->sin_addr) == 1) {
+    in4->sin_family = AF_INET;
+    in4->sin_port = htons(port);
+    length = sizeof(sockaddr_in);
+    return true;
   }
-  freeifaddrs(list);
-  return addresses;
+  auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+  if (inet_pton(AF_INET6, text.c_str(), &in6->sin6_addr) == 1) {
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    length = sizeof(sockaddr_in6);
+    return true;
+  }
+  return false;
+}
+
+socklen_t AddressLength(const sockaddr_storage& address) {
+  return address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+}  // namespace
+
+bool TSocket::CreateFamily(int family, bool dualStack) {
+  Close();
+  lastError_ = 0;
+  peerClosed_ = false;
+  fd_ = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return Fail(errno);
+  if (family == AF_INET6) {
+    // The system's default for IPV6_V6ONLY varies; say what we want.
+    const int only = dualStack ? 0 : 1;
+    if (setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0) return Fail(errno);
+  }
+  return true;
+}
+
+bool TSocket::BindAddress(std::string_view ip, std::uint16_t port) {
+  if (fd_ < 0) return Fail(EBADF);
+  sockaddr_storage address;
+  socklen_t length = 0;
+  if (!MakeAnyAddress(ip, port, address, length)) return Fail(EINVAL);
+  return ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 || Fail(errno);
+}
+
+bool TSocket::ConnectAddress(const sockaddr_storage& address, int timeoutMs) {
+  if (fd_ < 0) return Fail(EBADF);
+  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), AddressLength(address)) == 0) return true;
+  if (errno != EINPROGRESS && errno != EINTR) return Fail(errno);
+  if (!WaitFor(POLLOUT, timeoutMs)) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return Fail(errno);
+  return error == 0 || Fail(error);
+}
+
+std::vector<std::string> LocalIPv6Addresses() { return LocalAddresses(AF_INET6); }
+
+bool IsNumericIPv4(std::string_view text) {
+  in_addr address{};
+  return inet_pton(AF_INET, std::string(text).c_str(), &address) == 1;
+}
+
+bool IsNumericIPv6(std::string_view text) {
+  in6_addr address{};
+  return inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
+}
+
+namespace {
+
+// One name lookup, shared by the thread that runs it and the one that waits:
+// a lookup that outlasts the wait finishes on its own and frees this.
+struct TLookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::vector<sockaddr_storage> addresses;
+};
+
+}  // namespace
+
+TResolveResult ResolveHost(const std::string& host, std::uint16_t port, int timeoutMs,
+                           const std::atomic<bool>& cancelled) {
+  TResolveResult result;
+  auto lookup = std::make_shared<TLookup>();
+  // getaddrinfo cannot be interrupted, so it runs on a thread of its own.
+  std::thread([lookup, host, port] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::vector<sockaddr_storage> found;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) == 0) {
+      for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
+        sockaddr_storage address{};
+        std::memcpy(&address, entry->ai_addr, std::min<std::size_t>(entry->ai_addrlen, sizeof address));
+        found.push_back(address);
+      }
+      freeaddrinfo(list);
+    }
+    std::lock_guard lock(lookup->mutex);
+    lookup->addresses = std::move(found);
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }).detach();
+
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  std::unique_lock lock(lookup->mutex);
+  while (!lookup->finished) {
+    if (cancelled.load(std::memory_order_acquire)) return result;
+    if (Clock::now() >= deadline) {
+      result.timedOut = true;
+      return result;
+    }
+    lookup->done.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  result.addresses = std::move(lookup->addresses);
+  return result;
 }

@@ -11,6 +11,8 @@
 // LastError(); a peer that has closed its end shows as ECONNRESET.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +90,16 @@ class TSocket {
   // Forgets the last error, after options that a system may not offer.
   void ClearError() { lastError_ = 0; }
 
+  // Other address families. Makes a new TCP handle of `family` (AF_INET or
+  // AF_INET6), closing an old one; an AF_INET6 handle made `dualStack` also
+  // takes IPv4 peers, as IPv4-mapped addresses.
+  bool CreateFamily(int family, bool dualStack);
+  // Binds to a numeric IPv4 or IPv6 address ("::" is every address of both
+  // families on a dual-stack handle).
+  bool BindAddress(std::string_view ip, std::uint16_t port);
+  // Connects to an address that ResolveHost gave.
+  bool ConnectAddress(const sockaddr_storage& address, int timeoutMs);
+
  private:
   bool Fail(int error);
   // Waits until fd_ shows one of `events`, the time-out passes (ETIMEDOUT) or
@@ -108,3 +120,25 @@ bool ParsePort(std::string_view text, std::uint16_t& port);
 // order the system lists its interfaces; for a host to read out to the
 // player who joins.
 std::vector<std::string> LocalIPv4Addresses();
+
+// This computer's global IPv6 addresses, loopback and link-local left out
+// (a link-local address needs the interface as well and is not for reading
+// out).
+std::vector<std::string> LocalIPv6Addresses();
+
+// True for a numeric IPv4 address in the form inet_pton takes.
+bool IsNumericIPv4(std::string_view text);
+// True for a numeric IPv6 address (no brackets, no zone).
+bool IsNumericIPv6(std::string_view text);
+
+// Resolves `host` (a numeric address or a host name) for a TCP connection to
+// `port`, waiting at most `timeoutMs` and giving up early when `cancelled`
+// turns true (looked at every 50 ms). Gives the addresses in the system's
+// order of preference; none when the name is unknown, the time is up or the
+// wait was called off.
+struct TResolveResult {
+  std::vector<sockaddr_storage> addresses;
+  bool timedOut = false;
+};
+TResolveResult ResolveHost(const std::string& host, std::uint16_t port, int timeoutMs,
+                           const std::atomic<bool>& cancelled);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/SettingsFile.h"
+#include "core/Translation.h"
 #include "core/Utf8.h"
 #include "net/NetUnit.h"
 
@@ -138,14 +139,15 @@ void TConnectionDialog::HandOver(std::string_view chatKey) {
   accept();
 }
 
-void TConnectionDialog::ReportFailure(std::string_view messageKey) {
+void TConnectionDialog::ReportFailure(std::string_view messageKey, std::string_view value) {
   Timer1->stop();
   attempt_->Terminate();
   attempt_ = nullptr;
   host.ReleaseConnection();
   host.LogEvent("attempt", "failed");
-  host.ShowBox(this, host.ConnectionText("GLOBAL_MSG_TITLE_ERROR"), host.ConnectionText(messageKey),
-               TMsgIcon::Error);
+  const std::string text = host.ConnectionText(messageKey);
+  host.ShowBox(this, host.ConnectionText("GLOBAL_MSG_TITLE_ERROR"),
+               value.empty() ? text : TextWithValue(text, value), TMsgIcon::Error);
 }
 
 void TConnectionDialog::AbandonAttempt() {

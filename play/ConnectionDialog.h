@@ -72,8 +72,8 @@ class TConnectionDialog : public QDialog {
   // `chatKey`, idle state) and close.
   void HandOver(std::string_view chatKey);
   // The attempt failed: release it (after its worker has ended) and report
-  // `messageKey` in an error box.
-  void ReportFailure(std::string_view messageKey);
+  // `messageKey` in an error box, with `value` in place of its "%s".
+  void ReportFailure(std::string_view messageKey, std::string_view value = {});
   // The dialog closes with an attempt still under way: stop it, wait for the
   // worker to end, close a connection that got through after all, and
   // release it.

@@ -4,6 +4,7 @@
 // may supply their own.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,9 +30,13 @@ class TConnectionHost {
   // The current connection stands: empty the chat log, add the chat line of
   // `chatKey` and enter the idle state.
   virtual void ConnectionMade(std::string_view chatKey) = 0;
-  // A modal message box, written to the diagnostic log as well.
-  virtual TMsgResult ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon,
-                             TMsgButtons buttons = TMsgButtons::Ok) = 0;
+  // A message box with OK over `parent` (window-modal), written to the
+  // diagnostic log as well. Returns at once.
+  virtual void ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) = 0;
   // A line of the diagnostic log (when it is on).
   virtual void LogEvent(std::string_view category, std::string_view detail = {}) = 0;
+  // A writer of diagnostic log lines that any thread may call for as long as
+  // the program runs (the port mapper writes from its own thread, also while
+  // the window is going away).
+  virtual std::function<void(std::string_view category, std::string_view detail)> ThreadSafeLog() = 0;
 };

@@ -8,6 +8,10 @@
 
 #include "core/SettingsFile.h"
 #include "net/NetUnit.h"
+#include "net/Socket.h"
+
+#include <algorithm>
+#include <cctype>
 #include "view/FormKit.h"
 
 TForm3::TForm3(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host, parent) {
@@ -17,10 +21,10 @@ TForm3::TForm3(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host,
   GroupBox_pripojit->setTitle(QString::fromUtf8(" Pripojiť sa "));
   Label_nick = PlaceLabel(GroupBox_pripojit, "Nick:", 12, 20, 192, 14);
   Edit_nick = Place<QLineEdit>(GroupBox_pripojit, 12, 36, 192, 21);
-  Edit_nick->setMaxLength(20);
+  LimitUtf8Bytes(Edit_nick, static_cast<int>(kNickBytes));
   Label_ip = PlaceLabel(GroupBox_pripojit, "IP adresa servera:", 12, 62, 192, 14);
-  Edit_ip = Place<QLineEdit>(GroupBox_pripojit, 12, 78, 120, 21);
-  Edit_ip->setMaxLength(15);
+  Edit_ip = Place<QLineEdit>(GroupBox_pripojit, 12, 78, 192, 21);  // room for IPv6 and names
+  Edit_ip->setMaxLength(static_cast<int>(kIpAddressBytes));
   Label_port = PlaceLabel(GroupBox_pripojit, "Port:", 12, 104, 192, 14);
   Edit_port = Place<QLineEdit>(GroupBox_pripojit, 12, 120, 80, 21);
   Edit_port->setMaxLength(5);
@@ -34,6 +38,36 @@ TForm3::TForm3(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host,
   WatchKeys({Edit_nick, Edit_ip, Edit_port, Button_pripojit});
   connect(Button_pripojit, &QPushButton::clicked, this, &TForm3::Button_pripojitClick);
   connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
+}
+
+TForm3::TAddressCheck TForm3::CheckAddress(std::string_view text, std::string& address) {
+  if (!text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos) {
+    address = NormalIPv4(text);
+    return address.empty() ? TAddressCheck::BadIPv4 : TAddressCheck::Ok;
+  }
+  std::string_view bare = text;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  if (IsNumericIPv6(bare)) {
+    address = bare;
+    return TAddressCheck::Ok;
+  }
+  // A host name: labels of letters, digits and hyphens, 1 to 63 bytes, not
+  // beginning or ending with a hyphen, joined by dots; a final dot allowed.
+  std::string_view name = text;
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  if (name.empty() || name.size() > kIpAddressBytes) return TAddressCheck::BadAddress;
+  std::size_t at = 0;
+  while (at <= name.size()) {
+    const std::size_t dot = std::min(name.find('.', at), name.size());
+    const std::string_view label = name.substr(at, dot - at);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+      return TAddressCheck::BadAddress;
+    for (char c : label)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return TAddressCheck::BadAddress;
+    at = dot + 1;
+  }
+  address = text;
+  return TAddressCheck::Ok;
 }
 
 void TForm3::ReadyToJoin() {
@@ -55,9 +89,10 @@ void TForm3::FormShow() {
 
 void TForm3::Button_pripojitClick() {
   if (!CheckNick(Edit_nick, "FJOIN_MSG_BAD_NICK")) return;
-  const std::string address = NormalIPv4(Edit_ip->text().toStdString());
-  if (address.empty()) {
-    Warn("FJOIN_MSG_BAD_IP");
+  std::string address;
+  if (const TAddressCheck check = CheckAddress(Edit_ip->text().toStdString(), address);
+      check != TAddressCheck::Ok) {
+    Warn(check == TAddressCheck::BadIPv4 ? "FJOIN_MSG_BAD_IP" : "FJOIN_MSG_BAD_ADDRESS");
     FocusAtEnd(Edit_ip);
     return;
   }
@@ -76,7 +111,12 @@ void TForm3::Timer1Timer() {
       break;
     case TWatch::Failed:
       ReadyToJoin();
-      ReportFailure("FJOIN_MSG_NO_CONNECTION");
+      if (Attempt()->nameNotFound) {
+        const std::string name = Attempt()->ip;  // the attempt goes with the report
+        ReportFailure("FJOIN_MSG_UNKNOWN_HOST", name);
+      } else {
+        ReportFailure("FJOIN_MSG_NO_CONNECTION");
+      }
       SetHeight(kShrunkHeight);
       break;
     case TWatch::Waiting:

@@ -1,5 +1,5 @@
-// TForm3: the join dialog. It asks for a nick, the server's IPv4 address and
-// the port, and connects; Label_hlaska below the group box is seen only while
+// TForm3: the join dialog. It asks for a nick, the server's address (IPv4,
+// IPv6 or a host name) and the port, and connects; Label_hlaska below the group box is seen only while
 // the dialog is extended to its waiting height.
 #pragma once
 
@@ -30,6 +30,15 @@ class TForm3 : public TConnectionDialog {
   QLineEdit* Edit_port;
   QPushButton* Button_pripojit;
   QLabel* Label_hlaska;
+
+  // The check of the typed address. Text made of digits and dots only is a
+  // dotted IPv4 address or wrong (BadIPv4, the message it always had); else
+  // an IPv6 address, with or without brackets, or a host name; anything else
+  // is BadAddress. On Ok `address` is what the connection object takes: the
+  // IPv4 address without leading zeros, the IPv6 address without brackets,
+  // or the name.
+  enum class TAddressCheck { Ok, BadIPv4, BadAddress };
+  static TAddressCheck CheckAddress(std::string_view text, std::string& address);
 
   void FormShow() override;
   void FormClose() override;

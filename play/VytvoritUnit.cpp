@@ -8,33 +8,40 @@
 #include <QTimer>
 
 #include "core/SettingsFile.h"
+#include "core/Translation.h"
 #include "net/NetUnit.h"
+#include "net/PortMapper.h"
 #include "net/Socket.h"
 #include "view/FormKit.h"
 
 TForm2::TForm2(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host, parent) {
   SetUpDialog(this, "Vytvoriť server", kWidth, kShrunkHeight);
 
-  GroupBox_vytvorit = Place<QGroupBox>(this, 8, 4, 200, 148);
+  GroupBox_vytvorit = Place<QGroupBox>(this, 8, 4, kWidth - 16, 148 + kRouterRows);
   GroupBox_vytvorit->setTitle(QString::fromUtf8(" Vytvoriť server "));
   Label_nick = PlaceLabel(GroupBox_vytvorit, "Nick:", 12, 20, 176, 14);
   Edit_nick = Place<QLineEdit>(GroupBox_vytvorit, 12, 36, 176, 21);
-  Edit_nick->setMaxLength(20);
+  LimitUtf8Bytes(Edit_nick, static_cast<int>(kNickBytes));
   Label_port = PlaceLabel(GroupBox_vytvorit, "Port:", 12, 62, 80, 14);
   Edit_port = Place<QLineEdit>(GroupBox_vytvorit, 12, 78, 80, 21);
   Edit_port->setMaxLength(5);
-  Label_adresy_nadpis = PlaceLabel(GroupBox_vytvorit, "Tento počítač:", 100, 62, 92, 14);
-  Label_adresy = PlaceLabel(GroupBox_vytvorit, "", 100, 78, 92, 28, Qt::AlignLeft | Qt::AlignTop);
+  Label_adresy_nadpis = PlaceLabel(GroupBox_vytvorit, "Tento počítač:", 100, 62, kWidth - 124, 14);
+  Label_adresy = PlaceLabel(GroupBox_vytvorit, "", 100, 78, kWidth - 124, 28, Qt::AlignLeft | Qt::AlignTop);
   Label_adresy->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Button_vytvorit = Place<QPushButton>(GroupBox_vytvorit, 12, 110, 80, 25);
+  Label_router =
+      PlaceLabel(GroupBox_vytvorit, "", 12, 108, kWidth - 40, kRouterRows - 4, Qt::AlignLeft | Qt::AlignTop);
+  Label_router->setWordWrap(true);
+  Label_router->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Button_vytvorit = Place<QPushButton>(GroupBox_vytvorit, 12, 110 + kRouterRows, 80, 25);
   Button_vytvorit->setText(QString::fromUtf8("Vytvoriť"));
-  Button_zrusit = Place<QPushButton>(GroupBox_vytvorit, 96, 110, 92, 25);
+  Button_zrusit = Place<QPushButton>(GroupBox_vytvorit, 96, 110 + kRouterRows, 92, 25);
   Button_zrusit->setText(QString::fromUtf8("Zrušiť server"));
   Button_zrusit->setEnabled(false);
   for (QPushButton* button : {Button_vytvorit, Button_zrusit}) button->setAutoDefault(false);
   BoldGroupCaption(GroupBox_vytvorit);
 
-  Label_hlaska = PlaceLabel(this, "Server vytvorený, čakám na protihráča...", 8, 160, 200, 14);
+  Label_hlaska =
+      PlaceLabel(this, "Server vytvorený, čakám na protihráča...", 8, kShrunkHeight, kWidth - 16, 14);
 
   WatchKeys({Edit_nick, Edit_port, Button_vytvorit, Button_zrusit});
   connect(Button_vytvorit, &QPushButton::clicked, this, &TForm2::Button_vytvoritClick);
@@ -43,7 +50,8 @@ TForm2::TForm2(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host,
 }
 
 void TForm2::ShowAddresses() {
-  const std::vector<std::string> addresses = LocalIPv4Addresses();
+  std::vector<std::string> addresses = LocalIPv4Addresses();
+  for (std::string& address : LocalIPv6Addresses()) addresses.push_back(std::move(address));
   QStringList lines;
   for (const std::string& address : addresses) lines << QString::fromStdString(address);
   // Two lines fit beside the port; all of them are in the tool tip.
@@ -57,6 +65,40 @@ void TForm2::ReadyToCreate() {
   Button_vytvorit->setEnabled(true);
   Button_zrusit->setEnabled(false);
   SetEditsWritable(true);
+  Label_router->clear();
+}
+
+void TForm2::OpenPortOnRouter(TPripojenie& server) {
+  if (server.portMapper || !host.RememberedConnection().portMapping) return;
+  std::uint16_t port = 0;
+  if (!ParsePort(server.port, port)) return;
+  server.portMapper = std::make_unique<TPortMapper>(host.ThreadSafeLog());
+  server.portMapper->Map(port);
+}
+
+void TForm2::ShowRouterAnswer() {
+  TPripojenie* server = Attempt();
+  if (server == nullptr || !server->portMapper) {
+    Label_router->clear();
+    return;
+  }
+  const TMappingState state = server->portMapper->State();
+  std::string text;
+  switch (state.stage) {
+    case TMappingState::TStage::Asking:
+      text = host.ConnectionText("FCREATE_MAPPING_ASKING");
+      break;
+    case TMappingState::TStage::Mapped:
+      text = TextWithValue(host.ConnectionText("FCREATE_MAPPING_DONE"),
+                           state.externalAddress + ":" + std::to_string(state.externalPort));
+      break;
+    case TMappingState::TStage::Failed:
+      text = TextWithValue(host.ConnectionText("FCREATE_MAPPING_NO_ANSWER"), std::to_string(state.localPort));
+      break;
+    case TMappingState::TStage::Idle:
+      break;
+  }
+  Label_router->setText(QString::fromStdString(text));
 }
 
 void TForm2::FormShow() {
@@ -72,7 +114,8 @@ void TForm2::FormShow() {
 void TForm2::Button_vytvoritClick() {
   if (!CheckNick(Edit_nick, "FCREATE_MSG_BAD_NICK")) return;
   if (!CheckPort(Edit_port, "FCREATE_MSG_BAD_PORT")) return;
-  StartAttempt(kRoleServer, Edit_nick, Edit_port, "0.0.0.0");
+  // Every address of both families: IPv4 joiners arrive as before.
+  StartAttempt(kRoleServer, Edit_nick, Edit_port, "::");
   Button_vytvorit->setEnabled(false);
   Button_zrusit->setEnabled(true);
   Timer1->start();
@@ -104,6 +147,9 @@ void TForm2::Timer1Timer() {
       SetHeight(kShrunkHeight);
       break;
     case TWatch::Waiting:
+      // The server listens (a port in use would have failed by now).
+      if (TPripojenie* server = Attempt()) OpenPortOnRouter(*server);
+      ShowRouterAnswer();
       break;
   }
 }

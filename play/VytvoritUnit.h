@@ -1,8 +1,9 @@
 // TForm2: the create-server dialog. It asks for a nick and a port, starts a
 // server and waits for the opponent; Label_hlaska below the group box is seen
 // only while the dialog is extended to its waiting height. Beside the port it
-// lists this computer's IPv4 addresses, for the host to read out to the
-// player who joins.
+// lists this computer's addresses, for the host to read out to the player who
+// joins; below them, while the server waits, what the home router answered
+// when asked to open the port to the internet.
 #pragma once
 
 #include "play/ConnectionDialog.h"
@@ -19,10 +20,13 @@ class TForm2 : public TConnectionDialog {
   TForm2(TConnectionHost& host, QWidget* parent = nullptr);
 
   // Dialog heights: while opening, while the server waits, after a cancel.
-  static constexpr int kWidth = 216;
-  static constexpr int kShrunkHeight = 160;
-  static constexpr int kExtendedHeight = 178;
-  static constexpr int kCancelledHeight = 156;
+  // Wider and taller than the bare form by the room for IPv6 addresses and
+  // the router's answer.
+  static constexpr int kWidth = 292;
+  static constexpr int kRouterRows = 46;
+  static constexpr int kShrunkHeight = 160 + kRouterRows;
+  static constexpr int kExtendedHeight = 178 + kRouterRows;
+  static constexpr int kCancelledHeight = 156 + kRouterRows;
 
   QGroupBox* GroupBox_vytvorit;
   QLabel* Label_nick;
@@ -31,6 +35,7 @@ class TForm2 : public TConnectionDialog {
   QLineEdit* Edit_port;
   QLabel* Label_adresy_nadpis;  // "This computer:"
   QLabel* Label_adresy;         // the addresses, one a line
+  QLabel* Label_router;         // the address for players on the internet, or what to do
   QPushButton* Button_vytvorit;
   QPushButton* Button_zrusit;
   QLabel* Label_hlaska;
@@ -49,8 +54,11 @@ class TForm2 : public TConnectionDialog {
   void Button_vytvoritKeyUp(int key);
   void Button_zrusitKeyUp(int key);
 
-  // Fills Label_adresy with this computer's addresses (all but loopback).
+  // Fills Label_adresy with this computer's addresses: IPv4 ones, then
+  // global IPv6 ones.
   void ShowAddresses();
+  // Shows in Label_router what the router has answered so far.
+  void ShowRouterAnswer();
 
  private:
   void KeyDown(QObject* watched, int key) override;
@@ -59,4 +67,7 @@ class TForm2 : public TConnectionDialog {
   void EscReleased(int key);
   // Buttons and edits as at opening: ready to create.
   void ReadyToCreate();
+  // Once the server listens: asks the router to open its port, unless the
+  // player has switched that off.
+  void OpenPortOnRouter(TPripojenie& server);
 };

@@ -27,7 +27,7 @@ TOutcome TSachovnica::Evaluate() {
     if (status == 0) return TOutcome::Checkmate;
     if (checkNotice && host_ != nullptr) {
       const std::string text = host_->Text("FCHESS_MSG_CHESS");
-      if (!text.empty()) host_->ShowMessage("Morvane", text, TMsgIcon::Information);
+      if (!text.empty()) host_->CheckNotice(text);
     }
     return TOutcome::GoesOn;
   }

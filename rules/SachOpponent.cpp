@@ -111,3 +111,25 @@ bool TSachovnica::IsOpponentCastleLegal(bool kingSide) const {
     if (SquareAttacked(squares, c, home, Own())) return false;
   return true;
 }
+
+TOutcome TSachovnica::OpponentOutcome() const {
+  const uint8_t theirs = Opponent();
+  bool material = false;
+  for (const auto& column : squares)
+    for (const PTKamen& piece : column) material = material || (piece && piece->kind != kKing);
+  const TSuradnice king = FindKing(squares, theirs);
+  const bool inCheck = king.column != 0 && SquareAttacked(squares, king.column, king.row, Own());
+  if (!inCheck && !material) return TOutcome::BareKings;
+  // Castling is never the only move: a king that may castle may also step
+  // towards its rook.
+  bool anyMove = false;
+  for (uint8_t fc = 1; fc <= 8 && !anyMove; ++fc)
+    for (uint8_t fr = 1; fr <= 8 && !anyMove; ++fr) {
+      const PTKamen& piece = At(fc, fr);
+      if (!piece || piece->colour != theirs) continue;
+      for (uint8_t tc = 1; tc <= 8 && !anyMove; ++tc)
+        for (uint8_t tr = 1; tr <= 8 && !anyMove; ++tr) anyMove = IsOpponentMoveLegal(fc, fr, tc, tr);
+    }
+  if (anyMove) return TOutcome::GoesOn;
+  return inCheck ? TOutcome::Checkmate : TOutcome::Stalemate;
+}

@@ -174,8 +174,10 @@ class TSachovnicaHost {
   virtual void PaintCaptured(TSachovnica& board) = 0;
   // The translated text of a key in the current language ("" when none).
   virtual std::string Text(std::string_view key) const = 0;
-  // A modal message box with one OK button; returns after it is closed.
-  virtual void ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) = 0;
+  // The own king is in check (and not mated) after Evaluate, with the check
+  // notice on: `text` is the notice in the current language. The host shows
+  // it as it sees fit; the rules open nothing themselves.
+  virtual void CheckNotice(std::string_view text) = 0;
 };
 
 class TSachovnica {
@@ -286,6 +288,11 @@ class TSachovnica {
   // king and rook unmoved since the game began, the squares between them
   // empty, the king not in check and crossing no attacked square.
   bool IsOpponentCastleLegal(bool kingSide) const;
+  // How the game stands for the opponent in the live position, as if it were
+  // to move now: Checkmate, BareKings, Stalemate or GoesOn, decided as
+  // Evaluate decides them for the local side. Lets the local side check an
+  // end that the opponent reports after a local move.
+  TOutcome OpponentOutcome() const;
   void ComputeThreats();
   void ClearMoveSets();
   void ClearAttackSets();

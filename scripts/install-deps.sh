@@ -13,7 +13,8 @@ packages=(
   xvfb xauth xdotool
   pgn-extract
   dpkg-dev file desktop-file-utils appstream lintian
-  iproute2 nftables
+  libminiupnpc-dev libnatpmp-dev
+  miniupnpd miniupnpd-nftables nftables socat miniupnpc natpmpc iproute2
 )
 
 missing=()
@@ -26,4 +27,16 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# miniupnpd asks about its interface through debconf and would start its service; the port
+# mapping tests run their own daemon inside network namespaces, so keep the service down while
+# installing (a policy-rc.d that refuses every start, removed again afterwards).
+policy=/usr/sbin/policy-rc.d
+own_policy=""
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  own_policy=1
+fi
+trap '[ -n "$own_policy" ] && $sudo rm -f "$policy"' EXIT
+echo "miniupnpd miniupnpd/start_daemon boolean false" | $sudo debconf-set-selections 2>/dev/null || true
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

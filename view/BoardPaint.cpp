@@ -99,6 +99,7 @@ void FitCanvas(TImage& image) {
 
 void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   if (surface_ == nullptr) return;
+  if (painted) painted(ply);
   FitCanvas(*surface_);
   const int x0 = board.boardLeft;
   const int y0 = board.boardTop;

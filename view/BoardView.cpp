@@ -97,12 +97,12 @@ void TBoardView::AttachSurface(TSachovnica& board) {
       }
     }
     if (form == nullptr) {
-      ShowMessage("Morvane", "Chybná aplikácia - nebol nájdený formulár!", TMsgIcon::Error);
+      ReportFatal("Morvane", "Chybná aplikácia - nebol nájdený formulár!");
       HaltProgram(0);
     }
     surface_ = form->findChild<TImage*>();
     if (surface_ == nullptr) {
-      ShowMessage("Morvane", "Chybná aplikácia - nebola nájdená grafická plocha!", TMsgIcon::Error);
+      ReportFatal("Morvane", "Chybná aplikácia - nebola nájdená grafická plocha!");
       HaltProgram(0);
     }
   }
@@ -133,7 +133,7 @@ void TBoardView::LoadPieces(TSachovnica& board) {
         problem = "FCHESS_MSG_BAD_BITMAP";
       }
       if (problem != nullptr) {
-        ShowMessage(Text("GLOBAL_MSG_TITLE_ERROR"), WithValue(Text(problem), path), TMsgIcon::Error);
+        ReportFatal(Text("GLOBAL_MSG_TITLE_ERROR"), WithValue(Text(problem), path));
         // Start-up is aborted: the settings file must be left as it is.
         board.ready = false;
         HaltProgram(0);
@@ -145,6 +145,11 @@ void TBoardView::LoadPieces(TSachovnica& board) {
 
 std::string TBoardView::Text(std::string_view key) const { return text_ ? text_(key) : std::string(); }
 
-void TBoardView::ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) {
-  ShowMessageBox(surface_ != nullptr ? surface_->window() : nullptr, FromUtf8(title), FromUtf8(text), icon);
+void TBoardView::ReportFatal(std::string_view title, std::string_view text) {
+  KeepStartupMessage(TMessageBox{surface_ != nullptr ? surface_->window() : nullptr, FromUtf8(title),
+                                 FromUtf8(text), TMsgIcon::Error});
+}
+
+void TBoardView::CheckNotice(std::string_view text) {
+  if (checkNoticeShown) checkNoticeShown(text);
 }

@@ -34,7 +34,10 @@ class TBoardView : public TSachovnicaHost {
   void PaintBoard(TSachovnica& board, int32_t ply) override;
   void PaintCaptured(TSachovnica& board) override;
   std::string Text(std::string_view key) const override;
-  void ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) override;
+  // Hands the check notice to `shown` (set by the window that shows it);
+  // without one the notice is dropped.
+  void CheckNotice(std::string_view text) override;
+  std::function<void(std::string_view text)> checkNoticeShown;
 
   TImage* surface() const { return surface_; }
   // The picture of a piece (kind 0..5, colour 0 black / 1 white), with its
@@ -58,8 +61,13 @@ class TBoardView : public TSachovnicaHost {
   TBoardAnimator& animator() const { return *animator_; }
   // An animation or a pause of the board runs or waits to run.
   bool Busy() const;
+  // Told of every painting of the board, with the half-move whose position
+  // is painted (-1: the live position), before it is painted.
+  std::function<void(int32_t ply)> painted;
 
  private:
+  // The message of a start-up check that ends the program (the caller halts).
+  void ReportFatal(std::string_view title, std::string_view text);
   TImage* surface_;
   TextLookup text_;
   std::array<std::array<QImage, 2>, 6> pictures_;

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QValidator>
 
 QFont ProgramFont(int pixelHeight, bool bold) {
   QFont font(QStringLiteral("Tahoma"));
@@ -53,4 +55,27 @@ void BoldGroupCaption(QGroupBox* box) {
   bold.setBold(true);
   box->setFont(bold);
   for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setFont(regular);
+}
+
+namespace {
+
+class TUtf8BytesValidator : public QValidator {
+ public:
+  TUtf8BytesValidator(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) {}
+
+  State validate(QString& input, int&) const override {
+    return input.toUtf8().size() <= maxBytes_ ? Acceptable : Invalid;
+  }
+
+ private:
+  int maxBytes_;
+};
+
+}  // namespace
+
+void LimitUtf8Bytes(QLineEdit* edit, int maxBytes) {
+  // No character limit besides: a text of maxBytes bytes has at most as many
+  // characters.
+  edit->setMaxLength(maxBytes);
+  edit->setValidator(new TUtf8BytesValidator(maxBytes, edit));
 }

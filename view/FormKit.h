@@ -11,6 +11,7 @@ class QAbstractButton;
 class QDialog;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // Tahoma at a pixel height (11 is the window text size), so the layout does
@@ -43,3 +44,9 @@ void SetUpDialog(QDialog* dialog, const char* caption, int width, int height);
 // Shows a group box's caption in bold while its controls keep the regular
 // program font. Call after the controls have been created.
 void BoldGroupCaption(QGroupBox* box);
+
+// Lets `edit` take only texts of at most `maxBytes` bytes in UTF-8, the
+// measure of what goes on the wire and into the settings file: a key or a
+// paste that would make the text longer is refused, so the field never shows
+// more than is kept.
+void LimitUtf8Bytes(QLineEdit* edit, int maxBytes);

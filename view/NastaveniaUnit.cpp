@@ -153,6 +153,10 @@ TForm4::TForm4(TSettingsHost& host, QWidget* parent) : QDialog(parent), host_(ho
   ComboBox_jazyk = PlaceList(GroupBox_jazyk, 12, 40, 192, {"English", "Slovenský"});
   BoldGroupCaption(GroupBox_jazyk);
 
+  GroupBox_siet = PlaceGroup(this, " Sieť ", 296, 318, 216, 48);
+  CheckBox_mapovanie_portu = PlaceCheck(GroupBox_siet, "Otvoriť port servera na routeri", 12, 22, 196);
+  BoldGroupCaption(GroupBox_siet);
+
   // The handlers. The lists answer the user's choice only (activated), so a
   // list that the program refills or sets never acts as if the user had
   // picked something; the other controls answer every change of their value
@@ -181,6 +185,18 @@ TForm4::TForm4(TSettingsHost& host, QWidget* parent) : QDialog(parent), host_(ho
   connect(ComboBox_premena, &QComboBox::activated, this, &TForm4::ComboBox_premenaChange);
   connect(ComboBox_notacia, &QComboBox::activated, this, &TForm4::ComboBox_notaciaChange);
   connect(ComboBox_jazyk, &QComboBox::activated, this, &TForm4::ComboBox_jazykChange);
+  connect(CheckBox_mapovanie_portu, &QCheckBox::toggled, this, &TForm4::CheckBox_mapovanie_portuChange);
+
+  // After each handler above has taken its change, the host may keep the
+  // settings it holds on disk at once.
+  const auto changed = [this] { host_.SettingsChanged(); };
+  connect(Button_nastav_farby, &QPushButton::clicked, this, changed);
+  for (QCheckBox* box :
+       {CheckBox_ohrozenia, CheckBox_pohyb, CheckBox_posledny_tah, CheckBox_animacie, CheckBox_suradnice,
+        CheckBox_vyhodene, CheckBox_sach, CheckBox_zvuky_chat, CheckBox_zvuky_tah, CheckBox_mapovanie_portu})
+    connect(box, &QCheckBox::toggled, this, changed);
+  for (QComboBox* list : {ComboBox_premena, ComboBox_notacia, ComboBox_jazyk})
+    connect(list, &QComboBox::activated, this, changed);
 }
 
 // ---- Fill guard ----
@@ -238,6 +254,7 @@ void TForm4::FormShow() {
   CheckBox_vyhodene->setChecked(board->showCaptured);
   CheckBox_sach->setChecked(board->checkNotice);
   CheckBox_zvuky_chat->setChecked(board->chatSounds);
+  CheckBox_mapovanie_portu->setChecked(host_.PortMapping());
   CheckBox_zvuky_tah->setChecked(board->moveSounds);
   ComboBox_premena->setCurrentIndex(board->promotionPiece - 1);
   ComboBox_notacia->setCurrentIndex(board->notation);
@@ -475,4 +492,8 @@ void TForm4::ComboBox_jazykChange() {
   host_.ChangeLanguage(code);
   // Loaded or not, the list shows the language now in use.
   SelectLanguage(host_.LanguageCode());
+}
+
+void TForm4::CheckBox_mapovanie_portuChange() {
+  if (!Filling()) host_.SetPortMapping(CheckBox_mapovanie_portu->isChecked());
 }

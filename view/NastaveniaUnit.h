@@ -69,6 +69,8 @@ class TForm4 : public QDialog {
   QGroupBox* GroupBox_jazyk;
   QLabel* Label_jazyk;
   QComboBox* ComboBox_jazyk;
+  QGroupBox* GroupBox_siet;
+  QCheckBox* CheckBox_mapovanie_portu;  // a new server opens its port on the router
 
   // ---- Dialog state, kept across showings ----
   // The two colours as edited, not yet applied to the board.
@@ -102,6 +104,7 @@ class TForm4 : public QDialog {
   void ComboBox_premenaChange();
   void ComboBox_notaciaChange();
   void ComboBox_jazykChange();
+  void CheckBox_mapovanie_portuChange();
 
   // Puts the language list on the language `code` without treating it as the
   // user's choice (after a language load, or a failed one).

@@ -1,5 +1,6 @@
 #include "view/PlainText.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -10,6 +11,15 @@ void SetPlainText(QLabel* label, const std::string& text) {
   if (label == nullptr) return;
   label->setTextFormat(Qt::PlainText);
   label->setText(FromUtf8(text));
+}
+
+void SetElidedPlainText(QLabel* label, const std::string& text) {
+  if (label == nullptr) return;
+  const QString whole = FromUtf8(text);
+  const QString shown = QFontMetrics(label->font()).elidedText(whole, Qt::ElideRight, label->width());
+  label->setTextFormat(Qt::PlainText);
+  label->setText(shown);
+  label->setToolTip(shown == whole ? QString() : whole);
 }
 
 void AppendPlainText(QTextEdit* edit, const std::string& text) {

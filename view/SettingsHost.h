@@ -39,4 +39,12 @@ class TSettingsHost {
   // included, gets the new captions. False when the language could not be
   // loaded: then every text stays as it was.
   virtual bool ChangeLanguage(const std::string& code) = 0;
+  // A change of the dialog may have changed a setting the host keeps (the
+  // board's fields or the language): called after every such change has been
+  // taken. Nothing by default.
+  virtual void SettingsChanged() {}
+  // Whether a new server asks the home router to open its port (kept in the
+  // settings file).
+  virtual bool PortMapping() const = 0;
+  virtual void SetPortMapping(bool on) = 0;
 };

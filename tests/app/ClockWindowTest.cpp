@@ -55,7 +55,7 @@ class ClockWindows : public TwoWindows {
       shown = {dialog.Edit_limit_min->text(), dialog.Edit_limit_sek->text()};
       dialog.close();
     });
-    Click(Server().Image_nastavenia_partie);
+    ClickThroughDialog(Server().Image_nastavenia_partie);
     return shown;
   }
 
@@ -90,9 +90,9 @@ class ClockWindows : public TwoWindows {
 
   static std::string Score(const TForm1& w) { return Text(w.Label_skore); }
   // The texts of the message boxes a window has shown.
-  std::vector<std::string> BoxTexts(const TForm1& w) const {
+  std::vector<std::string> BoxTexts(const TForm1& w) {
     std::vector<std::string> texts;
-    for (const TBox& box : boxes)
+    for (const TBox& box : BoxesShown(0))
       if (box.window == &w) texts.push_back(box.text);
     return texts;
   }
@@ -148,6 +148,9 @@ TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
   EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
   EXPECT_FALSE(black.Label_tah->isHidden());
   EXPECT_TRUE(white.Label_tah->isHidden());
+  // Both players are told in the chat.
+  EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_OWN_MOVE_PASSED"));
+  EXPECT_EQ(LastChat(black), ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_MOVE_PASSED"), "Alica"));
   for (TForm1* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- "}));
     EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"f2-f3 e7-e5", "- "}));
@@ -156,14 +159,19 @@ TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
   // Black gives check; white's time runs out in check: "0008", white loses.
   Move(black, "d8", "h4");
   ASSERT_TRUE(white.board->InCheck());
+  // The check notice shows in the window, not in a box on white's clock.
+  EXPECT_FALSE(white.Label_sach->isHidden());
+  EXPECT_EQ(Text(white.Label_sach), Lookup("FCHESS_MSG_CHESS"));
+  EXPECT_TRUE(BoxTexts(white).empty());
+  EXPECT_TRUE(white.match->CanMoveNow());
   AdvanceBoth(31'000);
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
   EXPECT_EQ(Score(white), "0 : 1");
   EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_NO_MOVE_FROM_CHESS"));
   EXPECT_EQ(LastChat(black), ": " + Lookup("FMAIN_CHAT_WIN_OPPONENT_NOT_MOVED_FROM_CHESS"));
-  // The check notice when the check came, then the loss.
-  EXPECT_EQ(BoxTexts(white),
-            (std::vector<std::string>{Lookup("FCHESS_MSG_CHESS"), Lookup("FMAIN_MSG_NO_MOVE_FROM_CHESS")}));
+  // The loss only; the notice went with the turn.
+  EXPECT_EQ(BoxTexts(white), (std::vector<std::string>{Lookup("FMAIN_MSG_NO_MOVE_FROM_CHESS")}));
+  EXPECT_TRUE(white.Label_sach->isHidden());
   EXPECT_TRUE(BoxTexts(black).empty());
   for (TForm1* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- Qh4+", "0-1 "})) << w->logName;
@@ -328,6 +336,7 @@ TEST_F(ClockWindows, ABrokenLinkStopsTheClocks) {
   whileBoxOpen = check;
   ::shutdown(Client().connection->DataHandle(), SHUT_RDWR);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(Server()) && NotConnected(Client()); }));
+  BoxesShown(2);
   EXPECT_EQ(boxesSeen, 2);
   for (TForm1* w : {&Server(), &Client()}) {
     EXPECT_TRUE(w->Label_casovy_limit->isHidden());
@@ -370,7 +379,7 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
     EXPECT_TRUE(server.CheckBox_farba_kamenov->isVisible());
     server.Form6->close();
   });
-  Click(server.Image_nastavenia_partie);
+  ClickThroughDialog(server.Image_nastavenia_partie);
 
   // While its own start request waits, the server cannot change the game.
   Click(server.Image_hra);
@@ -384,16 +393,22 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   Click(server.Image_hra);  // withdrawn
   ASSERT_FALSE(server.Image_nastavenia_partie->isHidden());
 
-  // The dialog closes when the connection ends under it.
-  bool closedByDisconnect = false;
+  // Nothing starts or ends under the open dialog: the client's start
+  // request and then its leaving wait until the dialog is closed.
+  bool keptWhileOpen = false;
   QTimer::singleShot(0, [&] {
     EXPECT_TRUE(server.Form6->isVisible());
+    Click(client.Image_hra);
+    QTest::qWait(300);
+    const bool notAsked = server.match->State() == TMatchState::Idle;
     Click(client.Image_odpojit);
-    closedByDisconnect = WaitFor([&] { return !server.Form6->isVisible(); });
+    QTest::qWait(300);
+    keptWhileOpen = notAsked && server.Timer1->isActive() && server.Form6->isVisible();
+    server.Form6->close();
   });
-  Click(server.Image_nastavenia_partie);
-  EXPECT_TRUE(closedByDisconnect);
-  EXPECT_FALSE(server.Timer1->isActive());
+  ClickThroughDialog(server.Image_nastavenia_partie);
+  EXPECT_TRUE(keptWhileOpen);
+  ASSERT_TRUE(WaitFor([&] { return !server.Timer1->isActive(); }));
   EXPECT_TRUE(server.Image_nastavenia_partie->isHidden());
 }
 

@@ -15,12 +15,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -129,9 +132,12 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
   EXPECT_TRUE(b.Label_pise->isHidden());
   Type(b.Memo_sprava, "x");
   ASSERT_TRUE(WaitFor([&] { return a.Label_pise->isVisible(); }, 1000ms));
-  // The first 12 characters of the nick.
-  EXPECT_EQ(a.Label_pise->text().toStdString(),
-            TextWithValue(Lookup("FMAIN_CAP_LABEL_WRITING"), "Bartolomej V"));
+  // Whole words of the nick, as many as fit the label.
+  const std::string notice = a.Label_pise->text().toStdString();
+  const std::string pattern = Lookup("FMAIN_CAP_LABEL_WRITING");
+  EXPECT_TRUE(notice == TextWithValue(pattern, "Bartolomej Veľký") ||
+              notice == TextWithValue(pattern, "Bartolomej…"))
+      << notice;
   // A second notice a second later keeps it up until 1.5 s after that one.
   QTest::qWait(1000);
   EXPECT_TRUE(a.Label_pise->isVisible());
@@ -145,8 +151,75 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
   EXPECT_TRUE(a.Label_pise->isHidden());
 }
 
+// A received chat is one entry of the log whatever it holds: its line
+// breaks become continuation lines of that entry (indented, never a new
+// time stamp or speaker), and a text with right-to-left characters or
+// direction controls stays in a directional isolate.
+TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  ConnectPair(a, b, FreePort());
+  const QTextDocument& log = *a.Memo_kom->document();
+  const QString fsi(QChar(0x2068));
+  const QString pdi(QChar(0x2069));
+  const QString separator(QChar::LineSeparator);
+  const struct {
+    const char* sent;
+    QString shown;  // the entry after its time stamp
+  } cases[] = {
+      {"hi\n[12:00:00]: x", " <Boris>: hi" + separator + "[12:00:00]: x"},
+      {"a\r\n<Alica>: I resign\rb", " <Boris>: a" + separator + "<Alica>: I resign" + separator + "b"},
+      {"\xE2\x80\xAE"
+       "evil",
+       " <Boris>: " + fsi + QString(QChar(0x202E)) + "evil" + pdi},
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1", " <Boris>: " + fsi + QString::fromUtf8("שלום 1") + pdi},
+      {"plain", " <Boris>: plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    const int blocks = log.blockCount();
+    ASSERT_TRUE(b.connection->SendChat(c.sent));
+    ASSERT_TRUE(WaitFor([&] { return log.blockCount() > blocks; }));
+    QTest::qWait(20);
+    EXPECT_EQ(log.blockCount(), blocks + 1) << "one entry";
+    const QTextBlock entry = log.lastBlock();
+    EXPECT_TRUE(entry.text().startsWith('[')) << entry.text().toStdString();
+    EXPECT_EQ(entry.text().mid(10), c.shown);
+    // The continuation lines of the entry sit to the right of its first line.
+    EXPECT_LT(entry.blockFormat().textIndent(), 0);
+  }
+}
+
+// A flood of long chats: each entry is held to 600 characters, the log to
+// its last 2,000 entries, and the chats of one read sound once.
+TEST_F(Connect, FloodOfLongChatsStaysBounded) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  ConnectPair(a, b, FreePort());
+  const QTextDocument& log = *a.Memo_kom->document();
+  const std::string filler(1000, 'x');
+  int sent = 0;
+  a.sounds->requested.clear();
+  for (int round = 0; round < 21; ++round) {
+    // Sent without a's loop running, so that many arrive in one read.
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(b.connection->SendChat(std::to_string(sent++) + filler));
+    const std::string last = std::to_string(sent - 1);
+    ASSERT_TRUE(WaitFor([&] {
+      return log.lastBlock().text().contains(QString::fromStdString(" <Boris>: " + last));
+    })) << sent;
+  }
+  EXPECT_EQ(log.blockCount(), TForm1::kChatLogLines);
+  const QString entry = log.lastBlock().text();
+  EXPECT_EQ(entry.size() - entry.indexOf(": ") - 2, TForm1::kMessageLength)
+      << "cut to what a sender may type";
+  EXPECT_TRUE(
+      log.firstBlock().text().contains(QString::fromStdString(" <Boris>: " + std::to_string(sent - 2000))));
+  EXPECT_LT(a.sounds->requested.size(), static_cast<std::size_t>(sent / 5)) << "one sound per read";
+}
+
 TEST_F(Connect, EitherSideDisconnects) {
   for (const bool serverLeaves : {true, false}) {
+    BoxesShown(0);  // the last round's box has been answered
     boxes.clear();
     TForm1& a = NewWindow("A");
     TForm1& b = NewWindow("B");
@@ -156,7 +229,7 @@ TEST_F(Connect, EitherSideDisconnects) {
     Click(leaving.Image_odpojit);
     EXPECT_TRUE(NotConnected(leaving));
     ASSERT_TRUE(WaitFor([&] { return NotConnected(staying); })) << serverLeaves;
-    ASSERT_EQ(boxes.size(), 1u) << "only the side that stays is told";
+    ASSERT_EQ(BoxesShown(1).size(), 1u) << "only the side that stays is told";
     EXPECT_EQ(boxes[0].window, &staying);
     EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_WARINING"));
     EXPECT_EQ(boxes[0].text,
@@ -179,7 +252,7 @@ TEST_F(Connect, BrokenLinkIsReported) {
   // The line goes dead under the client: no "/odp/" reaches the server.
   ::shutdown(b.connection->DataHandle(), SHUT_RDWR);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(BoxesShown(2).size(), 2u);
   for (const TBox& box : boxes) {
     EXPECT_EQ(box.title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
     EXPECT_EQ(box.text, Lookup("FMAIN_MSG_CONNECTION_BROKE_DOWN"));
@@ -217,8 +290,9 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
     QTest::keyClick(a.Form2->Button_zrusit, Qt::Key_Escape);
   });
   Click(a.Image_vytvorit);
+  ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && !a.Form2->isVisible(); }));
   EXPECT_TRUE(NotConnected(a));
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(BoxesShown(1).size(), 1u);
   EXPECT_EQ(boxes[0].window, &b);
   EXPECT_EQ(boxes[0].text, Lookup("FMAIN_MSG_NOT_UNDERSTOOD"));
 }
@@ -241,43 +315,54 @@ TEST_F(Connect, ServerThatSendsNoKeyIsGivenUp) {
   // The program's 10 s, shortened for the test.
   b.connection->times.handshakeMs = 300;
   ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(BoxesShown(1).size(), 1u);
   EXPECT_EQ(boxes[0].text, Lookup("FMAIN_MSG_SERVER_NO_ANSWER"));
   EXPECT_EQ(boxes[0].icon, TMsgIcon::Error);
 }
 
-TEST_F(Connect, DisconnectArrivingWhileABoxIsOpenWaitsForIt) {
+// While a box of A is open, what arrives for A waits in the socket: chats
+// and the opponent's leaving are handled once the box is closed, and the
+// dispatcher is not woken by the waiting bytes meanwhile (only by its own
+// 100 ms beat). A box of another window holds nothing of A.
+TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
   TForm1& a = NewWindow("A");
   TForm1& b = NewWindow("B");
   TForm1& c = NewWindow("C");
   ConnectPair(a, b, FreePort());
-  // While a box of the third program is open (it cannot join: nobody
-  // listens), the opponent leaves. A's timers keep running, but its poll
-  // waits until the box is closed.
-  bool sawWhileOpen = false;
+  const std::size_t before = ChatLines(a).size();
+
+  bool othersBoxHeldA = true;
   whileBoxOpen = [&] {
-    Click(b.Image_odpojit);
-    QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec();
-    sawWhileOpen = !Connected(a) || boxes.size() != 1;
+    ASSERT_TRUE(b.connection->SendChat("while C asks"));
+    othersBoxHeldA = !WaitFor([&] { return LastChat(a) == " <Boris>: while C asks"; }, 2000ms);
   };
-  WhenModal([&] {
-    Retype(c.Form3->Edit_nick, "Cyril");
-    Retype(c.Form3->Edit_ip, "127.0.0.1");
-    Retype(c.Form3->Edit_port, QString::number(FreePort()));
-    Click(c.Form3->Button_pripojit);
-    ASSERT_TRUE(WaitFor([&] { return boxes.size() >= 1; }));
-    QTest::keyClick(c.Form3, Qt::Key_Escape);
-  });
-  Click(c.Image_pripojit);
-  EXPECT_FALSE(sawWhileOpen) << "A's dispatcher ran inside another handler's box";
+  c.OpenBox(&c, "Morvane", "C asks", TMsgIcon::Information);
+  ASSERT_TRUE(WaitFor([&] { return boxes.size() == 1; }));
+  EXPECT_FALSE(othersBoxHeldA);
+
+  bool sawWhileOpen = false;
+  int wakes = 0;
+  qint64 waited = 0;
+  whileBoxOpen = [&] {
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(b.connection->SendChat("chat " + std::to_string(i)));
+    Click(b.Image_odpojit);
+    const int wakesBefore = a.dispatcherWakes;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(500);
+    waited = clock.elapsed();
+    wakes = a.dispatcherWakes - wakesBefore;
+    sawWhileOpen = !Connected(a) || ChatLines(a).size() != before + 1 || boxes.size() != 2;
+  };
+  a.OpenBox(&a, "Morvane", "A asks", TMsgIcon::Information);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a); }));
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].window, c.Form3);
-  EXPECT_EQ(boxes[0].text, Lookup("FJOIN_MSG_NO_CONNECTION"));
-  EXPECT_EQ(boxes[1].window, &a);
-  EXPECT_EQ(boxes[1].text, TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), "Boris"));
+  EXPECT_FALSE(sawWhileOpen) << "A dispatched while its box was open";
+  // Timer1's ticks only, not one wake for each pass of the loop.
+  EXPECT_LE(wakes, waited / 100 + 3);
+  EXPECT_EQ(ChatLines(a).size(), before + 1 + 300) << "every chat came once the box was closed";
+  ASSERT_EQ(BoxesShown(3).size(), 3u);
+  EXPECT_EQ(boxes[2].window, &a);
+  EXPECT_EQ(boxes[2].text, TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), "Boris"));
 }
 
 TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
@@ -301,7 +386,7 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
       {true, "Eva", "256.0.0.1", "7077", "FJOIN_MSG_BAD_IP", "ip"},
       {true, "Eva", "1.2.3", "7077", "FJOIN_MSG_BAD_IP", "ip"},
       {true, "Eva", "1.2.3.4.5", "7077", "FJOIN_MSG_BAD_IP", "ip"},
-      {true, "Eva", "localhost", "7077", "FJOIN_MSG_BAD_IP", "ip"},
+      {true, "Eva", "host name", "7077", "FJOIN_MSG_BAD_ADDRESS", "ip"},
       {true, "Eva", "127.0.0.1", "1023", "FJOIN_MSG_BAD_PORT", "port"},
       {true, "Eva", "127.0.0.1", "65536", "FJOIN_MSG_BAD_PORT", "port"},
       {true, "Eva", "127.000.0.01", port, "", ""},  // leading zeros are fine; nobody listens
@@ -337,9 +422,9 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
       }
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    Click(c.join ? w.Image_pripojit : w.Image_vytvorit);
+    ClickThroughDialog(c.join ? w.Image_pripojit : w.Image_vytvorit);
     if (*c.message != '\0') {
-      ASSERT_EQ(boxes.size(), 1u) << row;
+      ASSERT_EQ(BoxesShown(1).size(), 1u) << row;
       EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_WARINING")) << row;
       EXPECT_EQ(boxes[0].text, Lookup(c.message)) << row;
       EXPECT_EQ(boxes[0].icon, TMsgIcon::Warning) << row;
@@ -372,7 +457,7 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
     EXPECT_EQ(w.Form3->height(), TForm3::kShrunkHeight);
     QTest::keyClick(w.Form3->Edit_nick, Qt::Key_Escape);
   });
-  Click(w.Image_pripojit);
+  ClickThroughDialog(w.Image_pripojit);
 }
 
 TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
@@ -387,7 +472,7 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
     EXPECT_FALSE(w.Form2->Label_hlaska->visibleRegion().isEmpty());
     QTest::keyClick(w.Form2->Button_zrusit, Qt::Key_Escape);
   });
-  Click(w.Image_vytvorit);
+  ClickThroughDialog(w.Image_vytvorit);
   EXPECT_EQ(w.CurrentConnection(), nullptr);
   TSocket probe;
   probe.Create();
@@ -407,7 +492,7 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
     QTest::keyClick(w.Form3->Edit_ip, Qt::Key_Return);  // does nothing while pending
     QTest::keyClick(w.Form3->Edit_ip, Qt::Key_Escape);
   });
-  Click(w.Image_pripojit);
+  ClickThroughDialog(w.Image_pripojit);
   // The connect got through to the backlog (a listening socket completes it
   // before any accept); closing the dialog closed it again.
   EXPECT_EQ(w.CurrentConnection(), nullptr);
@@ -437,7 +522,125 @@ TEST_F(Connect, CreateDialogListsThisComputersAddresses) {
     EXPECT_EQ(w.Form2->windowTitle().toStdString(), Lookup("FCREATE_CAP_FORM"));
     QTest::keyClick(w.Form2, Qt::Key_Escape);
   });
-  Click(w.Image_vytvorit);
+  ClickThroughDialog(w.Image_vytvorit);
+}
+
+// What the join dialog takes for an address: a dotted IPv4 address with
+// the checks it always had, an IPv6 address with or without brackets, or a
+// host name.
+TEST(JoinAddress, CheckedAndPassedOnAsTheConnectionTakesThem) {
+  using Check = TForm3::TAddressCheck;
+  const struct {
+    const char* typed;
+    Check check;
+    const char* address;
+  } cases[] = {
+      {"127.000.0.01", Check::Ok, "127.0.0.1"},
+      {"256.0.0.1", Check::BadIPv4, ""},
+      {"1.2.3", Check::BadIPv4, ""},
+      {"1.2.3.4.", Check::BadIPv4, ""},
+      {"", Check::BadAddress, ""},
+      {"::1", Check::Ok, "::1"},
+      {"[::1]", Check::Ok, "::1"},
+      {"[2001:db8::7]", Check::Ok, "2001:db8::7"},
+      {"[::1", Check::BadAddress, ""},
+      {"fe80::1%eth0", Check::BadAddress, ""},
+      {"localhost", Check::Ok, "localhost"},
+      {"chess.example.org.", Check::Ok, "chess.example.org."},
+      {"1.2.3.4.example", Check::Ok, "1.2.3.4.example"},
+      {"xn--bcher-kva.sk", Check::Ok, "xn--bcher-kva.sk"},
+      {"-bad.example", Check::BadAddress, ""},
+      {"bad-.example", Check::BadAddress, ""},
+      {"two..dots", Check::BadAddress, ""},
+      {"under_score", Check::BadAddress, ""},
+      {"host name", Check::BadAddress, ""},
+  };
+  for (const auto& c : cases) {
+    std::string address;
+    EXPECT_EQ(TForm3::CheckAddress(c.typed, address), c.check) << c.typed;
+    if (c.check == Check::Ok) EXPECT_EQ(address, c.address) << c.typed;
+  }
+  std::string address;
+  EXPECT_EQ(TForm3::CheckAddress(std::string(63, 'a') + ".sk", address), Check::Ok);
+  EXPECT_EQ(TForm3::CheckAddress(std::string(64, 'a') + ".sk", address), Check::BadAddress);
+}
+
+// The server listens on both families: a player joins by an IPv6 address,
+// with or without brackets, and by host name, and the two can talk.
+TEST_F(Connect, JoinByIPv6AddressAndByHostName) {
+  for (const char* address : {"::1", "[::1]", "localhost"}) {
+    TForm1& a = NewWindow("A");
+    TForm1& b = NewWindow("B");
+    ConnectPair(a, b, FreePort(), "Alica", "Boris", address);
+    EXPECT_EQ(a.Label_nick_protihrac->text(), "Boris") << address;
+    EXPECT_EQ(b.Label_nick_protihrac->text(), "Alica") << address;
+    EXPECT_EQ(b.settings.joinIpAddress, address) << "remembered as typed";
+    Click(b.Image_odpojit);
+    ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); })) << address;
+    boxes.clear();
+  }
+}
+
+// A name that does not resolve: the join fails within the lookup's limit
+// with a box that names it.
+TEST_F(Connect, UnknownHostNameIsReported) {
+  TForm1& w = NewWindow("A");
+  WhenModal([&] {
+    Retype(w.Form3->Edit_nick, "Eva");
+    Retype(w.Form3->Edit_ip, "nosuch.invalid");
+    Retype(w.Form3->Edit_port, "7077");
+    Click(w.Form3->Button_pripojit);
+    EXPECT_TRUE(WaitFor([&] { return !boxes.empty(); }));
+    QTest::keyClick(w.Form3, Qt::Key_Escape);
+  });
+  ClickThroughDialog(w.Image_pripojit);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
+  EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FJOIN_MSG_UNKNOWN_HOST"), "nosuch.invalid"));
+  EXPECT_EQ(boxes[0].icon, TMsgIcon::Error);
+  EXPECT_TRUE(NotConnected(w));
+}
+
+// With the switch on, the waiting server's dialog says what the router
+// answered: the outside address and port, or what to forward by hand. Which
+// of the two depends on the network the test runs in; MORVANE_GRAB_DIR keeps
+// a picture of the dialog for a person to look at.
+TEST_F(Connect, CreateDialogShowsTheRoutersAnswer) {
+  TForm1& w = NewWindow("A");
+  w.settings.portMapping = true;
+  const std::uint16_t port = FreePort();
+  std::string shown;
+  WhenModal([&] {
+    Retype(w.Form2->Edit_nick, "Alica");
+    Retype(w.Form2->Edit_port, QString::number(port));
+    Click(w.Form2->Button_vytvorit);
+    const std::string asking = Lookup("FCREATE_MAPPING_ASKING");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::string text = w.Form2->Label_router->text().toStdString();
+          return !text.empty() && text != asking;
+        },
+        20s));
+    shown = w.Form2->Label_router->text().toStdString();
+    if (const QByteArray folder = qgetenv("MORVANE_GRAB_DIR"); !folder.isEmpty())
+      w.Form2->grab().save(QString::fromUtf8(folder) + "/create-dialog.png");
+    Click(w.Form2->Button_zrusit);
+    EXPECT_TRUE(w.Form2->Label_router->text().isEmpty());
+    TPripojenie* server = w.CurrentConnection();
+    EXPECT_TRUE(server != nullptr && server->portMapper);
+    if (server != nullptr && server->portMapper) {
+      EXPECT_TRUE(WaitFor([&] { return server->portMapper->State().stage == TMappingState::TStage::Idle; }))
+          << "the cancelled server's mapping is removed";
+    }
+    QTest::keyClick(w.Form2, Qt::Key_Escape);
+  });
+  ClickThroughDialog(w.Image_vytvorit);
+  const std::string failed = TextWithValue(Lookup("FCREATE_MAPPING_NO_ANSWER"), std::to_string(port));
+  std::printf("create dialog: %s\n", shown.c_str());
+  if (shown != failed) {
+    EXPECT_NE(shown.find(":"), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind(TextWithValue(Lookup("FCREATE_MAPPING_DONE"), ""), 0), 0u) << shown;
+  }
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ class Game : public TwoWindows {
   }
 
   // The boxes shown by one window, as "title: text".
-  std::vector<std::string> BoxesOf(const TForm1& w) const {
+  std::vector<std::string> BoxesOf(const TForm1& w) {
     std::vector<std::string> shown;
-    for (const TBox& box : boxes)
+    for (const TBox& box : BoxesShown(0))
       if (box.window == &w) shown.push_back(box.title + ": " + box.text);
     return shown;
   }
@@ -263,11 +263,11 @@ TEST_F(Game, BothResignAtOnce) {
   PlayLine(*a, *b, "d2d4 d7d5");
   Mark();
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  // No event is handled between the two clicks, so neither side polls.
+  // No event is handled between the two clicks, and the two questions are
+  // answered one right after the other: neither side polls in between.
   Click(a->Image_hra);
   Click(b->Image_hra);
-  EXPECT_FALSE(Running(*a));
-  EXPECT_FALSE(Running(*b));
+  EXPECT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b); }));
   ASSERT_TRUE(WaitFor([&] {
     return ChatSince(*a, chatA).size() == 2 && ChatSince(*b, chatB).size() == 2 && Idle(*a) && Idle(*b);
   }));
@@ -276,7 +276,7 @@ TEST_F(Game, BothResignAtOnce) {
     SCOPED_TRACE(w->logName);
     EXPECT_EQ(ChatSince(*w, w == a ? chatA : chatB),
               (TLines{Notice("FMAIN_CHAT_YOUR_RESIGN"), Notice("FMAIN_CHAT_SURRENDER_IN_SAME_TIME")}));
-    EXPECT_EQ(Moves(*w), (TLines{"d4 d5", w == a ? "0-1 " : "1-0 "})) << "each side's first result only";
+    EXPECT_EQ(Moves(*w), (TLines{"d4 d5", "1/2-1/2 "})) << "one result entry, the drawn one the score counts";
   }
   ExpectIdle("1 : 1", "1 : 1");
 }
@@ -307,6 +307,30 @@ TEST_F(Game, DrawRefusedThenAgreed) {
   ExpectIdle("1 : 1", "1 : 1");
 }
 
+// The opponent's draw offer is asked beside the game: while the question
+// stands, the player whose clock runs can still move, and the opponent's
+// reply comes in.
+TEST_F(Game, DrawQuestionLeavesTheBoardFree) {
+  StartGame(*a, *b, true);
+  PlayLine(*a, *b, "e2e4 e7e5");
+  Mark();
+  bool movedWhileAsked = false;
+  whileBoxOpen = [&] {
+    ClickSquare(*a, "g1");
+    ClickSquare(*a, "f3");
+    movedWhileAsked = !a->board->ownTurn;
+    ASSERT_TRUE(WaitFor([&] { return b->board->ownTurn && InStep(*a, *b); }));
+    PlayLine(*b, *a, "b8c6");
+  };
+  answer = [](const TBox&) { return TMsgResult::No; };
+  Click(b->Image_remiza);
+  ASSERT_TRUE(WaitFor([&] { return LastChat(*b) == Notice("FMAIN_CHAT_DRAW_REFUSED", "Alica"); }));
+  EXPECT_TRUE(movedWhileAsked);
+  EXPECT_EQ(BoxesOf(*a), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
+  EXPECT_EQ(Moves(*a), (TLines{"e4 e5", "Nf3 Nc6"}));
+  ExpectRunning(*a);
+}
+
 // The promotion piece chosen in the settings dialog during a game reaches
 // the opponent ("prem"), whose board then promotes the pawn to a knight.
 TEST_F(Game, PromotionToAKnightAnnounced) {
@@ -316,7 +340,7 @@ TEST_F(Game, PromotionToAKnightAnnounced) {
     ChooseItem(a->Form4->ComboBox_premena, 0);
     QTest::keyClick(a->Form4, Qt::Key_Escape);
   });
-  Click(a->Image_nastavenia);
+  ClickThroughDialog(a->Image_nastavenia);
   ASSERT_EQ(a->board->promotionPiece, kKnight);
   ASSERT_TRUE(WaitFor([&] { return b->board->opponentPromotionPiece == kKnight; }));
   PlayLine(*a, *b, "h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 g7h8");

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -58,7 +59,7 @@ class MainSettings : public ::testing::Test {
   }
 
   // Opens the dialog with a click on the menu's settings button and runs
-  // `steps` while it is open (it is modal), then closes it.
+  // `steps` while it is open (window-modal), then closes it.
   void WithDialog(const std::function<void()>& steps) {
     bool ran = false;
     QTimer::singleShot(0, dialog, [&] {
@@ -68,7 +69,7 @@ class MainSettings : public ::testing::Test {
       dialog->close();
     });
     QTest::mouseClick(window->Image_nastavenia, Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }));
     EXPECT_FALSE(dialog->isVisible());
   }
 
@@ -143,6 +144,45 @@ TEST_F(MainSettings, ChangesReachTheBoardAndTheSettingsFileAtExit) {
   for (const char* line : {"color1 = 9596237;", "color2 = 14150892;", "hints = 0;", "sounds_chat = 0;",
                            "threats = 1;", "promotion = 2;", "notation = 0;", "language = sk;"})
     EXPECT_NE(written.find(line), std::string::npos) << line;
+}
+
+// A program killed after a change has it in its file: each change is written
+// at once, while the dialog is still open.
+TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
+  const fs::path file = folder_.Path() / "settings.cfg";
+  ASSERT_FALSE(fs::exists(file)) << "nothing is written at start";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* line;
+  } cases[] = {
+      {"colours",
+       [&] {
+         ChooseItem(dialog->ComboBox_farby, 5);
+         QTest::mouseClick(dialog->Button_nastav_farby, Qt::LeftButton);
+       },
+       "color1 = 9596237;"},
+      {"a switch", [&] { QTest::mouseClick(dialog->CheckBox_pohyb, Qt::LeftButton, {}, QPoint(8, 8)); },
+       "hints = 0;"},
+      {"the promotion piece", [&] { ChooseItem(dialog->ComboBox_premena, 0); }, "promotion = 1;"},
+      {"the notation", [&] { ChooseItem(dialog->ComboBox_notacia, 2); }, "notation = 2;"},
+      {"the language", [&] { ChooseItem(dialog->ComboBox_jazyk, 1); }, "language = sk;"},
+  };
+  WithDialog([&] {
+    for (const auto& c : cases) {
+      c.change();
+      EXPECT_NE(ReadFile(file).find(c.line), std::string::npos) << c.what;
+    }
+  });
+
+  // The nick typed in a connection dialog, once the dialog has closed.
+  QTimer::singleShot(0, window->Form2, [&] {
+    window->Form2->Edit_nick->setText(QStringLiteral("Zora"));
+    window->Form2->close();
+  });
+  QTest::mouseClick(window->Image_vytvorit, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return ReadFile(file).find("nick = Zora;") != std::string::npos; }, 5000));
 }
 
 TEST_F(MainSettings, TheCapturedSwitchResizesTheMoveListPanel) {

@@ -3,6 +3,8 @@
 // the settings file at exit.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -413,6 +415,8 @@ TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
   Form4->ComboBox_jazyk->setCurrentIndex(0);
   Form1->fallbackFlag = false;
   EXPECT_FALSE(Form1->LoadLanguage("en"));
+  // The box answers from the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Chyba");
   EXPECT_EQ(boxes[0].text, "Nie je možné nájsť súbor s anglickým prekladom!");

@@ -103,7 +103,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 
   // Both save the same moment of the game, each in a file of its own.
   Answer(a, here / "alica");
-  Click(a.Image_ulozit_hru);
+  ClickAndSettle(a, a.Image_ulozit_hru);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].save);
   EXPECT_EQ(requests[0].filter, "Morvane Save (*.mrv)");
@@ -114,7 +114,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
     return LastChat(b) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
   }));
   Answer(b, here / "boris.mrv");
-  Click(b.Image_ulozit_hru);
+  ClickAndSettle(b, b.Image_ulozit_hru);
   ASSERT_TRUE(fs::exists(here / "boris.mrv"));
   ASSERT_TRUE(WaitFor([&] {
     return LastChat(a) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Boris");
@@ -122,13 +122,13 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 
   // The game ends; Alica loads her file: the same colours, Black to move.
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(b.Image_hra);  // Boris resigns
+  ClickAndSettle(b, b.Image_hra);  // Boris resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
   EXPECT_EQ(a.Label_skore->text(), "1 : 0");
   a.board->promotionPiece = kBishop;
   b.board->promotionPiece = kRook;
   Answer(a, here / "alica");  // the extension is added
-  Click(a.Image_nacitat_hru);
+  ClickAndSettle(a, a.Image_nacitat_hru);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(a), moves);
   EXPECT_EQ(Pieces(a), pieces);
@@ -148,10 +148,10 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   EXPECT_EQ(Moves(b).size(), 3u);
 
   // Ended again; now Boris loads his own file: he is Black and to move.
-  Click(a.Image_hra);  // Alica resigns
+  ClickAndSettle(a, a.Image_hra);  // Alica resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
   Answer(b, here / "boris.mrv");
-  Click(b.Image_nacitat_hru);
+  ClickAndSettle(b, b.Image_nacitat_hru);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(b), moves);
   EXPECT_TRUE(b.board->ownTurn);
@@ -164,15 +164,15 @@ TEST_F(SavedGames, ShortFormCarriesTheScoresOnly) {
   auto [a, b] = Pair();
   StartGame(a, b, true);
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(b.Image_hra);  // Boris resigns: 1 : 0
+  ClickAndSettle(b, b.Image_hra);  // Boris resigns: 1 : 0
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b); }));
   Answer(b, here / "score");
-  Click(b.Image_ulozit_hru);
+  ClickAndSettle(b, b.Image_ulozit_hru);
   StartGame(a, b, false);
-  Click(a.Image_hra);  // Alica resigns: 1 : 1
+  ClickAndSettle(a, a.Image_hra);  // Alica resigns: 1 : 1
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && a.Label_skore->text() == "1 : 1"; }));
   Answer(b, here / "score.mrv");
-  Click(b.Image_nacitat_hru);
+  ClickAndSettle(b, b.Image_nacitat_hru);
   ASSERT_TRUE(WaitFor([&] { return a.Label_skore->text() == "1 : 0"; }));
   EXPECT_EQ(b.Label_skore->text(), "0 : 1");
   EXPECT_FALSE(Running(a) || Running(b));
@@ -205,7 +205,7 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
     if (c.content) WriteFile(file, *c.content);
     boxes.clear();
     Answer(a, file);
-    Click(a.Image_nacitat_hru);
+    ClickAndSettle(a, a.Image_nacitat_hru);
     ASSERT_EQ(boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes[0].text, TextWithValue(Lookup(c.key), file.string())) << c.name;
     if (c.content) {
@@ -232,13 +232,49 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
   EXPECT_TRUE(Connected(b));
 }
 
+// The window's timer ends the wait for the opponent's answer to a load: a
+// load that is not taken is given up, the scores go back and the player is
+// told. (The opponent here reads nothing, as a program that ignores "nac".)
+TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
+  auto [a, b] = Pair();
+  const fs::path file = here / "game.mrv";
+  WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
+  ASSERT_NE(a.loadWait, nullptr);
+  EXPECT_EQ(a.loadWait->interval(), std::chrono::milliseconds(kLoadAnswerWait).count());
+  a.loadWait->setInterval(300);  // the test does not sit out the ten seconds
+  b.Timer1->stop();
+  Answer(a, file);
+  Click(a.Image_nacitat_hru);
+  // The file dialog answers from the event loop.
+  ASSERT_TRUE(WaitFor([&] { return a.Label_skore->text() == "2 : 1"; }));
+  EXPECT_TRUE(Running(a));
+  EXPECT_TRUE(a.loadWait->isActive());
+  ASSERT_TRUE(
+      WaitFor([&] { return HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_LOAD_NOT_TAKEN"), "Boris")); }));
+  EXPECT_EQ(a.Label_skore->text(), "0 : 0");
+  EXPECT_FALSE(Running(a));
+  EXPECT_FALSE(a.Image_nacitat_hru->isHidden());
+}
+
+// Game messages that do not parse get one chat line for the connection.
+TEST_F(SavedGames, GameMessageThatDoesNotParseIsToldOnce) {
+  auto [a, b] = Pair();
+  const std::size_t before = ChatLines(b).size();
+  for (const char* payload : {"zzz", "nac", "9999x"}) ASSERT_TRUE(a.connection->SendGame(payload));
+  Flush(a, b);
+  const std::vector<std::string> lines = ChatSince(b, before);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], ": " + TextWithValue(Lookup("FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD"), "Alica"));
+  EXPECT_TRUE(Connected(b));
+}
+
 TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   auto [a, b] = Pair();
   const std::string saved = ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
 
   // A folder that does not exist: reported, nothing announced.
   Answer(a, here / "no-such-folder" / "game");
-  Click(a.Image_ulozit_hru);
+  ClickAndSettle(a, a.Image_ulozit_hru);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FMAIN_MSG_FILE_NOT_WRITTEN"),
                                          (here / "no-such-folder" / "game.mrv").string()));
@@ -248,7 +284,7 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   WriteFile(here / "old.mrv", "old");
   boxes.clear();
   Answer(a, here / "old");
-  Click(a.Image_ulozit_hru);
+  ClickAndSettle(a, a.Image_ulozit_hru);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Morvane");
   EXPECT_EQ(boxes[0].buttons, TMsgButtons::YesNo);
@@ -258,7 +294,7 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   EXPECT_FALSE(HasLine(b, saved.substr(2)));
 
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(a.Image_ulozit_hru);
+  ClickAndSettle(a, a.Image_ulozit_hru);
   EXPECT_EQ(SavedGameTextOfFile(FileText(here / "old.mrv")), "0/0/0/0/");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == saved; }));
 }
@@ -269,13 +305,13 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   Answer(a, here / "none");
   EXPECT_TRUE(a.Image_ulozit_tahy->isHidden());
   StartGame(a, b, false);  // Alica plays black
-  Click(a.Image_ulozit_tahy);
+  ClickAndSettle(a, a.Image_ulozit_tahy);
   EXPECT_TRUE(requests.empty()) << "no dialog without a move";
   PlayLine(b, a, "e2e4 e7e5");
 
   fs::create_directory(here / "pgn");
   Answer(a, here / "pgn" / "partia");
-  Click(a.Image_ulozit_tahy);
+  ClickAndSettle(a, a.Image_ulozit_tahy);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].filter, "Portable Game Notation (*.pgn)");
   EXPECT_EQ(fs::path(requests[0].folder.toStdString()), here);
@@ -287,7 +323,7 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
 
   // The next dialog starts where the last file went.
   Answer(a, {});
-  Click(a.Image_ulozit_tahy);
+  ClickAndSettle(a, a.Image_ulozit_tahy);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(fs::path(requests[1].folder.toStdString()), here / "pgn");
 }
@@ -308,7 +344,7 @@ TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
     ChooseItem(dialog->ComboBox_jazyk, 1);  // Slovak
     dialog->close();
   });
-  Click(a.Image_nastavenia);
+  ClickThroughDialog(a.Image_nastavenia);
   ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kKnight; })) << "\"prem\" arrived";
   EXPECT_EQ(a.board->notation, 2);
   EXPECT_FALSE(a.Image2->isHidden()) << "the move list shows the long notation";
@@ -325,6 +361,30 @@ TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
     EXPECT_EQ(piece->colour, kWhite);
   }
   EXPECT_EQ(a.board->longMoveTexts.back()[kWhite], b.board->longMoveTexts.back()[kWhite]);
+}
+
+// Quit during a game asks first, as Disconnect does; on Yes the window
+// closes and keeps the interrupted game.
+TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
+  auto [a, b] = Pair();
+  StartGame(a, b, true);
+  PlayLine(a, b, "d2d4 d7d5");
+  TMsgResult reply = TMsgResult::No;
+  answer = [&](const TBox& box) {
+    EXPECT_EQ(box.text, Lookup("FMAIN_MSG_LEAVE_GAME"));
+    return reply;
+  };
+  ClickAndSettle(a, a.Image_koniec);
+  EXPECT_TRUE(a.isVisible());
+  EXPECT_TRUE(Running(a));
+  reply = TMsgResult::Yes;
+  ClickAndSettle(a, a.Image_koniec);
+  EXPECT_FALSE(a.isVisible());
+  const std::optional<fs::path> kept = NewestInterruptedGame(here / "saves", "Boris");
+  ASSERT_TRUE(kept);
+  const TSavedGameParse parsed = ParseSavedGame(SavedGameTextOfFile(FileText(*kept)));
+  ASSERT_TRUE(parsed.game);
+  EXPECT_EQ(parsed.game->moves.size(), 2u);
 }
 
 TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
@@ -359,7 +419,7 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
     requests.push_back(request);
     return request.selected;
   };
-  Click(a.Image_nacitat_hru);
+  ClickAndSettle(a, a.Image_nacitat_hru);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(fs::path(requests[0].folder.toStdString()), saves);
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()), *aFile);
@@ -374,16 +434,29 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
   EXPECT_EQ(NewestInterruptedGame(saves, "Boris"), std::nullopt);
   EXPECT_EQ(NewestInterruptedGame(saves, "Alica"), std::nullopt);
 
-  // The opponent who leaves on purpose keeps nothing; the one left keeps it.
-  Click(b.Image_odpojit);
+  // Leaving during a game asks first: No keeps the game; on Yes both the
+  // one who leaves and the one left keep the interrupted game.
+  int asked = 0;
+  answer = [&](const TBox& box) {
+    EXPECT_EQ(box.text, Lookup("FMAIN_MSG_LEAVE_GAME"));
+    return ++asked == 1 ? TMsgResult::No : TMsgResult::Yes;
+  };
+  ClickAndSettle(b, b.Image_odpojit);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(Running(a) && Running(b)) << "No: the game goes on";
+  ClickAndSettle(b, b.Image_odpojit);
+  EXPECT_EQ(asked, 2);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  const std::optional<fs::path> kept = NewestInterruptedGame(saves, "Boris");
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(NewestInterruptedGame(saves, "Alica"), std::nullopt);
-  const TSavedGameParse parsed = ParseSavedGame(SavedGameTextOfFile(FileText(*kept)));
-  ASSERT_TRUE(parsed.game);
-  EXPECT_EQ(parsed.game->moves.size(), 5u);
-  EXPECT_TRUE(parsed.game->saverWhite);
+  for (const char* nick : {"Boris", "Alica"}) {
+    SCOPED_TRACE(nick);
+    const std::optional<fs::path> kept = NewestInterruptedGame(saves, nick);
+    ASSERT_TRUE(kept);
+    const TSavedGameParse parsed = ParseSavedGame(SavedGameTextOfFile(FileText(*kept)));
+    ASSERT_TRUE(parsed.game);
+    EXPECT_EQ(parsed.game->moves.size(), 5u);
+    // Each file is written from its saver's side.
+    EXPECT_EQ(parsed.game->saverWhite, std::string(nick) == "Boris");
+  }
 }
 
 }  // namespace

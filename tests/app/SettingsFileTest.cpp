@@ -67,16 +67,21 @@ TEST(SettingsLookup, IntegerValues) {
 TEST(SettingsShell, ConnectionTextsLanguageAndWindow) {
   TShellSettings s;
   ReadShellSettings(
-      "nick = 123456789012345678901234;create_port = 1234567;join_ip_address = 192.168.100.200.7;"
-      "join_port = 80;language = sk;window_x = -5;window_y = 300;",
+      "nick = 123456789012345678901234;create_port = 1234567;join_ip_address = 2001:db8:100:200::7;"
+      "join_port = 80;language = sk;window_x = -5;window_y = 300;port_mapping = 0;",
       s);
   EXPECT_EQ(s.nick, "12345678901234567890");
   EXPECT_EQ(s.createPort, "12345");
-  EXPECT_EQ(s.joinIpAddress, "192.168.100.200");
+  // An IPv6 address or a host name is longer than a dotted IPv4 address.
+  EXPECT_EQ(s.joinIpAddress, "2001:db8:100:200::7");
   EXPECT_EQ(s.joinPort, "80");
   EXPECT_EQ(s.language, "sk");
   EXPECT_EQ(s.windowX, -5);
   EXPECT_EQ(s.windowY, 300);
+  EXPECT_FALSE(s.portMapping);
+  // The address is cut where the longest host name ends.
+  ReadShellSettings("join_ip_address = " + std::string(300, 'a') + ";", s);
+  EXPECT_EQ(s.joinIpAddress, std::string(kIpAddressBytes, 'a'));
 }
 
 TEST(SettingsShell, NickCutNeverSplitsACharacter) {
@@ -102,6 +107,7 @@ TEST(SettingsShell, EmptyOrOddFileGivesEmptyTextsEnglishAndNoMove) {
     EXPECT_EQ(s.language, "en") << c.joined;
     EXPECT_FALSE(s.windowX.has_value()) << c.joined;
     EXPECT_FALSE(s.windowY.has_value()) << c.joined;
+    EXPECT_TRUE(s.portMapping) << "on unless the file turns it off: " << c.joined;
   }
 }
 
@@ -165,6 +171,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   shell.joinIpAddress = "10.0.0.1";
   shell.joinPort = "65535";
   shell.language = "sk";
+  shell.portMapping = false;
   TBoardSettings board;
   board.color1 = RGB(1, 2, 3);
   board.color2 = 0xFFFFFFFF;
@@ -186,13 +193,13 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   board.serverChoosesColours = false;
 
   const std::string text = FormatSettings(shell, board, -20, 700);
-  // 25 lines, each "key = value;" ended by CR LF.
+  // 26 lines, each "key = value;" ended by CR LF.
   std::size_t lines = 0;
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
     EXPECT_EQ(text[at - 1], ';');
     ++lines;
   }
-  EXPECT_EQ(lines, 25u);
+  EXPECT_EQ(lines, 26u);
   EXPECT_EQ(text.rfind("nick = Ján Novák;\r\ncreate_port = 1024;\r\n", 0), 0u);
   EXPECT_NE(text.find("\r\ncolor2 = -1;\r\nthreats = 0;\r\n"), std::string::npos);
 
@@ -206,6 +213,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   EXPECT_EQ(shellBack.joinIpAddress, shell.joinIpAddress);
   EXPECT_EQ(shellBack.joinPort, shell.joinPort);
   EXPECT_EQ(shellBack.language, shell.language);
+  EXPECT_EQ(shellBack.portMapping, shell.portMapping);
   EXPECT_EQ(shellBack.windowX, -20);
   EXPECT_EQ(shellBack.windowY, 700);
   EXPECT_EQ(back.color1, board.color1);

@@ -2,7 +2,8 @@
 // over 127.0.0.1, driven as players drive them: clicks on the menu pictures,
 // the buttons and the board, keys typed into the dialogs' edits and the
 // message line. Message boxes go to the fixture's box handler, which records
-// every box and answers it (OK, or what `answer` says for a question).
+// every box and answers it from the event loop (OK, or what `answer` says
+// for a question).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "app/MainUnit.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
+#include "net/NetUnit.h"
 #include "net/Socket.h"
 #include "play/PripojitUnit.h"
 #include "play/VytvoritUnit.h"
@@ -81,9 +83,9 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
   return QTest::qWaitFor(done, static_cast<int>(limit.count()));
 }
 
-// Runs `script` as soon as the next modal dialog is up; the click that opens
-// the dialog returns when the dialog has closed. A dialog still open after
-// the limit is closed, so that a fault does not hang the test.
+// Runs `script` as soon as the next modal dialog is up (see
+// ClickThroughDialog). A dialog still open after the limit is closed, so
+// that a fault does not hang the test.
 inline void WhenModal(std::function<void()> script) {
   QTimer::singleShot(0, [script = std::move(script)] {
     QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -98,6 +100,14 @@ inline void WhenModal(std::function<void()> script) {
     QObject::connect(dialog, &QDialog::finished, limit, &QObject::deleteLater);
     limit->start(10000);
   });
+}
+
+// Clicks `widget`, which opens a dialog (window-modal, with no event loop
+// of its own), and returns once no dialog is open any more: a script given
+// to WhenModal has done its work and closed it.
+inline void ClickThroughDialog(QWidget* widget) {
+  Click(widget);
+  WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 20000ms);
 }
 
 // The column and row of a square name such as "e4" (row 1 is rank 8).
@@ -128,6 +138,9 @@ class TwoWindows : public ::testing::Test {
     TForm1& window = *windows_.back();
     window.logName = name;
     window.show();
+    // Servers made by the tests stay off the home router (a test that is
+    // about that turns it on again).
+    window.settings.portMapping = false;
     return window;
   }
 
@@ -157,7 +170,7 @@ class TwoWindows : public ::testing::Test {
   // The server player creates a server on a free port and the client player
   // joins it.
   void ConnectPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
-                   const char* clientNick = "Boris") {
+                   const char* clientNick = "Boris", const char* address = "127.0.0.1") {
     WhenModal([&] {
       for (int attempt = 0; !CreateServer(server, serverNick, port); ++attempt) {
         ASSERT_LT(attempt, 20) << "no server could be created";
@@ -167,16 +180,22 @@ class TwoWindows : public ::testing::Test {
       const std::uint16_t joined = joinVia ? joinVia(port) : port;
       WhenModal([&] {
         Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
-        Retype(client.Form3->Edit_ip, "127.0.0.1");
+        Retype(client.Form3->Edit_ip, address);
         Retype(client.Form3->Edit_port, QString::number(joined));
         QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
       });
       Click(client.Image_pripojit);
     });
     Click(server.Image_vytvorit);
-    ASSERT_TRUE(WaitFor([&] {
-      return !server.Label_nick_protihrac->text().isEmpty() && !client.Label_nick_protihrac->text().isEmpty();
-    }));
+    // The labels may still show the nicks of an earlier connection: the new
+    // connection objects know the nicks once they have arrived. A long nick
+    // is shown elided, whole in the tool tip.
+    const auto hasNick = [](const TForm1& window) {
+      return Connected(window) && window.connection && !window.connection->opponentNick.empty() &&
+             (window.Label_nick_protihrac->text() == FromUtf8(window.connection->opponentNick) ||
+              window.Label_nick_protihrac->toolTip() == FromUtf8(window.connection->opponentNick));
+    };
+    ASSERT_TRUE(WaitFor([&] { return hasNick(server) && hasNick(client); }));
   }
 
   static std::vector<std::string> ChatLines(const TForm1& window) {
@@ -268,6 +287,22 @@ class TwoWindows : public ::testing::Test {
       at = line.find_first_not_of(' ', at + 4);
       if (at == std::string_view::npos) break;
     }
+  }
+
+  // Boxes answer from the event loop, as a player answers them: waits until
+  // at least `count` have been shown, then lets the boxes already opened be
+  // answered too, and returns them all.
+  const std::vector<TBox>& BoxesShown(std::size_t count) {
+    WaitFor([&] { return boxes.size() >= count; }, 3000ms);
+    QTest::qWait(20);
+    return boxes;
+  }
+
+  // Clicks `image` of `window` and returns once the boxes and dialogs that
+  // the click opened (one after another) have all been answered.
+  static void ClickAndSettle(TForm1& window, QWidget* image) {
+    Click(image);
+    WaitFor([&] { return !window.BoxesOpen(); });
   }
 
   std::vector<TBox> boxes;

@@ -1,14 +1,23 @@
-// Chat latency and idle load of two connected main windows over loopback.
+// Chat latency, idle load and chat memory of two connected main windows
+// over loopback.
 //
-//   chat_latency_bench [idle-seconds]     (default 60; 0 skips the idle part)
+//   chat_latency_bench [idle-seconds] [flood-chats]
+//                                (defaults 60 and 2000; 0 skips that part)
 //
 // Latency: for 200 chat texts of changing length (with and without Base64
 // padding at their end), the time from SendChat on one side to the line in
 // the other side's chat log, while the test waits in the event loop as the
 // program does; prints p50 and p95. Idle: the process's CPU time over the
 // given span with both windows connected and nothing happening, as a share of
-// one core (both windows together, so one program uses about half of it).
+// one core (both windows together, so one program uses about half of it),
+// waited in a plain event loop.
+// Box open: the same span again with a real message box open on the
+// receiving window while the other side keeps chatting (one line a second),
+// so that bytes wait in its socket. Memory: the process's resident size
+// after the given number of received 40,000-byte chats, against the size
+// when connected.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +26,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "app/MainUnit.h"
@@ -33,6 +47,36 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+
+// The resident size of the process in MiB.
+double ResidentMiB() {
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  if (file == nullptr) return 0;
+  long pages = 0;
+  long resident = 0;
+  const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+  std::fclose(file);
+  return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1048576.0) : 0;
+}
+
+double IdleShare(int seconds, const std::function<void()>& meanwhile = {}) {
+  QTimer beat;
+  if (meanwhile) {
+    QObject::connect(&beat, &QTimer::timeout, meanwhile);
+    beat.start(1000);
+  }
+  const double before = CpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  // A plain event loop, as the program waits: QTest::qWait would wake every
+  // 10 ms on its own and be counted as the program's load.
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return 100.0 * (CpuSeconds() - before) / (wall.elapsed() / 1000.0);
 }
 
 }  // namespace
@@ -73,13 +117,46 @@ int main(int argc, char** argv) {
   latency_bench::Report("chat latency", "messages", latencies);
 
   if (idleSeconds > 0) {
-    const double before = CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(idleSeconds * 1000);
-    const double used = CpuSeconds() - before;
     std::printf("idle, two connected windows, %d s: %.2f %% of one core\n", idleSeconds,
-                100.0 * used / (wall.elapsed() / 1000.0));
+                IdleShare(idleSeconds));
+
+    // A real box on b (window-modal, not answered) while a chats on.
+    const TMessageBoxHandler handler = SetMessageBoxHandler({});
+    b.OpenBox(&b, "Morvane", "open while chat waits", TMsgIcon::Information);
+    int sent = 0;
+    const int wakes = b.dispatcherWakes;
+    const double share =
+        IdleShare(idleSeconds, [&] { a.connection->SendChat("waiting " + std::to_string(sent++)); });
+    std::printf("box open on one window, %d chats waiting, %d s: %.2f %% of one core (%d dispatcher wakes)\n",
+                sent, idleSeconds, share, b.dispatcherWakes - wakes);
+    for (QMessageBox* box : b.findChildren<QMessageBox*>()) box->accept();
+    SetMessageBoxHandler(handler);
+    if (!WaitFor([&] {
+          return b.Memo_kom->toPlainText().endsWith(
+              QString::fromStdString("waiting " + std::to_string(sent - 1)));
+        }))
+      return 1;
+  }
+
+  const int floodChats = argc > 2 ? std::atoi(argv[2]) : 2000;
+  if (floodChats > 0) {
+    QTest::qWait(200);
+    const double baseline = ResidentMiB();
+    const std::string filler(40'000, 'x');
+    for (int i = 0; i < floodChats; ++i) {
+      if (!a.connection->SendChat(std::to_string(i) + filler)) return 1;
+      // Received as they come, as two programs would.
+      if (i % 20 == 19 && !WaitFor([&] {
+            return b.Memo_kom->document()->lastBlock().text().contains(
+                QString::fromStdString("<Alica>: " + std::to_string(i)));
+          }))
+        return 1;
+    }
+    QTest::qWait(500);
+    std::printf(
+        "memory, %d received chats of 40,000 bytes: %.1f MiB resident, %.1f MiB above connected (%d log "
+        "entries)\n",
+        floodChats, ResidentMiB(), ResidentMiB() - baseline, b.Memo_kom->document()->blockCount());
   }
   return 0;
 }

@@ -94,13 +94,12 @@ TEST(GameMessageCodec, DesignedPayloadsParseAndFormatByteForByte) {
 
 TEST(GameMessageCodec, RefusesEveryMalformedField) {
   const std::vector<std::string> rejected = {
-      "", "9", "900", "9000x", "9000 ", "9900 ", "0001x", "0010", "0000", "00012", "abc", "hra", "tah1",
+      "", "9", "900", "0010", "0000", "abc", "hra", "tah1",
       // start requests: P 1..4, W and T 0/1, M 0..2, S with M 1 or 2 only
-      "9990", "99900", "99905", "999044", "99995110", "99990110", "99994210", "99994120", "99994113",
-      "9999411", "999941101", "99994111", "99994112",
+      "9990", "99900", "99905", "99995110", "99990110", "99994210", "99994120", "99994113", "9999411",
+      "99994111", "99994112",
       // S: 1..4 digits, no sign, no leading zero, at most 7199
-      "999941117200", "9999411107", "9999411100", "99994111+5", "99994111-1", "9999411112345", "999941119a",
-      "99994111 90",
+      "999941117200", "9999411107", "9999411100", "99994111+5", "99994111-1", "999941119a", "99994111 90",
       // clock ran out: the two exact forms only
       "0000tah1-tah0", "0000tah1-tah0--", "0000tah1e4tah0e2-e4", "00000tah10-1tah01-0", "00000tah11-1tah01-1",
       "00000tah10-1tah00-1 ", "00001tah10-1tah00-1",
@@ -109,12 +108,12 @@ TEST(GameMessageCodec, RefusesEveryMalformedField) {
       "ros15078tahO-O", "ros15877tahO-O", "ros14878tahO-O", "ros15858tahO-O", "ros15474tahO-O",
       "ros15878tahO-O+", "ros1587tahO-O", "ros15878tah0-0",
       // promotion piece
-      "prem", "prem0", "prem5", "prem44", "premQ",
+      "prem", "prem0", "prem5", "premQ",
       // clock: "cas" opens the payload and S follows
-      "cas", "cas7200", "cas0300", "cas-1", "cas+5", "cas 300", "cas12345", "cas30a", "xcas300",
+      "cas", "cas7200", "cas0300", "cas-1", "cas+5", "cas 300", "cas30a", "xcas300",
       "5755tah1e4tah0e2-e4cas300",
       // saved, loaded
-      "ulo1", "ul", "nac", "nac" + std::string(kMaxLoadedTextLength + 1, 'z'),
+      "ul", "nac", "nac" + std::string(kMaxLoadedTextLength + 1, 'z'),
       // moves: squares
       "9755tah1e4tah0e2-e4", "0755tah1e4tah0e2-e4", "5955tah1e4tah0e2-e4", "5795tah1e4tah0e2-e4",
       "5757tah1e4tah0e2-e4", "575tah1e4tah0e2-e4", "57",
@@ -137,6 +136,35 @@ TEST(GameMessageCodec, RefusesEveryMalformedField) {
     const auto parsed = ParseGameMessage(payload);
     EXPECT_FALSE(parsed.has_value()) << '"' << payload.substr(0, 40) << "\" parsed as "
                                      << GameMessageKind(*parsed);
+  }
+}
+
+// A peer that reads the fields by position ignores what follows them, and so
+// does the codec; Format then writes the payload without it.
+TEST(GameMessageCodec, IgnoresWhatFollowsTheFieldsReadByPosition) {
+  const std::vector<TAccepted> table = {
+      {"9000x", TMsgResign{}},
+      {"9900 ", TMsgCancelStart{}},
+      {"0001x", TMsgGameEnd{TEndCode::Checkmate}},
+      {"00039", TMsgGameEnd{TEndCode::Stalemate}},
+      {"0007tah", TMsgDrawAccepted{}},
+      {"999044", TMsgStartClient{4}},
+      {"prem44", TMsgPromotion{4}},
+      // A start without a time limit followed by a stray digit.
+      {"999941101", TMsgStartServer{4, true, true, 0, 0}},
+      {"99994110cas300", TMsgStartServer{4, true, true, 0, 0}},
+      // S is read from the 4 characters after M, and from the 4 after "cas".
+      {"9999411112345", TMsgStartServer{4, true, true, 1, 1234}},
+      {"cas12345", TMsgClock{1234}},
+      {"cas3009x", TMsgClock{3009}},
+      {"ulo1", TMsgSaved{}},
+  };
+  for (const auto& [payload, message] : table) {
+    const auto parsed = ParseGameMessage(payload);
+    ASSERT_TRUE(parsed.has_value()) << payload;
+    EXPECT_TRUE(*parsed == message) << payload << " parsed as " << GameMessageKind(*parsed);
+    const std::string formatted = FormatGameMessage(*parsed);
+    EXPECT_TRUE(payload.starts_with(formatted) && formatted.size() < payload.size()) << payload;
   }
 }
 

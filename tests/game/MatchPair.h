@@ -4,6 +4,7 @@
 // DeliverTo) hands it over, so that a test can let messages cross.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
@@ -30,15 +31,21 @@ class TPlayer : public TMatchHost {
     boxes.emplace_back(key);
     events.push_back("box " + std::string(key));
   }
-  bool Ask(std::string_view key) override {
+  // Questions are answered at once, after `duringAsk` has run while the
+  // question counted as open.
+  void Ask(std::string_view key, std::function<void(bool)> answered) override {
     asked.emplace_back(key);
     if (duringAsk) {
       auto hook = std::move(duringAsk);
       duringAsk = nullptr;
       hook();
     }
-    return answer;
+    answered(answer);
   }
+  void AskAside(std::string_view key, std::function<void(bool)> answered) override {
+    Ask(key, std::move(answered));
+  }
+  void DropQuestion() override { events.push_back("question dropped"); }
   void ShowState(const TMatchView& shown) override {
     view = shown;
     if (onView) onView();
@@ -59,6 +66,11 @@ class TPlayer : public TMatchHost {
   TLoadResult ApplySavedGame(const std::string& text, bool mirrored) override {
     loads.push_back((mirrored ? "mirrored " : "own ") + text);
     return onLoad ? onLoad(text, mirrored) : loadResult;
+  }
+  // The window's timer: a test ends the wait with match.LoadWaitOver().
+  void StartLoadWait() override {
+    ++loadWaits;
+    events.push_back("load wait");
   }
 
   // Finishes the animation of a received move that runs "later".
@@ -91,6 +103,7 @@ class TPlayer : public TMatchHost {
   std::vector<std::string> asked;
   std::vector<std::string> events;
   std::vector<std::string> loads;
+  int loadWaits = 0;
   TMatchView view;
   bool unreadable = false;  // a payload that did not parse back
 };
@@ -126,10 +139,12 @@ class TMatchPair {
       const std::optional<TGameMessage> message = ParseGameMessage(payload);
       if (!message) {
         Peer(to).unreadable = true;
+        to.match.GameMessageNotUnderstood();
         continue;
       }
       if (std::holds_alternative<TMsgCancelStart>(*message) && to.match.State() != TMatchState::Asked)
         cancelCrossedStart = true;
+      if (trace) fprintf(stderr, "  %s receives %s\n", to.server ? "server" : "client", payload.c_str());
       to.match.Receive(*message);
       if (afterEach) afterEach();
       ++done;
@@ -144,6 +159,8 @@ class TMatchPair {
   // Called after each delivered message (for invariants that must hold
   // after every event).
   std::function<void()> afterEach;
+  // Prints every delivered payload (to follow a failing fuzz input).
+  bool trace = false;
   // A withdrawn start request reached a side that was not just asked (it had
   // started, or its own request crossed the withdrawal).
   bool cancelCrossedStart = false;

@@ -251,15 +251,17 @@ TEST_F(MatchTest, CastlingThatMatesReadsOOHashOnBothSides) {
   }
 }
 
-TEST_F(MatchTest, ReceivedCastlingThatChecksIsEnteredWithItsMarkAndNoticeComesLast) {
+TEST_F(MatchTest, ReceivedCastlingThatChecksIsEnteredWithItsMark) {
   pair.StartGame();
   SetPosition(pair, "5k2/8/8/8/8/8/8/4K2R");
   ASSERT_EQ(pair.Move(server, "e1g1"), TMoveResult::CastleShort);
   EXPECT_EQ(client.board.moveTexts[0][kWhite], "O-O+");
   EXPECT_EQ(server.board.moveTexts[0][kWhite], "O-O+");
-  // Animation, the board, the list, then the notice: never in the middle.
-  const std::vector<std::string> tail(client.events.end() - 4, client.events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"animate 5878 1", "redraw", "list", "box FCHESS_MSG_CHESS"}));
+  // Animation, the board, the list; the check notice is the board's own
+  // (reported to its host), never a box of the match.
+  const std::vector<std::string> tail(client.events.end() - 3, client.events.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"animate 5878 1", "redraw", "list"}));
+  EXPECT_TRUE(client.boxes.empty());
   EXPECT_TRUE(client.match.CanMoveNow());
 }
 
@@ -435,6 +437,12 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
       EXPECT_FALSE(side->board.localStarted || side->board.opponentStarted) << c.name;
       if (c.score != nullptr) {
         EXPECT_EQ(Score(*side), c.score) << c.name;
+        // A game counted as drawn has a drawn result entry in both lists.
+        for (const auto* list : {&side->board.moveTexts, &side->board.longMoveTexts}) {
+          ASSERT_FALSE(list->empty()) << c.name;
+          const TRiadokTahov& last = list->back();
+          EXPECT_EQ(last[kBlack].empty() ? last[kWhite] : last[kBlack], "1/2-1/2") << c.name;
+        }
       }
       EXPECT_FALSE(side->unreadable);
     }
@@ -444,10 +452,10 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
     if (std::string_view(c.name) == "both resign") {
       for (TPlayer* side : {&p.server, &p.client}) {
         EXPECT_EQ(side->chat.back(), "FMAIN_CHAT_SURRENDER_IN_SAME_TIME");
-        // Only the side's own first result text.
+        // One result entry on each side, the drawn one.
         int results = 0;
         for (const TRiadokTahov& row : side->board.moveTexts)
-          for (const std::string& text : row) results += text == "0-1" || text == "1-0";
+          for (const std::string& text : row) results += IsResultText(text);
         EXPECT_EQ(results, 1);
       }
     }
@@ -488,7 +496,7 @@ TEST_F(MatchTest, MessagesThatDoNotFitTheStateAreIgnored) {
   // White (the server) is to move: a move, a castling or an end report now
   // cannot come from a peer that keeps the rules; nor can a start request.
   for (const char* payload :
-       {"5254tah1e5tah0e7-e5", "ros25131tahO-O-O", "0001", "0004", "9990", "0000tah1-tah0-"}) {
+       {"5254tah1e5tah0e7-e5", "ros25131tahO-O-O", "0001", "0004", "99904", "0000tah1-tah0-"}) {
     pair.Post(server, payload);
     pair.Pump();
     EXPECT_EQ(server.match.State(), TMatchState::Running) << payload;
@@ -524,6 +532,212 @@ TEST_F(MatchTest, IllegalReceivedMoveIsNotPlayedAndSaysTheBoardsAreOutOfStep) {
   // A legal move still goes through afterwards.
   pair.Move(client, "e7e5");
   EXPECT_TRUE(server.board.ownTurn);
+}
+
+TEST_F(MatchTest, EndReportsThatTheBoardContradictsAreRefused) {
+  pair.StartGame();  // the server plays white
+  pair.Move(server, "e2e4");
+  // After 1.e4 Black has moves and is not in check, pieces are left, no
+  // position has come three times and no fifty half-moves have passed.
+  for (const char* claim : {"0001", "0002", "0003", "0004", "0009"}) {
+    pair.Post(server, claim);
+    pair.Pump();
+    EXPECT_EQ(server.chat.back(), "FMAIN_CHAT_END_OUT_OF_STEP Cleo") << claim;
+    EXPECT_EQ(server.match.State(), TMatchState::Running) << claim;
+    EXPECT_EQ(Score(server), "0 : 0") << claim;
+    EXPECT_TRUE(server.boxes.empty()) << claim;
+  }
+  // The game goes on.
+  pair.Move(client, "e7e5");
+  EXPECT_TRUE(server.match.CanMoveNow());
+}
+
+TEST_F(MatchTest, WithdrawalCrossingTheServersFirstMoveStillLetsWhiteMove) {
+  client.match.HraClick();
+  pair.DeliverTo(server);
+  server.match.HraClick();  // the game starts on the server, which plays white
+  ASSERT_EQ(server.match.State(), TMatchState::Running);
+  pair.Move(server, "e2e4", false);
+  client.match.HraClick();  // withdrawn before the server's start arrives
+  client.match.HraClick();  // and asked again, before it arrives as well
+  pair.Pump();
+  // The client saw the server's start as the answer to its second request
+  // and played the server's move in it; the server, which took its game
+  // back, withdrew its own request then, and the client took its game back
+  // too. The client's second request stands.
+  EXPECT_EQ(server.match.State(), TMatchState::Asked);
+  EXPECT_EQ(client.match.State(), TMatchState::Waiting);
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_OPPONENT_GAME_CANCEL Sam"));
+  server.match.HraClick();
+  pair.Pump();
+  ASSERT_EQ(server.match.State(), TMatchState::Running);
+  ASSERT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_TRUE(server.board.ownTurn);
+  EXPECT_FALSE(client.board.ownTurn);
+  EXPECT_TRUE(server.view.tah);
+  EXPECT_NE(pair.Move(server, "e2e4"), TMoveResult::Refused);
+  EXPECT_TRUE(client.match.CanMoveNow());
+}
+
+TEST_F(MatchTest, WithdrawalCrossingAStartThatTheOtherSideEndedAndAskedAgain) {
+  server.match.HraClick();
+  client.match.HraClick();
+  pair.DeliverTo(server);   // the server starts the game
+  client.match.HraClick();  // withdrawn, and asked again, before the
+  client.match.HraClick();  // server's request arrives
+  server.answer = true;
+  server.match.HraClick();  // the server resigns
+  server.match.HraClick();  // and asks again
+  pair.Pump();
+  // The client played the game with its second request and saw the
+  // resignation in it; the server counted it alike and withdrew its new
+  // request, which the client could have paired with a request of its own.
+  EXPECT_EQ(Score(server), "0 : 1");
+  EXPECT_EQ(Score(client), "1 : 0");
+  EXPECT_NE(server.match.State(), TMatchState::Running);
+  EXPECT_NE(client.match.State(), TMatchState::Running);
+  for (TPlayer* side : {&server, &client})
+    if (side->match.State() != TMatchState::Waiting) side->match.HraClick();
+  pair.Pump();
+  ASSERT_EQ(server.match.State(), TMatchState::Running);
+  ASSERT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_NE(server.board.ownTurn, client.board.ownTurn);
+  EXPECT_NE(server.board.ownColour, client.board.ownColour);
+}
+
+TEST_F(MatchTest, DrawOfferOfAGameTakenBackIsStillAcceptedOnBothSides) {
+  server.match.HraClick();
+  client.match.HraClick();
+  pair.DeliverTo(server);  // the server starts the game and offers a draw
+  server.match.RemizaClick();
+  client.match.HraClick();  // withdrawn and asked again before any of it arrives
+  client.match.HraClick();
+  pair.Pump();
+  // The client began the game with its second request and took the offer;
+  // the server had taken the game back, and counts the draw all the same.
+  EXPECT_TRUE(Has(client.sent, "0007"));
+  EXPECT_EQ(Score(server), "1 : 1");
+  EXPECT_EQ(Score(client), "1 : 1");
+  EXPECT_NE(server.match.State(), TMatchState::Running);
+  EXPECT_NE(client.match.State(), TMatchState::Running);
+}
+
+TEST_F(MatchTest, GameMessageThatDoesNotParseIsToldOncePerConnection) {
+  for (const char* payload : {"zzz", "9999x", "5755tah1e4tah0e2-e5"}) pair.Post(server, payload);
+  pair.Pump();
+  const std::vector<std::string> once = {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD Cleo"};
+  EXPECT_EQ(server.chat, once);
+  pair.Connect();
+  server.chat.clear();
+  pair.Post(server, "zzz");
+  pair.Pump();
+  EXPECT_EQ(server.chat, once);
+}
+
+// ---- Loads: the answer, the wait, two loads at once ----
+
+// The loader plays white when its text begins with "W"; the scores of the
+// text are 3 : 1 for the loader. A text that begins with "S" holds the scores
+// only, 5 : 4.
+void LoadsAsTheWindowDoes(TMatchPair& p) {
+  for (TPlayer* player : {&p.server, &p.client}) {
+    player->onLoad = [player](const std::string& text, bool mirrored) {
+      if (text[0] == 'S') {  // the scores only, 5 : 4 for the loader
+        player->board.ownScore = mirrored ? 4 : 5;
+        player->board.opponentScore = mirrored ? 5 : 4;
+        return TLoadResult::ScoresOnly;
+      }
+      player->board.ownColour = ((text[0] == 'W') != mirrored) ? kWhite : kBlack;
+      player->board.ownScore = mirrored ? 1 : 3;
+      player->board.opponentScore = mirrored ? 3 : 1;
+      player->board.NewGame();
+      player->board.ownTurn = player->board.ownColour == kWhite;
+      return TLoadResult::Running;
+    };
+  }
+}
+
+TEST_F(MatchTest, LoadNotTakenIsGivenUpAfterTheWait) {
+  LoadsAsTheWindowDoes(pair);
+  pair.StartGame();
+  client.match.HraClick();  // the client resigns: 1 : 0 for the server
+  pair.Pump();
+  client.loadResult = TLoadResult::Refused;
+  client.onLoad = nullptr;
+  ASSERT_TRUE(server.match.LoadGame("W"));
+  EXPECT_EQ(server.loadWaits, 1);
+  pair.Pump();
+  EXPECT_EQ(Score(server), "3 : 1");
+  // Meanwhile the opponent asks to start: that waits for the load's answer.
+  client.match.HraClick();
+  pair.Pump();
+  EXPECT_FALSE(Has(server.chat, "FMAIN_CHAT_OPPONENT_WANT_TO_START Cleo"));
+
+  server.match.LoadWaitOver();
+  EXPECT_EQ(server.chat.back(), "FMAIN_CHAT_LOAD_NOT_TAKEN Cleo");
+  EXPECT_EQ(server.match.State(), TMatchState::Idle);
+  EXPECT_EQ(Score(server), "1 : 0");
+  EXPECT_EQ(server.match.GameNumber(), 1);
+  // No longer deaf: the next start request is heard.
+  client.match.HraClick();  // withdraws the one that was dropped
+  client.match.HraClick();
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Asked);
+  server.match.HraClick();
+  pair.Pump();
+  EXPECT_EQ(server.match.State(), TMatchState::Running);
+  EXPECT_EQ(client.match.State(), TMatchState::Running);
+}
+
+TEST_F(MatchTest, LoadAnsweredInTimeIsKept) {
+  LoadsAsTheWindowDoes(pair);
+  ASSERT_TRUE(client.match.LoadGame("W"));
+  pair.Pump();
+  client.match.LoadWaitOver();  // the answer came first: nothing happens
+  EXPECT_FALSE(Has(client.chat, "FMAIN_CHAT_LOAD_NOT_TAKEN Sam"));
+  EXPECT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_EQ(Score(client), "3 : 1");
+  EXPECT_EQ(Score(server), "1 : 3");
+}
+
+TEST_F(MatchTest, TwoLoadsThatCrossPlayTheServersGameOnBothSides) {
+  LoadsAsTheWindowDoes(pair);
+  ASSERT_TRUE(server.match.LoadGame("W-server"));
+  ASSERT_TRUE(client.match.LoadGame("W-client"));
+  pair.Pump();
+  EXPECT_EQ(server.loads, std::vector<std::string>{"own W-server"});
+  EXPECT_EQ(client.loads, (std::vector<std::string>{"own W-client", "mirrored W-server"}));
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_LOADS_CROSSED Sam"));
+  EXPECT_FALSE(Has(server.chat, "FMAIN_CHAT_LOADS_CROSSED Cleo"));
+  for (TPlayer* side : {&server, &client}) {
+    side->match.LoadWaitOver();  // both loads are settled: nothing to give up
+    EXPECT_EQ(side->match.State(), TMatchState::Running);
+  }
+  EXPECT_EQ(server.board.ownColour, kWhite);
+  EXPECT_EQ(client.board.ownColour, kBlack);
+  EXPECT_EQ(Score(server), "3 : 1");
+  EXPECT_EQ(Score(client), "1 : 3");
+  // The server's game is played: its first move reaches the client.
+  EXPECT_NE(pair.Move(server, "d2d4"), TMoveResult::Refused);
+  EXPECT_TRUE(client.match.CanMoveNow());
+  EXPECT_EQ(client.board.moveTexts[0][kWhite], "d4");
+}
+
+TEST_F(MatchTest, LoadersOwnAnnouncementIsNoAnswerToALoadOfOurs) {
+  LoadsAsTheWindowDoes(pair);
+  ASSERT_TRUE(server.match.LoadGame("S1"));
+  ASSERT_TRUE(server.match.LoadGame("S2"));
+  pair.DeliverTo(client, 1);  // the first "nac"; the server's "prem" after it is still on its way
+  ASSERT_TRUE(client.match.LoadGame("W-client"));
+  pair.Pump();
+  // The server's second load crossed the client's: the server's is played.
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_LOADS_CROSSED Sam"));
+  for (TPlayer* side : {&server, &client}) {
+    side->match.LoadWaitOver();
+    EXPECT_EQ(side->match.State(), TMatchState::Idle);
+  }
+  EXPECT_EQ(Score(server), "5 : 4");
+  EXPECT_EQ(Score(client), "4 : 5");
 }
 
 // ---- Own moves, the pause, the animation and the clocks ----
@@ -606,6 +820,9 @@ TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
     EXPECT_EQ(p.server.board.moveTexts, p.client.board.moveTexts) << c.name;
     if (c.action == TClockAction::PassMove) {
       EXPECT_EQ(p.server.board.moveTexts[0][kWhite], "-");
+      // Both players are told, not only the move list.
+      EXPECT_EQ(p.server.chat.back(), "FMAIN_CHAT_OWN_MOVE_PASSED");
+      EXPECT_EQ(p.client.chat.back(), "FMAIN_CHAT_OPPONENT_MOVE_PASSED Sam");
       EXPECT_TRUE(p.client.board.ownTurn);
       EXPECT_EQ(p.client.match.State(), TMatchState::Running);
     } else {

@@ -55,11 +55,37 @@ TEST(PgnLayout, ResultTokenEndsTheMoveTextAndFillsTheTag) {
   EXPECT_EQ(MoveText(pgn), "1. f3 e5 2. g4 Qh4# 0-1\r\n");
 }
 
-TEST(PgnLayout, PassIsANullMoveWithAComment) {
-  TTwoPlayers players;
-  players.Play("e2e4 -- d2d4 e7e5 --");
-  EXPECT_EQ(MoveText(Export(players.black)),
-            "1. e4 -- {move passed on time} 2. d4 e5 3. -- {move passed on time} *\r\n");
+// A pass is the null move with a comment; after a comment Black's move
+// carries its number again, so that the text reads as a reader expects.
+TEST(PgnLayout, PassesAndTheMoveNumbersAroundTheirComments) {
+  const struct {
+    const char* name;
+    const char* moves;
+    const char* result;  // entered after the moves; nullptr: still running
+    const char* text;    // the move text written
+  } cases[] = {
+      {"Black's pass, White's move numbered as always", "e2e4 -- d2d4", nullptr,
+       "1. e4 -- {move passed on time} 2. d4 *"},
+      {"White's pass, Black's move numbered again", "-- f7f6", nullptr,
+       "1. -- {move passed on time} 1... f6 *"},
+      {"Black's move numbered again later on", "e2e4 -- d2d4 e7e5 -- g8f6", nullptr,
+       "1. e4 -- {move passed on time} 2. d4 e5 3. -- {move passed on time} 3... Nf6 *"},
+      // Two passes in a row put the same position up a third time.
+      {"Black's pass after White's, drawn by repetition", "-- --", "1/2-1/2",
+       "1. -- {move passed on time} 1... -- {move passed on time} 1/2-1/2"},
+      {"a pass before the result", "e2e4 e7e5 --", "0-1", "1. e4 e5 2. -- {move passed on time} 0-1"},
+      {"a Black move after a pass, then the result", "-- e7e5", "1-0",
+       "1. -- {move passed on time} 1... e5 1-0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTwoPlayers players;
+    players.Play(c.moves);
+    if (c.result != nullptr) players.End(c.result, false);
+    // Either side writes the same text.
+    for (const TSachovnica* board : {&players.white, &players.black})
+      EXPECT_EQ(MoveText(Export(*board)), std::string(c.text) + "\r\n");
+  }
 }
 
 TEST(PgnLayout, StandardNotationWhateverTheListsSay) {
@@ -197,6 +223,7 @@ const TWholeGame kWholeGames[] = {
      "b7b6",
      "1-0"},
     {"Passes", "e2e4 -- d2d4 e7e5 -- g8f6 -- f6e4 g1f3 --", nullptr},
+    {"WhitePassesFirst", "-- e7e5 g1f3 -- d2d4 b8c6", nullptr},
     {"DrawByRepetition", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", "1/2-1/2"},
     {"Resigned", "e2e4 e7e5 g1f3 b8c6 f1b5", "0-1"},
     {"Running", "d2d4 d7d5 c2c4 d5c4 e2e3", nullptr},

@@ -40,7 +40,7 @@ void ExpectSameGame(const TSachovnica& loaded, const TSachovnica& played) {
 struct TRoundTrip {
   const char* name;
   const char* moves;
-  uint8_t whitePromotion;  // the piece a replay must leave as White's, 0 when White never promotes
+  uint8_t whitePromotion;  // White's last promotion piece in the game, 0 when White never promotes
   uint8_t blackPromotion;
 };
 
@@ -81,8 +81,11 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
     EXPECT_EQ(parsed.game->round, 7);
     EXPECT_EQ(parsed.game->date, "2024.02.29");
 
+    // Each player's chosen promotion piece, which no replayed promotion may change.
+    constexpr uint8_t kChosen = kKnight;
     TSachovnica own;
     own.checkNotice = true;
+    own.promotionPiece = kChosen;
     ASSERT_TRUE(ApplySavedGame(own, *parsed.game, true));
     ExpectSameGame(own, saver);
     EXPECT_EQ(own.ownScore, saver.ownScore);
@@ -90,20 +93,23 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
     EXPECT_TRUE(own.checkNotice) << "the check notice comes back after the replay";
 
     TSachovnica mirrored;
+    mirrored.promotionPiece = kChosen;
     ASSERT_TRUE(ApplySavedGame(mirrored, *parsed.game, false));
     ExpectSameGame(mirrored, other);
     EXPECT_EQ(mirrored.ownScore, other.ownScore);
     EXPECT_EQ(mirrored.opponentScore, other.opponentScore);
 
-    // The promotion pieces the replay leaves are those each side promoted to.
+    // A replayed promotion is the game's only: each player's own choice
+    // stays, and the opponent's piece is the one it promoted to (until its
+    // program announces its choice).
+    EXPECT_EQ(own.promotionPiece, kChosen);
+    EXPECT_EQ(mirrored.promotionPiece, kChosen);
     const TSachovnica& whiteBoard = saver.ownColour == kWhite ? own : mirrored;
     const TSachovnica& blackBoard = saver.ownColour == kWhite ? mirrored : own;
     if (GetParam().whitePromotion != 0) {
-      EXPECT_EQ(whiteBoard.promotionPiece, GetParam().whitePromotion);
       EXPECT_EQ(blackBoard.opponentPromotionPiece, GetParam().whitePromotion);
     }
     if (GetParam().blackPromotion != 0) {
-      EXPECT_EQ(blackBoard.promotionPiece, GetParam().blackPromotion);
       EXPECT_EQ(whiteBoard.opponentPromotionPiece, GetParam().blackPromotion);
     }
   }

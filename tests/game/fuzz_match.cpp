@@ -1,18 +1,27 @@
 // Random event sequences on two matches wired back to back: clicks, own
-// moves, clock decisions, loads, messages delivered late or crossing, foreign
-// payloads, animations finishing late, reconnects. After every event:
+// moves, clock decisions, loads (crossing each other and everything else,
+// and given up when the opponent has let one pass unanswered), messages
+// delivered late or crossing, foreign payloads, animations finishing late,
+// reconnects. After every event:
 //  - nothing crashes and every message a match sends parses back;
 //  - a running game always has a board (both kings on it);
 //  - scores never fall;
-//  - after every end of a game both start flags are clear (a crossing end
-//    counted while a new own request waits leaves the own flag).
-// At the end, once everything has been delivered, the two score labels agree,
-// unless a payload from outside the two matches was injected, a game was
-// loaded (a load that crosses other messages on the wire is a known limit:
-// the match sorts out one game's crossing end, not loads crossing loads or
-// several ends), or a withdrawn start request crossed the other side's start while that side went on
-// asking and playing within the same round trip (a known limit: the game
-// taken back on one side may already have carried messages to the other).
+//  - after every end of a game no game runs (a crossing end may be counted
+//    while start requests wait).
+// Whenever nothing is under way (the wire empty both ways, no received move
+// being shown), and at the end once everything has been delivered:
+//  - when both sides run a game, they have the same position, opposite
+//    colours, and exactly one of them is to move;
+//  - the two score labels agree.
+// Those two need the two matches to be alone on the wire: a payload injected
+// from outside (a move the other side never made) leaves them unchecked.
+// One known limit: a withdrawn start request that crosses the other side's
+// start (the withdrawal reaches a side that was not just asked) leaves the
+// two unchecked as well. The match settles the simple crossings (see its
+// comment on withdrawals, and MatchTest), but requests, withdrawals and the
+// messages of a game taken back that cross several times over within one
+// round trip can still be paired differently on the two sides; without a
+// change on the wire neither side can tell which request the other paired.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -81,11 +90,11 @@ void Check(TMatchPair& pair, int32_t (&scores)[2][2]) {
     const int32_t own = player.board.ownScore;
     const int32_t opponent = player.board.opponentScore;
     if (own < scores[i][0] || opponent < scores[i][1]) std::abort();
-    // An end leaves both flags clear. (A crossing end of the last game may
-    // still be counted after a new own start request, or while a game loaded
-    // here runs.)
-    if ((own > scores[i][0] || opponent > scores[i][1]) && player.board.opponentStarted &&
-        (player.board.localStarted ? !loadedHere[i] : true)) {
+    // An end leaves no game running. (A crossing end of the last game may
+    // still be counted after start requests of either side, or while a game
+    // loaded here runs.)
+    if ((own > scores[i][0] || opponent > scores[i][1]) && player.match.State() == TMatchState::Running &&
+        !loadedHere[i]) {
       std::abort();
     }
     scores[i][0] = own;
@@ -99,10 +108,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBytes bytes(data, size);
   TMatchPair pair;
   loadedHere[0] = loadedHere[1] = false;
+  // The scores each side had after the last event; they never fall, but
+  // for a load (which brings its own) or a load given up.
+  int32_t scores[2][2] = {};
   for (TPlayer* player : {&pair.server, &pair.client}) {
     player->board.checkNotice = bytes.Next() & 1;
-    player->onLoad = [player](const std::string& text, bool mirrored) {
+    player->onLoad = [player, &scores, &pair](const std::string& text, bool mirrored) {
+      // The window checks the text whole before it changes anything.
       if (text.empty() || text[0] == 'X') return TLoadResult::Refused;
+      // Each text brings its scores, the loader's first.
+      const int32_t first = text[0] == 'W' ? 3 : text[0] == 'B' ? 0 : 5;
+      const int32_t second = text[0] == 'W' ? 1 : text[0] == 'B' ? 2 : 4;
+      player->board.ownScore = mirrored ? second : first;
+      player->board.opponentScore = mirrored ? first : second;
+      int32_t(&baseline)[2] = scores[player == &pair.client];
+      baseline[0] = player->board.ownScore;
+      baseline[1] = player->board.opponentScore;
       if (text[0] == 'S') return TLoadResult::ScoresOnly;
       // A loaded game on the starting position: the loader plays white when
       // the text begins with "W", its opponent then black.
@@ -113,20 +134,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
   }
   pair.Connect();
-  int32_t scores[2][2] = {};
   // After every delivered message, and every time the window is told what
   // to show (messages that waited for an animation arrive together).
-  pair.afterEach = [&] { Check(pair, scores); };
   bool checking = true;  // off while the two reconnect one after the other
+  pair.afterEach = [&] {
+    if (checking) Check(pair, scores);
+  };
   pair.server.onView = pair.client.onView = [&] {
     if (checking) Check(pair, scores);
   };
   bool foreign = false;
+  // Nothing on the wire and nothing being shown: the two should agree.
+  const auto quiet = [&] {
+    return pair.Waiting(pair.server) == 0 && pair.Waiting(pair.client) == 0 && !pair.server.match.Busy() &&
+           !pair.client.match.Busy();
+  };
+  const auto agree = [&] {
+    if (foreign || pair.cancelCrossedStart || !quiet()) return;
+    TPlayer& server = pair.server;
+    TPlayer& client = pair.client;
+    bool fault = server.board.ownScore != client.board.opponentScore ||
+                 server.board.opponentScore != client.board.ownScore;
+    if (server.match.State() == TMatchState::Running && client.match.State() == TMatchState::Running) {
+      fault = fault || !(server.board.squares == client.board.squares) ||
+              server.board.ownColour == client.board.ownColour ||
+              server.board.ownTurn == client.board.ownTurn;
+    }
+    if (!fault) return;
+    for (TPlayer* p : {&server, &client}) {
+      fprintf(stderr, "%s sent:", p->server ? "server" : "client");
+      for (auto& m : p->sent) fprintf(stderr, " [%s]", m.c_str());
+      fprintf(stderr, "\n chat:");
+      for (auto& m : p->chat) fprintf(stderr, " [%s]", m.c_str());
+      fprintf(stderr, "\n state %d colour %d turn %d score %d:%d\n", static_cast<int>(p->match.State()),
+              p->board.ownColour, p->board.ownTurn, p->board.ownScore, p->board.opponentScore);
+    }
+    std::abort();
+  };
+  // FUZZ_TRACE=1 prints every step, to follow a failing input.
+  static const bool trace = std::getenv("FUZZ_TRACE") != nullptr;
+  pair.trace = trace;
   int steps = 0;
   while (!bytes.Empty() && steps++ < 400) {
     const uint8_t op = bytes.Next();
     const uint8_t arg = bytes.Next();
     TPlayer& side = op & 0x80 ? pair.client : pair.server;
+    if (trace)
+      fprintf(stderr, "step %d: %s op %d arg %d\n", steps, side.server ? "server" : "client", op % 13, arg);
     switch (op % 13) {
       case 0:
         side.answer = arg & 1;
@@ -157,6 +211,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         side.animateLater = arg & 1;
         break;
       case 10: {
+        if (arg & 0x80) {
+          // The load's wait runs out: the opponent has had everything and
+          // has not answered. The scores go back to those before the load.
+          if (!quiet()) break;
+          checking = false;
+          side.match.LoadWaitOver();
+          checking = true;
+          scores[&side == &pair.client][0] = side.board.ownScore;
+          scores[&side == &pair.client][1] = side.board.opponentScore;
+          break;
+        }
         static const char* const kTexts[] = {"W", "B", "S", "X"};
         if (side.match.LoadGame(kTexts[arg % 4])) loadedHere[&side == &pair.client] = true;
         break;
@@ -193,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     Check(pair, scores);
+    agree();
   }
   // Let everything arrive and every animation end.
   for (int round = 0; round < 50; ++round) {
@@ -202,17 +268,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pair.Pump();
     Check(pair, scores);
   }
-  if (!foreign && !pair.cancelCrossedStart && !loadedHere[0] && !loadedHere[1] &&
-      (pair.server.board.ownScore != pair.client.board.opponentScore ||
-       pair.server.board.opponentScore != pair.client.board.ownScore)) {
-    for (TPlayer* p : {&pair.server, &pair.client}) {
-      fprintf(stderr, "%s sent:", p->server ? "server" : "client");
-      for (auto& m : p->sent) fprintf(stderr, " [%s]", m.c_str());
-      fprintf(stderr, "\n chat:");
-      for (auto& m : p->chat) fprintf(stderr, " [%s]", m.c_str());
-      fprintf(stderr, "\n");
-    }
-    std::abort();
-  }
+  agree();
+  // Time passes: loads still unanswered are given up on both sides.
+  checking = false;
+  pair.server.match.LoadWaitOver();
+  pair.client.match.LoadWaitOver();
+  pair.Pump();
+  agree();
   return 0;
 }

@@ -525,7 +525,7 @@ TEST(Connection, FailedAttemptsEmptyTheRole) {
       {"port out of range", "Klient", "70000", kLocal},
       {"port zero", "Server", "0", kLocal},
       {"empty port", "Klient", "", kLocal},
-      {"address not dotted IPv4", "Klient", closed, "localhost"},
+      {"name that does not resolve", "Klient", closed, "nosuch.invalid"},
       {"address out of range", "Klient", closed, "127.0.0.256"},
   };
   for (const auto& c : cases) {
@@ -536,6 +536,48 @@ TEST(Connection, FailedAttemptsEmptyTheRole) {
     EXPECT_TRUE(link.Poll().messages.empty()) << c.what;
     EXPECT_FALSE(link.SendChat("x")) << c.what;
   }
+}
+
+// A server on "::" listens on both families: a client reaches it by an IPv6
+// address, by a dotted IPv4 address as ever, and by a host name.
+TEST(Connection, DualStackServerTakesClientsOfBothFamiliesAndByName) {
+  for (const char* address : {"::1", "127.0.0.1", "localhost"}) {
+    const std::uint16_t port = FreePort();
+    TPripojenie server(false, "Server", "Alice", std::to_string(port), "::");
+    std::unique_ptr<TPripojenie> client;
+    // Retried while the server is between bind and listen.
+    ASSERT_TRUE(WaitUntil([&] {
+      client = std::make_unique<TPripojenie>(false, "Klient", "Bob", std::to_string(port), address);
+      client->WaitForWorker();
+      return client->connected.load();
+    })) << address
+        << ": " << client->socket.LastError();
+    EXPECT_FALSE(client->nameNotFound);
+    ASSERT_TRUE(WaitUntil([&] {
+      server.Poll();
+      client->Poll();
+      return server.opponentNick == "Bob" && client->opponentNick == "Alice";
+    })) << address;
+    ASSERT_TRUE(client->SendChat(address));
+    std::vector<TReceived> got;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (TReceived& message : server.Poll().messages) got.push_back(message);
+      return !got.empty();
+    })) << address;
+    EXPECT_EQ(got.front().text, address);
+  }
+}
+
+// A name that cannot be looked up ends the attempt within the time limit,
+// marked so that the join dialog can say why.
+TEST(Connection, NameThatDoesNotResolveIsReportedAsSuch) {
+  TPripojenie client(true, "Klient", "Bob", std::to_string(FreePort()), "nosuch.invalid");
+  client.resolveTimeoutMs = 2000;
+  client.Start();
+  ASSERT_TRUE(WaitUntil([&] { return client.Finished(); }, 10s));
+  EXPECT_EQ(client.RoleText(), "");
+  EXPECT_FALSE(client.connected.load());
+  EXPECT_TRUE(client.nameNotFound);
 }
 
 // A port whose accept queue is full, so that a further connect stays pending.

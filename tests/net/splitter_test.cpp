@@ -96,6 +96,23 @@ TEST_F(Splitter, TailIsHeldForTheWindowUnlessPadded) {
   }
 }
 
+// A long message (a saved game) whose second half comes late, and a text
+// that cannot be whole: both wait for the long window, not the short one.
+TEST_F(Splitter, LongOrUnfinishedTextWaitsForTheLongWindow) {
+  const std::string nac = Enc(kGameTag, "nac" + std::string(40 * 1024, 's'));
+  const std::string shortOne = Enc(kGameTag, "ab");
+  for (const auto& [message, cut] : {std::pair{nac, nac.size() / 2 + 1}, std::pair{nac, nac.size() / 2 - 2},
+                                     std::pair{shortOne, std::size_t{6}}}) {
+    TMessageSplitter s(key);
+    s.Feed(message.substr(0, cut), t0);
+    EXPECT_TRUE(s.Take(t0 + 200ms).empty()) << cut;
+    ASSERT_TRUE(s.DueAt().has_value());
+    EXPECT_EQ(*s.DueAt(), t0 + TMessageSplitter::kLongWindow);
+    s.Feed(message.substr(cut), t0 + 200ms);
+    EXPECT_EQ(s.Take(t0 + 200ms + TMessageSplitter::kLongWindow), std::vector<std::string>{message}) << cut;
+  }
+}
+
 TEST_F(Splitter, EndOfStreamHandsOnTheRest) {
   TMessageSplitter s(key);
   const std::string m = Enc(kGameTag, "ab");

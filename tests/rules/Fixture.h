@@ -72,10 +72,7 @@ class RecordingHost : public TSachovnicaHost {
   std::string Text(std::string_view key) const override {
     return key == "FCHESS_MSG_CHESS" ? checkText : std::string();
   }
-  void ShowMessage(std::string_view title, std::string_view text, TMsgIcon icon) override {
-    shown.push_back(std::string(title) + "|" + std::string(text) + "|" +
-                    std::to_string(static_cast<int>(icon)));
-  }
+  void CheckNotice(std::string_view text) override { shown.emplace_back(text); }
 
   std::string checkText = "Check!";
   int attached = 0;

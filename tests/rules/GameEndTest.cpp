@@ -55,9 +55,7 @@ TEST(Evaluate, ShowsTheCheckNoticeOnlyForACheckThatIsNoMate) {
     board.checkNotice = c.checkNotice;
     fixture::Place(board, c.placement, kWhite);
     ASSERT_EQ(host.shown.size(), c.shown) << c.placement;
-    if (c.shown) {
-      EXPECT_EQ(host.shown[0], "Morvane|Check!|" + std::to_string(static_cast<int>(TMsgIcon::Information)));
-    }
+    if (c.shown) EXPECT_EQ(host.shown[0], "Check!");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTextEdit>
@@ -149,7 +150,7 @@ TEST(AttachSurface, FindsTheFormsImageOrHalts) {
   }
 }
 
-TEST(CheckNotice, ArrivesAsAnInformationBoxTitledWithTheProductName) {
+TEST(CheckNotice, GoesToTheWindowsNoticeWithoutABox) {
   struct Case {
     const char* name;
     bool notice;
@@ -175,17 +176,13 @@ TEST(CheckNotice, ArrivesAsAnInformationBoxTitledWithTheProductName) {
     Put(board, 5, 1, kRook, kBlack);
     Put(board, 1, 1, kKing, kBlack);
     board.ComputeThreats();
+    std::vector<std::string> notices;
+    view.checkNoticeShown = [&](std::string_view text) { notices.emplace_back(text); };
     Watch watch;
     EXPECT_EQ(board.Evaluate(), TOutcome::GoesOn);
-    if (!c.shown) {
-      EXPECT_TRUE(watch.boxes.empty());
-      continue;
-    }
-    ASSERT_EQ(watch.boxes.size(), 1u);
-    EXPECT_EQ(watch.boxes[0].title, "Morvane");
-    EXPECT_EQ(watch.boxes[0].text, "Check!");
-    EXPECT_EQ(watch.boxes[0].icon, TMsgIcon::Information);
-    EXPECT_EQ(watch.boxes[0].buttons, TMsgButtons::Ok);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(watch.boxes.empty());
+    EXPECT_EQ(notices, c.shown ? std::vector<std::string>{"Check!"} : std::vector<std::string>{});
   }
 }
 

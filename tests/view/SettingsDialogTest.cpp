@@ -44,8 +44,11 @@ class TFakeHost : public TSettingsHost {
     language = code;
     return true;
   }
+  bool PortMapping() const override { return portMapping; }
+  void SetPortMapping(bool on) override { portMapping = on; }
 
   bool connected = false;
+  bool portMapping = true;
   bool languageAvailable = true;
   std::string language = "en";
   int redraws = 0;
@@ -518,6 +521,23 @@ TEST_F(SettingsDialog, SwitchesChangedStayAcrossShowings) {
   EXPECT_FALSE(board->animateMoves);
   EXPECT_EQ(board->notation, 2);
   EXPECT_EQ(board->promotionPiece, 1);
+}
+
+// The port-mapping switch belongs to the window's settings, not the board:
+// shown from there, written back on a click, left alone while filling.
+TEST_F(SettingsDialog, ThePortMappingSwitchIsTheWindowsSetting) {
+  host.portMapping = false;
+  Open();
+  EXPECT_FALSE(form.CheckBox_mapovanie_portu->isChecked());
+  EXPECT_FALSE(host.portMapping);
+  QTest::mouseClick(form.CheckBox_mapovanie_portu, Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_TRUE(host.portMapping);
+  QTest::mouseClick(form.CheckBox_mapovanie_portu, Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_FALSE(host.portMapping);
+  Close();
+  host.portMapping = true;
+  Open();
+  EXPECT_TRUE(form.CheckBox_mapovanie_portu->isChecked());
 }
 
 }  // namespace

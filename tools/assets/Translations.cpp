@@ -264,11 +264,62 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "and open it.",
        "Vaša posledná partia s týmto hráčom bola prerušená a je uložená v súbore %s. Ak v nej chcete "
        "pokračovať, kliknite na Načítať hru a otvorte ju."},
+      // Added after the designed keys: a move passed when its time ran out,
+      // told on both sides, and the notice of an earlier position shown from
+      // the move list.
+      {"FMAIN_CHAT_OWN_MOVE_PASSED", "Your time for the move ran out: the move passes to your opponent.",
+       "Váš čas na ťah vypršal: ťah prechádza na protihráča."},
+      {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", "%s ran out of time for the move: it is your move.",
+       "Protihráčovi %s vypršal čas na ťah: ste na ťahu."},
+      {"FMAIN_CAP_LABEL_REVIEW", "An earlier position: click the board to go back",
+       "Staršia pozícia: kliknutím na šachovnicu sa vrátite"},
       // Added after the designed keys: a client whose server sent no
       // connection key in time.
       {"FMAIN_MSG_SERVER_NO_ANSWER",
        "The server did not answer. The connection was closed; check the address and port and try again.",
        "Server neodpovedal. Spojenie bolo ukončené; skontrolujte adresu a port a skúste to znova."},
+      // Added after the designed keys: the port opened on the router for a
+      // new server, its settings switch, and join addresses beyond IPv4.
+      {"FCREATE_MAPPING_ASKING", "Asking the router to open the port to the internet...",
+       "Žiadam router o otvorenie portu do internetu..."},
+      {"FCREATE_MAPPING_DONE", "Players on the internet join %s", "Hráči z internetu sa pripoja na %s"},
+      {"FCREATE_MAPPING_NO_ANSWER",
+       "The router did not answer. For players on the internet, forward port %s to this computer in the "
+       "router's settings.",
+       "Router neodpovedal. Pre hráčov z internetu presmerujte v nastaveniach routera port %s na tento "
+       "počítač."},
+      {"FSETTINGS_CAP_GROUPBOX_NETWORK", " Network ", " Sieť "},
+      {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", "Open the server's port on the router",
+       "Otvoriť port servera na routeri"},
+      {"FJOIN_MSG_BAD_ADDRESS", "Please enter the server's address: an IPv4 or IPv6 address or a host name.",
+       "Zadajte adresu servera: IPv4 alebo IPv6 adresu alebo názov počítača."},
+      {"FJOIN_MSG_UNKNOWN_HOST",
+       "The name %s could not be found. Check it, or enter the server's IP address.",
+       "Názov %s sa nepodarilo nájsť. Skontrolujte ho alebo zadajte IP adresu servera."},
+      // Added after the designed keys: an end of a game that the local board
+      // contradicts, a load the opponent did not take, two loads at once,
+      // and a game message that cannot be read.
+      {"FMAIN_CHAT_END_OUT_OF_STEP",
+       "%s reports an end of the game that your board does not show: the two boards are out of step. The "
+       "game goes on.",
+       "%s hlási koniec partie, ktorý vaša šachovnica neukazuje: šachovnice sa rozchádzajú. Partia "
+       "pokračuje."},
+      {"FMAIN_CHAT_LOAD_NOT_TAKEN",
+       "%s did not take the loaded game. It was set aside; the score is as before.",
+       "%s neprevzal načítanú partiu. Bola odložená; skóre je ako predtým."},
+      {"FMAIN_CHAT_LOADS_CROSSED",
+       "%s loaded a game at the same moment as you. The game of the player who created the connection is "
+       "played; yours was set aside.",
+       "%s načítal partiu v tej istej chvíli ako vy. Hrá sa partia hráča, ktorý vytvoril spojenie; vaša bola "
+       "odložená."},
+      {"FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
+       "The program of %s sent something that this program does not understand. It was ignored; the game may "
+       "stand still.",
+       "Program hráča %s poslal niečo, čomu tento program nerozumie. Bolo to ignorované; hra môže stáť."},
+      // Added after the designed keys: leaving a running game asks first.
+      {"FMAIN_MSG_LEAVE_GAME",
+       "A game is running. Do you really want to leave it? It will be saved as an interrupted game.",
+       "Práve prebieha partia. Naozaj ju chcete opustiť? Uloží sa ako prerušená partia."},
       // Added after the designed keys: the link code with what it proves,
       // on a secured link and on a link to a program that cannot secure it,
       // and a link that someone changed on the way.
@@ -443,7 +494,22 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_CHAT_OWN_MOVE_PASSED",
+      "FMAIN_CHAT_OPPONENT_MOVE_PASSED",
+      "FMAIN_CAP_LABEL_REVIEW",
       "FMAIN_MSG_SERVER_NO_ANSWER",
+      "FCREATE_MAPPING_ASKING",
+      "FCREATE_MAPPING_DONE",
+      "FCREATE_MAPPING_NO_ANSWER",
+      "FSETTINGS_CAP_GROUPBOX_NETWORK",
+      "FSETTINGS_CAP_CHECKBOX_PORT_MAPPING",
+      "FJOIN_MSG_BAD_ADDRESS",
+      "FJOIN_MSG_UNKNOWN_HOST",
+      "FMAIN_CHAT_END_OUT_OF_STEP",
+      "FMAIN_CHAT_LOAD_NOT_TAKEN",
+      "FMAIN_CHAT_LOADS_CROSSED",
+      "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
+      "FMAIN_MSG_LEAVE_GAME",
       "FMAIN_CHAT_LINK_SECURE",
       "FMAIN_CHAT_LINK_NOT_PROTECTED",
       "FMAIN_MSG_TAMPERED",
@@ -477,6 +543,14 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_INTERRUPTED_SAVED",
       "FMAIN_CHAT_INTERRUPTED_NOT_SAVED",
       "FMAIN_CHAT_INTERRUPTED_OFFER",
+      "FMAIN_CHAT_OPPONENT_MOVE_PASSED",
+      "FCREATE_MAPPING_DONE",
+      "FCREATE_MAPPING_NO_ANSWER",
+      "FJOIN_MSG_UNKNOWN_HOST",
+      "FMAIN_CHAT_END_OUT_OF_STEP",
+      "FMAIN_CHAT_LOAD_NOT_TAKEN",
+      "FMAIN_CHAT_LOADS_CROSSED",
+      "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
       "FMAIN_CHAT_LINK_SECURE",
       "FMAIN_CHAT_LINK_NOT_PROTECTED",
   };

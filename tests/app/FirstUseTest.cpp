@@ -1,0 +1,227 @@
+// What a new player meets in two connected main windows: the board before
+// the first game, double clicks on the picture buttons, reviewing an earlier
+// position, blank chat lines, long nicks, and a saved game with a promotion
+// loaded on the other side.
+#include <optional>
+
+#include <QDir>
+
+#include "net/NetUnit.h"
+#include "tests/app/TwoWindows.h"
+#include "view/MoveList.h"
+
+namespace fs = std::filesystem;
+using namespace two_windows;
+
+namespace {
+
+class FirstUse : public TwoWindows {
+ protected:
+  // Two connected windows, animation off: Alica (server) and Boris.
+  std::pair<TForm1&, TForm1&> Pair(const char* serverNick = "Alica") {
+    TForm1& a = NewWindow("A");
+    TForm1& b = NewWindow("B");
+    for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
+    ConnectPair(a, b, FreePort(), serverNick);
+    return {a, b};
+  }
+
+  // Everything `from` sent before has arrived at `to` when this returns.
+  void Flush(TForm1& from, TForm1& to) {
+    const std::string marker = "marker " + std::to_string(++markers_);
+    ASSERT_TRUE(from.connection->SendChat(marker));
+    ASSERT_TRUE(WaitFor([&] { return LastChat(to) == " <" + from.connection->nick + ">: " + marker; }));
+  }
+
+  // A double click as the platform delivers it: press and release, then the
+  // second press as a double click, and its release.
+  static void DoubleClick(QWidget* widget) {
+    const QPoint centre = widget->rect().center();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, centre);
+  }
+
+  // A click on a half-move of the move list panel: row 1 is the first row
+  // of the page, column 1 White's, 2 Black's.
+  static void ClickMoveList(TForm1& window, int row, int column) {
+    QTest::mouseClick(window.Image2, Qt::LeftButton, {},
+                      QPoint(column == 1 ? 50 : 120, TMoveList::kRowHeight * row + 5));
+  }
+
+  // When MORVANE_TEST_ARTIFACTS names a folder, keeps a picture of the
+  // window there for a person to look at.
+  static void SavePicture(TForm1& window, const char* name) {
+    const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
+    if (folder.isEmpty()) return;
+    // The chat area has slid open.
+    WaitFor([&] { return !window.Timer2->isActive(); });
+    QDir().mkpath(folder);
+    window.grab().save(folder + "/first-use-" + name + ".png");
+  }
+
+  int BoxesWith(const std::string& text) const {
+    return static_cast<int>(
+        std::count_if(boxes.begin(), boxes.end(), [&](const TBox& box) { return box.text == text; }));
+  }
+
+ private:
+  int markers_ = 0;
+};
+
+TEST_F(FirstUse, BeforeTheFirstGameBothSeeTheBoardFromWhitesSide) {
+  auto [a, b] = Pair();
+  for (TForm1* w : {&a, &b}) {
+    EXPECT_EQ(w->board->ownColour, kWhite) << w->logName;
+    // White's king stands at the bottom of the drawn board.
+    const TBod e1 = SquareCorner(*w->board, 5, 8);
+    const TBod e8 = SquareCorner(*w->board, 5, 1);
+    EXPECT_GT(e1.y, e8.y) << w->logName;
+  }
+  EXPECT_FALSE(a.CheckBox_farba_kamenov->isHidden());
+  SavePicture(a, "server-before-first-game");
+  SavePicture(b, "client-before-first-game");
+}
+
+TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
+  auto [a, b] = Pair();
+  a.CheckBox_farba_kamenov->setChecked(true);
+  DoubleClick(a.Image_hra);
+  EXPECT_TRUE(a.board->localStarted) << "the second click did not withdraw the request";
+  Flush(a, b);
+  EXPECT_TRUE(b.board->opponentStarted);
+  Click(b.Image_hra);
+  ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && Idle(a) && Idle(b); }));
+
+  // Boris is asked once and declines.
+  const std::string offer = Lookup("FMAIN_MSG_DRAW_OFFER");
+  DoubleClick(a.Image_remiza);
+  ASSERT_TRUE(WaitFor([&] { return BoxesWith(offer) >= 1; }));
+  Flush(a, b);
+  EXPECT_EQ(BoxesWith(offer), 1);
+  EXPECT_TRUE(Running(a) && Running(b));
+
+  // Clicks apart are clicks each: two draw offers, two questions (each
+  // answered before the next offer, as a player does).
+  for (int questions = 2; questions <= 3; ++questions) {
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    Click(a.Image_remiza);
+    ASSERT_TRUE(WaitFor([&] { return BoxesWith(offer) >= questions; })) << questions;
+    Flush(b, a);
+  }
+  EXPECT_EQ(BoxesWith(offer), 3);
+}
+
+TEST_F(FirstUse, ReviewingAnEarlierPositionEndsWithAClickOnTheBoardOrAMoveArriving) {
+  auto [a, b] = Pair();
+  StartGame(a, b, true);
+  PlayLine(a, b, "e2e4 e7e5 g1f3");
+  ASSERT_TRUE(b.board->ownTurn);
+  EXPECT_TRUE(b.Label_prehlad->isHidden());
+
+  // Boris looks at the position after 1. e4 while his move is due.
+  ClickMoveList(b, 1, 1);
+  EXPECT_TRUE(b.board->reviewing);
+  EXPECT_FALSE(b.Label_prehlad->isHidden()) << "the board says it shows an earlier position";
+  EXPECT_FALSE(b.Label_tah->isHidden());
+  SavePicture(b, "reviewing");
+  // The first click on the board brings the current position back and
+  // does nothing else; then the board plays as always.
+  ClickSquare(b, "b8");
+  EXPECT_FALSE(b.board->reviewing);
+  EXPECT_TRUE(b.Label_prehlad->isHidden());
+  EXPECT_EQ(b.board->selectedSquare, 0);
+  EXPECT_EQ(b.moveList->viewedMove, 2);
+  EXPECT_EQ(b.moveList->viewedHalf, 1);
+  Play(b, a, "b8", "c6");
+  Play(a, b, "f1", "b5");
+
+  // Alica looks back while Boris thinks; his move brings her to the present.
+  ClickMoveList(a, 1, 2);
+  EXPECT_FALSE(a.Label_prehlad->isHidden());
+  Play(b, a, "a7", "a6");
+  EXPECT_FALSE(a.board->reviewing);
+  EXPECT_TRUE(a.Label_prehlad->isHidden());
+  EXPECT_EQ(a.moveList->viewedMove, 3);
+  EXPECT_EQ(a.moveList->viewedHalf, 2);
+  // The last half-move in the list is the present: no notice for it.
+  ClickMoveList(a, 3, 2);
+  EXPECT_TRUE(a.Label_prehlad->isHidden());
+}
+
+TEST_F(FirstUse, AChatOfOnlySpacesAndLineBreaksIsNotSent) {
+  auto [a, b] = Pair();
+  const std::size_t before = ChatLines(b).size();
+  const std::size_t ownBefore = ChatLines(a).size();
+  Type(a.Memo_sprava, "   ");
+  QTest::keyClick(a.Memo_sprava, Qt::Key_Return, Qt::ShiftModifier);
+  Type(a.Memo_sprava, QString::fromUtf8("\t\xc2\xa0 "));
+  QTest::keyClick(a.Memo_sprava, Qt::Key_Return);
+  EXPECT_TRUE(a.Memo_sprava->toPlainText().isEmpty()) << "the blank text goes from the message line";
+  Click(a.Button_odoslat);
+  Type(a.Memo_sprava, " hello ");
+  QTest::keyClick(a.Memo_sprava, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>:  hello "; }));
+  EXPECT_EQ(ChatSince(b, before), std::vector<std::string>{" <Alica>:  hello "});
+  EXPECT_EQ(ChatSince(a, ownBefore), std::vector<std::string>{" <Alica>:  hello "});
+}
+
+TEST_F(FirstUse, NicksTakeWhatFitsTheirBytesAndShowTheirBeginning) {
+  // 22 bytes in UTF-8: the last two letters do not fit.
+  auto [a, b] = Pair("Wolfgang Würzenberger");
+  const QString typed = a.Form2->Edit_nick->text();
+  EXPECT_EQ(typed, QString::fromUtf8("Wolfgang Würzenberg"));
+  EXPECT_EQ(a.connection->nick, typed.toStdString()) << "what the field shows is what goes out";
+  EXPECT_EQ(b.connection->opponentNick, typed.toStdString());
+
+  // Too wide for the label: its beginning shows, the rest is elided.
+  const QString label = b.Label_nick_protihrac->text();
+  EXPECT_TRUE(label.startsWith(QStringLiteral("Wolf"))) << label.toStdString();
+  EXPECT_TRUE(label.endsWith(QChar(0x2026))) << label.toStdString();
+  EXPECT_EQ(b.Label_nick_protihrac->toolTip(), typed);
+
+  // The typing notice keeps whole words of the nick.
+  Type(a.Memo_sprava, "x");
+  ASSERT_TRUE(WaitFor([&] { return !b.Label_pise->isHidden(); }));
+  const QString notice = b.Label_pise->text();
+  const QString pattern = QString::fromStdString(Lookup("FMAIN_CAP_LABEL_WRITING"));
+  const QString shown = notice.left(notice.size() - (pattern.size() - 2));
+  EXPECT_TRUE(shown == typed || shown == QString::fromUtf8("Wolfgang…")) << notice.toStdString();
+  SavePicture(b, "long-nick");
+}
+
+TEST_F(FirstUse, ALoadedPromotionLeavesThePlayersPromotionPiece) {
+  auto [a, b] = Pair();
+  const fs::path here = fs::current_path();
+  StartGame(a, b, true);
+  // Alica promotes to a knight, her choice at the time.
+  a.board->promotionPiece = kKnight;
+  PlayLine(a, b, "a2a4 h7h6 a4a5 h6h5 a5a6 h5h4 a6b7 h4h3 b7a8");
+  ASSERT_EQ(Moves(a).back(), "bxa8=N ");
+  // Then she chooses the queen again; Boris saves the game and resigns.
+  a.board->promotionPiece = kQueen;
+  b.fileDialog = [&](const TFileRequest&) {
+    return QString::fromStdString((here / "promoted.mrv").string());
+  };
+  Click(b.Image_ulozit_hru);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(here / "promoted.mrv"); }));
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  Click(b.Image_hra);
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
+
+  // Boris loads it: the game runs again with Alica's knight on a8, and her
+  // choice stays the queen, in memory and in the settings file.
+  Click(b.Image_nacitat_hru);
+  ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && InStep(a, b); }));
+  ASSERT_TRUE(a.board->At(1, 1).has_value());
+  EXPECT_EQ(a.board->At(1, 1)->kind, kKnight);
+  EXPECT_EQ(a.board->promotionPiece, kQueen);
+  ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kQueen; }))
+      << "Boris's program promotes Alica's pawns to her choice again";
+  ASSERT_TRUE(a.WriteSettings());
+  const std::optional<std::string> written = ReadJoinedFile((here / "settings.cfg").string());
+  ASSERT_TRUE(written);
+  EXPECT_EQ(SettingInt(*written, "promotion"), kQueen);
+}
+
+}  // namespace
