@@ -105,7 +105,7 @@ TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }, 20000ms));
   EXPECT_TRUE(flipper->flipped.load());
   EXPECT_EQ(b.Memo_kom->toPlainText().indexOf("meet at noon"), -1);
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(BoxesShown(2).size(), 2u);
   for (const TBox& box : boxes) {
     EXPECT_EQ(box.title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
     EXPECT_EQ(box.icon, TMsgIcon::Error);
@@ -166,7 +166,7 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
     const fs::path file = fs::current_path() / (serverWithout ? "one.mrv" : "two.mrv");
     a.fileDialog = [file](const TFileRequest&) { return QString::fromStdString(file.string()); };
     Click(a.Image_ulozit_hru);
-    ASSERT_TRUE(fs::exists(file));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(file); }));
     answer = [](const TBox&) { return TMsgResult::Yes; };
     Click(b.Image_hra);  // Boris resigns
     ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
@@ -175,7 +175,7 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
     EXPECT_EQ(Moves(b), moves);
     PlayLine(a, b, "b8c6");
     for (const TBox& box : boxes) EXPECT_NE(box.icon, TMsgIcon::Error) << box.text;
-    answer = nullptr;
+    // Leaving a running game asks first: Alica leaves.
     Click(a.Image_odpojit);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   }

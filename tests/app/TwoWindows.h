@@ -176,9 +176,11 @@ class TwoWindows : public ::testing::Test {
         ASSERT_LT(attempt, 20) << "no server could be created";
         port = FreePort();
       }
-      // The client joins the server, or whatever sits on the path to it.
+      // The client joins the server, or whatever sits on the path to it. The
+      // join dialog's script runs after this one has returned: it keeps its
+      // own copy of the port.
       const std::uint16_t joined = joinVia ? joinVia(port) : port;
-      WhenModal([&] {
+      WhenModal([&, joined] {
         Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
         Retype(client.Form3->Edit_ip, address);
         Retype(client.Form3->Edit_port, QString::number(joined));
