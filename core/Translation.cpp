@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 169> kKeys{{
+constexpr std::array<TTranslationKey, 168> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -161,7 +161,6 @@ constexpr std::array<TTranslationKey, 169> kKeys{{
     {"FMAIN_CHAT_MY_TIME_RUN_OUT", S},
     // Added after the designed keys; each has a built-in English text.
     {"FCREATE_CAP_LABEL_ADDRESSES", C},
-    {"FMAIN_CHAT_LINK_CODE", S},
     {"FMAIN_MSG_NOT_UNDERSTOOD", S},
     {"FMAIN_CHAT_MOVE_OUT_OF_STEP", S},
     {"FMAIN_CHAT_GAME_ENDS_CROSSED", S},
@@ -196,9 +195,8 @@ constexpr std::array<TTranslationKey, 169> kKeys{{
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
-    {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you."},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
      "(MORVANE_NET_PASSPHRASE)."},

@@ -217,11 +217,9 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "Vypršal vám čas. Túto partiu ste prehrali."},
 
       // Added after the designed keys: the host's addresses in the
-      // create-server dialog, the link code and the peer that cannot be
-      // understood. The program has built-in English texts for these.
+      // create-server dialog and the peer that cannot be understood. The program has built-in English texts
+      // for these.
       {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:", "Tento počítač:"},
-      {"FMAIN_CHAT_LINK_CODE", "Link code %s. If your opponent sees the same code, nobody sits between you.",
-       "Kód spojenia %s. Ak protihráč vidí rovnaký kód, nikto nesedí medzi vami."},
       {"FMAIN_MSG_NOT_UNDERSTOOD",
        "The other program cannot be understood. It probably uses another network passphrase "
        "(MORVANE_NET_PASSPHRASE).",
@@ -481,7 +479,6 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_NO_MOVE_FROM_CHESS",
       "FMAIN_CHAT_MY_TIME_RUN_OUT",
       "FCREATE_CAP_LABEL_ADDRESSES",
-      "FMAIN_CHAT_LINK_CODE",
       "FMAIN_MSG_NOT_UNDERSTOOD",
       "FMAIN_CHAT_MOVE_OUT_OF_STEP",
       "FMAIN_CHAT_GAME_ENDS_CROSSED",
@@ -532,7 +529,6 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_DRAW_REFUSED",
       "FMAIN_CHAT_OPPONENT_SAVED_GAME",
       "FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED",
-      "FMAIN_CHAT_LINK_CODE",
       "FMAIN_CHAT_MOVE_OUT_OF_STEP",
       "FMAIN_MSG_FILE_NOT_WRITTEN",
       "FMAIN_MSG_FILE_NOT_READ",
