@@ -71,11 +71,12 @@ double IdleShare(int seconds, const std::function<void()>& meanwhile = {}) {
   const double before = CpuSeconds();
   QElapsedTimer wall;
   wall.start();
-  // A plain event loop, as the program waits: QTest::qWait would wake every
-  // 10 ms on its own and be counted as the program's load.
-  QEventLoop loop;
-  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-  loop.exec();
+  // Events handled as they come, sleeping while nothing happens, as the
+  // program waits: QTest::qWait would wake every 10 ms on its own and be
+  // counted as the program's load.
+  bool over = false;
+  QTimer::singleShot(seconds * 1000, [&over] { over = true; });
+  while (!over) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return 100.0 * (CpuSeconds() - before) / (wall.elapsed() / 1000.0);
 }
 
