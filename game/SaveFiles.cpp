@@ -1,6 +1,10 @@
 #include "game/SaveFiles.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -81,6 +85,19 @@ std::optional<std::pair<std::string, long>> StampOf(std::string_view name, std::
   return std::make_pair(stamp, number);
 }
 
+// Whether a file name is "<any nick>_<stamp>[_n].mrv".
+bool NamedAsInterrupted(std::string_view name) {
+  constexpr std::size_t kStampAndExtension = 1 + 19 + 4;
+  for (std::size_t cut = 1; cut + kStampAndExtension <= name.size(); ++cut)
+    if (name[cut] == '_' && StampOf(name, name.substr(0, cut))) return true;
+  return false;
+}
+
+constexpr std::string_view kIdFileFirstLine = "morvane-interrupted 1";
+constexpr std::string_view kIdFileExtension = ".id";
+// An id file is three short lines; anything much longer is not one.
+constexpr std::size_t kMaxIdFileBytes = 4096;
+
 }  // namespace
 
 std::string WithExtension(std::string_view name, std::string_view extension) {
@@ -129,7 +146,7 @@ fs::path NewInterruptedGamePath(const fs::path& folder, std::string_view nick, c
   return path;
 }
 
-std::optional<fs::path> NewestInterruptedGame(const fs::path& folder, std::string_view nick) {
+std::optional<fs::path> NewestInterruptedGame(const fs::path& folder, std::string_view nick, bool withIds) {
   const std::string fileNick = FileNameNick(nick);
   std::optional<fs::path> newest;
   std::pair<std::string, long> newestKey;
@@ -139,7 +156,7 @@ std::optional<fs::path> NewestInterruptedGame(const fs::path& folder, std::strin
   for (const fs::directory_entry& entry : entries) {
     if (!entry.is_regular_file(error)) continue;
     const auto key = StampOf(entry.path().filename().string(), fileNick);
-    if (!key) continue;
+    if (!key || (!withIds && ReadInterruptedId(entry.path()))) continue;
     if (!newest || *key > newestKey) {
       newest = entry.path();
       newestKey = *key;
@@ -155,11 +172,7 @@ bool IsInterruptedGame(const fs::path& folder, const fs::path& file) {
   const fs::path saves = fs::weakly_canonical(folder, error);
   if (error || parent != saves) return false;
   // Any nick: the name up to the stamp is the nick.
-  const std::string name = file.filename().string();
-  constexpr std::size_t kStampAndExtension = 1 + 19 + 4;
-  for (std::size_t cut = 1; cut + kStampAndExtension <= name.size(); ++cut)
-    if (name[cut] == '_' && StampOf(name, name.substr(0, cut))) return true;
-  return false;
+  return NamedAsInterrupted(file.filename().string());
 }
 
 bool RetireInterruptedGame(const fs::path& file) {
@@ -172,5 +185,122 @@ bool RetireInterruptedGame(const fs::path& file) {
   for (int n = 2; fs::exists(target, error) && n < 1000; ++n)
     target = resumed / (stem + "-" + std::to_string(n) + file.extension().string());
   fs::rename(file, target, error);
-  return !error;
+  if (error) return false;
+  // The id goes along, so that the game in "resumed" is still known by it;
+  // an id file left behind names no game and is never offered.
+  std::error_code idError;
+  if (fs::exists(InterruptedIdPath(file), idError))
+    fs::rename(InterruptedIdPath(file), InterruptedIdPath(target), idError);
+  return true;
+}
+
+bool IsInterruptedGameId(std::string_view text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::string FormatInterruptedId(const TInterruptedId& id) {
+  return std::string(kIdFileFirstLine) + "\nid " + id.id + "\ninterrupted " +
+         std::to_string(id.interruptedAt) + "\n";
+}
+
+std::optional<TInterruptedId> ParseInterruptedId(std::string_view text) {
+  if (text.size() > kMaxIdFileBytes) return std::nullopt;
+  std::optional<std::string> id;
+  std::optional<std::int64_t> at;
+  bool first = true;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // every line ends in '\n'
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (first) {
+      if (line != kIdFileFirstLine) return std::nullopt;
+      first = false;
+      continue;
+    }
+    const std::size_t space = line.find(' ');
+    const std::string_view word = line.substr(0, space);
+    const std::string_view value =
+        space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    if (word == "id") {
+      if (id || !IsInterruptedGameId(value)) return std::nullopt;
+      id = std::string(value);
+    } else if (word == "interrupted") {
+      std::int64_t seconds = 0;
+      const auto [rest, failed] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (at || value.empty() || failed != std::errc() || rest != value.data() + value.size() ||
+          seconds < 0 || (value.size() > 1 && value[0] == '0'))
+        return std::nullopt;
+      at = seconds;
+    }
+  }
+  if (first || !id || !at) return std::nullopt;
+  return TInterruptedId{*id, *at};
+}
+
+fs::path InterruptedIdPath(const fs::path& game) {
+  fs::path path = game;
+  path += std::string(kIdFileExtension);
+  return path;
+}
+
+bool WriteInterruptedId(const fs::path& game, const TInterruptedId& id) {
+  const fs::path path = InterruptedIdPath(game);
+  fs::path temporary = path;
+  temporary += ".new";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file << FormatInterruptedId(id);
+    file.flush();
+    if (!file) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, path, error);
+  if (error) fs::remove(temporary, error);
+  return !error && fs::exists(path, error);
+}
+
+std::optional<TInterruptedId> ReadInterruptedId(const fs::path& game) {
+  const fs::path path = InterruptedIdPath(game);
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error || size > kMaxIdFileBytes) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return ParseInterruptedId(text);
+}
+
+std::vector<TInterruptedGame> InterruptedGamesWithIds(const fs::path& folder) {
+  std::vector<TInterruptedGame> games;
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return games;
+  for (const fs::directory_entry& entry : entries) {
+    if (!entry.is_regular_file(error) || !NamedAsInterrupted(entry.path().filename().string())) continue;
+    if (std::optional<TInterruptedId> id = ReadInterruptedId(entry.path()))
+      games.push_back({entry.path(), std::move(*id)});
+  }
+  std::sort(games.begin(), games.end(), [](const TInterruptedGame& a, const TInterruptedGame& b) {
+    if (a.id.interruptedAt != b.id.interruptedAt) return a.id.interruptedAt > b.id.interruptedAt;
+    return a.file.filename() > b.file.filename();
+  });
+  return games;
+}
+
+bool RemoveInterruptedGame(const fs::path& file) {
+  // The game goes first: an id file without its game is never offered,
+  // while a game without its id file would be offered by nick.
+  std::error_code error;
+  fs::remove(file, error);
+  if (error || fs::exists(file, error)) return false;
+  fs::remove(InterruptedIdPath(file), error);
+  return true;
 }

@@ -8,6 +8,22 @@
 // first. The next time a player of that nick connects, the newest such file
 // is offered for loading; once it has been loaded it moves to "saves/resumed/"
 // and is offered no more.
+//
+// A game whose id both programs know (between two copies of Morvane that
+// resume games) also has an id file beside it: the game's file name with
+// ".id" appended ("Boris_2024-03-07_09-05-03.mrv.id"). The saved-game file
+// itself keeps its format. The id file is a short ASCII text of lines, each
+// ending in '\n':
+//
+//   morvane-interrupted 1
+//   id <the game id: 32 lowercase hex digits>
+//   interrupted <when the game was last written: seconds since 1970>
+//
+// Lines with other words are ignored (room for later additions); the first
+// line, the id and the time must be there exactly so. Such a game is found by
+// its id, whatever nick either player uses; a game without an id file (an
+// older one, or one played with a program that does not resume games) is
+// found by nick as before.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr std::string_view kSavedGameExtension = ".mrv";
 inline constexpr std::string_view kPgnExtension = ".pgn";
@@ -52,13 +69,55 @@ std::filesystem::path NewInterruptedGamePath(const std::filesystem::path& folder
 // The newest interrupted game with `nick` in `folder` (by the time in its
 // name), or nothing. Only regular files whose names follow the pattern
 // exactly are looked at, so a player "ab" is never offered the games of
-// "ab_cd".
+// "ab_cd". `withIds` false: games that have an id file are left out (they
+// are found by id).
 std::optional<std::filesystem::path> NewestInterruptedGame(const std::filesystem::path& folder,
-                                                           std::string_view nick);
+                                                           std::string_view nick, bool withIds = true);
 
 // Whether `file` is an interrupted game lying directly in `folder`.
 bool IsInterruptedGame(const std::filesystem::path& folder, const std::filesystem::path& file);
 
 // Moves an interrupted game into the "resumed" folder beside it, so that it
-// is not offered again. False when it cannot be moved (it then stays).
+// is not offered again; its id file goes along. False when the game cannot
+// be moved (it then stays).
 bool RetireInterruptedGame(const std::filesystem::path& file);
+
+// ---- Interrupted games by id ----
+
+// What the id file of an interrupted game says.
+struct TInterruptedId {
+  std::string id;                  // 32 lowercase hex digits
+  std::int64_t interruptedAt = 0;  // seconds since 1970
+  friend bool operator==(const TInterruptedId&, const TInterruptedId&) = default;
+};
+
+// Whether `text` is a game id: exactly 32 lowercase hex digits.
+bool IsInterruptedGameId(std::string_view text);
+
+// The id file's text, and the id file read back: nothing for anything but
+// the format above (a bad first line, id or time, a missing line, a text
+// longer than a few lines can be).
+std::string FormatInterruptedId(const TInterruptedId& id);
+std::optional<TInterruptedId> ParseInterruptedId(std::string_view text);
+
+// "<game>.id", beside the game's file.
+std::filesystem::path InterruptedIdPath(const std::filesystem::path& game);
+
+// Writes the id file of `game` through a temporary file renamed into place;
+// false when it cannot be written (an older id file then stays).
+bool WriteInterruptedId(const std::filesystem::path& game, const TInterruptedId& id);
+// The id of `game`, or nothing when it has no (readable, well-formed) id file.
+std::optional<TInterruptedId> ReadInterruptedId(const std::filesystem::path& game);
+
+struct TInterruptedGame {
+  std::filesystem::path file;
+  TInterruptedId id;
+};
+// The interrupted games in `folder` that have an id file, newest first (by
+// the time in the id file; the same time by file name, the later first).
+// An id file whose game is gone is left out.
+std::vector<TInterruptedGame> InterruptedGamesWithIds(const std::filesystem::path& folder);
+
+// Removes an interrupted game and its id file (a game kept while it ran
+// that has ended as games end). False when the game is still there.
+bool RemoveInterruptedGame(const std::filesystem::path& file);

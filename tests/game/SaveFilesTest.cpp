@@ -1,5 +1,6 @@
 // File names of saved games: the extension rule of the file dialogs, nicks
-// made safe for a file name, and the interrupted games found again by nick.
+// made safe for a file name, and the interrupted games found again by nick
+// and by the id kept beside them.
 #include "game/SaveFiles.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,112 @@ TEST_F(InterruptedGames, RetiredGameIsNotOfferedAgain) {
   Touch(game.filename().string());
   ASSERT_TRUE(RetireInterruptedGame(game));
   EXPECT_TRUE(fs::exists(folder_ / "resumed" / "Boris_2024-03-07_09-05-03-2.mrv"));
+}
+
+constexpr const char* kId = "0123456789abcdef0123456789abcdef";
+
+TEST(InterruptedIdFile, WrittenAndReadBack) {
+  const TInterruptedId id{kId, 1765843200};
+  EXPECT_EQ(FormatInterruptedId(id),
+            "morvane-interrupted 1\nid 0123456789abcdef0123456789abcdef\ninterrupted 1765843200\n");
+  EXPECT_EQ(ParseInterruptedId(FormatInterruptedId(id)), id);
+  EXPECT_EQ(ParseInterruptedId(FormatInterruptedId({kId, 0})), (TInterruptedId{kId, 0}));
+}
+
+TEST(InterruptedIdFile, OnlyTheFormatIsRead) {
+  const std::string head = "morvane-interrupted 1\n";
+  const std::string id = std::string("id ") + kId + "\n";
+  const std::string at = "interrupted 1765843200\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool read;
+  } cases[] = {
+      {"the lines in another order", head + at + id, true},
+      {"a later addition is passed over", head + id + "clock 1/300 120000 90000\n" + at, true},
+      {"empty", "", false},
+      {"another first line", "morvane-interrupted 2\n" + id + at, false},
+      {"no first line", id + at, false},
+      {"no id", head + at, false},
+      {"no time", head + id, false},
+      {"two ids", head + id + id + at, false},
+      {"an id in capitals", head + "id 0123456789ABCDEF0123456789ABCDEF\n" + at, false},
+      {"an id too short", head + "id 0123456789abcdef\n" + at, false},
+      {"an id with a space after", head + "id " + kId + " \n" + at, false},
+      {"a negative time", head + id + "interrupted -5\n", false},
+      {"a time with letters", head + id + "interrupted 12x\n", false},
+      {"a time with a leading zero", head + id + "interrupted 012\n", false},
+      {"a time beyond 64 bits", head + id + "interrupted 99999999999999999999\n", false},
+      {"an empty time", head + id + "interrupted \n", false},
+      {"the last line without its end", head + id + "interrupted 1765843200", false},
+      {"Windows line ends", "morvane-interrupted 1\r\n" + id + at, false},
+      {"far too long", head + id + at + std::string(5000, '#') + "\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseInterruptedId(c.text).has_value(), c.read) << c.name;
+}
+
+class InterruptedGamesById : public InterruptedGames {
+ protected:
+  // A game file with an id file beside it.
+  fs::path Game(const std::string& name, const std::string& id, std::int64_t at) {
+    const fs::path game = Touch(name);
+    EXPECT_TRUE(WriteInterruptedId(game, {id, at}));
+    return game;
+  }
+};
+
+TEST_F(InterruptedGamesById, ListedNewestFirstAndOnlyWithTheirGames) {
+  EXPECT_TRUE(InterruptedGamesWithIds(folder_ / "missing").empty());
+  const std::string other = "fedcba9876543210fedcba9876543210";
+  const fs::path older = Game("Boris_2024-03-07_09-05-03.mrv", kId, 100);
+  const fs::path newer = Game("Eva_2024-03-01_10-00-00.mrv", other, 200);  // the id's time counts
+  const fs::path sameTime = Game("Eva_2024-03-02_10-00-00.mrv", other, 200);
+  Touch("Boris_2024-03-08_09-05-03.mrv");  // no id: found by nick only
+  std::ofstream(folder_ / "Boris_2024-03-09_09-05-03.mrv.id") << FormatInterruptedId({kId, 900});  // no game
+  const fs::path damaged = Touch("Boris_2024-03-10_09-05-03.mrv");
+  std::ofstream(InterruptedIdPath(damaged)) << "morvane-interrupted 1\nid zz\n";
+  WriteInterruptedId(Touch("my-game.mrv"), {kId, 999});  // not an interrupted game
+
+  const std::vector<TInterruptedGame> games = InterruptedGamesWithIds(folder_);
+  ASSERT_EQ(games.size(), 3u);
+  EXPECT_EQ(games[0].file, sameTime);
+  EXPECT_EQ(games[1].file, newer);
+  EXPECT_EQ(games[2].file, older);
+  EXPECT_EQ(games[2].id, (TInterruptedId{kId, 100}));
+  EXPECT_EQ(ReadInterruptedId(damaged), std::nullopt);
+
+  // By nick, a game with an id is left out on request; one with a damaged
+  // id file stays findable by nick.
+  EXPECT_EQ(NewestInterruptedGame(folder_, "Boris"), damaged);
+  EXPECT_EQ(NewestInterruptedGame(folder_, "Boris", false), damaged);
+  fs::remove(damaged);
+  EXPECT_EQ(NewestInterruptedGame(folder_, "Boris", false), folder_ / "Boris_2024-03-08_09-05-03.mrv");
+  EXPECT_EQ(NewestInterruptedGame(folder_, "Eva"), sameTime);
+  EXPECT_EQ(NewestInterruptedGame(folder_, "Eva", false), std::nullopt);
+}
+
+TEST_F(InterruptedGamesById, RetiredAndRemovedWithTheirIds) {
+  const fs::path game = Game("Boris_2024-03-07_09-05-03.mrv", kId, 100);
+  // Written again in place: one id file, the newer time.
+  ASSERT_TRUE(WriteInterruptedId(game, {kId, 150}));
+  EXPECT_EQ(ReadInterruptedId(game), (TInterruptedId{kId, 150}));
+  ASSERT_TRUE(RetireInterruptedGame(game));
+  EXPECT_FALSE(fs::exists(InterruptedIdPath(game)));
+  EXPECT_EQ(ReadInterruptedId(folder_ / "resumed" / game.filename()), (TInterruptedId{kId, 150}));
+  // A second game of the name: its id goes with it to the numbered name.
+  Game(game.filename().string(), kId, 300);
+  ASSERT_TRUE(RetireInterruptedGame(game));
+  EXPECT_EQ(ReadInterruptedId(folder_ / "resumed" / "Boris_2024-03-07_09-05-03-2.mrv"),
+            (TInterruptedId{kId, 300}));
+  EXPECT_TRUE(InterruptedGamesWithIds(folder_).empty());
+
+  const fs::path ended = Game("Eva_2024-03-01_10-00-00.mrv", kId, 100);
+  ASSERT_TRUE(RemoveInterruptedGame(ended));
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_FALSE(fs::exists(InterruptedIdPath(ended)));
+  EXPECT_TRUE(RemoveInterruptedGame(ended)) << "nothing left to remove";
+  // An id file that cannot be written leaves nothing behind.
+  EXPECT_FALSE(WriteInterruptedId(folder_ / "missing" / "x.mrv", {kId, 1}));
 }
 
 }  // namespace
