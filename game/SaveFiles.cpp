@@ -304,3 +304,20 @@ bool RemoveInterruptedGame(const fs::path& file) {
   fs::remove(InterruptedIdPath(file), error);
   return true;
 }
+
+std::optional<TGameId> SharedInterruptedGame(const std::vector<TOfferedId>& own,
+                                             const std::vector<TOfferedId>& peer) {
+  std::optional<TGameId> best;
+  std::int64_t bestAt = 0;
+  for (const TOfferedId& mine : own) {
+    for (const TOfferedId& theirs : peer) {
+      if (theirs.id != mine.id || !IsInterruptedGameId(mine.id)) continue;
+      const std::int64_t at = std::max(mine.interruptedAt, theirs.interruptedAt);
+      if (!best || at > bestAt || (at == bestAt && mine.id > *best)) {
+        best = mine.id;
+        bestAt = at;
+      }
+    }
+  }
+  return best;
+}

@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/Resume.h"
+
 inline constexpr std::string_view kSavedGameExtension = ".mrv";
 inline constexpr std::string_view kPgnExtension = ".pgn";
 // The folder of the interrupted games, in the working folder, and the one
@@ -121,3 +123,15 @@ std::vector<TInterruptedGame> InterruptedGamesWithIds(const std::filesystem::pat
 // Removes an interrupted game and its id file (a game kept while it ran
 // that has ended as games end). False when the game is still there.
 bool RemoveInterruptedGame(const std::filesystem::path& file);
+
+// The interrupted game to offer on a link where both sides listed theirs by
+// id (`own` as sent, `peer` as received): the one both hold that was
+// interrupted last, by the later of the two sides' times; equal times go to
+// the greater id. Both sides come to the same game from the two lists.
+// Nothing when they hold no game in common: a game is never offered to a
+// peer that does not name its id, because only the two players of a game
+// know its id, and anyone else (another player who took the nick, a
+// stranger on the port) does not; a game that one side has resumed or
+// finished is no longer in its list, so the other side stops offering it.
+std::optional<TGameId> SharedInterruptedGame(const std::vector<TOfferedId>& own,
+                                             const std::vector<TOfferedId>& peer);

@@ -226,4 +226,28 @@ TEST_F(InterruptedGamesById, RetiredAndRemovedWithTheirIds) {
   EXPECT_FALSE(WriteInterruptedId(folder_ / "missing" / "x.mrv", {kId, 1}));
 }
 
+// Both sides run the rule on the two lists the other way round and must
+// come to the same game.
+TEST(SharedInterruptedGame, TheSameGameOnBothSides) {
+  const std::string a(32, 'a'), b(32, 'b'), c(32, 'c'), d(32, 'd');
+  const struct {
+    const char* name;
+    std::vector<TOfferedId> own, peer;
+    std::optional<TGameId> shared;
+  } cases[] = {
+      {"nothing held", {}, {}, std::nullopt},
+      {"nothing in common: a stranger, or a game the other side resumed", {{a, 10}}, {{b, 20}}, std::nullopt},
+      {"the one in common", {{a, 50}, {b, 10}}, {{c, 60}, {b, 12}}, b},
+      // Each side's newest differs; the game both hold that was interrupted
+      // last is taken, by the later of the two times.
+      {"newer of two in common", {{a, 30}, {b, 20}}, {{b, 40}, {a, 35}, {d, 90}}, b},
+      {"equal times: the greater id", {{a, 30}, {c, 10}}, {{c, 30}, {a, 10}}, c},
+      {"not an id", {{"xyz", 99}, {a, 1}}, {{"xyz", 99}, {a, 1}}, a},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SharedInterruptedGame(c.own, c.peer), c.shared) << c.name;
+    EXPECT_EQ(SharedInterruptedGame(c.peer, c.own), c.shared) << c.name << " (the other side)";
+  }
+}
+
 }  // namespace
