@@ -220,6 +220,7 @@ void TForm1::ShowState(const TMatchView& view) {
       loggedState_ = state;
     }
   }
+  KeepInterruptedGames();
 }
 
 void TForm1::ApplyMatchView() {

@@ -1,6 +1,8 @@
 // Saved games and the PGN export of the main window: save, load and export
 // with their file dialogs, and the game that a broken link leaves behind,
-// saved at once and offered again when that player connects next time.
+// saved at once and offered again when that player connects next time (by
+// nick, or by the game's id where both programs resume games), with one
+// click to resume it.
 //
 // A saved-game file is checked whole before anything goes to the opponent;
 // files are written to a temporary file and renamed into place, so a failed
@@ -22,6 +24,7 @@
 #include "game/SavedGame.h"
 #include "net/NetUnit.h"
 #include "rules/SachUnit.h"
+#include "view/Banner.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 
@@ -68,6 +71,8 @@ std::string ShownPath(const fs::path& file) {
 void TForm1::ConnectSaved() {
   std::error_code error;
   startFolder = fs::current_path(error);
+  Panel_ponuka = new TBanner(this);
+  connect(Panel_ponuka, &TBanner::clicked, this, &TForm1::ResumeOfferedGame);
   connect(Image_ulozit_hru, &TImage::clicked, this, &TForm1::Image_ulozit_hruClick);
   connect(Image_nacitat_hru, &TImage::clicked, this, &TForm1::Image_nacitat_hruClick);
   connect(Image_ulozit_tahy, &TImage::clicked, this, &TForm1::Image_ulozit_tahyClick);
@@ -213,6 +218,7 @@ void TForm1::LoadSavedGameFile(const std::string& name) {
                     name);
     return;
   }
+  const std::optional<TInterruptedId> id = ReadInterruptedId(name);
   if (!match->LoadGame(text)) {
     LogEvent("load", "not taken by the match");
     return;
@@ -221,7 +227,15 @@ void TForm1::LoadSavedGameFile(const std::string& name) {
   const fs::path saves = startFolder / kInterruptedFolder;
   if (IsInterruptedGame(saves, name)) {
     RetireInterruptedGame(name);
-    offeredGame.clear();
+    WithdrawInterruptedOffer();
+  }
+  // The peer that resumes games hears which game this is: it retires its
+  // own copy, and the game goes on under its id, kept as it runs.
+  if (id && ResumeCapable() && match->State() == TMatchState::Running) {
+    SendResume(TGameIdMessage{id->id});
+    if (endedGameId == id->id) endedGameId.clear();
+    SetRunningGameId(id->id);
+    KeepInterruptedGames();
   }
 }
 
@@ -280,36 +294,183 @@ void TForm1::Image_ulozit_tahyClick() {
 
 // ---- Interrupted games ----
 
+namespace {
+
+std::int64_t SecondsSince1970() { return QDateTime::currentSecsSinceEpoch(); }
+
+// The game's file, written through a temporary file, and its id file when
+// the game has an id.
+bool WriteInterruptedGame(const fs::path& path, const std::string& text, const TGameId& id) {
+  if (!WriteReplacing(path, SavedGameFileContent(text))) return false;
+  return id.empty() || WriteInterruptedId(path, {id, SecondsSince1970()});
+}
+
+}  // namespace
+
 void TForm1::SaveInterruptedGame() {
   if (!match || board == nullptr || match->State() != TMatchState::Running) return;
   const std::string nick = connection ? connection->opponentNick : std::string();
   const fs::path folder = startFolder / kInterruptedFolder;
   std::error_code error;
   fs::create_directories(folder, error);
-  const fs::path path = NewInterruptedGamePath(folder, nick, Now());
+  // A game kept while it ran is written once more in its own file; any
+  // other game with an id gets its id file too.
+  const bool kept = !keptGame.empty();
+  const fs::path path = kept ? keptGame : NewInterruptedGamePath(folder, nick, Now());
+  const TGameId id = kept ? keptGameId : RunningGameId() != endedGameId ? RunningGameId() : TGameId();
+  // The game is over here: its file stays behind as an interrupted game.
+  keptGame.clear();
+  keptGameText.clear();
+  keptGameId.clear();
+  if (!id.empty()) endedGameId = id;
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (error || !WriteReplacing(path, SavedGameFileContent(text))) {
+  if (error || !WriteInterruptedGame(path, text, id)) {
     LogEvent("interrupted", "not saved");
     AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(path)), std::string());
     return;
   }
-  LogEvent("interrupted", "saved " + path.filename().string());
+  LogEvent("interrupted", "saved " + path.filename().string() + (id.empty() ? "" : " with its id"));
   AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_SAVED"), ShownPath(path)), std::string());
 }
 
+void TForm1::KeepInterruptedGames() {
+  if (!match || board == nullptr) return;
+  const TMatchState state = match->State();
+  const bool running = state == TMatchState::Running;
+  if (running || state == TMatchState::NotConnected) WithdrawInterruptedOffer();
+  if (state == TMatchState::NotConnected) {
+    ownOfferedIds.clear();
+    peerListedGames = false;
+  }
+  const TGameId& id = RunningGameId();
+  if (!keptGame.empty()) {
+    const bool replaced = running && !id.empty() && id != keptGameId;
+    if (!running && state == TMatchState::NotConnected) {
+      // The connection went without the game being saved on the way: the
+      // kept file is the interrupted game.
+      LogEvent("interrupted", "kept " + keptGame.filename().string());
+    } else if (!running || replaced) {
+      // The game ended as games end, or another one took its place: it is
+      // no interrupted game.
+      if (RemoveInterruptedGame(keptGame)) LogEvent("interrupted", "ended " + keptGame.filename().string());
+    }
+    if (!running || replaced) {
+      endedGameId = keptGameId;
+      keptGame.clear();
+      keptGameText.clear();
+      keptGameId.clear();
+    }
+  }
+  if (!running) return;
+  if (keptGame.empty()) {
+    // A game is kept from its start on a link where the peer resumes games;
+    // once kept, it goes on being kept whatever the link does meanwhile.
+    if (!ResumeCapable() || id.empty() || id == endedGameId) return;
+    const fs::path folder = startFolder / kInterruptedFolder;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    keptGame = NewInterruptedGamePath(folder, connection ? connection->opponentNick : std::string(), Now());
+    keptGameId = id;
+  }
+  std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
+  if (text == keptGameText) return;
+  if (!WriteInterruptedGame(keptGame, text, keptGameId)) {
+    LogEvent("interrupted", "not kept " + keptGame.filename().string());
+    return;
+  }
+  keptGameText = std::move(text);
+}
+
 void TForm1::OfferInterruptedGame(const std::string& nick) {
+  // A game that goes on over a new link is no offer, and an offer by id
+  // stands.
+  if ((match && match->State() == TMatchState::Running) || offeredById) return;
+  // Where the peer lists its games by id, a game with an id is offered only
+  // when the peer names it; by nick, only the games without one.
+  const bool byIdOnly = ResumeCapable() || peerListedGames;
+  const std::optional<fs::path> game =
+      NewestInterruptedGame(startFolder / kInterruptedFolder, nick, !byIdOnly);
+  if (!game) {
+    WithdrawInterruptedOffer();
+    return;
+  }
+  ShowInterruptedOffer(*game, false);
+}
+
+void TForm1::ShowInterruptedOffer(const fs::path& game, bool byId) {
+  const bool again = offeredGame == game;
+  offeredGame = game;
+  offeredById = byId;
+  if (!again) {
+    LogEvent("interrupted", "offered " + game.filename().string() + (byId ? " by id" : ""));
+    AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(game)), std::string());
+  }
+  if (Panel_ponuka != nullptr)
+    Panel_ponuka->ShowOver(
+        Image1->geometry(),
+        FromUtf8(TextWithValue(Text("FMAIN_OFFER_INTERRUPTED_GAME"), game.stem().string())),
+        FromUtf8(Text("FMAIN_OFFER_BUTTON_RESUME")));
+}
+
+void TForm1::WithdrawInterruptedOffer() {
+  if (!offeredGame.empty()) LogEvent("interrupted", "offer withdrawn");
   offeredGame.clear();
-  const std::optional<fs::path> game = NewestInterruptedGame(startFolder / kInterruptedFolder, nick);
-  if (!game) return;
-  offeredGame = *game;
-  LogEvent("interrupted", "offered " + game->filename().string());
-  AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(*game)), std::string());
+  offeredById = false;
+  if (Panel_ponuka != nullptr) Panel_ponuka->hide();
+}
+
+void TForm1::ResumeOfferedGame() {
+  // The load button's own conditions: no game runs, none is being started.
+  if (offeredGame.empty() || !match || Image_nacitat_hru->isHidden() || BoxesOpen()) return;
+  LogEvent("interrupted", "resumed from the offer");
+  LoadSavedGameFile(offeredGame.string());
 }
 
 // ---- Interrupted games by id ----
 
-std::vector<TOfferedId> TForm1::OwnInterruptedGames() { return {}; }
+std::vector<TOfferedId> TForm1::OwnInterruptedGames() {
+  ownOfferedIds.clear();
+  for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
+    // The running game's own file is no interrupted game.
+    if (game.file == keptGame) continue;
+    ownOfferedIds.push_back({game.id.id, game.id.interruptedAt});
+    if (ownOfferedIds.size() == kMaxOfferedIds) break;
+  }
+  return ownOfferedIds;
+}
 
-void TForm1::PeerInterruptedGames(const std::vector<TOfferedId>& games) { (void)games; }
+void TForm1::PeerInterruptedGames(const std::vector<TOfferedId>& games) {
+  peerListedGames = true;
+  if (match && match->State() == TMatchState::Running) return;
+  // The rule runs on the list this side sent, as the peer's does.
+  const std::optional<TGameId> shared = SharedInterruptedGame(ownOfferedIds, games);
+  if (shared) {
+    for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
+      if (game.id.id != *shared || game.file == keptGame) continue;
+      ShowInterruptedOffer(game.file, true);
+      return;
+    }
+  }
+  // Nothing in common: an offer by nick of a game with an id (made before
+  // the list came) goes; one of a game without an id stays.
+  if (!offeredGame.empty() && ReadInterruptedId(offeredGame)) {
+    WithdrawInterruptedOffer();
+    if (connection) OfferInterruptedGame(connection->opponentNick);
+  }
+}
 
-void TForm1::GameResumedById(const TGameId& id) { (void)id; }
+void TForm1::GameResumedById(const TGameId& id) {
+  if (!IsInterruptedGameId(id)) return;
+  // The peer has loaded this game: the own copy of it is offered no more.
+  for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
+    if (game.id.id != id || game.file == keptGame) continue;
+    if (RetireInterruptedGame(game.file))
+      LogEvent("interrupted", "resumed by the peer " + game.file.filename().string());
+  }
+  WithdrawInterruptedOffer();
+  if (!match || match->State() != TMatchState::Running) return;
+  // The resumed game goes on under its id and is kept again.
+  if (endedGameId == id) endedGameId.clear();
+  SetRunningGameId(id);
+  KeepInterruptedGames();
+}

@@ -396,14 +396,40 @@ class TForm1 : public QWidget,
   // dialogs start here, then in the folder used last.
   std::filesystem::path startFolder;
   std::filesystem::path lastFileFolder;
-  // The interrupted game on offer since the opponent's nick arrived.
+  // The interrupted game on offer since the opponent's nick arrived, or
+  // since the peer listed its games by id (offeredById).
   std::filesystem::path offeredGame;
+  bool offeredById = false;
   // Interrupted games matched by id on a link where the peer resumes
   // games: the own ones for "O", the peer's "O" arrived, and a game that
   // the peer has just resumed by loading it (its "I" after "nac").
   std::vector<TOfferedId> OwnInterruptedGames();
   void PeerInterruptedGames(const std::vector<TOfferedId>& games);
   void GameResumedById(const TGameId& id);
+  // The offer laid over the board, whose button loads the offered game.
+  TBanner* Panel_ponuka = nullptr;
+  void ResumeOfferedGame();
+  void ShowInterruptedOffer(const std::filesystem::path& game, bool byId);
+  void WithdrawInterruptedOffer();
+  // Follows every change of the match's view: while a game with an id runs
+  // on a link where the peer resumes games, it is kept saved as an
+  // interrupted game (with its id file) from its start and after every
+  // half-move, so that a killed program still has it; a game that ends as
+  // games end takes its file along, a game whose link goes leaves it behind.
+  // An offer goes when a game runs or the connection goes.
+  void KeepInterruptedGames();
+  // The running game's file in "saves/", the id it was written with and
+  // the saved-game text it holds.
+  std::filesystem::path keptGame;
+  TGameId keptGameId;
+  std::string keptGameText;
+  // The id of the game kept last: a game is not kept under it again unless
+  // it is resumed (a new game does not take the old game's file).
+  TGameId endedGameId;
+  // The own list as given for "O", and whether the peer's list has come on
+  // this link (from then on games with ids are offered by id only).
+  std::vector<TOfferedId> ownOfferedIds;
+  bool peerListedGames = false;
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 168> kKeys{{
+constexpr std::array<TTranslationKey, 170> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -192,10 +192,12 @@ constexpr std::array<TTranslationKey, 168> kKeys{{
     {"FMAIN_CHAT_LINK_SECURE", S},
     {"FMAIN_CHAT_LINK_NOT_PROTECTED", S},
     {"FMAIN_MSG_TAMPERED", S},
+    {"FMAIN_OFFER_INTERRUPTED_GAME", S},
+    {"FMAIN_OFFER_BUTTON_RESUME", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 34> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -254,6 +256,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kBuiltIn
     {"FMAIN_MSG_TAMPERED",
      "The connection was tampered with: a message from your opponent was changed on the way. The connection "
      "has been closed, and nothing of that message was used."},
+    {"FMAIN_OFFER_INTERRUPTED_GAME", "Your interrupted game %s can be resumed where it stopped."},
+    {"FMAIN_OFFER_BUTTON_RESUME", "Resume"},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -334,6 +334,11 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "connection has been closed, and nothing of that message was used.",
        "Do spojenia niekto zasiahol: správa od protihráča bola cestou zmenená. Spojenie sa ukončilo a z "
        "tejto správy sa nič nepoužilo."},
+      // Added after the designed keys: the offer of an interrupted game laid
+      // over the board, resumed with one click.
+      {"FMAIN_OFFER_INTERRUPTED_GAME", "Your interrupted game %s can be resumed where it stopped.",
+       "V prerušenej partii %s môžete pokračovať tam, kde sa zastavila."},
+      {"FMAIN_OFFER_BUTTON_RESUME", "Resume", "Pokračovať"},
   };
   return table;
 }
@@ -510,6 +515,8 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_LINK_SECURE",
       "FMAIN_CHAT_LINK_NOT_PROTECTED",
       "FMAIN_MSG_TAMPERED",
+      "FMAIN_OFFER_INTERRUPTED_GAME",
+      "FMAIN_OFFER_BUTTON_RESUME",
   };
   return keys;
 }
@@ -549,6 +556,7 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
       "FMAIN_CHAT_LINK_SECURE",
       "FMAIN_CHAT_LINK_NOT_PROTECTED",
+      "FMAIN_OFFER_INTERRUPTED_GAME",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
