@@ -254,7 +254,7 @@ class ResumeProofs : public ::testing::Test {
 
 TEST_F(ResumeProofs, MatchesHmacSha256OfTheLabelRoleNewLinkSecretAndId) {
   // HMAC-SHA-256 under bytes 0..31 of "morvane resume 1" "J" bytes 100..131
-  // and the id, computed with another implementation.
+  // and the id, computed independently with Python's hmac module.
   EXPECT_EQ(ResumeProof(gameSecret_, 'J', newLink_, kId),
             "65fbcad55f567c20aeb23e34b31f56d2a37a59e7c395b9661984073455ee80d0");
 }
