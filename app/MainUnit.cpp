@@ -1,4 +1,5 @@
 #include "app/MainUnit.h"
+#include "app/MainResume.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "core/Translation.h"
 #include "game/GameMessage.h"
 #include "game/Match.h"
+#include "game/Resume.h"
 #include "play/ConnectionHost.h"
 #include "play/NastaveniaHryUnit.h"
 #include "view/SettingsHost.h"
@@ -37,6 +39,7 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class TBanner;
 class TBoardView;
 class TDiagLog;
 class TForm2;
@@ -343,6 +346,24 @@ class TForm1 : public QWidget,
   bool IsServerConnection() const override;
   void ShowColourCheckBox(bool visible) override;
 
+  // ---- Restoring a lost link and resuming its game (MainResume.cpp) ----
+  // Between two copies of this program on a secured link both sides say
+  // hello: game messages then go numbered, a game lost to a dropped link is
+  // restored without a click, and interrupted games are matched by id.
+  // The peer said hello on the current link.
+  bool ResumeCapable() const { return resumeCapable_; }
+  // The running game's id ("" when none is known).
+  const TGameId& RunningGameId() const { return gameId_; }
+  void SetRunningGameId(TGameId id) { gameId_ = std::move(id); }
+  // Sends one message under "/obn/"; nothing unless ResumeCapable().
+  void SendResume(const TResumeMessage& message);
+  // A lost link is being restored: the banner shows and the board waits.
+  bool Reconnecting() const { return reconnect_ != nullptr; }
+  // The banner shown while the link is being restored, with its Cancel.
+  TBanner* Panel_spojenie = nullptr;
+  // How long a lost link is tried again; tests shorten it.
+  std::chrono::milliseconds resumeLimit = kResumeLimit;
+
   // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
   void ConnectSaved();
   // Save the state of play, load a saved game, export the moves as PGN. Each
@@ -377,6 +398,12 @@ class TForm1 : public QWidget,
   std::filesystem::path lastFileFolder;
   // The interrupted game on offer since the opponent's nick arrived.
   std::filesystem::path offeredGame;
+  // Interrupted games matched by id on a link where the peer resumes
+  // games: the own ones for "O", the peer's "O" arrived, and a game that
+  // the peer has just resumed by loading it (its "I" after "nac").
+  std::vector<TOfferedId> OwnInterruptedGames();
+  void PeerInterruptedGames(const std::vector<TOfferedId>& games);
+  void GameResumedById(const TGameId& id);
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on
@@ -531,6 +558,11 @@ class TForm1 : public QWidget,
   // Puts the normal (1) or highlighted (2) picture of its button into a
   // visible menu image; a hidden one is left alone.
   void ShowButtonPicture(TImage* image, int index);
+  // Restoring a lost link (MainResume.cpp).
+  struct TReconnect;
+  std::unique_ptr<TReconnect> reconnect_;
+  bool resumeCapable_ = false;
+  TGameId gameId_;
   bool shown_ = false;
   bool painted_ = false;
 };
