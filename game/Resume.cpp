@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -28,6 +29,7 @@ using namespace std::string_view_literals;
 constexpr std::int64_t kMaxClockMs = 7'199'000;
 constexpr int kMaxMoves = 100'000;
 constexpr std::string_view kProofLabel = "morvane resume 1";
+constexpr std::string_view kGameIdLabel = "morvane game id 1";
 constexpr std::string_view kNoHash = "-";
 constexpr std::size_t kGameIdBytes = kGameIdHexLength / 2;
 constexpr std::size_t kHistoryHashBytes = kHistoryHashHexLength / 2;
@@ -36,6 +38,17 @@ bool IsLowerHex(std::string_view text, std::size_t length) {
   if (text.size() != length) return false;
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// HMAC-SHA-256 keyed with `key`, ready for the text it proves.
+std::unique_ptr<Botan::MessageAuthenticationCode> Hmac(std::span<const std::uint8_t> key) {
+  auto mac = Botan::MessageAuthenticationCode::create_or_throw("HMAC(SHA-256)");
+  mac->set_key(key.data(), key.size());
+  return mac;
+}
+
+void AddText(Botan::Buffered_Computation& computation, std::string_view text) {
+  computation.update(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 std::string LowerHex(const std::uint8_t* data, std::size_t size) {
@@ -268,14 +281,24 @@ TGameId NewGameId() {
 
 bool IsGameId(std::string_view text) { return IsLowerHex(text, kGameIdHexLength); }
 
+TGameId DerivedGameId(std::span<const std::uint8_t> linkSecret, std::uint64_t gameOnLink) {
+  // Without a secret every link would name its first game alike; such a link
+  // resumes nothing, so its games only need ids that are their own.
+  if (linkSecret.empty()) return NewGameId();
+  auto mac = Hmac(linkSecret);
+  AddText(*mac, kGameIdLabel);
+  mac->update_be(gameOnLink);
+  const auto tag = mac->final();
+  return LowerHex(tag.data(), kGameIdBytes);
+}
+
 std::string ResumeProof(std::span<const std::uint8_t> gameSecret, char senderRole,
                         std::span<const std::uint8_t> newLinkSecret, std::string_view id) {
-  auto mac = Botan::MessageAuthenticationCode::create_or_throw("HMAC(SHA-256)");
-  mac->set_key(gameSecret.data(), gameSecret.size());
-  mac->update(reinterpret_cast<const std::uint8_t*>(kProofLabel.data()), kProofLabel.size());
+  auto mac = Hmac(gameSecret);
+  AddText(*mac, kProofLabel);
   mac->update(static_cast<std::uint8_t>(senderRole));
   mac->update(newLinkSecret.data(), newLinkSecret.size());
-  mac->update(reinterpret_cast<const std::uint8_t*>(id.data()), id.size());
+  AddText(*mac, id);
   const auto tag = mac->final();
   return LowerHex(tag.data(), tag.size());
 }

@@ -149,6 +149,24 @@ TEST(ResumeIds, AreFreshThirtyTwoLowercaseHexDigits) {
   }
 }
 
+TEST(ResumeIds, DerivedFromTheLinkSecretAndTheGameCount) {
+  std::vector<std::uint8_t> secret(32);
+  for (std::size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<std::uint8_t>(i);
+  // The first 16 bytes of HMAC-SHA-256 under bytes 0..31 of "morvane game
+  // id 1" and the count as 8 bytes, high first, computed independently with
+  // Python's hmac module.
+  EXPECT_EQ(DerivedGameId(secret, 1), "65b344730b4d67cc3f380c1c25db6025");
+  EXPECT_EQ(DerivedGameId(secret, 2), DerivedGameId(secret, 2));
+  EXPECT_NE(DerivedGameId(secret, 2), DerivedGameId(secret, 1));
+  auto other = secret;
+  other[0] ^= 1;
+  EXPECT_NE(DerivedGameId(other, 1), DerivedGameId(secret, 1));
+  // A link without a secret still gives every game an id of its own.
+  const std::vector<std::uint8_t> none;
+  EXPECT_TRUE(IsGameId(DerivedGameId(none, 1)));
+  EXPECT_NE(DerivedGameId(none, 1), DerivedGameId(none, 1));
+}
+
 // Sends from a ledger and takes on the other side, as two matches would.
 class ResumeLedger : public ::testing::Test {
  protected:
