@@ -305,3 +305,11 @@ void TForm1::OfferInterruptedGame(const std::string& nick) {
   LogEvent("interrupted", "offered " + game->filename().string());
   AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(*game)), std::string());
 }
+
+// ---- Interrupted games by id ----
+
+std::vector<TOfferedId> TForm1::OwnInterruptedGames() { return {}; }
+
+void TForm1::PeerInterruptedGames(const std::vector<TOfferedId>& games) { (void)games; }
+
+void TForm1::GameResumedById(const TGameId& id) { (void)id; }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@
 #include "core/Translation.h"
 #include "game/GameMessage.h"
 #include "game/Match.h"
+#include "game/Resume.h"
+#include "net/NetUnit.h"
 #include "play/ConnectionHost.h"
 #include "play/NastaveniaHryUnit.h"
 #include "view/SettingsHost.h"
@@ -37,6 +40,7 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class TBanner;
 class TBoardView;
 class TDiagLog;
 class TForm2;
@@ -343,6 +347,39 @@ class TForm1 : public QWidget,
   bool IsServerConnection() const override;
   void ShowColourCheckBox(bool visible) override;
 
+  // ---- Restoring a lost link and resuming its game (MainResume.cpp) ----
+  // Between two copies of this program on a secured link both sides say
+  // hello: game messages then go numbered, a game lost to a dropped link is
+  // restored without a click, and interrupted games are matched by id.
+  // The peer said hello on the current link.
+  bool ResumeCapable() const { return resumeCapable_; }
+  // The running game's id ("" when none is known).
+  const TGameId& RunningGameId() const { return gameId_; }
+  // The game that runs now has this id (a loaded one); it can be resumed
+  // under the current link's secret.
+  void SetRunningGameId(TGameId id);
+  // Sends one message under "/obn/"; nothing unless ResumeCapable().
+  void SendResume(const TResumeMessage& message);
+  // A lost link is being restored: the banner shows and the board waits.
+  bool Reconnecting() const { return reconnect_ != nullptr; }
+  // The banner shown while the link is being restored, with its Cancel.
+  TBanner* Panel_spojenie = nullptr;
+  // How long a lost link is tried again; tests shorten it.
+  std::chrono::milliseconds resumeLimit = kResumeLimit;
+  // How long a new link has to settle the game before it is hung up on.
+  std::chrono::milliseconds resumeAnswerWait{6000};
+  // The liveness of a link whose peer resumes games: a heartbeat every
+  // second, and lost after this much silence while a game runs.
+  int resumeHeartbeatMs = 1000;
+  int resumeSilenceMs = 4000;
+  // The times of the links made to restore a lost one.
+  TLinkTimes linkTimes;
+  // Everything under "/obn/".
+  void ResumeMessageReceived(const std::string& payload);
+  // Cancel on the banner: the interrupted game is saved, as without a
+  // restore.
+  void Panel_spojenieClick();
+
   // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
   void ConnectSaved();
   // Save the state of play, load a saved game, export the moves as PGN. Each
@@ -377,6 +414,12 @@ class TForm1 : public QWidget,
   std::filesystem::path lastFileFolder;
   // The interrupted game on offer since the opponent's nick arrived.
   std::filesystem::path offeredGame;
+  // Interrupted games matched by id on a link where the peer resumes
+  // games: the own ones for "O", the peer's "O" arrived, and a game that
+  // the peer has just resumed by loading it (its "I" after "nac").
+  std::vector<TOfferedId> OwnInterruptedGames();
+  void PeerInterruptedGames(const std::vector<TOfferedId>& games);
+  void GameResumedById(const TGameId& id);
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on
@@ -395,7 +438,9 @@ class TForm1 : public QWidget,
   void Timer4Timer();
   void Image_odpojitClick();
   // The single entry point of received game messages (the game flow's).
-  void GameMessageReceived(const TGameMessage& message);
+  // `peerAck`: on a numbered link, how many of our game messages the peer's
+  // match had taken when it sent this one.
+  void GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck = std::nullopt);
   // not connected -> idle, and any state -> not connected.
   void EnterIdleState();
   void EnterNotConnectedState();
@@ -531,6 +576,46 @@ class TForm1 : public QWidget,
   // Puts the normal (1) or highlighted (2) picture of its button into a
   // visible menu image; a hidden one is left alone.
   void ShowButtonPicture(TImage* image, int index);
+  // Restoring a lost link (MainResume.cpp).
+  struct TReconnect;
+  enum class TReconnectEnd { Cancelled, PeerCancelled, TimeOut };
+  std::unique_ptr<TReconnect> reconnect_;
+  bool resumeCapable_ = false;
+  // The game's id and the secret of the link it last ran on.
+  TGameId gameId_;
+  std::vector<std::uint8_t> gameSecret_;
+  std::uint64_t gamesOnLink_ = 0;
+  // Own game messages kept until confirmed, and the peer's counted.
+  TGameLedger ledger_;
+  // Numbered game messages arrived that have not been confirmed yet.
+  bool ackOwed_ = false;
+  void SayHello();
+  void ResetResumeState();
+  void GameStartedOnLink();
+  void KeepLinkLiveness();
+  std::string NumberGameMessage(const std::string& payload);
+  void PlainGameMessageArrived(const std::string& payload);
+  void HelloArrived();
+  void NumberedGameMessageArrived(const TNumbered& message);
+  void SendOwedAck();
+  // A lost link during a game of a resuming peer: the wait starts (false
+  // when the game cannot be resumed).
+  bool StartReconnect();
+  void ShowReconnectBanner();
+  void Listen();
+  void Dial();
+  void ReconnectTick();
+  void AdoptAttempt();
+  void SendResumeRequest();
+  void TryToResume();
+  void FinishResume(const TResumeDecision& decision);
+  void ResumeRefused(TRefusal why, bool decidedHere);
+  void DropTriedLink();
+  void FallBackOnThisLink(std::string_view why);
+  void EndReconnect(TReconnectEnd end);
+  void HoldChatWhileReconnecting(const std::string& text);
+  // The new link under trial ended before it settled the game.
+  void TriedLinkEnded();
   bool shown_ = false;
   bool painted_ = false;
 };

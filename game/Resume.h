@@ -154,6 +154,10 @@ std::string FormatResumeMessage(const TResumeMessage& message);
 // 16 fresh random bytes from the system's generator, as hex.
 TGameId NewGameId();
 bool IsGameId(std::string_view text);
+// The id of the `gameOnLink`-th game started by start requests on a link
+// (from 1): an HMAC-SHA-256 under the link's resume secret, so both sides
+// name it alike without a message, and nobody else can.
+TGameId DerivedGameId(std::span<const std::uint8_t> linkSecret, std::uint64_t gameOnLink);
 // The proof of `id` by the side `senderRole` ('H' host, 'J' joiner) of the new
 // link.
 std::string ResumeProof(std::span<const std::uint8_t> gameSecret, char senderRole,
