@@ -106,7 +106,8 @@ void TForm1::PlayMoveSound() {
 
 void TForm1::Image1MouseDown(Qt::MouseButtons buttons, int x, int y) {
   // Nothing on the board answers while a move is animated or paused after.
-  if (board == nullptr || !boardView || BoardBusy()) return;
+  // Nor while a lost link is being restored: the game waits.
+  if (board == nullptr || !boardView || BoardBusy() || Reconnecting()) return;
   // A click on an earlier position brings the current one back; the next
   // click plays on it.
   if (!Label_prehlad->isHidden()) {

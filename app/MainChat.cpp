@@ -155,7 +155,12 @@ void TForm1::Button_odoslatClick() {
   // Only spaces and line breaks say nothing: they are not sent (and go from
   // the message line as a sent text does).
   const bool blank = typed.trimmed().isEmpty();
-  if (connection && !blank) {
+  if (Reconnecting() && !blank) {
+    // Goes out once the link stands again.
+    const std::string text = typed.toStdString();
+    HoldChatWhileReconnecting(text);
+    AddChatLine(text, connection ? connection->nick : std::string(), false);
+  } else if (connection && !blank) {
     const std::string text = typed.toStdString();
     if (connection->SendChat(text)) {
       LogEvent("send", "chat");

@@ -59,6 +59,7 @@ int64_t TForm1::ClockNow() const {
 
 void TForm1::Start() {
   if (board == nullptr) return;
+  GameStartedOnLink();
   const int64_t now = ClockNow();
   clocks.Start(board->timeMode, board->limitMinutes * 60 + board->limitSeconds, board->ownTurn, now);
   if (!clocks.Running()) {
@@ -82,6 +83,8 @@ void TForm1::Start() {
 }
 
 void TForm1::Stop(bool hideLabels) {
+  // The game is over (or another is loaded): its id goes with it.
+  gameId_.clear();
   clocks.Stop(ClockNow());
   Timer3->stop();
   KeepClockFields();

@@ -62,6 +62,8 @@ std::string_view KindName(TMessageKind kind) {
       return "game";
     case TMessageKind::Disconnect:
       return "disconnect";
+    case TMessageKind::Resume:
+      return "resume";
     case TMessageKind::Ignored:
       break;
   }
@@ -159,6 +161,8 @@ void TForm1::SlideChatArea(bool open) {
 
 void TForm1::EnterIdleState() {
   const bool server = connection && connection->RoleText() == kRoleServer;
+  // A new link: numbering and ids start afresh once its peer says hello.
+  ResetResumeState();
   SetElidedPlainText(Label_nick_moj, connection ? connection->nick : std::string());
   heldGameMessages_.clear();
   // Until the first game of the connection gives out the colours, both
@@ -224,6 +228,11 @@ void TForm1::ConfirmLeavingGame(std::function<void()> leave) {
 }
 
 void TForm1::Disconnect() {
+  // Leaving while a lost link is restored is the banner's Cancel.
+  if (Reconnecting()) {
+    EndReconnect(TReconnectEnd::Cancelled);
+    return;
+  }
   // The leaving side keeps the interrupted game as the other side does.
   SaveInterruptedGame();
   if (connection) connection->Disconnect();
@@ -327,11 +336,18 @@ void TForm1::Timer1Timer() {
     pendingAt_ = 0;
     pendingEnd_ = TPendingEnd::None;
   }
+  SendOwedAck();
   if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ != TPendingEnd::None && openBoxes_ == 0) {
     const TPendingEnd end = pendingEnd_;
     pendingEnd_ = TPendingEnd::None;
-    ConnectionBroken(end == TPendingEnd::NotUnderstood, end == TPendingEnd::NoAnswer,
-                     end == TPendingEnd::Tampered);
+    // A link lost during a game of a peer that resumes games is restored;
+    // a link someone changed, or a peer that never spoke, is not.
+    if (Reconnecting()) {
+      TriedLinkEnded();
+    } else if (end != TPendingEnd::Broken || !StartReconnect()) {
+      ConnectionBroken(end == TPendingEnd::NotUnderstood, end == TPendingEnd::NoAnswer,
+                       end == TPendingEnd::Tampered);
+    }
   }
   EndChatBatch();
   // Bytes held back (a message that may not be whole yet) are looked at
@@ -347,6 +363,12 @@ void TForm1::Timer1Timer() {
 void TForm1::Dispatch(const TReceived& message) {
   switch (message.kind) {
     case TMessageKind::Nick:
+      SayHello();
+      if (Reconnecting()) {
+        // A link that may restore the game: quiet until it has.
+        if (match) match->SetOpponentNick(message.text);
+        break;
+      }
       AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), message.text), {});
       SetTypingCaption();
       SetElidedPlainText(Label_nick_protihrac, message.text);
@@ -362,11 +384,17 @@ void TForm1::Dispatch(const TReceived& message) {
       }
       break;
     case TMessageKind::Chat:
+      if (Reconnecting()) break;  // nobody's word counts before the game is proved
       // Held to what a sender's message line allows.
       AddChatLine(Utf8Prefix(message.text, kMessageLength), connection->opponentNick);
       Label_pise->hide();
       break;
     case TMessageKind::Game:
+      if (Reconnecting()) {
+        LogEvent("drop", "game message before the link was restored");
+        break;
+      }
+      PlainGameMessageArrived(message.text);
       if (const std::optional<TGameMessage> game = ParseGameMessage(message.text)) {
         GameMessageReceived(*game);
       } else {
@@ -375,7 +403,14 @@ void TForm1::Dispatch(const TReceived& message) {
       }
       break;
     case TMessageKind::Disconnect:
+      if (Reconnecting()) {
+        TriedLinkEnded();
+        break;
+      }
       OpponentDisconnected();
+      break;
+    case TMessageKind::Resume:
+      ResumeMessageReceived(message.text);
       break;
     case TMessageKind::Ignored:
       break;

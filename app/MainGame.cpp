@@ -89,17 +89,18 @@ void TForm1::CreateMatch() {
 // ---- Clicks ----
 
 void TForm1::Image_hraClick() {
-  if (Image_hra->isHidden() || !match) return;
+  if (Image_hra->isHidden() || !match || Reconnecting()) return;
   match->HraClick();
 }
 
 void TForm1::Image_remizaClick() {
-  if (Image_remiza->isHidden() || !match) return;
+  if (Image_remiza->isHidden() || !match || Reconnecting()) return;
   match->RemizaClick();
 }
 
-void TForm1::GameMessageReceived(const TGameMessage& message) {
+void TForm1::GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck) {
   LogEvent("game", LoggedGameMessage(message));
+  (void)peerAck;
   if (match) match->Receive(message);
 }
 
@@ -107,6 +108,13 @@ void TForm1::GameMessageReceived(const TGameMessage& message) {
 
 void TForm1::Send(const TGameMessage& message) {
   if (!connection) return;
+  if (Reconnecting()) {
+    // Kept, numbered, and sent with what the peer has not received once
+    // the link stands again.
+    NumberGameMessage(FormatGameMessage(message));
+    LogEvent("hold", "game " + LoggedGameMessage(message) + " until the link is restored");
+    return;
+  }
   // The joining side can encipher nothing until the connection's key has
   // arrived, a moment after the buttons have appeared: a click in that
   // moment is held and goes out with the key (SendHeldGameMessages), rather
@@ -118,8 +126,18 @@ void TForm1::Send(const TGameMessage& message) {
   }
   // A message that does not go out is not looked at further: the link's
   // own failure is reported by the dispatcher.
-  if (connection->SendGame(FormatGameMessage(message)))
-    LogEvent("send", "game " + LoggedGameMessage(message));
+  // Every game message of a link is counted; a peer that resumes games
+  // gets it numbered, and it is kept until the peer confirms it.
+  const std::string payload = FormatGameMessage(message);
+  const std::string numbered = NumberGameMessage(payload);
+  bool sent = false;
+  if (resumeCapable_) {
+    sent = connection->SendResume(numbered);
+  } else {
+    ledger_.Confirmed(ledger_.Sent());  // nothing to send again without resuming
+    sent = connection->SendGame(payload);
+  }
+  if (sent) LogEvent("send", "game " + LoggedGameMessage(message));
   WatchWrites();
 }
 
@@ -220,6 +238,7 @@ void TForm1::ShowState(const TMatchView& view) {
       loggedState_ = state;
     }
   }
+  KeepLinkLiveness();
   KeepInterruptedGames();
 }
 

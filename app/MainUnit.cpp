@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 #include "app/MainResume.h"
+#include "view/Banner.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -179,6 +180,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label_prehlad->setPalette(palette);
   }
+  // Over the board while a lost link is restored.
+  Panel_spojenie = new TBanner(this);
+  connect(Panel_spojenie, &TBanner::clicked, this, &TForm1::Panel_spojenieClick);
 
   CheckBox_farba_kamenov = Place<QCheckBox>(this, 10, 522, 149, 17);
   CheckBox_farba_kamenov->setText(QString::fromUtf8("Biele kamene budem mať ja"));

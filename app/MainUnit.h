@@ -28,6 +28,7 @@
 #include "game/GameMessage.h"
 #include "game/Match.h"
 #include "game/Resume.h"
+#include "net/NetUnit.h"
 #include "play/ConnectionHost.h"
 #include "play/NastaveniaHryUnit.h"
 #include "view/SettingsHost.h"
@@ -354,7 +355,9 @@ class TForm1 : public QWidget,
   bool ResumeCapable() const { return resumeCapable_; }
   // The running game's id ("" when none is known).
   const TGameId& RunningGameId() const { return gameId_; }
-  void SetRunningGameId(TGameId id) { gameId_ = std::move(id); }
+  // The game that runs now has this id (a loaded one); it can be resumed
+  // under the current link's secret.
+  void SetRunningGameId(TGameId id);
   // Sends one message under "/obn/"; nothing unless ResumeCapable().
   void SendResume(const TResumeMessage& message);
   // A lost link is being restored: the banner shows and the board waits.
@@ -363,6 +366,19 @@ class TForm1 : public QWidget,
   TBanner* Panel_spojenie = nullptr;
   // How long a lost link is tried again; tests shorten it.
   std::chrono::milliseconds resumeLimit = kResumeLimit;
+  // How long a new link has to settle the game before it is hung up on.
+  std::chrono::milliseconds resumeAnswerWait{6000};
+  // The liveness of a link whose peer resumes games: a heartbeat every
+  // second, and lost after this much silence while a game runs.
+  int resumeHeartbeatMs = 1000;
+  int resumeSilenceMs = 4000;
+  // The times of the links made to restore a lost one.
+  TLinkTimes linkTimes;
+  // Everything under "/obn/".
+  void ResumeMessageReceived(const std::string& payload);
+  // Cancel on the banner: the interrupted game is saved, as without a
+  // restore.
+  void Panel_spojenieClick();
 
   // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
   void ConnectSaved();
@@ -448,7 +464,9 @@ class TForm1 : public QWidget,
   void Timer4Timer();
   void Image_odpojitClick();
   // The single entry point of received game messages (the game flow's).
-  void GameMessageReceived(const TGameMessage& message);
+  // `peerAck`: on a numbered link, how many of our game messages the peer's
+  // match had taken when it sent this one.
+  void GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck = std::nullopt);
   // not connected -> idle, and any state -> not connected.
   void EnterIdleState();
   void EnterNotConnectedState();
@@ -586,9 +604,44 @@ class TForm1 : public QWidget,
   void ShowButtonPicture(TImage* image, int index);
   // Restoring a lost link (MainResume.cpp).
   struct TReconnect;
+  enum class TReconnectEnd { Cancelled, PeerCancelled, TimeOut };
   std::unique_ptr<TReconnect> reconnect_;
   bool resumeCapable_ = false;
+  // The game's id and the secret of the link it last ran on.
   TGameId gameId_;
+  std::vector<std::uint8_t> gameSecret_;
+  std::uint64_t gamesOnLink_ = 0;
+  // Own game messages kept until confirmed, and the peer's counted.
+  TGameLedger ledger_;
+  // Numbered game messages arrived that have not been confirmed yet.
+  bool ackOwed_ = false;
+  void SayHello();
+  void ResetResumeState();
+  void GameStartedOnLink();
+  void KeepLinkLiveness();
+  std::string NumberGameMessage(const std::string& payload);
+  void PlainGameMessageArrived(const std::string& payload);
+  void HelloArrived();
+  void NumberedGameMessageArrived(const TNumbered& message);
+  void SendOwedAck();
+  // A lost link during a game of a resuming peer: the wait starts (false
+  // when the game cannot be resumed).
+  bool StartReconnect();
+  void ShowReconnectBanner();
+  void Listen();
+  void Dial();
+  void ReconnectTick();
+  void AdoptAttempt();
+  void SendResumeRequest();
+  void TryToResume();
+  void FinishResume(const TResumeDecision& decision);
+  void ResumeRefused(TRefusal why, bool decidedHere);
+  void DropTriedLink();
+  void FallBackOnThisLink(std::string_view why);
+  void EndReconnect(TReconnectEnd end);
+  void HoldChatWhileReconnecting(const std::string& text);
+  // The new link under trial ended before it settled the game.
+  void TriedLinkEnded();
   bool shown_ = false;
   bool painted_ = false;
 };

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 170> kKeys{{
+constexpr std::array<TTranslationKey, 179> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -192,12 +192,21 @@ constexpr std::array<TTranslationKey, 170> kKeys{{
     {"FMAIN_CHAT_LINK_SECURE", S},
     {"FMAIN_CHAT_LINK_NOT_PROTECTED", S},
     {"FMAIN_MSG_TAMPERED", S},
+    {"FMAIN_BANNER_RECONNECTING", S},
+    {"FMAIN_BANNER_CANCEL", S},
+    {"FMAIN_CHAT_LINK_LOST", S},
+    {"FMAIN_CHAT_LINK_RESTORED", S},
+    {"FMAIN_CHAT_RESUME_HISTORY", S},
+    {"FMAIN_CHAT_RESUME_NO_GAME", S},
+    {"FMAIN_CHAT_RESUME_CANCELLED", S},
+    {"FMAIN_CHAT_RESUME_PEER_CANCELLED", S},
+    {"FMAIN_CHAT_RESUME_TIMEOUT", S},
     {"FMAIN_OFFER_INTERRUPTED_GAME", S},
     {"FMAIN_OFFER_BUTTON_RESUME", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 34> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 43> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -256,6 +265,15 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 34> kBuiltIn
     {"FMAIN_MSG_TAMPERED",
      "The connection was tampered with: a message from your opponent was changed on the way. The connection "
      "has been closed, and nothing of that message was used."},
+    {"FMAIN_BANNER_RECONNECTING", "Connection lost, reconnecting… %s s"},
+    {"FMAIN_BANNER_CANCEL", "Cancel"},
+    {"FMAIN_CHAT_LINK_LOST", "The connection was lost. The game waits while it is restored; nobody's clock runs."},
+    {"FMAIN_CHAT_LINK_RESTORED", "The connection is restored and the game goes on."},
+    {"FMAIN_CHAT_RESUME_HISTORY", "The game could not go on: the two programs hold different moves of it."},
+    {"FMAIN_CHAT_RESUME_NO_GAME", "The game could not go on by itself: the opponent's program no longer has it running."},
+    {"FMAIN_CHAT_RESUME_CANCELLED", "Restoring the connection was cancelled."},
+    {"FMAIN_CHAT_RESUME_PEER_CANCELLED", "The opponent cancelled restoring the connection."},
+    {"FMAIN_CHAT_RESUME_TIMEOUT", "The connection could not be restored in time."},
     {"FMAIN_OFFER_INTERRUPTED_GAME", "Your interrupted game %s can be resumed where it stopped."},
     {"FMAIN_OFFER_BUTTON_RESUME", "Resume"},
 }};

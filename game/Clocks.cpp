@@ -44,6 +44,16 @@ void TClocks::Stop(int64_t nowMs) {
   running_ = false;
 }
 
+void TClocks::Continue(int64_t ownMs, int64_t opponentMs, bool ownTurn, int64_t nowMs) {
+  if (mode_ != 1 && mode_ != 2) return;
+  running_ = true;
+  ownTurn_ = ownTurn;
+  since_ = nowMs;
+  ownMs_ = std::clamp<int64_t>(ownMs, 0, limitMs_);
+  opponentMs_ = mode_ == 2 ? std::clamp<int64_t>(opponentMs, 0, limitMs_) : 0;
+  UpdateLabels(nowMs);
+}
+
 TClockLabelsChanged TClocks::OwnMoveMade(int64_t nowMs) { return TurnPasses(false, nowMs); }
 
 TClockLabelsChanged TClocks::OpponentMoveArrived(int64_t nowMs) { return TurnPasses(true, nowMs); }

@@ -114,6 +114,14 @@ class TClocks {
   // show), 0 at or below zero. OwnSecondsLeft is the value "cas" carries.
   int OwnSecondsLeft(int64_t nowMs) const;
   int OpponentSecondsLeft(int64_t nowMs) const;
+  // The same in milliseconds, below zero once a clock has run out.
+  int64_t OwnMsLeft(int64_t nowMs) const { return OwnLeftMs(nowMs); }
+  int64_t OpponentMsLeft(int64_t nowMs) const { return OpponentLeftMs(nowMs); }
+  // Runs again after a stop in the middle of a game (a lost link restored):
+  // from these times left, with this turn, as if they had been there all
+  // along. In mode 1 `ownMs` is the move clock; `opponentMs` counts only in
+  // mode 2. Nothing without a limit.
+  void Continue(int64_t ownMs, int64_t opponentMs, bool ownTurn, int64_t nowMs);
 
   // The texts the labels show after the last call: `Label_casovy_limit`
   // (mode 1 the move clock, mode 2 the own clock) and

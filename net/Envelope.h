@@ -60,7 +60,9 @@ struct TStrippedText {
 // into a new one), and reports whether any was removed.
 TStrippedText StripTypingNotices(std::string_view text);
 
-enum class TMessageKind { Chat, Nick, Disconnect, Game, Ignored };
+// Resume: a message between two copies of this program on a secured link,
+// under "/obn/" (the connection object hands it on only there).
+enum class TMessageKind { Chat, Nick, Disconnect, Game, Resume, Ignored };
 
 struct TClassifiedMessage {
   TMessageKind kind = TMessageKind::Ignored;

@@ -402,6 +402,26 @@ bool TPripojenie::SendTyping() { return SendMessage(kTypingTag, {}); }
 
 bool TPripojenie::SendGame(std::string_view payload) { return SendMessage(kGameTag, payload); }
 
+bool TPripojenie::SendResume(std::string_view payload) {
+  // A peer that speaks only the envelope must never see these; on a client
+  // whose upgrade is still being negotiated the window has no reason to
+  // send one yet.
+  if (!session_) return false;
+  return SendMessage(kResumeLinkTag, payload);
+}
+
+void TPripojenie::SetLiveness(int heartbeatMs, int silenceMs) {
+  liveness_.heartbeatAfter = std::chrono::milliseconds(heartbeatMs);
+  liveness_.lostAfter = std::chrono::milliseconds(silenceMs);
+}
+
+std::int64_t TPripojenie::MillisSinceHeard() const {
+  // Readable after the link has ended: the moment it was last heard is
+  // what a restored link goes back to.
+  if (resumeSecret_.empty()) return 0;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - liveness_.lastReceived).count();
+}
+
 void TPripojenie::Disconnect() {
   // A worker still waiting in accept or connect is called off first, so the
   // sockets are ours alone from here on.
@@ -461,6 +481,8 @@ std::optional<TReceived> TPripojenie::HandleMessage(std::string_view plain) {
   const bool isClient = role.load(std::memory_order_acquire) == TRole::Klient;
   const TStrippedText stripped = StripTypingNotices(plain);
   if (stripped.typingSeen) typing = true;
+  if (session_ && stripped.text.starts_with(kResumeLinkTag))
+    return TReceived{TMessageKind::Resume, stripped.text.substr(kResumeLinkTag.size())};
   const TClassifiedMessage message = ClassifyMessage(stripped.text, opponentNick.empty());
   switch (message.kind) {
     case TMessageKind::Chat:
@@ -476,6 +498,7 @@ std::optional<TReceived> TPripojenie::HandleMessage(std::string_view plain) {
       return TReceived{TMessageKind::Disconnect, {}};
     case TMessageKind::Game:
       return TReceived{TMessageKind::Game, message.text.substr(kTagLength)};
+    case TMessageKind::Resume:
     case TMessageKind::Ignored:
       break;
   }
@@ -519,6 +542,8 @@ void TPripojenie::AdvanceNegotiation(std::string& bytes, bool ended, Clock::time
 void TPripojenie::BecomeSecure(std::unique_ptr<TSecureSession> session, Clock::time_point now) {
   session_ = std::move(session);
   secureLinkCode_ = session_->LinkCode();
+  const std::span<const std::uint8_t> secret = session_->ResumeSecret();
+  resumeSecret_.assign(secret.begin(), secret.end());
   protection_ = TLinkProtection::Secure;
   liveness_.lastSent = now;
   liveness_.lastReceived = now;
@@ -577,6 +602,14 @@ std::vector<TReceived> TPripojenie::Receive() {
 void TPripojenie::KeepAlive() {
   if (!session_ || DataSocket() == nullptr || tampered_ || queueOverflow_) return;
   const auto now = Clock::now();
+  // While this side was not looking (its program stood still), the peer's
+  // records waited unread and its heartbeats may have waited unsent in the
+  // same program: that silence is not the peer's, which gets two heartbeat
+  // spans from now to be heard.
+  if (lastLooked_ != Clock::time_point{} && now - lastLooked_ > liveness_.heartbeatAfter)
+    liveness_.lastReceived =
+        std::max(liveness_.lastReceived, now - liveness_.lostAfter + 2 * liveness_.heartbeatAfter);
+  lastLooked_ = now;
   if (liveness_.HeartbeatDue(now)) {
     liveness_.lastSent = now;
     Enqueue(session_->SealHeartbeat());

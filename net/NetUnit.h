@@ -62,6 +62,9 @@ enum class TRole : std::uint8_t { None, Server, Klient };
 
 inline constexpr std::string_view kRoleServer = "Server";
 inline constexpr std::string_view kRoleClient = "Klient";
+// The tag of the messages two copies of this program exchange about
+// resuming games; carried only inside sealed records.
+inline constexpr std::string_view kResumeLinkTag = "/obn/";
 
 // One message for the dispatcher, with its kind, so that a chat text is chat
 // whatever it says. `kind` is never Ignored.
@@ -69,7 +72,8 @@ struct TReceived {
   TMessageKind kind = TMessageKind::Chat;
   // Chat: the chat text as typed. Nick: the opponent's nick as kept in
   // `opponentNick` (no control characters, at most 20 bytes). Game: the
-  // payload after the "/hra/" tag. Disconnect: empty.
+  // payload after the "/hra/" tag. Resume: the payload after "/obn/".
+  // Disconnect: empty.
   std::string text;
   friend bool operator==(const TReceived&, const TReceived&) = default;
 };
@@ -170,6 +174,9 @@ class TPripojenie {
   bool SendChat(std::string_view text);
   bool SendTyping();
   bool SendGame(std::string_view payload);
+  // A message under "/obn/": only on an upgraded link (false elsewhere, and
+  // nothing is sent).
+  bool SendResume(std::string_view payload);
   // Tells the peer ("/odp/") and closes. Stops a worker that still waits.
   void Disconnect();
   // Reads what has arrived, without waiting, and returns the messages for the
@@ -208,6 +215,25 @@ class TPripojenie {
   // and hands queued bytes to the system; reads and hands on nothing, so a
   // window may call it while it does not poll (a box is open).
   void KeepAlive();
+  // The spans of an upgraded link's liveness from now on (TLiveness):
+  // a heartbeat after `heartbeatMs` without a record sent, lost after
+  // `silenceMs` without one received.
+  void SetLiveness(int heartbeatMs, int silenceMs);
+  // Milliseconds since the peer's last record arrived on an upgraded link
+  // (0 elsewhere): how long ago the link was last known to stand.
+  std::int64_t MillisSinceHeard() const;
+  // The secret of an upgraded link from which a game on it can later be
+  // resumed over another; empty on a link that is not upgraded. It stays
+  // readable after the link has ended.
+  std::vector<std::uint8_t> ResumeSecret() const { return resumeSecret_; }
+  // Server: hands the router's mapping of the port on to `next`, which
+  // listens on the same port again, and asks for the mapping anew (the end
+  // of this link removed it).
+  void HandOverPortMapper(TPripojenie& next, std::uint16_t number) {
+    if (!portMapper) return;
+    next.portMapper = std::move(portMapper);
+    next.portMapper->Map(number);
+  }
   // Waits for the worker to end. Call Terminate() first unless the worker is
   // known to be done: a worker still waiting in accept or connect is only
   // woken by it.
@@ -303,9 +329,11 @@ class TPripojenie {
   std::unique_ptr<TLinkNegotiation> negotiation_;  // client, while Waiting
   std::unique_ptr<TSecureSession> session_;        // an upgraded link
   TLiveness liveness_;
+  Clock::time_point lastLooked_{};  // the last KeepAlive
   // Written by the worker before `connected` on a server.
   TLinkProtection protection_ = TLinkProtection::Pending;
   std::string secureLinkCode_;
+  std::vector<std::uint8_t> resumeSecret_;
   bool tampered_ = false;
   // The outgoing queue: whole enciphered messages, the first one possibly
   // partly taken already; each goes to the system in send calls of its own.

@@ -334,6 +334,15 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "connection has been closed, and nothing of that message was used.",
        "Do spojenia niekto zasiahol: správa od protihráča bola cestou zmenená. Spojenie sa ukončilo a z "
        "tejto správy sa nič nepoužilo."},
+      {"FMAIN_BANNER_RECONNECTING", "Connection lost, reconnecting… %s s", "Spojenie sa prerušilo, obnovuje sa… %s s"},
+      {"FMAIN_BANNER_CANCEL", "Cancel", "Zrušiť"},
+      {"FMAIN_CHAT_LINK_LOST", "The connection was lost. The game waits while it is restored; nobody's clock runs.", "Spojenie sa prerušilo. Partia čaká, kým sa obnoví; nikomu nebeží čas."},
+      {"FMAIN_CHAT_LINK_RESTORED", "The connection is restored and the game goes on.", "Spojenie je obnovené a partia pokračuje."},
+      {"FMAIN_CHAT_RESUME_HISTORY", "The game could not go on: the two programs hold different moves of it.", "Partia nemohla pokračovať: oba programy majú v nej iné ťahy."},
+      {"FMAIN_CHAT_RESUME_NO_GAME", "The game could not go on by itself: the opponent's program no longer has it running.", "Partia nemohla sama pokračovať: program protihráča ju už nemá rozohratú."},
+      {"FMAIN_CHAT_RESUME_CANCELLED", "Restoring the connection was cancelled.", "Obnovenie spojenia bolo zrušené."},
+      {"FMAIN_CHAT_RESUME_PEER_CANCELLED", "The opponent cancelled restoring the connection.", "Protihráč zrušil obnovenie spojenia."},
+      {"FMAIN_CHAT_RESUME_TIMEOUT", "The connection could not be restored in time.", "Spojenie sa nepodarilo včas obnoviť."},
       // Added after the designed keys: the offer of an interrupted game laid
       // over the board, resumed with one click.
       {"FMAIN_OFFER_INTERRUPTED_GAME", "Your interrupted game %s can be resumed where it stopped.",
@@ -515,6 +524,15 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_LINK_SECURE",
       "FMAIN_CHAT_LINK_NOT_PROTECTED",
       "FMAIN_MSG_TAMPERED",
+      "FMAIN_BANNER_RECONNECTING",
+      "FMAIN_BANNER_CANCEL",
+      "FMAIN_CHAT_LINK_LOST",
+      "FMAIN_CHAT_LINK_RESTORED",
+      "FMAIN_CHAT_RESUME_HISTORY",
+      "FMAIN_CHAT_RESUME_NO_GAME",
+      "FMAIN_CHAT_RESUME_CANCELLED",
+      "FMAIN_CHAT_RESUME_PEER_CANCELLED",
+      "FMAIN_CHAT_RESUME_TIMEOUT",
       "FMAIN_OFFER_INTERRUPTED_GAME",
       "FMAIN_OFFER_BUTTON_RESUME",
   };
@@ -556,6 +574,7 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
       "FMAIN_CHAT_LINK_SECURE",
       "FMAIN_CHAT_LINK_NOT_PROTECTED",
+      "FMAIN_BANNER_RECONNECTING",
       "FMAIN_OFFER_INTERRUPTED_GAME",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),

@@ -1,0 +1,223 @@
+# shellcheck shell=bash disable=SC2034,SC2154
+# What the end-to-end scripts share: a virtual X display, real program
+# instances each in a working folder of its own, driven with xdotool as
+# people drive them, and waits on the lines each program writes to its
+# diagnostic log (MORVANE_LOG), never fixed sleeps. Sourced by a script that
+# has set `program` (the program to run); it sets `top`, `work` and `pids`
+# and cleans up on exit.
+#
+# E2E_TIMEOUT is how long one wait may last (seconds, 20 unless set); with
+# E2E_SHOTS=<folder> shot() saves a picture of the screen there.
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+timeout_s=${E2E_TIMEOUT:-20}
+work=$(mktemp -d)
+pids=()
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*/morvane.log; do
+    [ -f "$log" ] && { echo "--- $log"; cat "$log"; } >&2
+  done
+  exit 1
+}
+
+# Waits until `file` has a line matching `pattern` (grep -E), for up to
+# `seconds` (the usual time unless given).
+wait_log() {
+  local file=$1 pattern=$2 end=$((SECONDS + ${3:-$timeout_s}))
+  until grep -qE -- "$pattern" "$file" 2>/dev/null; do
+    [ $SECONDS -lt $end ] || fail "no line /$pattern/ in $file"
+    sleep 0.05
+  done
+}
+
+# Waits until `file` has at least `count` lines matching `pattern`.
+wait_count() {
+  local file=$1 pattern=$2 count=$3 end=$((SECONDS + timeout_s))
+  until [ "$(grep -cE -- "$pattern" "$file" 2>/dev/null)" -ge "$count" ]; do
+    [ $SECONDS -lt $end ] || fail "fewer than $count lines /$pattern/ in $file"
+    sleep 0.05
+  done
+}
+
+# Waits until `command` succeeds.
+wait_for() {
+  local what=$1 end=$((SECONDS + timeout_s))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || fail "timed out waiting for $what"
+    sleep 0.05
+  done
+}
+
+shot() {
+  [ -n "${E2E_SHOTS:-}" ] || return 0
+  mkdir -p "$E2E_SHOTS"
+  xwd -root -silent 2>/dev/null | /usr/bin/convert xwd:- "$E2E_SHOTS/$1.png" 2>/dev/null || true
+}
+
+# A free display number and its X server.
+start_display() {
+  local display=99
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  export DISPLAY=":$display"
+  Xvfb "$DISPLAY" -screen 0 2000x900x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for "the X server" xdotool getdisplaygeometry
+  unset QT_QPA_PLATFORM
+}
+
+# A port nobody listens on, below the range of ports the system hands out to
+# outgoing connections (those could take it just when a server binds it).
+free_port() {
+  local port=$((20000 + RANDOM % 12000))
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 12000)); done
+  echo "$port"
+}
+
+# The visible main window whose left edge is at `x`.
+main_window_at() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Morvane$'); do
+    xdotool getwindowgeometry "$id" | grep -q "Position: $1,0 " && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# Starts a player in a folder of its own with its window at (x, 0); further
+# settings lines (key = value;) may follow. Sets <name>_pid, <name>_log,
+# <name>_win and <name>_x.
+start_player() {
+  local name=$1 x=$2 dir="$work/$1" line
+  shift 2
+  mkdir -p "$dir"
+  cp -r "$top/lng" "$top/gfx" "$top/snd" "$dir/"
+  # No window manager places the windows: the settings file does.
+  printf 'window_x = %s;\r\nwindow_y = 0;\r\n' "$x" >"$dir/settings.cfg"
+  for line in "$@"; do printf '%s\r\n' "$line" >>"$dir/settings.cfg"; done
+  (cd "$dir" && exec env MORVANE_LOG="$dir/morvane.log" "$program") &
+  local pid=$!
+  pids+=("$pid")
+  printf -v "${name}_pid" '%s' "$pid"
+  printf -v "${name}_log" '%s' "$dir/morvane.log"
+  printf -v "${name}_x" '%s' "$x"
+  wait_log "$dir/morvane.log" "main start ok"
+  wait_for "the window of $name" main_window_at "$x"
+  printf -v "${name}_win" '%s' "$(main_window_at "$x")"
+}
+
+# Clicks at (x, y) inside a window, as a person does with the mouse.
+click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Types into the window that has the keyboard.
+type_text() { xdotool type --delay 20 -- "$1"; }
+key() { xdotool key --delay 20 "$@"; }
+
+# The visible window titled `title` that lies within the main window at x.
+window_named() {  # x of the main window, title
+  local id
+  for id in $(xdotool search --onlyvisible --name "$2"); do
+    local at
+    at=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
+    [ "$at" -ge "$1" ] && [ "$at" -lt $(($1 + 896)) ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# A player creates a server: the menu button, then the dialog (the nick
+# edit has the focus), the port, Enter.
+create_server() {  # player, nick, port
+  local win_var="${1}_win" log_var="${1}_log" x_var="${1}_x" dialog
+  click "${!win_var}" 802 38
+  wait_for "the create dialog" window_named "${!x_var}" 'Create server'
+  dialog=$(window_named "${!x_var}" 'Create server')
+  click "$dialog" 100 48
+  type_text "$2"
+  click "$dialog" 50 94
+  key ctrl+a
+  type_text "$3"
+  shot "create-typed-$1"
+  key Return
+  wait_log "${!log_var}" "attempt Server port $3"
+}
+
+# A player joins a server: nick, Tab, address, Tab, port, Enter.
+join_server() {  # player, nick, address, port
+  local win_var="${1}_win" x_var="${1}_x" dialog
+  click "${!win_var}" 802 94
+  wait_for "the join dialog" window_named "${!x_var}" 'Join a server'
+  dialog=$(window_named "${!x_var}" 'Join a server')
+  click "$dialog" 100 48
+  type_text "$2"
+  key Tab
+  type_text "$3"
+  key Tab ctrl+a
+  type_text "$4"
+  key Return
+}
+
+# Both players' logs show the link up and secured, with the same code, and
+# each the other's nick; sets `link_code`.
+wait_linked() {  # player, nick, other player, other nick
+  local log_a="${1}_log" log_b="${3}_log" log code_a code_b
+  for log in "${!log_a}" "${!log_b}"; do
+    wait_log "$log" "state not-connected -> idle"
+    # Two copies of Morvane secure their link.
+    wait_log "$log" "chat .*Link code [0-9]{4} [0-9]{4} [0-9]{4} [0-9]{4}: secure\."
+  done
+  wait_log "${!log_a}" "chat .*: Your opponent is $4\."
+  wait_log "${!log_b}" "chat .*: Your opponent is $2\."
+  code_a=$(grep -oE 'Link code [0-9 ]{19}' "${!log_a}" | tail -1)
+  code_b=$(grep -oE 'Link code [0-9 ]{19}' "${!log_b}" | tail -1)
+  [ "$code_a" = "$code_b" ] || fail "link codes differ: $code_a / $code_b"
+  link_code=${code_a#Link code }
+}
+
+# Both click the start button (the server first); the log tells who plays
+# white: sets `white` and `black`.
+start_game() {  # server player, client player
+  local server_win="${1}_win" server_log="${1}_log" client_win="${2}_win" log
+  click "${!server_win}" 802 38
+  wait_log "${!server_log}" "match idle -> waiting"
+  click "${!client_win}" 802 38
+  for log in "$work/$1/morvane.log" "$work/$2/morvane.log"; do
+    wait_log "$log" "match .* -> running (white|black)"
+  done
+  if grep -qE "match .* -> running white" "${!server_log}"; then
+    white=$1 black=$2
+  else
+    white=$2 black=$1
+  fi
+}
+
+# The middle of a square on the board of a player: the board's left and top
+# edges (boardLeft, boardTop), the frame of 45 pixels and squares of 50; the
+# white player sees rank 1 at the bottom, the black player at the top.
+square_x() {  # colour, file letter
+  local file=$(($(printf '%d' "'$2") - 96))
+  if [ "$1" = white ]; then echo $((20 + 45 + (file - 1) * 50 + 25)); else echo $((20 + 45 + (8 - file) * 50 + 25)); fi
+}
+square_y() {  # colour, rank digit
+  if [ "$1" = white ]; then echo $((10 + 45 + (8 - $2) * 50 + 25)); else echo $((10 + 45 + ($2 - 1) * 50 + 25)); fi
+}
+
+# One move by two clicks of the player to move, once the board offers the
+# player its `turn`-th move; the opponent's log shows the move arrive.
+play() {  # player, colour, turn, from, to, opponent
+  local win_var="${1}_win" log_var="${1}_log" other_log="${6}_log"
+  wait_count "${!log_var}" "match own move" "$3"
+  click "${!win_var}" "$(square_x "$2" "${4:0:1}")" "$(square_y "$2" "${4:1:1}")"
+  click "${!win_var}" "$(square_x "$2" "${5:0:1}")" "$(square_y "$2" "${5:1:1}")"
+  wait_log "${!log_var}" "send game move .*tah0[NBRQK]?${4}-${5}"
+  wait_log "${!other_log}" "game move .*tah0[NBRQK]?${4}-${5}"
+}

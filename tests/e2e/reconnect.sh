@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2154  # <name>_log, <name>_win: set by start_player
+# End to end: a timed game between two real program instances survives the
+# loss of the network path, with no click. The joiner reaches the host
+# through a relay process (morvane_relay) on the path; mid-game the relay is
+# killed (SIGKILL, as a crashed router or a pulled cable that each side
+# notices): both sides lose the link and keep the board, the joiner redials
+# the relay's port in vain. The relay comes back on the same port; the
+# joiner's next redial gets through, both say the game goes on, and the next
+# moves reach the other side exactly once. The script follows each
+# program's diagnostic log (MORVANE_LOG) and waits on the lines it expects,
+# never on fixed sleeps.
+#
+#   tests/e2e/reconnect.sh [path/to/morvane [path/to/morvane_relay]]
+#
+# Needs Xvfb and xdotool. With E2E_SHOTS=<folder> it saves a picture of the
+# screen at each step there.
+set -euo pipefail
+
+program=$(realpath "${1:-$(dirname "$0")/../../build/test/app/morvane}")
+relay_program=$(realpath "${2:-$(dirname "$0")/../../build/test/tests/e2e/morvane_relay}")
+# shellcheck source=tests/e2e/players.sh
+. "$(dirname "$0")/players.sh"
+
+# Starts the relay from `relay_port` to the host's `port` and waits until it
+# listens; sets relay_pid.
+start_relay() {
+  local out="$work/relay-$1.out"
+  "$relay_program" "$relay_port" 127.0.0.1 "$port" >"$out" &
+  relay_pid=$!
+  pids+=("$relay_pid")
+  wait_log "$out" "^listening $relay_port\$"
+}
+
+start_display
+# The host sets a limit of 10 minutes for each side's whole game.
+start_player alice 0 'time_limit = 2;' 'time_limit_min = 10;' 'time_limit_sec = 0;'
+start_player boris 1000
+shot 01-started
+
+port=$(free_port)
+relay_port=$(free_port)
+while [ "$relay_port" = "$port" ]; do relay_port=$(free_port); done
+start_relay first
+create_server alice Alica "$port"
+join_server boris Boris 127.0.0.1 "$relay_port"
+wait_linked alice Alica boris Boris
+shot 02-connected
+
+start_game alice boris
+for log in "$alice_log" "$boris_log"; do wait_log "$log" "clock start 10:00 each"; done
+shot 03-game-started
+play "$white" white 1 e2 e4 "$black"
+play "$black" black 1 e7 e5 "$white"
+play "$white" white 2 g1 f3 "$black"
+play "$black" black 2 b8 c6 "$white"
+shot 04-before-the-loss
+
+# The path goes: each side sees its link close, keeps the board and says it
+# is reconnecting; the joiner's redials are refused while the relay is gone.
+kill -9 "$relay_pid"
+wait "$relay_pid" 2>/dev/null || true
+for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume lost"; done
+wait_count "$boris_log" "resume attempt" 2
+shot 05-reconnecting
+grep -q "resume fallback" "$alice_log" "$boris_log" && fail "a side fell back while the path was away"
+
+# The path comes back on the same port: the game goes on, on both sides,
+# with no click.
+start_relay second
+for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume resumed"; done
+shot 06-resumed
+for log in "$alice_log" "$boris_log"; do
+  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "not resumed cleanly: $log"
+done
+
+# The next moves reach the other side, each exactly once, as did the ones
+# before the loss.
+play "$white" white 3 f1 c4 "$black"
+play "$black" black 3 g8 f6 "$white"
+shot 07-played-on
+white_log_var="${white}_log"
+black_log_var="${black}_log"
+# A move line on the side it arrived at (its sender logs "send game move").
+arrived() {  # log, from-to
+  grep -E "game move .*tah0[NBRQK]?$2" "$1" | grep -vc "send game move" || true
+}
+for move in e2-e4 g1-f3 f1-c4; do
+  [ "$(arrived "${!black_log_var}" "$move")" = 1 ] || fail "$move did not reach black exactly once"
+done
+for move in e7-e5 b8-c6 g8-f6; do
+  [ "$(arrived "${!white_log_var}" "$move")" = 1 ] || fail "$move did not reach white exactly once"
+done
+for who in alice boris; do
+  pid_var="${who}_pid"
+  kill -0 "${!pid_var}" 2>/dev/null || fail "$who's program ended"
+done
+echo "reconnect: $white (white) and $black played on after the path was killed and came back (link code $link_code)"
