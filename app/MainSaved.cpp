@@ -230,11 +230,13 @@ void TForm1::LoadSavedGameFile(const std::string& name) {
     WithdrawInterruptedOffer();
   }
   // The peer that resumes games hears which game this is: it retires its
-  // own copy, and the game goes on under its id, kept as it runs.
-  if (id && ResumeCapable() && match->State() == TMatchState::Running) {
-    SendResume(TGameIdMessage{id->id});
-    if (endedGameId == id->id) endedGameId.clear();
-    SetRunningGameId(id->id);
+  // own copy, and the game goes on under its id, kept as it runs. A game
+  // loaded from a file without an id gets a new one.
+  if (ResumeCapable() && match->State() == TMatchState::Running) {
+    const TGameId gameId = id ? id->id : NewGameId();
+    SendResume(TGameIdMessage{gameId});
+    if (endedGameId == gameId) endedGameId.clear();
+    SetRunningGameId(gameId);
     KeepInterruptedGames();
   }
 }
@@ -344,7 +346,10 @@ void TForm1::KeepInterruptedGames() {
   }
   const TGameId& id = RunningGameId();
   if (!keptGame.empty()) {
-    const bool replaced = running && !id.empty() && id != keptGameId;
+    // The id goes with a game that ends or is replaced by a load; a load
+    // that resumes a game by id brings the id back (and the game is kept
+    // anew).
+    const bool replaced = running && id != keptGameId;
     if (!running && state == TMatchState::NotConnected) {
       // The connection went without the game being saved on the way: the
       // kept file is the interrupted game.

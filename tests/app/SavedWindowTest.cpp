@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "game/GameMessage.h"
@@ -14,6 +15,7 @@
 #include "net/NetUnit.h"
 #include "tests/app/TwoWindows.h"
 #include "tests/view/ComboInput.h"
+#include "view/Banner.h"
 #include "view/NastaveniaUnit.h"
 
 #include <sys/socket.h>
@@ -35,10 +37,14 @@ void WriteFile(const fs::path& path, const std::string& content) {
 class SavedGames : public TwoWindows {
  protected:
   // Two connected windows, animation off: Alica (server, A) and Boris.
-  std::pair<TForm1&, TForm1&> Pair() {
+  // `resuming` false: Boris's program speaks only the envelope, as a
+  // program built without the secured link (and without resuming games)
+  // does.
+  std::pair<TForm1&, TForm1&> Pair(bool resuming = true) {
     TForm1& a = NewWindow("A");
     TForm1& b = NewWindow("B");
     for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
+    b.offerSecureLink = resuming;
     here = fs::current_path();
     ConnectPair(a, b, FreePort());
     return {a, b};
@@ -85,6 +91,36 @@ class SavedGames : public TwoWindows {
     EXPECT_EQ(black.board->ownColour, kBlack);
     EXPECT_NE(white.board->ownTurn, black.board->ownTurn);
     EXPECT_EQ(Pieces(white), Pieces(black));
+  }
+
+  // Each window keeps its interrupted games in a folder of its own, as
+  // two programs on two machines do.
+  static void OwnFolder(TForm1& window, const fs::path& folder) {
+    fs::create_directories(folder / "saves");
+    window.startFolder = folder;
+  }
+  static fs::path Saves(const TForm1& window) { return window.startFolder / "saves"; }
+  static std::vector<TInterruptedGame> WithIds(const TForm1& window) {
+    return InterruptedGamesWithIds(Saves(window));
+  }
+  // The saved-game files lying in a window's "saves/".
+  static std::size_t SavedFiles(const TForm1& window) {
+    std::size_t count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Saves(window)))
+      if (entry.path().extension() == ".mrv") ++count;
+    return count;
+  }
+  static std::size_t MovesIn(const fs::path& file) {
+    const TSavedGameParse parsed = ParseSavedGame(SavedGameTextOfFile(FileText(file)));
+    return parsed.game ? parsed.game->moves.size() : 999;
+  }
+  // The window's games with ids are exactly one, of `id` with `moves` half-moves.
+  static void ExpectKept(const TForm1& window, const TGameId& id, std::size_t moves) {
+    const std::vector<TInterruptedGame> games = WithIds(window);
+    ASSERT_EQ(games.size(), 1u) << window.logName;
+    EXPECT_EQ(games[0].id.id, id) << window.logName;
+    EXPECT_EQ(MovesIn(games[0].file), moves) << window.logName;
+    EXPECT_EQ(SavedFiles(window), 1u) << window.logName;
   }
 
   fs::path here;
@@ -387,8 +423,10 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
   EXPECT_EQ(parsed.game->moves.size(), 2u);
 }
 
+// With a program that does not resume games, an interrupted game is found
+// by the opponent's nick.
 TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
-  auto [a, b] = Pair();
+  auto [a, b] = Pair(false);
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   const std::vector<std::string> moves = Moves(a);
@@ -405,7 +443,8 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
   EXPECT_TRUE(HasLine(
       b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_SAVED"), "saves/" + bFile->filename().string())));
 
-  // Connected again: the game is offered on both sides.
+  // Connected again: the game is offered on both sides, in the chat and
+  // over the board.
   ConnectPair(a, b, FreePort());
   ASSERT_TRUE(WaitFor([&] {
     return HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"),
@@ -413,6 +452,10 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
            HasLine(b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"),
                                     "saves/" + bFile->filename().string()));
   }));
+  EXPECT_FALSE(a.ResumeCapable() || b.ResumeCapable());
+  for (TForm1* w : {&a, &b}) EXPECT_TRUE(w->Panel_ponuka->isVisible());
+  EXPECT_EQ(a.Panel_ponuka->Label->text().toStdString(),
+            TextWithValue(Lookup("FMAIN_OFFER_INTERRUPTED_GAME"), aFile->stem().string()));
 
   // Two clicks: the load button, then the file the dialog has preselected.
   a.fileDialog = [this](const TFileRequest& request) {
@@ -425,6 +468,7 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()), *aFile);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(b), moves);
+  for (TForm1* w : {&a, &b}) EXPECT_FALSE(w->Panel_ponuka->isVisible()) << "the offer goes with the game";
   PlayLine(a, b, "b8c6 f1c4");
 
   // Resumed on both sides: neither copy is offered again.
@@ -457,6 +501,122 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
     // Each file is written from its saver's side.
     EXPECT_EQ(parsed.game->saverWhite, std::string(nick) == "Boris");
   }
+}
+
+// Between two programs that resume games, a game is kept in a file with its
+// id while it runs; the file is the interrupted game when the link goes,
+// offered by id (whatever the nicks) on both sides and resumed with one
+// click; a game that ends as games end leaves nothing behind.
+TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
+  auto [a, b] = Pair();
+  OwnFolder(a, here / "alica");
+  OwnFolder(b, here / "boris");
+  ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
+  StartGame(a, b, true);
+  const TGameId id = a.RunningGameId();
+  ASSERT_TRUE(IsGameId(id));
+  EXPECT_EQ(b.RunningGameId(), id);
+  for (const TForm1* w : {&a, &b}) ExpectKept(*w, id, 0);
+  PlayLine(a, b, "e2e4 e7e5 g1f3");
+  for (const TForm1* w : {&a, &b}) ExpectKept(*w, id, 3);
+  const std::vector<std::string> moves = Moves(a);
+  const fs::path aKept = WithIds(a)[0].file;
+  const fs::path bKept = WithIds(b)[0].file;
+
+  // Boris leaves: each side's kept file is its interrupted game, not a
+  // second file beside it.
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  ClickAndSettle(b, b.Image_odpojit);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
+  for (const TForm1* w : {&a, &b}) ExpectKept(*w, id, 3);
+  EXPECT_EQ(WithIds(a)[0].file, aKept);
+  EXPECT_EQ(WithIds(b)[0].file, bKept);
+  EXPECT_TRUE(HasLine(
+      a, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_SAVED"), "saves/" + aKept.filename().string())));
+
+  // Back under other nicks: the game is offered by its id on both sides.
+  for (TForm1* w : {&a, &b})
+    w->fileDialog = [this](const TFileRequest& request) {
+      requests.push_back(request);
+      return QString();
+    };
+  ConnectPair(a, b, FreePort(), "Alica2", "Bob");
+  ASSERT_TRUE(WaitFor([&] { return a.offeredById && b.offeredById; }));
+  EXPECT_EQ(a.offeredGame, aKept);
+  EXPECT_EQ(b.offeredGame, bKept);
+  for (const TForm1* w : {&a, &b}) EXPECT_TRUE(w->Panel_ponuka->isVisible()) << w->logName;
+  EXPECT_TRUE(HasLine(
+      b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"), "saves/" + bKept.filename().string())));
+  EXPECT_EQ(a.Panel_ponuka->Button->text().toStdString(), Lookup("FMAIN_OFFER_BUTTON_RESUME"));
+
+  // One click: the game goes on where it stopped, no file dialog.
+  Click(a.Panel_ponuka->Button);
+  ExpectSameGame(a, b);
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(Moves(b), moves);
+  // Both copies are retired with their ids; the game goes on under its id.
+  ASSERT_TRUE(WaitFor([&] { return !fs::exists(bKept) && b.RunningGameId() == id; }));
+  for (const auto& [w, kept] : {std::pair{&a, aKept}, std::pair{&b, bKept}}) {
+    EXPECT_EQ(ReadInterruptedId(Saves(*w) / "resumed" / kept.filename())->id, id) << w->logName;
+    EXPECT_FALSE(w->Panel_ponuka->isVisible()) << w->logName;
+  }
+  EXPECT_EQ(a.RunningGameId(), id);
+  PlayLine(a, b, "b8c6");
+  for (const TForm1* w : {&a, &b}) ExpectKept(*w, id, 4);
+  EXPECT_NE(WithIds(a)[0].file, aKept);
+
+  // The game ends as games end: nothing is left to offer.
+  ClickAndSettle(a, a.Image_hra);  // Alica resigns
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
+  ASSERT_TRUE(WaitFor([&] { return SavedFiles(a) == 0 && SavedFiles(b) == 0; }));
+  EXPECT_TRUE(WithIds(a).empty() && WithIds(b).empty());
+}
+
+// Each side offers the game that both hold and that was interrupted last; a
+// game only one side holds (the other resumed or finished it, or it was
+// played with somebody else) is not offered by id.
+TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  here = fs::current_path();
+  OwnFolder(a, here / "alica");
+  OwnFolder(b, here / "boris");
+  const std::string x(32, '1'), y(32, '2'), z(32, '3');
+  const auto put = [](TForm1& w, const std::string& name, const std::string& id, std::int64_t at) {
+    const fs::path file = Saves(w) / name;
+    WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
+    if (!id.empty()) {
+      EXPECT_TRUE(WriteInterruptedId(file, {id, at}));
+    }
+    return file;
+  };
+  const fs::path aShared = put(a, "Boris_2024-01-01_10-00-00.mrv", x, 100);
+  // Only Alica holds y, and by its name it is her newest game with Boris.
+  put(a, "Boris_2024-01-04_10-00-00.mrv", y, 300);
+  const fs::path byNick = put(a, "Boris_2024-01-03_10-00-00.mrv", "", 0);
+  const fs::path bShared = put(b, "Alica_2024-01-01_10-00-00.mrv", x, 200);
+  put(b, "Eva_2024-01-05_10-00-00.mrv", z, 400);  // a game with somebody else
+
+  ConnectPair(a, b, FreePort());
+  ASSERT_TRUE(WaitFor([&] { return a.offeredById && b.offeredById; }));
+  EXPECT_EQ(a.offeredGame, aShared);
+  EXPECT_EQ(b.offeredGame, bShared);
+
+  // Boris's copy has been resumed elsewhere: by id nothing is shared now.
+  // Alica is offered her game without an id by nick, Boris nothing.
+  ClickAndSettle(a, a.Image_odpojit);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
+  for (const TForm1* w : {&a, &b})
+    EXPECT_FALSE(w->Panel_ponuka->isVisible()) << "withdrawn with the connection";
+  ASSERT_TRUE(RetireInterruptedGame(bShared));
+  ConnectPair(a, b, FreePort());
+  ASSERT_TRUE(WaitFor([&] { return a.peerListedGames && b.peerListedGames; }));
+  QTest::qWait(50);
+  EXPECT_EQ(a.offeredGame, byNick);
+  EXPECT_FALSE(a.offeredById);
+  EXPECT_TRUE(a.Panel_ponuka->isVisible());
+  EXPECT_TRUE(b.offeredGame.empty());
+  EXPECT_FALSE(b.Panel_ponuka->isVisible());
 }
 
 }  // namespace
