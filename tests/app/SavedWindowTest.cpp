@@ -619,4 +619,58 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
   EXPECT_FALSE(b.Panel_ponuka->isVisible());
 }
 
+// A program killed during a game leaves the game it kept behind; started
+// again in the same folder, under another nick, it creates the server
+// again, the opponent's program finds it, and both sides are offered that
+// game (the side that waited falls back once the new link shows that the
+// game no longer runs there) and resume it with one click.
+TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
+  auto [a, b] = Pair();
+  OwnFolder(a, here / "alica");
+  OwnFolder(b, here / "boris");
+  ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
+  StartGame(a, b, true);
+  PlayLine(a, b, "d2d4 d7d5 c2c4");
+  const TGameId id = a.RunningGameId();
+  const std::vector<std::string> moves = Moves(a);
+  ExpectKept(a, id, 3);
+  const fs::path aKept = WithIds(a)[0].file;
+  const std::string port = a.connection->port;
+
+  // Alica's program dies: what it kept stays in its folder, and the window
+  // standing in for the dead program neither writes there nor waits for
+  // the link.
+  a.keptGame.clear();
+  OwnFolder(a, here / "gone");
+  a.resumeLimit = std::chrono::milliseconds(0);
+  ::shutdown(a.connection->DataHandle(), SHUT_RDWR);
+  ASSERT_TRUE(WaitFor([&] { return b.Reconnecting() && NotConnected(a); }));
+  EXPECT_TRUE(Running(b)) << "the board waits for the link";
+
+  // Started again in Alica's folder, it creates the server again.
+  TForm1& c = NewWindow("C");
+  c.board->animateMoves = false;
+  OwnFolder(c, here / "alica");
+  WhenModal([&] {
+    Retype(c.Form2->Edit_nick, "Alica2");
+    Retype(c.Form2->Edit_port, QString::fromStdString(port));
+    Click(c.Form2->Button_vytvorit);
+  });
+  Click(c.Image_vytvorit);
+  ASSERT_TRUE(WaitFor([&] { return b.offeredById && c.offeredById; }, 15000ms));
+  EXPECT_EQ(c.offeredGame, aKept);
+  EXPECT_FALSE(b.Reconnecting());
+  EXPECT_EQ(ReadInterruptedId(b.offeredGame)->id, id);
+
+  // One click on the restarted side: the game goes on.
+  Click(c.Panel_ponuka->Button);
+  ExpectSameGame(c, b);
+  EXPECT_EQ(Moves(c), moves);
+  ASSERT_TRUE(WaitFor([&] { return b.RunningGameId() == id && WithIds(b).size() == 1; }));
+  EXPECT_NE(WithIds(b)[0].file, b.offeredGame);
+  EXPECT_TRUE(fs::exists(Saves(c) / "resumed" / aKept.filename()));
+  PlayLine(b, c, "e7e6");
+  for (const TForm1* w : {&b, &c}) ExpectKept(*w, id, 4);
+}
+
 }  // namespace
