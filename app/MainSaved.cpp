@@ -391,8 +391,12 @@ void TForm1::OfferInterruptedGame(const std::string& nick) {
   // stands.
   if ((match && match->State() == TMatchState::Running) || offeredById) return;
   // Where the peer lists its games by id, a game with an id is offered only
-  // when the peer names it; by nick, only the games without one.
-  const bool byIdOnly = ResumeCapable() || peerListedGames;
+  // when the peer names it; by nick, only the games without one. A peer on
+  // a secured link says whether it does so right after the nick, so there
+  // games with ids wait for its list; a program that speaks only the
+  // envelope is offered any game by nick, as always.
+  const bool byIdOnly = ResumeCapable() || peerListedGames ||
+                        (connection && connection->Protection() == TLinkProtection::Secure);
   const std::optional<fs::path> game =
       NewestInterruptedGame(startFolder / kInterruptedFolder, nick, !byIdOnly);
   if (!game) {
@@ -410,10 +414,11 @@ void TForm1::ShowInterruptedOffer(const fs::path& game, bool byId) {
     LogEvent("interrupted", "offered " + game.filename().string() + (byId ? " by id" : ""));
     AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(game)), std::string());
   }
+  // Across the board area, clear of the menu at its right.
+  const QRect area(0, 0, Image_vytvorit->x(), Image1->height());
   if (Panel_ponuka != nullptr)
     Panel_ponuka->ShowOver(
-        Image1->geometry(),
-        FromUtf8(TextWithValue(Text("FMAIN_OFFER_INTERRUPTED_GAME"), game.stem().string())),
+        area, FromUtf8(TextWithValue(Text("FMAIN_OFFER_INTERRUPTED_GAME"), game.stem().string())),
         FromUtf8(Text("FMAIN_OFFER_BUTTON_RESUME")));
 }
 
