@@ -301,9 +301,12 @@ namespace {
 std::int64_t SecondsSince1970() { return QDateTime::currentSecsSinceEpoch(); }
 
 // The game's file, written through a temporary file, and its id file when
-// the game has an id.
-bool WriteInterruptedGame(const fs::path& path, const std::string& text, const TGameId& id) {
-  if (!WriteReplacing(path, SavedGameFileContent(text))) return false;
+// the game has an id. `synced`: written to the disk before this returns (a
+// game saved at the end of its link); a game kept while it runs is written
+// after every half-move and needs only to outlive the program.
+bool WriteInterruptedGame(const fs::path& path, const std::string& text, const TGameId& id, bool synced) {
+  const std::string content = SavedGameFileContent(text);
+  if (!(synced ? WriteReplacing(path, content) : ReplaceFileContent(path, content))) return false;
   return id.empty() || WriteInterruptedId(path, {id, SecondsSince1970()});
 }
 
@@ -326,7 +329,7 @@ void TForm1::SaveInterruptedGame() {
   keptGameId.clear();
   if (!id.empty()) endedGameId = id;
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (error || !WriteInterruptedGame(path, text, id)) {
+  if (error || !WriteInterruptedGame(path, text, id, true)) {
     LogEvent("interrupted", "not saved");
     AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(path)), std::string());
     return;
@@ -379,7 +382,7 @@ void TForm1::KeepInterruptedGames() {
   }
   std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
   if (text == keptGameText) return;
-  if (!WriteInterruptedGame(keptGame, text, keptGameId)) {
+  if (!WriteInterruptedGame(keptGame, text, keptGameId, false)) {
     LogEvent("interrupted", "not kept " + keptGame.filename().string());
     return;
   }
@@ -470,7 +473,8 @@ void TForm1::PeerInterruptedGames(const std::vector<TOfferedId>& games) {
 }
 
 void TForm1::GameResumedById(const TGameId& id) {
-  if (!IsInterruptedGameId(id)) return;
+  // Only the peer's load that this side took (the game runs) resumes it.
+  if (!IsInterruptedGameId(id) || !match || match->State() != TMatchState::Running) return;
   // The peer has loaded this game: the own copy of it is offered no more.
   for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
     if (game.id.id != id || game.file == keptGame) continue;
@@ -478,7 +482,6 @@ void TForm1::GameResumedById(const TGameId& id) {
       LogEvent("interrupted", "resumed by the peer " + game.file.filename().string());
   }
   WithdrawInterruptedOffer();
-  if (!match || match->State() != TMatchState::Running) return;
   // The resumed game goes on under its id and is kept again.
   if (endedGameId == id) endedGameId.clear();
   SetRunningGameId(id);

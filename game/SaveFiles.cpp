@@ -246,24 +246,29 @@ fs::path InterruptedIdPath(const fs::path& game) {
   return path;
 }
 
-bool WriteInterruptedId(const fs::path& game, const TInterruptedId& id) {
-  const fs::path path = InterruptedIdPath(game);
+bool ReplaceFileContent(const fs::path& path, std::string_view content) {
   fs::path temporary = path;
   temporary += ".new";
+  std::error_code error;
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << FormatInterruptedId(id);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
     file.flush();
     if (!file) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
+      fs::remove(temporary, error);
       return false;
     }
   }
-  std::error_code error;
   fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error && fs::exists(path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+  }
+  return !error;
+}
+
+bool WriteInterruptedId(const fs::path& game, const TInterruptedId& id) {
+  return ReplaceFileContent(InterruptedIdPath(game), FormatInterruptedId(id));
 }
 
 std::optional<TInterruptedId> ReadInterruptedId(const fs::path& game) {
