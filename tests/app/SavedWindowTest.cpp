@@ -37,14 +37,15 @@ void WriteFile(const fs::path& path, const std::string& content) {
 class SavedGames : public TwoWindows {
  protected:
   // Two connected windows, animation off: Alica (server, A) and Boris.
-  // `resuming` false: Boris's program speaks only the envelope, as a
-  // program built without the secured link (and without resuming games)
-  // does.
-  std::pair<TForm1&, TForm1&> Pair(bool resuming = true) {
+  // `restoring`: off, the two speak as programs that cannot restore a lost
+  // link, and a link lost in a game ends it at once.
+  std::pair<TForm1&, TForm1&> Pair(bool restoring = true) {
     TForm1& a = NewWindow("A");
     TForm1& b = NewWindow("B");
-    for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
-    b.offerSecureLink = resuming;
+    for (TForm1* w : {&a, &b}) {
+      w->board->animateMoves = false;
+      w->offerSecureLink = restoring;
+    }
     here = fs::current_path();
     ConnectPair(a, b, FreePort());
     return {a, b};
@@ -423,7 +424,7 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
   EXPECT_EQ(parsed.game->moves.size(), 2u);
 }
 
-// With a program that does not resume games, an interrupted game is found
+// Between programs that do not resume games, an interrupted game is found
 // by the opponent's nick.
 TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
   auto [a, b] = Pair(false);
