@@ -390,10 +390,13 @@ class TForm1 : public QWidget,
   // Reads, checks and loads the saved game in `name` (the load's second half).
   void LoadSavedGameFile(const std::string& name);
   // A running game when the link breaks or the opponent leaves: saved at once
-  // to "saves/" in the working folder; the chat says where.
+  // to "saves/" in the working folder (in the file it was kept in while it
+  // ran, if any, with its id); the chat says where.
   void SaveInterruptedGame();
   // The opponent's nick has arrived: the newest interrupted game with that
-  // player is offered in the chat and preselected in the load dialog.
+  // player is offered in the chat, over the board (one click resumes it) and
+  // preselected in the load dialog. On a secured link only games without an
+  // id are offered by nick; those with one wait for the peer's list.
   void OfferInterruptedGame(const std::string& nick);
   // After ApplySavedGame: a refused "nac" gets a chat line; the opponent's
   // resuming of an interrupted game retires our copy of it.

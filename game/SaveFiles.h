@@ -7,7 +7,10 @@
 // The nick comes from the other program, so it is made safe for a file name
 // first. The next time a player of that nick connects, the newest such file
 // is offered for loading; once it has been loaded it moves to "saves/resumed/"
-// and is offered no more.
+// and is offered no more. Between two programs that resume games, a game is
+// kept in such a file from its start on (written again after every
+// half-move), so that a program that is killed or crashes still has it; it
+// is removed when the game ends as games end.
 //
 // A game whose id both programs know (between two copies of Morvane that
 // resume games) also has an id file beside it: the game's file name with
