@@ -474,7 +474,7 @@ void TForm1::PeerInterruptedGames(const std::vector<TOfferedId>& games) {
 
 void TForm1::GameResumedById(const TGameId& id) {
   // Only the peer's load that this side took (the game runs) resumes it.
-  if (!IsInterruptedGameId(id) || !match || match->State() != TMatchState::Running) return;
+  if (!IsGameId(id) || !match || match->State() != TMatchState::Running) return;
   // The peer has loaded this game: the own copy of it is offered no more.
   for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
     if (game.id.id != id || game.file == keptGame) continue;

@@ -194,12 +194,6 @@ bool RetireInterruptedGame(const fs::path& file) {
   return true;
 }
 
-bool IsInterruptedGameId(std::string_view text) {
-  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 std::string FormatInterruptedId(const TInterruptedId& id) {
   return std::string(kIdFileFirstLine) + "\nid " + id.id + "\ninterrupted " +
          std::to_string(id.interruptedAt) + "\n";
@@ -225,7 +219,7 @@ std::optional<TInterruptedId> ParseInterruptedId(std::string_view text) {
     const std::string_view value =
         space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
     if (word == "id") {
-      if (id || !IsInterruptedGameId(value)) return std::nullopt;
+      if (id || !IsGameId(value)) return std::nullopt;
       id = std::string(value);
     } else if (word == "interrupted") {
       std::int64_t seconds = 0;
@@ -316,7 +310,7 @@ std::optional<TGameId> SharedInterruptedGame(const std::vector<TOfferedId>& own,
   std::int64_t bestAt = 0;
   for (const TOfferedId& mine : own) {
     for (const TOfferedId& theirs : peer) {
-      if (theirs.id != mine.id || !IsInterruptedGameId(mine.id)) continue;
+      if (theirs.id != mine.id || !IsGameId(mine.id)) continue;
       const std::int64_t at = std::max(mine.interruptedAt, theirs.interruptedAt);
       if (!best || at > bestAt || (at == bestAt && mine.id > *best)) {
         best = mine.id;

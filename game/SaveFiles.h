@@ -96,9 +96,6 @@ struct TInterruptedId {
   friend bool operator==(const TInterruptedId&, const TInterruptedId&) = default;
 };
 
-// Whether `text` is a game id: exactly 32 lowercase hex digits.
-bool IsInterruptedGameId(std::string_view text);
-
 // The id file's text, and the id file read back: nothing for anything but
 // the format above (a bad first line, id or time, a missing line, a text
 // longer than a few lines can be).
