@@ -228,8 +228,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 43> kBuiltIn
     {"FMAIN_CHAT_INTERRUPTED_SAVED", "The interrupted game was saved to %s."},
     {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", "The interrupted game could not be saved to %s."},
     {"FMAIN_CHAT_INTERRUPTED_OFFER",
-     "Your last game with this player was interrupted and is saved in %s. To resume it, click Load game and "
-     "open it."},
+     "Your last game with this player was interrupted and is saved in %s. To resume it, click Resume over the "
+     "board, or Load game and open it."},
     {"FMAIN_CHAT_OWN_MOVE_PASSED", "Your time for the move ran out: the move passes to your opponent."},
     {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", "%s ran out of time for the move: it is your move."},
     {"FMAIN_CAP_LABEL_REVIEW", "An earlier position: click the board to go back"},

@@ -258,10 +258,10 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", "The interrupted game could not be saved to %s.",
        "Prerušenú partiu sa nepodarilo uložiť do súboru %s."},
       {"FMAIN_CHAT_INTERRUPTED_OFFER",
-       "Your last game with this player was interrupted and is saved in %s. To resume it, click Load game "
-       "and open it.",
+       "Your last game with this player was interrupted and is saved in %s. To resume it, click Resume over "
+       "the board, or Load game and open it.",
        "Vaša posledná partia s týmto hráčom bola prerušená a je uložená v súbore %s. Ak v nej chcete "
-       "pokračovať, kliknite na Načítať hru a otvorte ju."},
+       "pokračovať, kliknite na Pokračovať nad šachovnicou alebo na Načítať hru a otvorte ju."},
       // Added after the designed keys: a move passed when its time ran out,
       // told on both sides, and the notice of an earlier position shown from
       // the move list.
