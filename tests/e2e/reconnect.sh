@@ -61,7 +61,7 @@ shot 04-before-the-loss
 kill -9 "$relay_pid"
 wait "$relay_pid" 2>/dev/null || true
 for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume lost"; done
-wait_count "$boris_log" "resume attempt" 2
+wait_count "$boris_log" "resume attempt dial" 2
 shot 05-reconnecting
 grep -q "resume fallback" "$alice_log" "$boris_log" && fail "a side fell back while the path was away"
 
