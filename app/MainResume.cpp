@@ -221,7 +221,7 @@ bool TForm1::StartReconnect() {
 
   auto state = std::make_unique<TReconnect>(now, resumeLimit);
   TReconnect& r = *state;
-  r.listens = connection->RoleText() == kRoleServer;
+  r.listens = match->IsServer();  // the broken link has forgotten its role
   r.nick = connection->nick;
   r.port = connection->port;
   r.ip = connection->ip;
@@ -515,6 +515,13 @@ void TForm1::EndReconnect(TReconnectEnd end) {
   reconnect_.reset();
   ResetResumeState();
   EnterNotConnectedState();
+  // Without a link in the end, the player is told as when a link breaks
+  // outside a game; a Cancel was the player's own choice.
+  if (end == TReconnectEnd::TimeOut)
+    OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"), Text("FMAIN_MSG_CONNECTION_BROKE_DOWN"), TMsgIcon::Error);
+  if (end == TReconnectEnd::PeerCancelled)
+    OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
+            TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
 void TForm1::Panel_spojenieClick() { EndReconnect(TReconnectEnd::Cancelled); }

@@ -45,5 +45,6 @@ struct TForm1::TReconnect {
   // Beats the attempts and the banner's countdown.
   QTimer* timer = nullptr;
 
-  TReconnect(Clock::time_point lost, std::chrono::milliseconds limit) : schedule(lost, limit), nextAttempt(lost) {}
+  TReconnect(Clock::time_point lost, std::chrono::milliseconds limit)
+      : schedule(lost, limit), nextAttempt(lost) {}
 };

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "core/DiagLog.h"
 #include "view/Dialogs.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The texts are measured in the program's own font, as at run time.
   LoadProgramFonts();
+  // MORVANE_LOG=FILE writes the windows' diagnostic lines to FILE, as the
+  // program does, for a test that needs looking into.
+  if (const std::string path = DiagLogPath({}); !path.empty()) ProgramLog().Open(path);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,238 @@
+// A game that survives a dropped link: two main windows in one process, the
+// client joining through a relay that plays the network's faults. The relay
+// closes every connection it carries, stops forwarding without closing, or
+// goes away and comes back; the game goes on without a click, with the same
+// moves on both sides, and clocks that lost nothing to the outage.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "app/MainUnit.h"
+#include "game/Clocks.h"
+#include "net/NetUnit.h"
+#include "tests/Relay.h"
+#include "tests/app/TwoWindows.h"
+#include "view/Banner.h"
+
+using namespace two_windows;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Resume : public TwoWindows {
+ protected:
+  void TearDown() override {
+    TwoWindows::TearDown();
+    path.reset();
+  }
+
+  // Host and joiner, the joiner through the relay, with the link's times
+  // shortened so that a silent link shows within a second or two.
+  void ConnectThroughRelay() {
+    joinVia = [this](std::uint16_t serverPort) {
+      path = std::make_unique<relay::TRelay>(serverPort, relay::TRelay::PassThrough);
+      EXPECT_TRUE(path->Start());
+      return path->Port();
+    };
+    for (TForm1* window : {hostWindow, joinerWindow}) {
+      window->resumeHeartbeatMs = 250;
+      window->resumeSilenceMs = 1500;
+      window->resumeAnswerWait = 3000ms;
+    }
+    ConnectPair(host(), joiner(), FreePort());
+    ASSERT_TRUE(WaitFor([&] { return host().ResumeCapable() && joiner().ResumeCapable(); }));
+  }
+
+  // A game of five minutes each, the host white, two moves in.
+  void StartTimedGame() {
+    host().board->pendingTimeMode = 2;
+    host().board->pendingLimitMinutes = 5;
+    host().board->pendingLimitSeconds = 0;
+    StartGame(host(), joiner(), true);
+    ASSERT_EQ(host().clocks.Mode(), 2);
+    ASSERT_FALSE(host().RunningGameId().empty());
+    ASSERT_EQ(host().RunningGameId(), joiner().RunningGameId());
+    PlayLine(host(), joiner(), "e2e4 e7e5");
+  }
+
+  static bool Waiting(const TForm1& window) {
+    return window.Reconnecting() && window.Panel_spojenie->isVisible();
+  }
+  bool BothPlayOn() const {
+    return !host().Reconnecting() && !joiner().Reconnecting() && Running(host()) && Running(joiner()) &&
+           host().Panel_spojenie->isHidden() && joiner().Panel_spojenie->isHidden() &&
+           InStep(host(), joiner());
+  }
+
+  // The four clock values, own and opponent's on each side, in ms.
+  struct TClockValues {
+    std::int64_t hostOwn, hostOpponent, joinerOwn, joinerOpponent;
+  };
+  TClockValues Clocks() const {
+    const std::int64_t h = host().ClockNow();
+    const std::int64_t j = joiner().ClockNow();
+    return {host().clocks.OwnMsLeft(h), host().clocks.OpponentMsLeft(h), joiner().clocks.OwnMsLeft(j),
+            joiner().clocks.OpponentMsLeft(j)};
+  }
+  // Each clock now is within `slack` of its value at the loss, counting the
+  // time it has run since the game went on.
+  static void ExpectClose(const TClockValues& before, const TClockValues& after, std::int64_t ranSince) {
+    const std::int64_t slack = 1000;
+    for (const auto& [was, is] :
+         {std::pair{before.hostOwn, after.hostOwn}, std::pair{before.hostOpponent, after.hostOpponent},
+          std::pair{before.joinerOwn, after.joinerOwn},
+          std::pair{before.joinerOpponent, after.joinerOpponent}}) {
+      EXPECT_LE(is, was + slack);
+      EXPECT_GE(is, was - slack - ranSince);
+    }
+  }
+
+  void SetUp() override {
+    TwoWindows::SetUp();
+    hostWindow = &NewWindow("host");
+    joinerWindow = &NewWindow("joiner");
+  }
+  TForm1& host() const { return *hostWindow; }
+  TForm1& joiner() const { return *joinerWindow; }
+  TForm1* hostWindow = nullptr;
+  TForm1* joinerWindow = nullptr;
+  std::unique_ptr<relay::TRelay> path;
+};
+
+enum class TOutage { Cut, Stall, Gone };
+struct TOutageCase {
+  const char* name;
+  TOutage outage;
+  std::chrono::milliseconds length;
+};
+
+class ResumeAfter : public Resume, public ::testing::WithParamInterface<TOutageCase> {};
+
+TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
+  const TOutageCase& outage = GetParam();
+  ConnectThroughRelay();
+  StartTimedGame();
+  if (HasFailure()) return;
+  const std::vector<std::string> moves = Moves(host());
+  const TClockValues before = Clocks();
+  const std::size_t boxesBefore = boxes.size();
+
+  switch (outage.outage) {
+    case TOutage::Cut:
+      path->Cut();
+      break;
+    case TOutage::Stall:
+      path->Stall(true);
+      break;
+    case TOutage::Gone:
+      path->Down(true);
+      path->Cut();
+      break;
+  }
+  ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
+  // The board waits: a click on it does nothing.
+  ClickSquare(host(), "g1");
+  ClickSquare(host(), "f3");
+  QTest::qWait(static_cast<int>(std::max<std::int64_t>(0, outage.length.count() - 1500)));
+  switch (outage.outage) {
+    case TOutage::Cut:
+      break;
+    case TOutage::Stall:
+      path->Stall(false);
+      break;
+    case TOutage::Gone:
+      ASSERT_TRUE(path->Down(false));
+      break;
+  }
+  ASSERT_TRUE(WaitFor([&] { return BothPlayOn(); }, 20s));
+  const auto resumedAt = std::chrono::steady_clock::now();
+  const TClockValues after = Clocks();
+  const auto ran =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - resumedAt)
+          .count();
+  EXPECT_EQ(Moves(host()), moves);
+  EXPECT_EQ(Moves(joiner()), moves);
+  ExpectClose(before, after, ran + 200);
+  EXPECT_EQ(boxes.size(), boxesBefore) << "no box, no click";
+  // And it plays on.
+  PlayLine(host(), joiner(), "g1f3 b8c6");
+  EXPECT_EQ(Moves(joiner()).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, ResumeAfter,
+                         ::testing::Values(TOutageCase{"Cut", TOutage::Cut, 0ms},
+                                           TOutageCase{"StallFiveSeconds", TOutage::Stall, 5000ms},
+                                           TOutageCase{"GoneFiveSeconds", TOutage::Gone, 5000ms},
+                                           TOutageCase{"StallSixtySeconds", TOutage::Stall, 60000ms},
+                                           TOutageCase{"GoneSixtySeconds", TOutage::Gone, 60000ms}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Resume, AMoveLostWithTheLinkArrivesExactlyOnce) {
+  ConnectThroughRelay();
+  StartTimedGame();
+  if (HasFailure()) return;
+  // The host's move goes into a relay that holds it, and the link dies with
+  // it inside: the joiner never had it.
+  path->Stall(true);
+  ClickSquare(host(), "g1");
+  ClickSquare(host(), "f3");
+  ASSERT_FALSE(host().board->ownTurn);
+  path->Cut();
+  path->Stall(false);
+  ASSERT_TRUE(WaitFor([&] { return !host().Reconnecting() && !joiner().Reconnecting(); }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return InStep(host(), joiner()) && joiner().board->ownTurn; }));
+  EXPECT_EQ(Moves(joiner()), (std::vector<std::string>{"e4 e5", "Nf3 "}));
+  EXPECT_EQ(Moves(host()), Moves(joiner()));
+  // Only once: the joiner's answer fits the position with one Nf3.
+  PlayLine(host(), joiner(), "b8c6");
+  EXPECT_EQ(Moves(host()), (std::vector<std::string>{"e4 e5", "Nf3 Nc6"}));
+}
+
+TEST_F(Resume, LongerThanTheLimitTheGameIsSavedAsInterrupted) {
+  ConnectThroughRelay();
+  host().resumeLimit = 2500ms;
+  joiner().resumeLimit = 2500ms;
+  StartTimedGame();
+  if (HasFailure()) return;
+  path->Down(true);
+  path->Cut();
+  ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(host()) && NotConnected(joiner()); }, 10s));
+  for (TForm1* window : {hostWindow, joinerWindow}) {
+    EXPECT_TRUE(window->Panel_spojenie->isHidden());
+    bool saved = false;
+    for (const std::string& line : ChatLines(*window))
+      saved = saved || line.find("saves/") != std::string::npos;
+    EXPECT_TRUE(saved) << window->logName;
+  }
+  // As when a link breaks outside a game: each player is told.
+  const std::vector<TBox>& shown = BoxesShown(2);
+  ASSERT_EQ(shown.size(), 2u);
+  for (const TBox& box : shown) EXPECT_EQ(box.text, Lookup("FMAIN_MSG_CONNECTION_BROKE_DOWN"));
+}
+
+TEST_F(Resume, CancelOnTheBannerSavesTheGameAndLeaves) {
+  ConnectThroughRelay();
+  StartTimedGame();
+  if (HasFailure()) return;
+  path->Down(true);
+  path->Cut();
+  ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
+  Click(joiner().Panel_spojenie->Button);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(joiner()); }));
+  EXPECT_NE(LastChat(joiner()).find("saves/"), std::string::npos);
+  // The host still waits for its opponent, until its own Cancel.
+  EXPECT_TRUE(Waiting(host()));
+  Click(host().Panel_spojenie->Button);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(host()); }));
+}
+
+}  // namespace
