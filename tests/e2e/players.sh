@@ -7,7 +7,8 @@
 # and cleans up on exit.
 #
 # E2E_TIMEOUT is how long one wait may last (seconds, 20 unless set); with
-# E2E_SHOTS=<folder> shot() saves a picture of the screen there.
+# E2E_SHOTS=<folder> shot() saves a picture of the screen there; with
+# E2E_LOGS=<folder> the players' logs are kept there at the end.
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 timeout_s=${E2E_TIMEOUT:-20}
@@ -17,6 +18,10 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  if [ -n "${E2E_LOGS:-}" ]; then
+    mkdir -p "$E2E_LOGS"
+    for log in "$work"/*/morvane.log; do [ -f "$log" ] && cp "$log" "$E2E_LOGS/$(basename "$(dirname "$log")").log"; done
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
