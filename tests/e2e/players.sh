@@ -115,8 +115,14 @@ start_player() {
   printf -v "${name}_log" '%s' "$dir/morvane.log"
   printf -v "${name}_x" '%s' "$x"
   wait_log "$dir/morvane.log" "main start ok"
-  wait_for "the window of $name" main_window_at "$x"
-  printf -v "${name}_win" '%s' "$(main_window_at "$x")"
+  # The window is taken as it is found: a second look could miss it while
+  # the system still places it, and an empty id would click on the screen.
+  local id="" end=$((SECONDS + timeout_s))
+  until id=$(main_window_at "$x") && [ -n "$id" ]; do
+    [ $SECONDS -lt $end ] || fail "timed out waiting for the window of $name"
+    sleep 0.05
+  done
+  printf -v "${name}_win" '%s' "$id"
 }
 
 # Clicks at (x, y) inside a window, as a person does with the mouse.
