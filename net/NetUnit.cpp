@@ -422,7 +422,7 @@ std::int64_t TPripojenie::MillisSinceHeard() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - liveness_.lastReceived).count();
 }
 
-void TPripojenie::Disconnect() {
+void TPripojenie::Disconnect(bool tell) {
   // A worker still waiting in accept or connect is called off first, so the
   // sockets are ours alone from here on.
   Terminate();
@@ -431,7 +431,7 @@ void TPripojenie::Disconnect() {
     // "/odp/" goes behind what is queued; what the system does not take now
     // is given up. The close does not linger: the system delivers what it
     // took on its own.
-    if (!wrappedKey.empty() && !queueOverflow_ && !tampered_) Enqueue(Pack(kDisconnectTag, {}));
+    if (tell && !wrappedKey.empty() && !queueOverflow_ && !tampered_) Enqueue(Pack(kDisconnectTag, {}));
     // Unread bytes would turn our close into a reset, which can cost the
     // peer the "/odp/" just sent.
     data->ReadWaiting(kReadLimit);
@@ -645,7 +645,9 @@ TPollResult TPripojenie::Poll() {
   if (handshakeBroken_ || noKey || stalled || silent || data->LastError() != 0) {
     result.notUnderstood = handshakeBroken_;
     result.noAnswer = noKey && !handshakeBroken_;
-    Disconnect();
+    // A peer that fell silent may still hear us: it is not told that we
+    // left, which we did not.
+    Disconnect(!silent);
     result.broken = true;
   }
   return result;

@@ -178,7 +178,9 @@ class TPripojenie {
   // nothing is sent).
   bool SendResume(std::string_view payload);
   // Tells the peer ("/odp/") and closes. Stops a worker that still waits.
-  void Disconnect();
+  // `tell` false closes without a word: the link is given up as lost, and a
+  // peer that still hears us must not take it for a player who left.
+  void Disconnect(bool tell = true);
   // Reads what has arrived, without waiting, and returns the messages for the
   // dispatcher, answering the key, the nick and "/odp/" on the way.
   std::vector<TReceived> Receive();

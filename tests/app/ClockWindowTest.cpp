@@ -29,6 +29,7 @@ class ClockWindows : public TwoWindows {
     client_ = &NewWindow("client");
     server_->clockTime = [this] { return now_[0]; };
     client_->clockTime = [this] { return now_[1]; };
+    for (TForm1* w : {server_, client_}) w->offerSecureLink = Restoring();
     ConnectPair(*server_, *client_, FreePort());
     for (TForm1* w : {server_, client_}) w->board->animateMoves = false;
     // Questions (resign?) are answered Yes.
@@ -37,6 +38,8 @@ class ClockWindows : public TwoWindows {
 
   TForm1& Server() { return *server_; }
   TForm1& Client() { return *client_; }
+  // Whether the two restore a lost link (two copies of this program do).
+  virtual bool Restoring() const { return true; }
 
   // The server's player sets the limit in the game-settings dialog, opened
   // from the menu: `box` ticked, the minutes and seconds typed. Returns what
@@ -323,7 +326,13 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
 }
 
 // A link that breaks under a running game stops the clocks before its box.
-TEST_F(ClockWindows, ABrokenLinkStopsTheClocks) {
+// Programs that cannot restore a lost link end the game with it.
+class ClockWindowsWithoutRestoring : public ClockWindows {
+ protected:
+  bool Restoring() const override { return false; }
+};
+
+TEST_F(ClockWindowsWithoutRestoring, ABrokenLinkStopsTheClocks) {
   SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0");
   StartGame();
   int boxesSeen = 0;

@@ -35,10 +35,15 @@ void WriteFile(const fs::path& path, const std::string& content) {
 class SavedGames : public TwoWindows {
  protected:
   // Two connected windows, animation off: Alica (server, A) and Boris.
-  std::pair<TForm1&, TForm1&> Pair() {
+  // `restoring`: off, the two speak as programs that cannot restore a lost
+  // link, and a link lost in a game ends it at once.
+  std::pair<TForm1&, TForm1&> Pair(bool restoring = true) {
     TForm1& a = NewWindow("A");
     TForm1& b = NewWindow("B");
-    for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
+    for (TForm1* w : {&a, &b}) {
+      w->board->animateMoves = false;
+      w->offerSecureLink = restoring;
+    }
     here = fs::current_path();
     ConnectPair(a, b, FreePort());
     return {a, b};
@@ -388,7 +393,7 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
 }
 
 TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
-  auto [a, b] = Pair();
+  auto [a, b] = Pair(false);
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   const std::vector<std::string> moves = Moves(a);

@@ -1138,6 +1138,23 @@ TEST_F(Relayed, HeartbeatsKeepAQuietLinkAndSilenceEndsIt) {
   EXPECT_EQ(server.messages.size() + client.messages.size(), 0u);
 }
 
+TEST_F(Relayed, ASideThatGivesUpASilentLinkDoesNotSayItLeft) {
+  times.heartbeatMs = 200;
+  times.silenceMs = 1000;
+  // Only the client's bytes are lost: the server falls silent for nobody
+  // but hears nothing itself.
+  auto cut = std::make_shared<std::atomic<bool>>(false);
+  Join([cut](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
+    if (!cut->load() || dir == relay::TDir::ToClient) relay.Send(dir, bytes);
+  });
+  *cut = true;
+  ASSERT_TRUE(PollUntil({&server}, [&] { return server.broken > 0; }));
+  // The client learns that the link is gone, not that its opponent left:
+  // a lost link may be restored, a player who leaves has left.
+  ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
+  for (const TReceived& message : client.messages) EXPECT_NE(message.kind, TMessageKind::Disconnect);
+}
+
 TEST_F(BareServer, WhatAClientHoldsIsBounded) {
   // Before the key, and again while it waits for an answer to its
   // announcement.
