@@ -37,7 +37,7 @@ namespace {
 static_assert(kResumeTag == kResumeLinkTag);
 
 // How often the banner's countdown and the attempts are looked at.
-constexpr int kReconnectBeatMs = 200;
+constexpr int kReconnectBeatMs = 50;
 // A listening host whose bind failed tries again after this long.
 constexpr auto kListenRetry = std::chrono::seconds(1);
 // A joiner's dial may take this long before the next one.

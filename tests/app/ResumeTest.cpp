@@ -39,7 +39,9 @@ class Resume : public TwoWindows {
   void ConnectThroughRelay() {
     joinVia = [this](std::uint16_t serverPort) {
       path = std::make_unique<relay::TRelay>(serverPort, relay::TRelay::PassThrough);
-      EXPECT_TRUE(path->Start());
+      // A port of its own, not one the system may give an outgoing
+      // connection meanwhile: the relay must get it back after an outage.
+      EXPECT_TRUE(path->Start(FreePort()));
       return path->Port();
     };
     for (TForm1* window : {hostWindow, joinerWindow}) {

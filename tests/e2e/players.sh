@@ -7,7 +7,8 @@
 # and cleans up on exit.
 #
 # E2E_TIMEOUT is how long one wait may last (seconds, 20 unless set); with
-# E2E_SHOTS=<folder> shot() saves a picture of the screen there.
+# E2E_SHOTS=<folder> shot() saves a picture of the screen there; with
+# E2E_LOGS=<folder> the players' logs are kept there at the end.
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 timeout_s=${E2E_TIMEOUT:-20}
@@ -17,6 +18,10 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  if [ -n "${E2E_LOGS:-}" ]; then
+    mkdir -p "$E2E_LOGS"
+    for log in "$work"/*/morvane.log; do [ -f "$log" ] && cp "$log" "$E2E_LOGS/$(basename "$(dirname "$log")").log"; done
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -110,8 +115,14 @@ start_player() {
   printf -v "${name}_log" '%s' "$dir/morvane.log"
   printf -v "${name}_x" '%s' "$x"
   wait_log "$dir/morvane.log" "main start ok"
-  wait_for "the window of $name" main_window_at "$x"
-  printf -v "${name}_win" '%s' "$(main_window_at "$x")"
+  # The window is taken as it is found: a second look could miss it while
+  # the system still places it, and an empty id would click on the screen.
+  local id="" end=$((SECONDS + timeout_s))
+  until id=$(main_window_at "$x") && [ -n "$id" ]; do
+    [ $SECONDS -lt $end ] || fail "timed out waiting for the window of $name"
+    sleep 0.05
+  done
+  printf -v "${name}_win" '%s' "$id"
 }
 
 # Clicks at (x, y) inside a window, as a person does with the mouse.

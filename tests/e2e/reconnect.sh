@@ -3,9 +3,9 @@
 # End to end: a timed game between two real program instances survives the
 # loss of the network path, with no click. The joiner reaches the host
 # through a relay process (morvane_relay) on the path; mid-game the relay is
-# killed (SIGKILL, as a crashed router or a pulled cable that each side
-# notices): both sides lose the link and keep the board, the joiner redials
-# the relay's port in vain. The relay comes back on the same port; the
+# killed (SIGKILL, as a router on the path that crashes): both sides see
+# their link close and keep the board, the joiner redials the relay's port
+# and is refused. The relay comes back on the same port; the
 # joiner's next redial gets through, both say the game goes on, and the next
 # moves reach the other side exactly once. The script follows each
 # program's diagnostic log (MORVANE_LOG) and waits on the lines it expects,
@@ -61,7 +61,7 @@ shot 04-before-the-loss
 kill -9 "$relay_pid"
 wait "$relay_pid" 2>/dev/null || true
 for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume lost"; done
-wait_count "$boris_log" "resume attempt" 2
+wait_count "$boris_log" "resume attempt dial" 2
 shot 05-reconnecting
 grep -q "resume fallback" "$alice_log" "$boris_log" && fail "a side fell back while the path was away"
 
