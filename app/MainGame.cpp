@@ -292,6 +292,9 @@ std::string TForm1::Today() {
 
 TLoadResult TForm1::ApplySavedGame(const std::string& text, bool mirrored) {
   const TLoadResult result = ReplaySavedGame(text, mirrored);
+  // The peer's "I" that follows names the game only when its load runs
+  // here (a load set aside for a crossing one of ours is not played).
+  if (mirrored) peerLoadTaken_ = result == TLoadResult::Running;
   SavedGameApplied(text, result, mirrored);
   return result;
 }

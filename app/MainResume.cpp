@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include "core/DiagLog.h"
+#include "game/SaveFiles.h"
 #include "game/SavedGame.h"
 #include "rules/SachUnit.h"
 #include "view/Banner.h"
@@ -82,6 +83,7 @@ void TForm1::SayHello() {
 void TForm1::ResetResumeState() {
   resumeCapable_ = false;
   ackOwed_ = false;
+  peerLoadTaken_ = false;
   ledger_.Reset();
   gameId_.clear();
   gameSecret_.clear();
@@ -136,18 +138,22 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
           HelloArrived();
         } else if constexpr (std::is_same_v<T, TResumeOffers>) {
           if (reconnect_ && reconnect_->trying) {
-            reconnect_->peerOffers = message.games;
+            reconnect_->peerOffers = PeerOffersAsIds(message.games);
             reconnect_->peerOffersKnown = true;
           } else if (!Reconnecting()) {
-            PeerInterruptedGames(message.games);
+            PeerInterruptedGames(PeerOffersAsIds(message.games));
           }
         } else if constexpr (std::is_same_v<T, TNumbered>) {
           NumberedGameMessageArrived(message);
         } else if constexpr (std::is_same_v<T, TReceivedCount>) {
           ledger_.Confirmed(message.received);
         } else if constexpr (std::is_same_v<T, TGameIdMessage>) {
-          if (Reconnecting()) return;
-          // The peer's load that came just before it runs under this id.
+          // The peer's load that came just before it runs under this id,
+          // if it runs here.
+          if (Reconnecting() || !std::exchange(peerLoadTaken_, false)) {
+            LogEvent("drop", "game id of a load that does not run here");
+            return;
+          }
           if (match && match->State() == TMatchState::Running) SetRunningGameId(message.id);
           GameResumedById(message.id);
         } else if constexpr (std::is_same_v<T, TResumeRequest>) {
@@ -165,11 +171,39 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
       *parsed);
 }
 
+void TForm1::SendOwnOffers() {
+  if (!connection) return;
+  // Named so that only a side that holds a game can tell it in the list.
+  const std::vector<std::uint8_t> secret = connection->ResumeSecret();
+  std::vector<TOfferedId> games = OwnInterruptedGames();
+  for (TOfferedId& game : games) game.id = OfferTag(secret, game.id);
+  SendResume(TResumeOffers{std::move(games)});
+}
+
+std::vector<TOfferedId> TForm1::PeerOffersAsIds(const std::vector<TOfferedId>& tagged) const {
+  if (!connection) return {};
+  const std::vector<std::uint8_t> secret = connection->ResumeSecret();
+  std::vector<TGameId> own;
+  for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder))
+    own.push_back(game.id.id);
+  if (!gameId_.empty()) own.push_back(gameId_);
+  // Of the peer's list, the games this side holds too, by their ids; the
+  // others mean nothing here.
+  std::vector<TOfferedId> games;
+  for (const TOfferedId& game : tagged)
+    for (const TGameId& id : own)
+      if (OfferTag(secret, id) == game.id) {
+        games.push_back({id, game.interruptedAt});
+        break;
+      }
+  return games;
+}
+
 void TForm1::HelloArrived() {
   if (resumeCapable_) return;
   resumeCapable_ = true;
   KeepLinkLiveness();
-  SendResume(TResumeOffers{OwnInterruptedGames()});
+  SendOwnOffers();
   if (reconnect_ && reconnect_->trying) SendResumeRequest();
 }
 
@@ -485,7 +519,7 @@ void TForm1::FallBackOnThisLink(std::string_view why) {
   KeepLinkLiveness();
   for (const std::string& text : chat)
     if (connection) connection->SendChat(text);
-  SendResume(TResumeOffers{OwnInterruptedGames()});
+  SendOwnOffers();
   PeerInterruptedGames(offers);
 }
 

@@ -618,6 +618,8 @@ class TForm1 : public QWidget,
   TGameLedger ledger_;
   // Numbered game messages arrived that have not been confirmed yet.
   bool ackOwed_ = false;
+  // The peer's last load runs here: its "I" names our game.
+  bool peerLoadTaken_ = false;
   void SayHello();
   void ResetResumeState();
   void GameStartedOnLink();
@@ -625,6 +627,9 @@ class TForm1 : public QWidget,
   std::string NumberGameMessage(const std::string& payload);
   void PlainGameMessageArrived(const std::string& payload);
   void HelloArrived();
+  // "O" out, and the peer's "O" in: games are named by OfferTag on the wire.
+  void SendOwnOffers();
+  std::vector<TOfferedId> PeerOffersAsIds(const std::vector<TOfferedId>& tagged) const;
   void NumberedGameMessageArrived(const TNumbered& message);
   void SendOwedAck();
   // A lost link during a game of a resuming peer: the wait starts (false

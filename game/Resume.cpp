@@ -292,6 +292,14 @@ TGameId DerivedGameId(std::span<const std::uint8_t> linkSecret, std::uint64_t ga
   return LowerHex(tag.data(), kGameIdBytes);
 }
 
+TGameId OfferTag(std::span<const std::uint8_t> linkSecret, std::string_view id) {
+  auto mac = Hmac(linkSecret);
+  AddText(*mac, "morvane offer 1 ");
+  AddText(*mac, id);
+  const auto tag = mac->final();
+  return LowerHex(tag.data(), kGameIdBytes);
+}
+
 std::string ResumeProof(std::span<const std::uint8_t> gameSecret, char senderRole,
                         std::span<const std::uint8_t> newLinkSecret, std::string_view id) {
   auto mac = Hmac(gameSecret);

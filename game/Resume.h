@@ -10,10 +10,11 @@
 //                              Sent once, right after the link became
 //                              secure. Nothing below is sent to a side that
 //                              has not said hello.
-//   "O" { " " id ":" time }    the interrupted games this side holds (at most
-//                              kMaxOfferedIds, newest first): the game id and
-//                              when it was interrupted (seconds since 1970).
-//                              Sent once, after hello.
+//   "O" { " " tag ":" time }   the interrupted games this side holds (at most
+//                              kMaxOfferedIds, newest first): each game id as
+//                              OfferTag names it on this link, and when it
+//                              was interrupted (seconds since 1970). Sent
+//                              after hello.
 //   "G" seq ack payload        a numbered game message: `payload` is exactly
 //                              what "/hra/" would carry. seq counts this
 //                              side's numbered game messages from 1; ack is
@@ -158,6 +159,11 @@ bool IsGameId(std::string_view text);
 // (from 1): an HMAC-SHA-256 under the link's resume secret, so both sides
 // name it alike without a message, and nobody else can.
 TGameId DerivedGameId(std::span<const std::uint8_t> linkSecret, std::uint64_t gameOnLink);
+// How a game id is named in "O" on a link: an HMAC-SHA-256 of "morvane
+// offer 1 " and the id under the link's resume secret, 16 bytes in hex. A
+// side that holds the id can tell its own game in the peer's list; anyone
+// else learns nothing he could name the game by on another link.
+TGameId OfferTag(std::span<const std::uint8_t> linkSecret, std::string_view id);
 // The proof of `id` by the side `senderRole` ('H' host, 'J' joiner) of the new
 // link.
 std::string ResumeProof(std::span<const std::uint8_t> gameSecret, char senderRole,

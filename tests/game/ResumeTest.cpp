@@ -167,6 +167,21 @@ TEST(ResumeIds, DerivedFromTheLinkSecretAndTheGameCount) {
   EXPECT_NE(DerivedGameId(none, 1), DerivedGameId(none, 1));
 }
 
+TEST(ResumeIds, OfferTagsNameAGameOnOneLinkOnly) {
+  std::vector<std::uint8_t> secret(32);
+  for (std::size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<std::uint8_t>(i);
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  // The first 16 bytes of HMAC-SHA-256 under bytes 0..31 of "morvane offer
+  // 1 " and the id, computed independently with Python's hmac module.
+  EXPECT_EQ(OfferTag(secret, id), "e7e83cd9ab885c1d6220ef86840d0ebd");
+  // Another link names the same game otherwise, and the tag is never the id.
+  auto other = secret;
+  other[31] ^= 1;
+  EXPECT_NE(OfferTag(other, id), OfferTag(secret, id));
+  EXPECT_NE(OfferTag(secret, id), id);
+  EXPECT_NE(OfferTag(secret, "fedcba9876543210fedcba9876543210"), OfferTag(secret, id));
+}
+
 // Sends from a ledger and takes on the other side, as two matches would.
 class ResumeLedger : public ::testing::Test {
  protected:
