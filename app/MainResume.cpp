@@ -28,6 +28,7 @@
 #include "core/DiagLog.h"
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
+#include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
 #include "view/Banner.h"
 #include "view/Image.h"
@@ -298,10 +299,14 @@ void TForm1::ShowReconnectBanner() {
   const int left = reconnect_->schedule.SecondsLeft(std::chrono::steady_clock::now());
   const QString text = FromUtf8(TextWithValue(Text("FMAIN_BANNER_RECONNECTING"), std::to_string(left)));
   if (Panel_spojenie->isHidden()) {
-    const int side = board != nullptr ? board->squareSize * 8 : 400;
-    const QRect area(board != nullptr ? board->boardLeft : 20, board != nullptr ? board->boardTop : 10, side,
-                     side);
-    Panel_spojenie->ShowOver(area, text, FromUtf8(Text("FMAIN_BANNER_CANCEL")));
+    // Across the middle of the squares, which stay in view above and below.
+    // (Either corner may be the top left one: the board turns with the
+    // colour played.)
+    const TBod a8 = SquareCorner(*board, 1, 1);
+    const TBod h1 = SquareCorner(*board, 8, 8);
+    const int side = board->squareSize * 8;
+    const QRect squares(std::min(a8.x, h1.x), std::min(a8.y, h1.y), side, side);
+    Panel_spojenie->ShowOver(squares, text, FromUtf8(Text("FMAIN_BANNER_CANCEL")));
   } else {
     Panel_spojenie->SetText(text);
   }
