@@ -64,7 +64,7 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t li
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (limit - digit) / 10) return std::nullopt;
+    if (digit > limit || value > (limit - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
   return value;
@@ -149,6 +149,17 @@ std::optional<TResumeMessage> ParseRequest(std::span<const std::string_view> fie
   return request;
 }
 
+std::optional<TResumeMessage> ParseClocks(std::span<const std::string_view> fields) {
+  if (fields.size() != 4) return std::nullopt;
+  const auto mode = ParseNumber(fields[0], 2);
+  const auto limit = ParseNumber(fields[1], kMaxClockMs / 1000);
+  const auto own = ParseNumber(fields[2], kMaxClockMs);
+  const auto opponent = ParseNumber(fields[3], kMaxClockMs);
+  if (!mode || *mode == 0 || !limit || !own || !opponent) return std::nullopt;
+  return TResumeClocks{static_cast<int>(*mode), static_cast<int>(*limit), static_cast<std::int64_t>(*own),
+                       static_cast<std::int64_t>(*opponent)};
+}
+
 std::optional<TResumeMessage> ParseRefusal(std::string_view reason) {
   if (reason == "nogame"sv) return TResumeRefused{TRefusal::NoGame};
   if (reason == "proof"sv) return TResumeRefused{TRefusal::Proof};
@@ -223,6 +234,14 @@ struct TFormatter {
     AddField(text, m.opponentMs);
     return text;
   }
+  std::string operator()(const TResumeClocks& m) const {
+    std::string text = "C";
+    AddField(text, std::to_string(m.mode));
+    AddField(text, std::to_string(m.limitSeconds));
+    AddField(text, m.ownMs);
+    AddField(text, m.opponentMs);
+    return text;
+  }
   std::string operator()(const TResumeRefused& m) const {
     std::string text = "F";
     AddField(text, RefusalText(m.reason));
@@ -264,6 +283,8 @@ std::optional<TResumeMessage> ParseResumeMessage(std::string_view payload) {
     case 'F':
       if (rest.size() != 1) return std::nullopt;
       return ParseRefusal(rest[0]);
+    case 'C':
+      return ParseClocks(rest);
     default:
       return std::nullopt;
   }

@@ -36,6 +36,13 @@
 //                              the own and the opponent's clock in
 //                              milliseconds left at the loss (0 0 untimed;
 //                              in the one-clock mode both are the move clock).
+//   "C" mode limit own opp     the clocks of the game the loader has just
+//                              loaded under "I" (an interrupted game that
+//                              kept them): mode 1 (a limit for every move) or
+//                              2 (for all moves), the limit in seconds, and
+//                              the loader's own and its opponent's clock in
+//                              milliseconds left. The receiver takes them
+//                              the other way round. Sent right after "I".
 //   "F" reason                 the resume is refused: "nogame" (no such game
 //                              here), "proof", "history" or "cancel".
 //
@@ -136,6 +143,13 @@ struct TResumeRequest {
   std::int64_t opponentMs = 0;
   friend bool operator==(const TResumeRequest&, const TResumeRequest&) = default;
 };
+struct TResumeClocks {
+  int mode = 2;          // 1 or 2
+  int limitSeconds = 0;  // 0..7199
+  std::int64_t ownMs = 0;
+  std::int64_t opponentMs = 0;
+  friend bool operator==(const TResumeClocks&, const TResumeClocks&) = default;
+};
 enum class TRefusal : std::uint8_t { NoGame, Proof, History, Cancel };
 struct TResumeRefused {
   TRefusal reason = TRefusal::NoGame;
@@ -143,7 +157,7 @@ struct TResumeRefused {
 };
 
 using TResumeMessage = std::variant<TResumeHello, TResumeOffers, TNumbered, TReceivedCount, TGameIdMessage,
-                                    TResumeRequest, TResumeRefused>;
+                                    TResumeRequest, TResumeRefused, TResumeClocks>;
 
 // The payload after "/obn/"; nothing for anything that is not exactly one of
 // the messages above (unknown letters, bad numbers, ids that are not 32 hex

@@ -76,6 +76,8 @@ TEST(ResumeCodec, EveryMessageParsesAndIsWrittenBackByteForByte) {
       {"F proof", TResumeRefused{TRefusal::Proof}},
       {"F history", TResumeRefused{TRefusal::History}},
       {"F cancel", TResumeRefused{TRefusal::Cancel}},
+      {"C 2 300 61000 0", TResumeClocks{2, 300, 61000, 0}},
+      {"C 1 7199 7199000 7199000", TResumeClocks{1, 7199, 7199000, 7199000}},
   };
   for (const auto& [payload, message] : table) {
     SCOPED_TRACE(payload);
@@ -120,6 +122,10 @@ TEST(ResumeCodec, RefusesEverythingButTheOneSpelling) {
       // Received counts, ids, refusals: exactly one field, plainly written.
       "K", "K ", "K -1", "K 01", "K 18446744073709551616", "K 1 2", "K 1 ", "K x", "I", "I " + kId + " 1",
       "I " + upperId, "I " + kId.substr(2), "F", "F ", "F other", "F Proof", "F nogame x", "F  nogame",
+      // Clocks: a mode that is not one of the two, a limit or a clock past
+      // the longest the wire carries, a field too few or too many.
+      "C", "C 0 300 0 0", "C 3 300 0 0", "C 2 7200 0 0", "C 2 300 7199001 0", "C 2 300 0 -1", "C 2 300 0",
+      "C 2 300 0 0 0", "C 02 300 0 0",
       // Requests: a field too few or too many, and every field's shape.
       withField(11, "7199000 1"), request.substr(0, request.rfind(' ')), withField(1, upperId),
       withField(2, kProof.substr(1)), withField(2, std::string(64, 'A')), withField(2, kProof + "a"),
