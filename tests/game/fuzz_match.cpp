@@ -15,13 +15,20 @@
 //  - the two score labels agree.
 // Those two need the two matches to be alone on the wire: a payload injected
 // from outside (a move the other side never made) leaves them unchecked.
-// One known limit: a withdrawn start request that crosses the other side's
-// start (the withdrawal reaches a side that was not just asked) leaves the
-// two unchecked as well. The match settles the simple crossings (see its
-// comment on withdrawals, and MatchTest), but requests, withdrawals and the
-// messages of a game taken back that cross several times over within one
-// round trip can still be paired differently on the two sides; without a
-// change on the wire neither side can tell which request the other paired.
+//
+// The first byte also chooses the link. On a numbered link (each message
+// carries the sender's ack) nothing is injected, and the two checks hold in
+// every run, crossings of every kind included; there, moreover, when nothing
+// is under way either both run a game or neither does, and a side waits for
+// the other exactly when that one has been asked.
+// On a plain link one known limit remains: a withdrawn start request that
+// crosses the other side's start (the withdrawal reaches a side that was not
+// just asked) leaves the two unchecked. The match settles the simple
+// crossings (see its comment on withdrawals, and MatchTest), but requests,
+// withdrawals and the messages of a game taken back that cross several times
+// over within one round trip can still be paired differently on the two
+// sides; without the acks neither side can tell which request the other
+// paired.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -111,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The scores each side had after the last event; they never fall, but
   // for a load (which brings its own) or a load given up.
   int32_t scores[2][2] = {};
+  pair.numbered = (bytes.Empty() ? 0 : data[0]) & 2;
   for (TPlayer* player : {&pair.server, &pair.client}) {
     player->board.checkNotice = bytes.Next() & 1;
     player->onLoad = [player, &scores, &pair](const std::string& text, bool mirrored) {
@@ -150,11 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            !pair.client.match.Busy();
   };
   const auto agree = [&] {
-    if (foreign || pair.cancelCrossedStart || !quiet()) return;
+    if (foreign || (pair.cancelCrossedStart && !pair.numbered) || !quiet()) return;
     TPlayer& server = pair.server;
     TPlayer& client = pair.client;
     bool fault = server.board.ownScore != client.board.opponentScore ||
                  server.board.opponentScore != client.board.ownScore;
+    if (pair.numbered) {
+      const TMatchState s = server.match.State();
+      const TMatchState c = client.match.State();
+      fault = fault || (s == TMatchState::Running) != (c == TMatchState::Running) ||
+              (s == TMatchState::Waiting) != (c == TMatchState::Asked) ||
+              (c == TMatchState::Waiting) != (s == TMatchState::Asked);
+    }
     if (server.match.State() == TMatchState::Running && client.match.State() == TMatchState::Running) {
       fault = fault || !(server.board.squares == client.board.squares) ||
               server.board.ownColour == client.board.ownColour ||
@@ -250,9 +265,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string payload;
         const size_t length = arg % 24;
         for (size_t i = 0; i < length && !bytes.Empty(); ++i) payload += static_cast<char>(bytes.Next());
-        if (const auto message = ParseGameMessage(payload)) {
+        // (Only on a plain link: a numbered one carries the two programs'
+        // messages alone.)
+        if (const auto message = ParseGameMessage(payload); message && !pair.numbered) {
           foreign = true;
+          // A foreign load that does not apply makes a side give its own up:
+          // the scores go back to those before it.
+          checking = false;
           side.match.Receive(*message);
+          checking = true;
+          scores[&side == &pair.client][0] = side.board.ownScore;
+          scores[&side == &pair.client][1] = side.board.opponentScore;
         }
         break;
       }
