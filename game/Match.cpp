@@ -408,7 +408,10 @@ void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> p
                  },
                  [&](const TMsgPromotion& promotion) {
                    board_.opponentPromotionPiece = promotion.promotionPiece;
-                   if (!unconfirmedLoads_.empty()) unconfirmedLoads_.pop_front();
+                   // The answer to our oldest load; on a numbered link, not one
+                   // sent before the opponent had it (a new piece of its own).
+                   if (!unconfirmedLoads_.empty() && (!numbered_ || ack_ >= unconfirmedLoads_.front().number))
+                     unconfirmedLoads_.pop_front();
                  },
                  [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
                  [&](const TMsgLoaded& loaded) {
@@ -879,7 +882,7 @@ bool TMatch::LoadGame(const std::string& text) {
   const TLoadResult result = host_.ApplySavedGame(text, false);
   if (result == TLoadResult::Refused) return false;
   SendToOpponent(TMsgLoaded{text});
-  gameAnchor_ = sentCount_;
+  gameAnchor_ = load.number = sentCount_;
   Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
   // The end of the last game may still cross on its way here: until the
   // opponent confirms the load, its end messages belong to that game.

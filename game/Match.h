@@ -281,6 +281,12 @@ class TMatch {
   // when it is handled; one that waits behind a received move being shown
   // is taken when its turn comes (the move being shown is taken already).
   std::uint64_t PeerMessagesTaken() const { return taken_; }
+  // A message that the window sends on its own account ("ulo" after a save,
+  // "prem" after the promotion piece changed): it goes out through the match
+  // so that the count of our numbered messages holds.
+  void SendNotice(const TGameMessage& message) {
+    if (connected_) SendToOpponent(message);
+  }
   // Pushes the current view to the window again (after the settings dialog
   // changed the colour choice, for instance).
   void Refresh() { host_.ShowState(View()); }
@@ -449,6 +455,7 @@ class TMatch {
     std::string gameDate;
     std::string timeControl;
     bool anyGameStarted = false;
+    std::uint64_t number = 0;  // of our load message, on a numbered link
   };
   std::deque<TUnconfirmedLoad> unconfirmedLoads_;
   // A "nac" has just arrived: a "prem" right after it is the loader's own

@@ -859,6 +859,30 @@ TEST_F(MatchTest, TwoLoadsThatCrossPlayTheServersGameOnBothSides) {
   EXPECT_EQ(client.board.moveTexts[0][kWhite], "d4");
 }
 
+// On a numbered link a new promotion piece that crossed our load is no
+// answer to it: what the opponent sent before it had the load (here its
+// resignation, crossing ours) stays with the game before.
+TEST_F(MatchTest, NumberedLinkTakesNoCrossingPromotionNoticeForTheAnswerToALoad) {
+  TMatchPair p;
+  p.numbered = true;
+  LoadsAsTheWindowDoes(p);
+  p.Connect();
+  p.StartGame();
+  p.server.answer = p.client.answer = true;
+  p.server.match.HraClick();  // the server resigns and loads at once
+  ASSERT_TRUE(p.server.match.LoadGame("W"));
+  p.client.board.promotionPiece = kRook;  // the client picks a new piece
+  p.client.match.SendNotice(TMsgPromotion{kRook});
+  p.client.match.HraClick();  // the client resigns as well
+  p.Pump();
+  for (TPlayer* side : {&p.server, &p.client}) EXPECT_EQ(side->match.State(), TMatchState::Running);
+  EXPECT_EQ(Score(p.server), "3 : 1");
+  EXPECT_EQ(Score(p.client), "1 : 3");
+  EXPECT_EQ(p.server.board.opponentPromotionPiece, kRook);
+  p.server.match.LoadWaitOver();  // answered: the loaded game stays
+  EXPECT_EQ(p.server.match.State(), TMatchState::Running);
+}
+
 TEST_F(MatchTest, LoadersOwnAnnouncementIsNoAnswerToALoadOfOurs) {
   LoadsAsTheWindowDoes(pair);
   ASSERT_TRUE(server.match.LoadGame("S1"));

@@ -1,5 +1,5 @@
 // Random event sequences on two matches wired back to back: clicks, own
-// moves, clock decisions, loads (crossing each other and everything else,
+// moves, clock decisions, the window's notices, loads (crossing each other and everything else,
 // and given up when the opponent has let one pass unanswered), messages
 // delivered late or crossing, foreign payloads, animations finishing late,
 // reconnects. After every event:
@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/MatchPair.h"
@@ -76,7 +77,13 @@ void OwnMove(TPlayer& player, uint8_t pick) {
     }
   if (candidates.empty()) return;
   const auto& [from, to] = candidates[pick % candidates.size()];
-  player.board.promotionPiece = static_cast<uint8_t>(1 + pick % 4);
+  // On a numbered link the player picks a new promotion piece now and then,
+  // and the window announces it. (On a plain link such a notice that crosses
+  // a load passes for its answer; there the piece changes only with a start
+  // request, which carries it.)
+  const auto piece = static_cast<uint8_t>(1 + pick % 4);
+  if (player.pair_.numbered && std::exchange(player.board.promotionPiece, piece) != piece)
+    player.match.SendNotice(TMsgPromotion{piece});
   player.board.SelectSquare(from.column, from.row);
   const TMoveResult result = player.board.MakeOwnMove(to.column, to.row);
   player.board.ClearSelection();
@@ -199,6 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (op % 13) {
       case 0:
         side.answer = arg & 1;
+        if (side.match.State() != TMatchState::Running)
+          side.board.promotionPiece = static_cast<uint8_t>(1 + (arg >> 1) % 4);
         side.match.HraClick();
         break;
       case 1:
@@ -224,6 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 9:
         side.animateLater = arg & 1;
+        // The window's own notices: a save, a new promotion piece. (On a
+        // numbered link only, where a new piece cannot pass for the answer
+        // to a load.)
+        if (pair.numbered && (arg & 2))
+          side.match.SendNotice(arg & 4 ? TGameMessage{TMsgSaved{}}
+                                        : TGameMessage{TMsgPromotion{static_cast<uint8_t>(1 + arg % 4)}});
         break;
       case 10: {
         if (arg & 0x80) {
