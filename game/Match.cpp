@@ -327,10 +327,8 @@ void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> p
     queue_.push_back({message, peerAck});
     return;
   }
-  if (numbered_) {
-    ++taken_;
-    ack_ = peerAck.value_or(sentCount_);
-  }
+  ++taken_;
+  ack_ = peerAck.value_or(sentCount_);
   if (std::exchange(loaderAnnouncementDue_, false)) {
     // A loader announces its promotion piece right after its "nac" (when it
     // sends one at all): that is no answer to a load of ours.
@@ -955,14 +953,12 @@ void TMatch::WithdrawOwnLoads() {
 
 void TMatch::GameMessageNotUnderstood() {
   if (!connected_) return;
-  if (numbered_) {
+  if (numbered_ && showing_) {
     // It takes its place in the count, after what waits for the animation.
-    if (showing_) {
-      queue_.push_back({std::nullopt, std::nullopt});
-      return;
-    }
-    ++taken_;
+    queue_.push_back({std::nullopt, std::nullopt});
+    return;
   }
+  ++taken_;
   if (notUnderstoodTold_) return;
   notUnderstoodTold_ = true;
   Chat(kChatNotUnderstood, true);

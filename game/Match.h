@@ -269,18 +269,6 @@ class TMatch {
   // behind a received move being shown).
   void GameMessageNotUnderstood();
 
-  // ---- Numbered links ----
-  // The link numbers the game messages both ways (both sides are this
-  // program): the window calls this right after Connected(), which starts
-  // every link plain with both counts at 0, and keeps it across a resume.
-  // Each TMatchHost::Send is the next of our numbered messages, in order.
-  void SetNumbered(bool on) { numbered_ = on; }
-  bool IsNumbered() const { return numbered_; }
-  // The ack for each numbered message we send: how many of the opponent's
-  // game messages the match has taken since Connected(). A message is taken
-  // when it is handled; one that waits behind a received move being shown
-  // is taken when its turn comes (the move being shown is taken already).
-  std::uint64_t PeerMessagesTaken() const { return taken_; }
   // A message that the window sends on its own account ("ulo" after a save,
   // "prem" after the promotion piece changed): it goes out through the match
   // so that the count of our numbered messages holds.
@@ -290,6 +278,20 @@ class TMatch {
   // Pushes the current view to the window again (after the settings dialog
   // changed the colour choice, for instance).
   void Refresh() { host_.ShowState(View()); }
+
+  // ---- Numbered links ----
+  // The link numbers the game messages both ways (both sides are this
+  // program): the window calls this right after Connected(), which starts
+  // every link plain with both counts at 0, and keeps it across a resume.
+  // Each TMatchHost::Send is the next of our numbered messages, in order:
+  // the window sends its own game messages through SendNotice.
+  void SetNumbered(bool on) { numbered_ = on; }
+  bool IsNumbered() const { return numbered_; }
+  // The ack for each numbered message we send: how many of the opponent's
+  // game messages the match has taken since Connected(). A message is taken
+  // when it is handled; one that waits behind a received move being shown
+  // is taken when its turn comes (the move being shown is taken already).
+  std::uint64_t PeerMessagesTaken() const { return taken_; }
 
  private:
   // The kinds of game end, with their chat line, box and points.
