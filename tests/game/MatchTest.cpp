@@ -714,6 +714,11 @@ TEST_F(MatchTest, NumberedLinkPairsCrossingRequestsAndWithdrawalsAlike) {
     EXPECT_EQ(Score(p.server), c.serverScore) << c.name;
     EXPECT_EQ(p.server.board.ownScore, p.client.board.opponentScore) << c.name;
     EXPECT_EQ(p.server.board.opponentScore, p.client.board.ownScore) << c.name;
+    // No game here ended twice: a loss in a game played alone is no
+    // crossing of ends.
+    for (TPlayer* side : {&p.server, &p.client})
+      for (const char* line : {"FMAIN_CHAT_GAME_ENDS_CROSSED", "FMAIN_CHAT_SURRENDER_IN_SAME_TIME"})
+        EXPECT_FALSE(Has(side->chat, line)) << c.name;
     if (c.server != TMatchState::Running) continue;
     // The same new game on both sides: White moves first, and its move is
     // played on the other side.

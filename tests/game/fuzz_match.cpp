@@ -1,8 +1,8 @@
 // Random event sequences on two matches wired back to back: clicks, own
-// moves, clock decisions, the window's notices, loads (crossing each other and everything else,
-// and given up when the opponent has let one pass unanswered), messages
-// delivered late or crossing, foreign payloads, animations finishing late,
-// reconnects. After every event:
+// moves, clock decisions, the window's notices, loads (crossing each other
+// and everything else, and given up when the opponent has let one pass
+// unanswered), messages delivered late or crossing, foreign payloads,
+// animations finishing late, reconnects. After every event:
 //  - nothing crashes and every message a match sends parses back;
 //  - a running game always has a board (both kings on it);
 //  - scores never fall;
