@@ -34,7 +34,8 @@
 // message carries the sender's count of its own game messages (its number,
 // from 1) and how many of ours the sender's match had taken when it sent it
 // (its ack). Each side then knows which of its own messages the other had
-// seen, and both pair alike:
+// seen, and both pair alike. Requests pair as on a plain link (a game
+// starts here once both requests stand); the acks settle the rest:
 //  - A game here has an anchor: our start request that began it, our load
 //    message for a game we loaded, or the ack of the opponent's load. A
 //    message of the running game whose ack is below the anchor was sent in
@@ -65,7 +66,11 @@
 // load of the scores only keeps them: a peer that keeps to the protocol
 // answers that with nothing.) Two loads
 // that cross are settled the same way on both sides: the server's load is
-// played, and the client's player is told that its own was set aside.
+// played, and the client's player is told that its own was set aside. On a
+// numbered link only a promotion piece sent after the opponent had the load
+// answers it (a new piece the player picked meanwhile does not), and a loss
+// in a game the opponent played alone, sent before it had the load, counts
+// in the scores that a load given up goes back to.
 //
 // An end of a game that the opponent reports after a local move (mate,
 // stalemate, bare kings, repetition, fifty half-moves) is checked on the
