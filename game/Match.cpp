@@ -137,6 +137,9 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   keepCrossing_ = false;
   takenBack_ = {};
   notUnderstoodTold_ = false;
+  numbered_ = false;
+  sentCount_ = taken_ = 0;
+  requestNumber_ = gameAnchor_ = 0;
   host_.Redraw();
   ShowView();
 }
@@ -221,6 +224,7 @@ void TMatch::SendStartRequest() {
     SendToOpponent(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
                                    board_.timeMode, limit});
   }
+  requestNumber_ = sentCount_;
   board_.localStarted = true;
   if (board_.opponentStarted)
     StartSequence();
@@ -231,6 +235,7 @@ void TMatch::SendStartRequest() {
 void TMatch::StartSequence() {
   anyGameStarted_ = true;
   startedByRequests_ = true;
+  gameAnchor_ = requestNumber_;
   withdrawalMayCross_ = true;
   keepCrossing_ = false;
   takenBack_ = {};
@@ -315,13 +320,15 @@ void TMatch::ClockAction(TClockAction action) {
 
 // ---- Received messages ----
 
-void TMatch::Receive(const TGameMessage& message) {
+void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> peerAck) {
   if (!connected_) return;
   if (showing_) {
     // A received move is still being shown: this one follows it.
-    queue_.push_back(message);
+    queue_.push_back({message, peerAck});
     return;
   }
+  ++taken_;
+  ack_ = peerAck.value_or(sentCount_);
   if (std::exchange(loaderAnnouncementDue_, false)) {
     // A loader announces its promotion piece right after its "nac" (when it
     // sends one at all): that is no answer to a load of ours.
@@ -336,10 +343,38 @@ void TMatch::Receive(const TGameMessage& message) {
     // request that the load has replaced); nothing of it reaches the
     // loaded game.
     TUnconfirmedLoad& load = unconfirmedLoads_.front();
+    if (numbered_) {
+      if (!InGame(message)) {
+        // A request or a withdrawal: no end of the game before follows.
+        load.crossing = {};
+      } else if (load.crossing.Crossed(message, ack_)) {
+        load.ownScore += load.crossing.OwnTopUp();
+        load.opponentScore += load.crossing.OpponentTopUp();
+        load.crossing = {};
+      } else if (OwnLoss(message)) {
+        // A loss in a game the opponent played alone: it counts should the
+        // load be given up.
+        const TEndRow& row =
+            Row(std::holds_alternative<TMsgResign>(message) ? TEnd::OpponentResigned : TEnd::OpponentTime);
+        load.ownScore += row.ownPoints;
+        load.opponentScore += row.opponentPoints;
+      }
+      return;
+    }
     if (load.crossing.Crossed(message)) {
       load.ownScore += load.crossing.OwnTopUp();
       load.opponentScore += load.crossing.OpponentTopUp();
       load.crossing = {};
+    }
+    return;
+  }
+  if (numbered_ && Running() && ack_ < gameAnchor_ && InGame(message)) {
+    // Sent in a game that the opponent began with an earlier request of
+    // ours, which we had withdrawn: it played that game alone. Its own loss
+    // there uses up its request, so ours does not meet it.
+    if (OwnLoss(message) && startedByRequests_) {
+      TakeBack();
+      LoneLoss(std::holds_alternative<TMsgResign>(message));
     }
     return;
   }
@@ -371,7 +406,10 @@ void TMatch::Receive(const TGameMessage& message) {
                  },
                  [&](const TMsgPromotion& promotion) {
                    board_.opponentPromotionPiece = promotion.promotionPiece;
-                   if (!unconfirmedLoads_.empty()) unconfirmedLoads_.pop_front();
+                   // The answer to our oldest load; on a numbered link, not one
+                   // sent before the opponent had it (a new piece of its own).
+                   if (!unconfirmedLoads_.empty() && (!numbered_ || ack_ >= unconfirmedLoads_.front().number))
+                     unconfirmedLoads_.pop_front();
                  },
                  [&](const TMsgSaved&) { Chat("FMAIN_CHAT_OPPONENT_SAVED_GAME", true); },
                  [&](const TMsgLoaded& loaded) {
@@ -385,6 +423,8 @@ void TMatch::Receive(const TGameMessage& message) {
                    if (Running()) return;
                    const TLoadResult result = host_.ApplySavedGame(loaded.text, true);
                    if (result == TLoadResult::Refused) return;
+                   // Everything the loader sends in it follows what it had taken.
+                   gameAnchor_ = ack_;
                    Chat("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", true);
                    LoadApplied(result);
                  },
@@ -432,6 +472,23 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
 }
 
 void TMatch::CancelArrived() {
+  if (numbered_) {
+    // No end of a game before can follow a withdrawal.
+    crossing_ = {};
+    if (Running() && startedByRequests_) {
+      // The opponent withdrew before it had our request: the game never
+      // began there. Our request stands; what we sent in the game is
+      // dropped there by its ack.
+      TakeBack();
+    } else if (State() == TMatchState::Asked) {
+      board_.opponentStarted = false;
+    } else {
+      return;
+    }
+    Chat("FMAIN_CHAT_OPPONENT_GAME_CANCEL", true);
+    ShowView();
+    return;
+  }
   const bool crossedOurStart = std::exchange(withdrawalMayCross_, false);
   // When the game that the withdrawn request began here has ended since,
   // the opponent may still be playing it there and end it otherwise than we
@@ -442,17 +499,7 @@ void TMatch::CancelArrived() {
     // The opponent withdrew its request before ours reached it: the game
     // never began on its side. Back to waiting for the opponent, which now
     // sees our request as the only one.
-    board_.opponentStarted = false;
-    gameNumber_ = std::max(0, gameNumber_ - 1);
-    anyGameStarted_ = anyGameStarted_ && gameNumber_ > 0;
-    const int32_t offers = ownOffersOpen_;
-    ownOffersOpen_ = 0;
-    DropDrawQuestion();
-    casOwed_ = false;
-    StopClocks(true);
-    board_.ClearPosition(true);
-    host_.Redraw();
-    host_.MoveListChanged(true);
+    const int32_t offers = TakeBack();
     if (sentInGame_) {
       // What we sent in that game is on its way, and the opponent would
       // play it in a game that our request starts there (its next request
@@ -474,6 +521,30 @@ void TMatch::CancelArrived() {
     return;
   }
   Chat("FMAIN_CHAT_OPPONENT_GAME_CANCEL", true);
+  ShowView();
+}
+
+int32_t TMatch::TakeBack() {
+  board_.opponentStarted = false;
+  gameNumber_ = std::max(0, gameNumber_ - 1);
+  anyGameStarted_ = anyGameStarted_ && gameNumber_ > 0;
+  const int32_t offers = ownOffersOpen_;
+  ownOffersOpen_ = 0;
+  DropDrawQuestion();
+  casOwed_ = false;
+  StopClocks(true);
+  board_.ClearPosition(true);
+  host_.Redraw();
+  host_.MoveListChanged(true);
+  return offers;
+}
+
+void TMatch::LoneLoss(bool resignation) {
+  const TEndRow& row = Row(resignation ? TEnd::OpponentResigned : TEnd::OpponentTime);
+  board_.ownScore += row.ownPoints;
+  board_.opponentScore += row.opponentPoints;
+  board_.opponentStarted = false;
+  Chat(row.chat, row.chatWithNick);
   ShowView();
 }
 
@@ -630,6 +701,16 @@ void TMatch::DropDrawQuestion() {
 
 void TMatch::EndMessageArrived(const TGameMessage& message) {
   const bool resignation = std::holds_alternative<TMsgResign>(message);
+  if (!Running() && numbered_) {
+    // Our own end of this game went out before the opponent had it: the two
+    // crossed. Any other loss of the opponent's ended a game it played
+    // alone.
+    if (crossing_.Crossed(message, ack_))
+      CrossedEnd(resignation);
+    else if (OwnLoss(message))
+      LoneLoss(resignation);
+    return;
+  }
   if (!Running()) {
     const bool lostOnTime =
         std::holds_alternative<TMsgTimeLost>(message) || std::holds_alternative<TMsgTimeLostInCheck>(message);
@@ -769,6 +850,8 @@ void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
     crossing_.offerOpen = offerOpen;
     crossing_.ownPoints = row.ownPoints;
     crossing_.opponentPoints = row.opponentPoints;
+    crossing_.anchor = gameAnchor_;
+    crossing_.endNumber = sentCount_;
   }
   ShowView();
   if (!row.box.empty()) host_.ShowMessage(row.box);
@@ -797,6 +880,7 @@ bool TMatch::LoadGame(const std::string& text) {
   const TLoadResult result = host_.ApplySavedGame(text, false);
   if (result == TLoadResult::Refused) return false;
   SendToOpponent(TMsgLoaded{text});
+  gameAnchor_ = load.number = sentCount_;
   Chat("FMAIN_CHAT_GAME_LOADED_AND_STARTED");
   // The end of the last game may still cross on its way here: until the
   // opponent confirms the load, its end messages belong to that game.
@@ -825,6 +909,7 @@ void TMatch::LoadsCrossed(const TMsgLoaded& loaded) {
     return;
   }
   unconfirmedLoads_.clear();
+  gameAnchor_ = ack_;
   Chat(kChatLoadsCrossed, true);
   Chat("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED", true);
   LoadApplied(result);
@@ -867,7 +952,14 @@ void TMatch::WithdrawOwnLoads() {
 }
 
 void TMatch::GameMessageNotUnderstood() {
-  if (!connected_ || notUnderstoodTold_) return;
+  if (!connected_) return;
+  if (numbered_ && showing_) {
+    // It takes its place in the count, after what waits for the animation.
+    queue_.push_back({std::nullopt, std::nullopt});
+    return;
+  }
+  ++taken_;
+  if (notUnderstoodTold_) return;
   notUnderstoodTold_ = true;
   Chat(kChatNotUnderstood, true);
 }
@@ -906,6 +998,19 @@ bool TMatch::BeforeOurLoad(const TGameMessage& message) {
          !std::holds_alternative<TMsgClock>(message) && !std::holds_alternative<TMsgLoaded>(message);
 }
 
+bool TMatch::InGame(const TGameMessage& message) {
+  return !std::holds_alternative<TMsgStartClient>(message) &&
+         !std::holds_alternative<TMsgStartServer>(message) &&
+         !std::holds_alternative<TMsgCancelStart>(message) &&
+         !std::holds_alternative<TMsgPromotion>(message) && !std::holds_alternative<TMsgSaved>(message) &&
+         !std::holds_alternative<TMsgLoaded>(message);
+}
+
+bool TMatch::OwnLoss(const TGameMessage& message) {
+  return std::holds_alternative<TMsgResign>(message) || std::holds_alternative<TMsgTimeLost>(message) ||
+         std::holds_alternative<TMsgTimeLostInCheck>(message);
+}
+
 uint8_t TMatch::AnnouncedPromotion() const {
   const uint8_t piece = board_.promotionPiece;
   return piece >= kKnight && piece <= kQueen ? piece : static_cast<uint8_t>(kQueen);
@@ -913,6 +1018,7 @@ uint8_t TMatch::AnnouncedPromotion() const {
 
 void TMatch::SendToOpponent(const TGameMessage& message) {
   if (Running()) sentInGame_ = true;
+  ++sentCount_;
   host_.Send(message);
 }
 
@@ -943,9 +1049,12 @@ void TMatch::OutOfStep(const std::string& move) {
 
 void TMatch::DrainQueue() {
   while (!showing_ && !queue_.empty()) {
-    const TGameMessage next = std::move(queue_.front());
+    const TQueued next = std::move(queue_.front());
     queue_.pop_front();
-    Receive(next);
+    if (next.message)
+      Receive(*next.message, next.ack);
+    else
+      GameMessageNotUnderstood();
   }
 }
 

@@ -25,10 +25,39 @@
 // request that crosses the other side's start request takes the started game
 // back; when we had already sent something in it, our own request is
 // withdrawn as well, so that nothing of that game can reach a game that the
-// opponent starts with our request. (Without a change on the wire, requests
-// and withdrawals that cross several times over within one round trip can
-// still be paired differently on the two sides.) Every other message that
-// does not fit the state is ignored.
+// opponent starts with our request. (On a plain link, requests and
+// withdrawals that cross several times over within one round trip can still
+// be paired differently on the two sides; numbered links below close that.)
+// Every other message that does not fit the state is ignored.
+//
+// Numbered links (two copies of this program, see SetNumbered): every game
+// message carries the sender's count of its own game messages (its number,
+// from 1) and how many of ours the sender's match had taken when it sent it
+// (its ack). Each side then knows which of its own messages the other had
+// seen, and both pair alike. Requests pair as on a plain link (a game
+// starts here once both requests stand); the acks settle the rest:
+//  - A game here has an anchor: our start request that began it, our load
+//    message for a game we loaded, or the ack of the opponent's load. A
+//    message of the running game whose ack is below the anchor was sent in
+//    a game that the opponent began with an earlier request of ours, one we
+//    withdrew before its request reached us: the opponent played that game
+//    alone, and it is dropped here. When it is the opponent's own loss in
+//    that game (a resignation, time lost), the opponent's request is used
+//    up: our game is taken back, our request stands, and the loss counts
+//    here as it does there.
+//  - A withdrawal that reaches a running game taken from our request means
+//    the opponent withdrew before it had our request: the game is taken
+//    back and our request stands (nothing else goes out; what we sent in
+//    that game is dropped there by its ack).
+//  - The opponent's end crossed our end of the same game exactly when its
+//    ack is at least the game's anchor and below the number of our end
+//    message, with no start request or withdrawal of the opponent's taken
+//    since; both sides then count the game as drawn, as above.
+//  - Any other resignation or loss on time that arrives outside a running
+//    game ended a game the opponent played alone; it counts, and uses up the
+//    opponent's request when we hold one.
+// So every start request, withdrawal and game message is paired the same on
+// both sides however often they cross.
 //
 // Loads: the opponent answers a load with its promotion piece. Until then the
 // loader drops what the opponent sent before it had the load; after
@@ -37,7 +66,11 @@
 // load of the scores only keeps them: a peer that keeps to the protocol
 // answers that with nothing.) Two loads
 // that cross are settled the same way on both sides: the server's load is
-// played, and the client's player is told that its own was set aside.
+// played, and the client's player is told that its own was set aside. On a
+// numbered link only a promotion piece sent after the opponent had the load
+// answers it (a new piece the player picked meanwhile does not), and a loss
+// in a game the opponent played alone, sent before it had the load, counts
+// in the scores that a load given up goes back to.
 //
 // An end of a game that the opponent reports after a local move (mate,
 // stalemate, bare kings, repetition, fifty half-moves) is checked on the
@@ -219,8 +252,13 @@ class TMatch {
   void OwnMovePauseEnded();
   // Called by the window when the animation of ShowOpponentMove is over.
   void OpponentMoveShown();
-  // Every decoded game message.
-  void Receive(const TGameMessage& message);
+  // Every decoded game message (a plain link, or one without its ack).
+  void Receive(const TGameMessage& message) { Receive(message, std::nullopt); }
+  // A decoded game message with the opponent's ack on a numbered link: how
+  // many of our game messages the opponent's match had taken when it sent
+  // this one. Without an ack on a numbered link the opponent counts as
+  // having taken all we sent.
+  void Receive(const TGameMessage& message, std::optional<std::uint64_t> peerAck);
   // What the clocks decided on a tick (TClocks::Tick): pass the own move,
   // lose in check, lose on time. The clocks have already passed the turn or
   // stopped themselves.
@@ -232,11 +270,33 @@ class TMatch {
   // TMatchHost::StartLoadWait).
   void LoadWaitOver();
   // A game message arrived that does not parse: the player is told once per
-  // connection.
+  // connection. On a numbered link it counts as one taken (in its turn
+  // behind a received move being shown).
   void GameMessageNotUnderstood();
+
+  // A message that the window sends on its own account ("ulo" after a save,
+  // "prem" after the promotion piece changed): it goes out through the match
+  // so that the count of our numbered messages holds.
+  void SendNotice(const TGameMessage& message) {
+    if (connected_) SendToOpponent(message);
+  }
   // Pushes the current view to the window again (after the settings dialog
   // changed the colour choice, for instance).
   void Refresh() { host_.ShowState(View()); }
+
+  // ---- Numbered links ----
+  // The link numbers the game messages both ways (both sides are this
+  // program): the window calls this right after Connected(), which starts
+  // every link plain with both counts at 0, and keeps it across a resume.
+  // Each TMatchHost::Send is the next of our numbered messages, in order:
+  // the window sends its own game messages through SendNotice.
+  void SetNumbered(bool on) { numbered_ = on; }
+  bool IsNumbered() const { return numbered_; }
+  // The ack for each numbered message we send: how many of the opponent's
+  // game messages the match has taken since Connected(). A message is taken
+  // when it is handled; one that waits behind a received move being shown
+  // is taken when its turn comes (the move being shown is taken already).
+  std::uint64_t PeerMessagesTaken() const { return taken_; }
 
  private:
   // The kinds of game end, with their chat line, box and points.
@@ -266,6 +326,13 @@ class TMatch {
   void StartRequestArrived(const TGameMessage& message);
   void StartSequence();
   void CancelArrived();
+  // The running game, begun by the two requests, never began on the
+  // opponent's side: back to waiting with our request. Returns our draw
+  // offers that were open in it.
+  int32_t TakeBack();
+  // Numbered links: a loss of the opponent's in a game it played alone
+  // (resignation or time): it counts, and uses up the opponent's request.
+  void LoneLoss(bool resignation);
   void MoveArrived(const TMsgMove& move);
   void CastlingArrived(const TMsgCastling& castling);
   void PassArrived();
@@ -282,7 +349,6 @@ class TMatch {
   void EndGame(TEnd end, bool sent, bool resultEntered = false);
   // The "#" on the mating side's last move, in both lists.
   void MarkMate(uint8_t colour);
-  // An end message of the opponent that crossed our own.
   // An end message of the opponent that crossed the end of ours that
   // `crossing` records.
   void CrossedEnd(bool resignation);
@@ -306,6 +372,10 @@ class TMatch {
   // Whether a message, arriving before the opponent has answered our load,
   // was sent before the opponent had it.
   static bool BeforeOurLoad(const TGameMessage& message);
+  // Whether a message belongs to a game (moves, offers, ends, clocks).
+  static bool InGame(const TGameMessage& message);
+  // A resignation or a loss on time: an end the sender decides alone.
+  static bool OwnLoss(const TGameMessage& message);
   // The own promotion piece as the wire carries it (1..4).
   uint8_t AnnouncedPromotion() const;
 
@@ -336,16 +406,36 @@ class TMatch {
   // After an own move, until the pause is over: "cas" is owed in mode 2.
   bool casOwed_ = false;
 
-  // A received move being shown, and what arrived meanwhile.
+  // A received move being shown, and what arrived meanwhile (a message
+  // that did not parse as nothing, with its ack on a numbered link).
   bool showing_ = false;
   TGameMessage shown_;
-  std::deque<TGameMessage> queue_;
+  struct TQueued {
+    std::optional<TGameMessage> message;
+    std::optional<std::uint64_t> ack;
+  };
+  std::deque<TQueued> queue_;
+
+  // Numbered links: our messages sent and the opponent's taken since
+  // Connected(); the number of our standing start request; the running
+  // game's anchor (see the comment at the top); the ack of the message
+  // being handled.
+  bool numbered_ = false;
+  std::uint64_t sentCount_ = 0;
+  std::uint64_t taken_ = 0;
+  std::uint64_t requestNumber_ = 0;
+  std::uint64_t gameAnchor_ = 0;
+  std::uint64_t ack_ = 0;
 
   // The last game ended by a message of ours that the opponent's end message
   // may still cross: how it ended and the points it gave.
   struct TCrossing {
-    // Whether `message`, an end of the opponent's, crossed this one.
+    // Whether `message`, an end of the opponent's, crossed this one; on a
+    // numbered link with the message's ack.
     bool Crossed(const TGameMessage& message) const;
+    bool Crossed(const TGameMessage& message, std::uint64_t ack) const {
+      return Crossed(message) && ack >= anchor && ack < endNumber;
+    }
     // The points each player gets on top, the crossed game counting as drawn.
     int32_t OwnTopUp() const { return std::max(0, 1 - ownPoints); }
     int32_t OpponentTopUp() const { return std::max(0, 1 - opponentPoints); }
@@ -354,6 +444,9 @@ class TMatch {
     bool offerOpen = false;  // an own draw offer was unanswered at the end
     int32_t ownPoints = 0;
     int32_t opponentPoints = 0;
+    // Numbered links: the game's anchor and the number of our end message.
+    std::uint64_t anchor = 0;
+    std::uint64_t endNumber = 0;
   } crossing_;
   // Local loads that the opponent has not yet answered (with its promotion
   // piece), oldest first. Until the answer, what the opponent sends belongs
@@ -369,6 +462,7 @@ class TMatch {
     std::string gameDate;
     std::string timeControl;
     bool anyGameStarted = false;
+    std::uint64_t number = 0;  // of our load message, on a numbered link
   };
   std::deque<TUnconfirmedLoad> unconfirmedLoads_;
   // A "nac" has just arrived: a "prem" right after it is the loader's own

@@ -1,9 +1,12 @@
 // Two matches on two boards wired back to back as two connected programs:
 // every message is written by FormatGameMessage and read back by
 // ParseGameMessage, and waits on its side of the wire until Pump (or
-// DeliverTo) hands it over, so that a test can let messages cross.
+// DeliverTo) hands it over, so that a test can let messages cross. A
+// numbered pair carries with each message the sender's ack, as a numbered
+// link between two copies of the program does.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -124,17 +127,23 @@ class TMatchPair {
     toClient_.clear();
     server.match.Connected(true, "Sam", "Cleo");
     client.match.Connected(false, "Cleo", "Sam");
+    server.match.SetNumbered(numbered);
+    client.match.SetNumbered(numbered);
   }
+  // Whether Connect makes a numbered link.
+  bool numbered = false;
 
-  // Puts a payload on the wire towards `to`.
-  void Post(TPlayer& to, std::string payload) { (&to == &server ? toServer_ : toClient_).push_back(payload); }
+  // Puts a payload on the wire towards `to`, with the sender's ack.
+  void Post(TPlayer& to, std::string payload, uint64_t ack = 0) {
+    (&to == &server ? toServer_ : toClient_).push_back({std::move(payload), ack});
+  }
 
   // Hands up to `count` waiting messages to `to`; returns how many.
   int DeliverTo(TPlayer& to, int count = 1 << 30) {
-    std::deque<std::string>& queue = &to == &server ? toServer_ : toClient_;
+    std::deque<TWired>& queue = &to == &server ? toServer_ : toClient_;
     int done = 0;
     while (done < count && !queue.empty()) {
-      const std::string payload = queue.front();
+      const auto [payload, ack] = queue.front();
       queue.pop_front();
       const std::optional<TGameMessage> message = ParseGameMessage(payload);
       if (!message) {
@@ -144,8 +153,13 @@ class TMatchPair {
       }
       if (std::holds_alternative<TMsgCancelStart>(*message) && to.match.State() != TMatchState::Asked)
         cancelCrossedStart = true;
-      if (trace) fprintf(stderr, "  %s receives %s\n", to.server ? "server" : "client", payload.c_str());
-      to.match.Receive(*message);
+      if (trace)
+        fprintf(stderr, "  %s receives %s (ack %llu)\n", to.server ? "server" : "client", payload.c_str(),
+                static_cast<unsigned long long>(ack));
+      if (numbered)
+        to.match.Receive(*message, ack);
+      else
+        to.match.Receive(*message);
       if (afterEach) afterEach();
       ++done;
     }
@@ -200,12 +214,19 @@ class TMatchPair {
   }
 
  private:
-  std::deque<std::string> toServer_;
-  std::deque<std::string> toClient_;
+  struct TWired {
+    std::string payload;
+    uint64_t ack = 0;
+  };
+  std::deque<TWired> toServer_;
+  std::deque<TWired> toClient_;
 };
 
 inline void TPlayer::Send(const TGameMessage& message) {
   std::string payload = FormatGameMessage(message);
   sent.push_back(payload);
-  pair_.Post(pair_.Peer(*this), std::move(payload));
+  if (pair_.trace)
+    fprintf(stderr, "  %s sends %s (number %zu, ack %llu)\n", server ? "server" : "client", payload.c_str(),
+            sent.size(), static_cast<unsigned long long>(match.PeerMessagesTaken()));
+  pair_.Post(pair_.Peer(*this), std::move(payload), match.PeerMessagesTaken());
 }

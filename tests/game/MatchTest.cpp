@@ -426,40 +426,42 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
        },
        "1 : 1"},
   };
-  for (const Case& c : cases) {
-    TMatchPair p;
-    p.Connect();
-    p.StartGame();
-    c.act(p);
-    p.Pump();
-    for (TPlayer* side : {&p.server, &p.client}) {
-      EXPECT_EQ(side->match.State(), TMatchState::Idle) << c.name;
-      EXPECT_FALSE(side->board.localStarted || side->board.opponentStarted) << c.name;
-      if (c.score != nullptr) {
-        EXPECT_EQ(Score(*side), c.score) << c.name;
-        // A game counted as drawn has a drawn result entry in both lists.
-        for (const auto* list : {&side->board.moveTexts, &side->board.longMoveTexts}) {
-          ASSERT_FALSE(list->empty()) << c.name;
-          const TRiadokTahov& last = list->back();
-          EXPECT_EQ(last[kBlack].empty() ? last[kWhite] : last[kBlack], "1/2-1/2") << c.name;
+  for (const bool numbered : {false, true})
+    for (const Case& c : cases) {
+      TMatchPair p;
+      p.numbered = numbered;
+      p.Connect();
+      p.StartGame();
+      c.act(p);
+      p.Pump();
+      for (TPlayer* side : {&p.server, &p.client}) {
+        EXPECT_EQ(side->match.State(), TMatchState::Idle) << c.name << (numbered ? " numbered" : "");
+        EXPECT_FALSE(side->board.localStarted || side->board.opponentStarted) << c.name;
+        if (c.score != nullptr) {
+          EXPECT_EQ(Score(*side), c.score) << c.name;
+          // A game counted as drawn has a drawn result entry in both lists.
+          for (const auto* list : {&side->board.moveTexts, &side->board.longMoveTexts}) {
+            ASSERT_FALSE(list->empty()) << c.name;
+            const TRiadokTahov& last = list->back();
+            EXPECT_EQ(last[kBlack].empty() ? last[kWhite] : last[kBlack], "1/2-1/2") << c.name;
+          }
+        }
+        EXPECT_FALSE(side->unreadable);
+      }
+      // The two labels agree: one side's own points are the other's opponent's.
+      EXPECT_EQ(p.server.board.ownScore, p.client.board.opponentScore) << c.name;
+      EXPECT_EQ(p.server.board.opponentScore, p.client.board.ownScore) << c.name;
+      if (std::string_view(c.name) == "both resign") {
+        for (TPlayer* side : {&p.server, &p.client}) {
+          EXPECT_EQ(side->chat.back(), "FMAIN_CHAT_SURRENDER_IN_SAME_TIME");
+          // One result entry on each side, the drawn one.
+          int results = 0;
+          for (const TRiadokTahov& row : side->board.moveTexts)
+            for (const std::string& text : row) results += IsResultText(text);
+          EXPECT_EQ(results, 1);
         }
       }
-      EXPECT_FALSE(side->unreadable);
     }
-    // The two labels agree: one side's own points are the other's opponent's.
-    EXPECT_EQ(p.server.board.ownScore, p.client.board.opponentScore) << c.name;
-    EXPECT_EQ(p.server.board.opponentScore, p.client.board.ownScore) << c.name;
-    if (std::string_view(c.name) == "both resign") {
-      for (TPlayer* side : {&p.server, &p.client}) {
-        EXPECT_EQ(side->chat.back(), "FMAIN_CHAT_SURRENDER_IN_SAME_TIME");
-        // One result entry on each side, the drawn one.
-        int results = 0;
-        for (const TRiadokTahov& row : side->board.moveTexts)
-          for (const std::string& text : row) results += IsResultText(text);
-        EXPECT_EQ(results, 1);
-      }
-    }
-  }
 }
 
 // ---- Messages that do not fit ----
@@ -622,6 +624,145 @@ TEST_F(MatchTest, DrawOfferOfAGameTakenBackIsStillAcceptedOnBothSides) {
   EXPECT_NE(client.match.State(), TMatchState::Running);
 }
 
+// On a numbered link each message says how many of the receiver's the
+// sender had taken: requests, withdrawals and the messages of a game taken
+// back pair alike on both sides however often they cross.
+TEST_F(MatchTest, NumberedLinkPairsCrossingRequestsAndWithdrawalsAlike) {
+  const auto resign = [](TPlayer& player) {
+    player.answer = true;
+    player.match.HraClick();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TMatchPair&)> act;
+    TMatchState server;  // once everything has arrived
+    TMatchState client;
+    const char* serverScore;
+  };
+  // The client asks, the server answers (a game on the server, which plays
+  // white), and the client withdraws before the answer arrives.
+  const auto answerCrossesWithdrawal = [](TMatchPair& p) {
+    p.client.match.HraClick();
+    p.DeliverTo(p.server);
+    p.server.match.HraClick();
+    p.client.match.HraClick();
+  };
+  const Case cases[] = {
+      {"a withdrawal and a new request cross the answer and its first move",
+       [&](TMatchPair& p) {
+         answerCrossesWithdrawal(p);
+         p.Move(p.server, "e2e4", false);
+         p.client.match.HraClick();
+       },
+       TMatchState::Running, TMatchState::Running, "0 : 0"},
+      {"crossing requests, then a withdrawal and a new request cross the resignation and a new request",
+       [&](TMatchPair& p) {
+         p.server.match.HraClick();
+         p.client.match.HraClick();
+         p.DeliverTo(p.server);
+         p.client.match.HraClick();
+         p.client.match.HraClick();
+         resign(p.server);
+         p.server.match.HraClick();
+       },
+       TMatchState::Running, TMatchState::Running, "0 : 1"},
+      {"a draw offer in the game taken back",
+       [](TMatchPair& p) {
+         p.server.match.HraClick();
+         p.client.match.HraClick();
+         p.DeliverTo(p.server);
+         p.server.match.RemizaClick();
+         p.client.match.HraClick();
+         p.client.match.HraClick();
+       },
+       TMatchState::Running, TMatchState::Running, "0 : 0"},
+      {"both withdraw and ask again across each other's requests",
+       [](TMatchPair& p) {
+         for (int click = 0; click < 3; ++click) {
+           p.server.match.HraClick();
+           p.client.match.HraClick();
+         }
+       },
+       TMatchState::Running, TMatchState::Running, "0 : 0"},
+      {"each side resigns a game the other never played",
+       [&](TMatchPair& p) {
+         answerCrossesWithdrawal(p);
+         p.client.match.HraClick();
+         resign(p.server);
+         p.DeliverTo(p.client, 1);  // the client pairs the server's request with its new one
+         resign(p.client);
+       },
+       TMatchState::Idle, TMatchState::Idle, "1 : 1"},
+      {"a withdrawal crosses the answer, then asked again after it",
+       [&](TMatchPair& p) {
+         answerCrossesWithdrawal(p);
+         p.Pump();
+         p.client.match.HraClick();
+       },
+       TMatchState::Running, TMatchState::Running, "0 : 0"},
+      {"a withdrawal crosses the answer, nothing more", answerCrossesWithdrawal, TMatchState::Waiting,
+       TMatchState::Asked, "0 : 0"},
+  };
+  for (const Case& c : cases) {
+    TMatchPair p;
+    p.numbered = true;
+    p.Connect();
+    c.act(p);
+    p.Pump();
+    EXPECT_EQ(p.server.match.State(), c.server) << c.name;
+    EXPECT_EQ(p.client.match.State(), c.client) << c.name;
+    EXPECT_EQ(Score(p.server), c.serverScore) << c.name;
+    EXPECT_EQ(p.server.board.ownScore, p.client.board.opponentScore) << c.name;
+    EXPECT_EQ(p.server.board.opponentScore, p.client.board.ownScore) << c.name;
+    // No game here ended twice: a loss in a game played alone is no
+    // crossing of ends.
+    for (TPlayer* side : {&p.server, &p.client})
+      for (const char* line : {"FMAIN_CHAT_GAME_ENDS_CROSSED", "FMAIN_CHAT_SURRENDER_IN_SAME_TIME"})
+        EXPECT_FALSE(Has(side->chat, line)) << c.name;
+    if (c.server != TMatchState::Running) continue;
+    // The same new game on both sides: White moves first, and its move is
+    // played on the other side.
+    EXPECT_TRUE(p.server.board.squares == p.client.board.squares) << c.name;
+    EXPECT_NE(p.server.board.ownColour, p.client.board.ownColour) << c.name;
+    EXPECT_TRUE(p.White().match.CanMoveNow()) << c.name;
+    EXPECT_FALSE(p.Black().match.CanMoveNow()) << c.name;
+    EXPECT_NE(p.Move(p.White(), "e2e4"), TMoveResult::Refused) << c.name;
+    EXPECT_TRUE(p.Black().match.CanMoveNow()) << c.name;
+    EXPECT_TRUE(p.server.board.squares == p.client.board.squares) << c.name;
+  }
+}
+
+// The ack a numbered match reports counts what it has taken: a message
+// waiting behind a received move's animation is not taken yet, one that does
+// not parse is.
+TEST_F(MatchTest, NumberedLinkCountsTheMessagesTakenInTheirTurn) {
+  TMatchPair p;
+  p.numbered = true;
+  p.Connect();
+  p.StartGame();
+  TPlayer& black = p.Black();
+  EXPECT_EQ(black.match.PeerMessagesTaken(), 1u);  // the white side's request
+  const size_t chatLines = black.chat.size();
+  black.animateLater = true;
+  p.Move(p.White(), "e2e4", false);
+  p.White().match.RemizaClick();
+  p.Post(black, "zzz");
+  p.DeliverTo(black);
+  EXPECT_EQ(black.match.PeerMessagesTaken(), 2u);  // the move being shown
+  EXPECT_EQ(black.chat.size(), chatLines);
+  p.DeliverTo(black, 2);
+  EXPECT_EQ(black.match.PeerMessagesTaken(), 2u);
+  black.FinishAnimation();
+  EXPECT_EQ(black.match.PeerMessagesTaken(), 4u);
+  EXPECT_TRUE(Has(black.chat, "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD Sam"));
+  EXPECT_EQ(black.asked, std::vector<std::string>{"FMAIN_MSG_DRAW_OFFER"});
+  // A new link starts plain, from nothing.
+  p.numbered = false;
+  p.Connect();
+  EXPECT_FALSE(black.match.IsNumbered());
+  EXPECT_EQ(black.match.PeerMessagesTaken(), 0u);
+}
+
 TEST_F(MatchTest, GameMessageThatDoesNotParseIsToldOncePerConnection) {
   for (const char* payload : {"zzz", "9999x", "5755tah1e4tah0e2-e5"}) pair.Post(server, payload);
   pair.Pump();
@@ -721,6 +862,30 @@ TEST_F(MatchTest, TwoLoadsThatCrossPlayTheServersGameOnBothSides) {
   EXPECT_NE(pair.Move(server, "d2d4"), TMoveResult::Refused);
   EXPECT_TRUE(client.match.CanMoveNow());
   EXPECT_EQ(client.board.moveTexts[0][kWhite], "d4");
+}
+
+// On a numbered link a new promotion piece that crossed our load is no
+// answer to it: what the opponent sent before it had the load (here its
+// resignation, crossing ours) stays with the game before.
+TEST_F(MatchTest, NumberedLinkTakesNoCrossingPromotionNoticeForTheAnswerToALoad) {
+  TMatchPair p;
+  p.numbered = true;
+  LoadsAsTheWindowDoes(p);
+  p.Connect();
+  p.StartGame();
+  p.server.answer = p.client.answer = true;
+  p.server.match.HraClick();  // the server resigns and loads at once
+  ASSERT_TRUE(p.server.match.LoadGame("W"));
+  p.client.board.promotionPiece = kRook;  // the client picks a new piece
+  p.client.match.SendNotice(TMsgPromotion{kRook});
+  p.client.match.HraClick();  // the client resigns as well
+  p.Pump();
+  for (TPlayer* side : {&p.server, &p.client}) EXPECT_EQ(side->match.State(), TMatchState::Running);
+  EXPECT_EQ(Score(p.server), "3 : 1");
+  EXPECT_EQ(Score(p.client), "1 : 3");
+  EXPECT_EQ(p.server.board.opponentPromotionPiece, kRook);
+  p.server.match.LoadWaitOver();  // answered: the loaded game stays
+  EXPECT_EQ(p.server.match.State(), TMatchState::Running);
 }
 
 TEST_F(MatchTest, LoadersOwnAnnouncementIsNoAnswerToALoadOfOurs) {

@@ -1,8 +1,8 @@
 // Random event sequences on two matches wired back to back: clicks, own
-// moves, clock decisions, loads (crossing each other and everything else,
-// and given up when the opponent has let one pass unanswered), messages
-// delivered late or crossing, foreign payloads, animations finishing late,
-// reconnects. After every event:
+// moves, clock decisions, the window's notices, loads (crossing each other
+// and everything else, and given up when the opponent has let one pass
+// unanswered), messages delivered late or crossing, foreign payloads,
+// animations finishing late, reconnects. After every event:
 //  - nothing crashes and every message a match sends parses back;
 //  - a running game always has a board (both kings on it);
 //  - scores never fall;
@@ -15,18 +15,26 @@
 //  - the two score labels agree.
 // Those two need the two matches to be alone on the wire: a payload injected
 // from outside (a move the other side never made) leaves them unchecked.
-// One known limit: a withdrawn start request that crosses the other side's
-// start (the withdrawal reaches a side that was not just asked) leaves the
-// two unchecked as well. The match settles the simple crossings (see its
-// comment on withdrawals, and MatchTest), but requests, withdrawals and the
-// messages of a game taken back that cross several times over within one
-// round trip can still be paired differently on the two sides; without a
-// change on the wire neither side can tell which request the other paired.
+//
+// The first byte also chooses the link. On a numbered link (each message
+// carries the sender's ack) nothing is injected, and the two checks hold in
+// every run, crossings of every kind included; there, moreover, when nothing
+// is under way either both run a game or neither does, and a side waits for
+// the other exactly when that one has been asked.
+// On a plain link one known limit remains: a withdrawn start request that
+// crosses the other side's start (the withdrawal reaches a side that was not
+// just asked) leaves the two unchecked. The match settles the simple
+// crossings (see its comment on withdrawals, and MatchTest), but requests,
+// withdrawals and the messages of a game taken back that cross several times
+// over within one round trip can still be paired differently on the two
+// sides; without the acks neither side can tell which request the other
+// paired.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/MatchPair.h"
@@ -69,7 +77,13 @@ void OwnMove(TPlayer& player, uint8_t pick) {
     }
   if (candidates.empty()) return;
   const auto& [from, to] = candidates[pick % candidates.size()];
-  player.board.promotionPiece = static_cast<uint8_t>(1 + pick % 4);
+  // On a numbered link the player picks a new promotion piece now and then,
+  // and the window announces it. (On a plain link such a notice that crosses
+  // a load passes for its answer; there the piece changes only with a start
+  // request, which carries it.)
+  const auto piece = static_cast<uint8_t>(1 + pick % 4);
+  if (player.pair_.numbered && std::exchange(player.board.promotionPiece, piece) != piece)
+    player.match.SendNotice(TMsgPromotion{piece});
   player.board.SelectSquare(from.column, from.row);
   const TMoveResult result = player.board.MakeOwnMove(to.column, to.row);
   player.board.ClearSelection();
@@ -111,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The scores each side had after the last event; they never fall, but
   // for a load (which brings its own) or a load given up.
   int32_t scores[2][2] = {};
+  pair.numbered = (bytes.Empty() ? 0 : data[0]) & 2;
   for (TPlayer* player : {&pair.server, &pair.client}) {
     player->board.checkNotice = bytes.Next() & 1;
     player->onLoad = [player, &scores, &pair](const std::string& text, bool mirrored) {
@@ -150,11 +165,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            !pair.client.match.Busy();
   };
   const auto agree = [&] {
-    if (foreign || pair.cancelCrossedStart || !quiet()) return;
+    if (foreign || (pair.cancelCrossedStart && !pair.numbered) || !quiet()) return;
     TPlayer& server = pair.server;
     TPlayer& client = pair.client;
     bool fault = server.board.ownScore != client.board.opponentScore ||
                  server.board.opponentScore != client.board.ownScore;
+    if (pair.numbered) {
+      const TMatchState s = server.match.State();
+      const TMatchState c = client.match.State();
+      fault = fault || (s == TMatchState::Running) != (c == TMatchState::Running) ||
+              (s == TMatchState::Waiting) != (c == TMatchState::Asked) ||
+              (c == TMatchState::Waiting) != (s == TMatchState::Asked);
+    }
     if (server.match.State() == TMatchState::Running && client.match.State() == TMatchState::Running) {
       fault = fault || !(server.board.squares == client.board.squares) ||
               server.board.ownColour == client.board.ownColour ||
@@ -184,6 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (op % 13) {
       case 0:
         side.answer = arg & 1;
+        if (side.match.State() != TMatchState::Running)
+          side.board.promotionPiece = static_cast<uint8_t>(1 + (arg >> 1) % 4);
         side.match.HraClick();
         break;
       case 1:
@@ -209,6 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 9:
         side.animateLater = arg & 1;
+        // The window's own notices: a save, a new promotion piece. (On a
+        // numbered link only, where a new piece cannot pass for the answer
+        // to a load.)
+        if (pair.numbered && (arg & 2))
+          side.match.SendNotice(arg & 4 ? TGameMessage{TMsgSaved{}}
+                                        : TGameMessage{TMsgPromotion{static_cast<uint8_t>(1 + arg % 4)}});
         break;
       case 10: {
         if (arg & 0x80) {
@@ -250,9 +280,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string payload;
         const size_t length = arg % 24;
         for (size_t i = 0; i < length && !bytes.Empty(); ++i) payload += static_cast<char>(bytes.Next());
-        if (const auto message = ParseGameMessage(payload)) {
+        // (Only on a plain link: a numbered one carries the two programs'
+        // messages alone.)
+        if (const auto message = ParseGameMessage(payload); message && !pair.numbered) {
           foreign = true;
+          // A foreign load that does not apply makes a side give its own up:
+          // the scores go back to those before it.
+          checking = false;
           side.match.Receive(*message);
+          checking = true;
+          scores[&side == &pair.client][0] = side.board.ownScore;
+          scores[&side == &pair.client][1] = side.board.opponentScore;
         }
         break;
       }
