@@ -60,8 +60,38 @@ int64_t TForm1::ClockNow() const {
 void TForm1::Start() {
   if (board == nullptr) return;
   GameStartedOnLink();
+  StartClocks(std::nullopt);
+}
+
+std::optional<TKeptClocks> TForm1::KeptClocks() {
+  if (clocks.Mode() != 1 && clocks.Mode() != 2) return std::nullopt;
+  const int64_t now = ClockNow();
+  const int64_t own = std::clamp<int64_t>(clocks.OwnMsLeft(now), 0, int64_t{TClocks::kMaxSeconds} * 1000);
+  const int64_t opponent = clocks.Mode() == 2 ? std::clamp<int64_t>(clocks.OpponentMsLeft(now), 0,
+                                                                    int64_t{TClocks::kMaxSeconds} * 1000)
+                                              : own;
+  return TKeptClocks{clocks.Mode(), clocks.LimitSeconds(), own, opponent};
+}
+
+void TForm1::ContinueClocks(const TKeptClocks& kept, bool mirrored) {
+  if (board == nullptr || !match || (kept.mode != 1 && kept.mode != 2)) return;
+  const int limit = std::clamp(kept.limitSeconds, 0, TClocks::kMaxSeconds);
+  board->timeMode = static_cast<uint8_t>(kept.mode);
+  board->limitMinutes = static_cast<uint8_t>(limit / 60);
+  board->limitSeconds = static_cast<uint8_t>(limit % 60);
+  match->SetRecord(match->GameNumber(), match->GameDate(),
+                   kept.mode == 1 ? "1/" + std::to_string(limit) : std::to_string(limit));
+  // The saving side's clocks: taken the other way round on the opponent's
+  // side; in mode 1 the one move clock is both.
+  TKeptClocks own = kept;
+  if (mirrored && kept.mode == 2) std::swap(own.ownMs, own.opponentMs);
+  StartClocks(own);
+}
+
+void TForm1::StartClocks(std::optional<TKeptClocks> from) {
   const int64_t now = ClockNow();
   clocks.Start(board->timeMode, board->limitMinutes * 60 + board->limitSeconds, board->ownTurn, now);
+  if (from) clocks.Continue(from->ownMs, from->opponentMs, board->ownTurn, now);
   if (!clocks.Running()) {
     Timer3->stop();
     HideClockLabels();

@@ -100,8 +100,7 @@ void TForm1::Image_remizaClick() {
 
 void TForm1::GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck) {
   LogEvent("game", LoggedGameMessage(message));
-  (void)peerAck;
-  if (match) match->Receive(message);
+  if (match) match->Receive(message, peerAck);
 }
 
 // ---- The match's host ----

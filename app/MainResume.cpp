@@ -85,6 +85,7 @@ void TForm1::ResetResumeState() {
   resumeCapable_ = false;
   ackOwed_ = false;
   peerLoadTaken_ = false;
+  peerClocksMayCome_ = false;
   ledger_.Reset();
   gameId_.clear();
   gameSecret_.clear();
@@ -116,7 +117,7 @@ void TForm1::KeepLinkLiveness() {
 }
 
 std::string TForm1::NumberGameMessage(const std::string& payload) {
-  return ledger_.Number(payload, ledger_.Received());
+  return ledger_.Number(payload, match ? match->PeerMessagesTaken() : 0);
 }
 
 void TForm1::PlainGameMessageArrived(const std::string& payload) {
@@ -132,8 +133,10 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
     return;
   }
   LogEvent("recv", "resume " + payload.substr(0, 1));
+  // "C" counts only as the message right after the "I" of a load.
+  const bool clocksMayCome = std::exchange(peerClocksMayCome_, false);
   std::visit(
-      [this](const auto& message) {
+      [this, clocksMayCome](const auto& message) {
         using T = std::decay_t<decltype(message)>;
         if constexpr (std::is_same_v<T, TResumeHello>) {
           HelloArrived();
@@ -155,8 +158,19 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
             LogEvent("drop", "game id of a load that does not run here");
             return;
           }
-          if (match && match->State() == TMatchState::Running) SetRunningGameId(message.id);
+          if (match && match->State() == TMatchState::Running) {
+            SetRunningGameId(message.id);
+            peerClocksMayCome_ = true;
+          }
           GameResumedById(message.id);
+        } else if constexpr (std::is_same_v<T, TResumeClocks>) {
+          // Only right after the "I" of the peer's load that runs here.
+          if (!clocksMayCome || !match || match->State() != TMatchState::Running) {
+            LogEvent("drop", "clocks of a load that does not run here");
+            return;
+          }
+          ContinueClocks(TKeptClocks{message.mode, message.limitSeconds, message.ownMs, message.opponentMs},
+                         true);
         } else if constexpr (std::is_same_v<T, TResumeRequest>) {
           if (reconnect_ && reconnect_->trying) {
             reconnect_->peerRequest = message;
@@ -203,6 +217,8 @@ std::vector<TOfferedId> TForm1::PeerOffersAsIds(const std::vector<TOfferedId>& t
 void TForm1::HelloArrived() {
   if (resumeCapable_) return;
   resumeCapable_ = true;
+  // The match pairs requests by the peer's acks from here on.
+  if (match) match->SetNumbered(true);
   KeepLinkLiveness();
   SendOwnOffers();
   if (reconnect_ && reconnect_->trying) SendResumeRequest();
@@ -521,6 +537,7 @@ void TForm1::FallBackOnThisLink(std::string_view why) {
   SetElidedPlainText(Label_nick_protihrac, connection ? connection->opponentNick : std::string());
   // The hello of this link has been heard already.
   resumeCapable_ = capable;
+  if (match) match->SetNumbered(capable);
   KeepLinkLiveness();
   for (const std::string& text : chat)
     if (connection) connection->SendChat(text);

@@ -165,7 +165,8 @@ void TForm1::Image_ulozit_hruClick() {
       LogEvent("save", full ? "full" : "short");
       AddChatLine(Text("FMAIN_CHAT_GAME_SAVED"), std::string());
       // The opponent hears of it only while still connected.
-      if (!Image_odpojit->isHidden()) Send(TMsgSaved{});
+      // Through the match, which counts every game message it sends.
+      if (!Image_odpojit->isHidden() && match) match->SendNotice(TMsgSaved{});
     });
   });
 }
@@ -235,6 +236,12 @@ void TForm1::LoadSavedGameFile(const std::string& name) {
   if (ResumeCapable() && match->State() == TMatchState::Running) {
     const TGameId gameId = id ? id->id : NewGameId();
     SendResume(TGameIdMessage{gameId});
+    // A game that kept its clocks goes on timed, on both sides.
+    if (id && id->clocks) {
+      const TKeptClocks& kept = *id->clocks;
+      SendResume(TResumeClocks{kept.mode, kept.limitSeconds, kept.ownMs, kept.opponentMs});
+      ContinueClocks(kept, false);
+    }
     if (endedGameId == gameId) endedGameId.clear();
     SetRunningGameId(gameId);
     KeepInterruptedGames();
@@ -304,10 +311,11 @@ std::int64_t SecondsSince1970() { return QDateTime::currentSecsSinceEpoch(); }
 // the game has an id. `synced`: written to the disk before this returns (a
 // game saved at the end of its link); a game kept while it runs is written
 // after every half-move and needs only to outlive the program.
-bool WriteInterruptedGame(const fs::path& path, const std::string& text, const TGameId& id, bool synced) {
+bool WriteInterruptedGame(const fs::path& path, const std::string& text, const TGameId& id, bool synced,
+                          std::optional<TKeptClocks> clocks) {
   const std::string content = SavedGameFileContent(text);
   if (!(synced ? WriteReplacing(path, content) : ReplaceFileContent(path, content))) return false;
-  return id.empty() || WriteInterruptedId(path, {id, SecondsSince1970()});
+  return id.empty() || WriteInterruptedId(path, {id, SecondsSince1970(), clocks});
 }
 
 }  // namespace
@@ -329,7 +337,7 @@ void TForm1::SaveInterruptedGame() {
   keptGameId.clear();
   if (!id.empty()) endedGameId = id;
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (error || !WriteInterruptedGame(path, text, id, true)) {
+  if (error || !WriteInterruptedGame(path, text, id, true, KeptClocks())) {
     LogEvent("interrupted", "not saved");
     AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(path)), std::string());
     return;
@@ -382,7 +390,7 @@ void TForm1::KeepInterruptedGames() {
   }
   std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
   if (text == keptGameText) return;
-  if (!WriteInterruptedGame(keptGame, text, keptGameId, false)) {
+  if (!WriteInterruptedGame(keptGame, text, keptGameId, false, KeptClocks())) {
     LogEvent("interrupted", "not kept " + keptGame.filename().string());
     return;
   }

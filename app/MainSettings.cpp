@@ -45,7 +45,8 @@ void TForm1::PromotionChanged(uint8_t piece) {
   // The opponent's program promotes this player's pawns, so it must know the
   // piece; outside a running game it learns it with the next start.
   if (board == nullptr || !board->GameRunning() || !connection) return;
-  Send(TMsgPromotion{piece});
+  // Through the match, which counts every game message it sends.
+  if (match) match->SendNotice(TMsgPromotion{piece});
 }
 
 std::string TForm1::LanguageCode() const { return language; }

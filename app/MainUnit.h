@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "game/GameMessage.h"
 #include "game/Match.h"
 #include "game/Resume.h"
+#include "game/SaveFiles.h"
 #include "net/NetUnit.h"
 #include "play/ConnectionHost.h"
 #include "play/NastaveniaHryUnit.h"
@@ -380,6 +382,13 @@ class TForm1 : public QWidget,
   // restore.
   void Panel_spojenieClick();
 
+  // A loaded interrupted game that kept its clocks goes on timed: the
+  // limit and the clocks as `kept` says (the opponent's when `mirrored`).
+  void ContinueClocks(const TKeptClocks& kept, bool mirrored);
+  // The clocks of the running game as an interrupted game keeps them;
+  // nothing without a limit.
+  std::optional<TKeptClocks> KeptClocks();
+
   // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
   void ConnectSaved();
   // Save the state of play, load a saved game, export the moves as PGN. Each
@@ -533,6 +542,9 @@ class TForm1 : public QWidget,
 
  private:
   void ConnectClocks();
+  // Starts the clocks of the board's limit, from `from` when given, and
+  // shows their labels.
+  void StartClocks(std::optional<TKeptClocks> from);
   // The settings file's text as last written, or as it would be written at
   // start; empty until start-up has read the settings.
   std::string writtenSettings_;
@@ -620,6 +632,8 @@ class TForm1 : public QWidget,
   bool ackOwed_ = false;
   // The peer's last load runs here: its "I" names our game.
   bool peerLoadTaken_ = false;
+  // ... and its "C" may follow.
+  bool peerClocksMayCome_ = false;
   void SayHello();
   void ResetResumeState();
   void GameStartedOnLink();

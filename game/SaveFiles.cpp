@@ -1,6 +1,7 @@
 #include "game/SaveFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -194,15 +195,42 @@ bool RetireInterruptedGame(const fs::path& file) {
   return true;
 }
 
+namespace {
+
+// "<mode> <limit> <own ms> <opponent ms>": plain decimal numbers in range.
+std::optional<TKeptClocks> ParseKeptClocks(std::string_view text) {
+  std::array<std::int64_t, 4> values{};
+  constexpr std::array<std::int64_t, 4> kLimits{2, 7199, 7199000, 7199000};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::size_t space = text.find(' ');
+    const std::string_view field = text.substr(0, space);
+    const auto [rest, failed] = std::from_chars(field.data(), field.data() + field.size(), values[i]);
+    if (field.empty() || failed != std::errc() || rest != field.data() + field.size() || values[i] < 0 ||
+        values[i] > kLimits[i] || (field.size() > 1 && field[0] == '0'))
+      return std::nullopt;
+    if ((space == std::string_view::npos) != (i + 1 == values.size())) return std::nullopt;
+    if (space != std::string_view::npos) text.remove_prefix(space + 1);
+  }
+  if (values[0] == 0) return std::nullopt;
+  return TKeptClocks{static_cast<int>(values[0]), static_cast<int>(values[1]), values[2], values[3]};
+}
+
+}  // namespace
+
 std::string FormatInterruptedId(const TInterruptedId& id) {
-  return std::string(kIdFileFirstLine) + "\nid " + id.id + "\ninterrupted " +
-         std::to_string(id.interruptedAt) + "\n";
+  std::string text = std::string(kIdFileFirstLine) + "\nid " + id.id + "\ninterrupted " +
+                     std::to_string(id.interruptedAt) + "\n";
+  if (id.clocks)
+    text += "clock " + std::to_string(id.clocks->mode) + " " + std::to_string(id.clocks->limitSeconds) + " " +
+            std::to_string(id.clocks->ownMs) + " " + std::to_string(id.clocks->opponentMs) + "\n";
+  return text;
 }
 
 std::optional<TInterruptedId> ParseInterruptedId(std::string_view text) {
   if (text.size() > kMaxIdFileBytes) return std::nullopt;
   std::optional<std::string> id;
   std::optional<std::int64_t> at;
+  std::optional<TKeptClocks> clocks;
   bool first = true;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -228,10 +256,14 @@ std::optional<TInterruptedId> ParseInterruptedId(std::string_view text) {
           seconds < 0 || (value.size() > 1 && value[0] == '0'))
         return std::nullopt;
       at = seconds;
+    } else if (word == "clock" && !clocks) {
+      // A clock line this program cannot read leaves the game untimed;
+      // the game itself is still known by its id.
+      clocks = ParseKeptClocks(value);
     }
   }
   if (first || !id || !at) return std::nullopt;
-  return TInterruptedId{*id, *at};
+  return TInterruptedId{*id, *at, clocks};
 }
 
 fs::path InterruptedIdPath(const fs::path& game) {

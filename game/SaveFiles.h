@@ -90,9 +90,21 @@ bool RetireInterruptedGame(const std::filesystem::path& file);
 // ---- Interrupted games by id ----
 
 // What the id file of an interrupted game says.
+struct TKeptClocks {
+  int mode = 2;            // 1 a limit for every move, 2 for all moves
+  int limitSeconds = 0;    // 0..7199
+  std::int64_t ownMs = 0;  // the saving player's clock (mode 1: the move clock)
+  std::int64_t opponentMs = 0;
+  friend bool operator==(const TKeptClocks&, const TKeptClocks&) = default;
+};
+
 struct TInterruptedId {
   std::string id;                  // 32 lowercase hex digits
   std::int64_t interruptedAt = 0;  // seconds since 1970
+  // A game with a time limit: its clocks when it was saved ("clock <mode>
+  // <limit seconds> <own ms> <opponent ms>"), so that a resume by loading
+  // goes on timed. Older files and untimed games have no such line.
+  std::optional<TKeptClocks> clocks;
   friend bool operator==(const TInterruptedId&, const TInterruptedId&) = default;
 };
 

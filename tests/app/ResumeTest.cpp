@@ -116,6 +116,8 @@ struct TOutageCase {
   std::chrono::milliseconds length;
 };
 
+void PrintTo(const TOutageCase& outage, std::ostream* out) { *out << outage.name; }
+
 class ResumeAfter : public Resume, public ::testing::WithParamInterface<TOutageCase> {};
 
 TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {

@@ -508,6 +508,45 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
 // id while it runs; the file is the interrupted game when the link goes,
 // offered by id (whatever the nicks) on both sides and resumed with one
 // click; a game that ends as games end leaves nothing behind.
+TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
+  auto [a, b] = Pair();
+  OwnFolder(a, here / "alica");
+  OwnFolder(b, here / "boris");
+  ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
+  a.board->pendingTimeMode = 2;
+  a.board->pendingLimitMinutes = 5;
+  a.board->pendingLimitSeconds = 0;
+  StartGame(a, b, true);
+  PlayLine(a, b, "e2e4 e7e5");
+  // Boris leaves: each side keeps the game with its clocks.
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  ClickAndSettle(b, b.Image_odpojit);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
+  const std::optional<TInterruptedId> kept = ReadInterruptedId(WithIds(a)[0].file);
+  ASSERT_TRUE(kept && kept->clocks);
+  EXPECT_EQ(kept->clocks->mode, 2);
+  EXPECT_EQ(kept->clocks->limitSeconds, 300);
+  const TKeptClocks saved = *kept->clocks;
+
+  ConnectPair(a, b, FreePort());
+  ASSERT_TRUE(WaitFor([&] { return a.offeredById && b.offeredById; }));
+  Click(a.Panel_ponuka->Button);
+  ExpectSameGame(a, b);
+  // Timed on both sides again, each clock where it was, seen from each side.
+  ASSERT_TRUE(WaitFor([&] { return b.clocks.Running() && a.clocks.Running(); }));
+  for (TForm1* w : {&a, &b}) {
+    EXPECT_EQ(w->clocks.Mode(), 2) << w->logName;
+    EXPECT_EQ(w->clocks.LimitSeconds(), 300) << w->logName;
+    EXPECT_FALSE(w->Label_casovy_limit->isHidden()) << w->logName;
+  }
+  const auto near = [](std::int64_t is, std::int64_t was) { return is <= was && is >= was - 3000; };
+  EXPECT_TRUE(near(a.clocks.OwnMsLeft(a.ClockNow()), saved.ownMs));
+  EXPECT_TRUE(near(a.clocks.OpponentMsLeft(a.ClockNow()), saved.opponentMs));
+  EXPECT_TRUE(near(b.clocks.OwnMsLeft(b.ClockNow()), saved.opponentMs));
+  EXPECT_TRUE(near(b.clocks.OpponentMsLeft(b.ClockNow()), saved.ownMs));
+  PlayLine(a, b, "g1f3");
+}
+
 TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   auto [a, b] = Pair();
   OwnFolder(a, here / "alica");

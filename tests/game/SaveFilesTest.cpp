@@ -128,6 +128,37 @@ TEST(InterruptedIdFile, WrittenAndReadBack) {
             "morvane-interrupted 1\nid 0123456789abcdef0123456789abcdef\ninterrupted 1765843200\n");
   EXPECT_EQ(ParseInterruptedId(FormatInterruptedId(id)), id);
   EXPECT_EQ(ParseInterruptedId(FormatInterruptedId({kId, 0})), (TInterruptedId{kId, 0}));
+  // A timed game keeps its clocks.
+  const TInterruptedId timed{kId, 1765843200, TKeptClocks{2, 300, 61000, 7199000}};
+  EXPECT_EQ(FormatInterruptedId(timed),
+            "morvane-interrupted 1\nid 0123456789abcdef0123456789abcdef\ninterrupted 1765843200\n"
+            "clock 2 300 61000 7199000\n");
+  EXPECT_EQ(ParseInterruptedId(FormatInterruptedId(timed)), timed);
+}
+
+TEST(InterruptedIdFile, AClockLineThatCannotBeReadLeavesTheGameUntimed) {
+  const std::string head = std::string("morvane-interrupted 1\nid ") + kId + "\ninterrupted 5\n";
+  const struct {
+    const char* line;
+    std::optional<TKeptClocks> clocks;
+  } cases[] = {
+      {"clock 1 30 30000 30000\n", TKeptClocks{1, 30, 30000, 30000}},
+      {"clock 2 7199 0 7199000\n", TKeptClocks{2, 7199, 0, 7199000}},
+      {"clock 0 300 1 1\n", std::nullopt},
+      {"clock 3 300 1 1\n", std::nullopt},
+      {"clock 2 7200 1 1\n", std::nullopt},
+      {"clock 2 300 7199001 1\n", std::nullopt},
+      {"clock 2 300 -1 1\n", std::nullopt},
+      {"clock 2 300 1\n", std::nullopt},
+      {"clock 2 300 1 1 1\n", std::nullopt},
+      {"clock 2 300 01 1\n", std::nullopt},
+      {"clock 1/300 120000 90000\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<TInterruptedId> read = ParseInterruptedId(head + c.line);
+    ASSERT_TRUE(read.has_value()) << c.line;
+    EXPECT_EQ(read->clocks, c.clocks) << c.line;
+  }
 }
 
 TEST(InterruptedIdFile, OnlyTheFormatIsRead) {
@@ -140,7 +171,7 @@ TEST(InterruptedIdFile, OnlyTheFormatIsRead) {
     bool read;
   } cases[] = {
       {"the lines in another order", head + at + id, true},
-      {"a later addition is passed over", head + id + "clock 1/300 120000 90000\n" + at, true},
+      {"a later addition is passed over", head + id + "rated yes\n" + at, true},
       {"empty", "", false},
       {"another first line", "morvane-interrupted 2\n" + id + at, false},
       {"no first line", id + at, false},
