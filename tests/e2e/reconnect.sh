@@ -5,9 +5,11 @@
 # through a relay process (morvane_relay) on the path; mid-game the relay is
 # killed (SIGKILL, as a router on the path that crashes): both sides see
 # their link close and keep the board, the joiner redials the relay's port
-# and is refused. The relay comes back on the same port; the
-# joiner's next redial gets through, both say the game goes on, and the next
-# moves reach the other side exactly once. The script follows each
+# and is refused. The relay comes back on the same port; the joiner's next
+# redial gets through, both say the game goes on, and the next moves reach
+# the other side exactly once. Then the joiner's machine "sleeps" (its
+# program is stopped): the host notices, listens again, and the joiner,
+# awake, dials again; the game goes on once more. The script follows each
 # program's diagnostic log (MORVANE_LOG) and waits on the lines it expects,
 # never on fixed sleeps.
 #
@@ -79,20 +81,36 @@ done
 play "$white" white 3 f1 c4 "$black"
 play "$black" black 3 g8 f6 "$white"
 shot 07-played-on
+# The joiner's machine sleeps (its program is stopped: it neither reads nor
+# sends, and its link goes silent): the host notices, listens again, and
+# when the joiner wakes it finds its old link gone, dials again and the
+# game goes on once more.
+kill -STOP "$boris_pid"
+wait_count "$alice_log" "resume lost" 2
+wait_count "$alice_log" "resume attempt listen" 2
+shot 08-asleep
+kill -CONT "$boris_pid"
+for log in "$alice_log" "$boris_log"; do wait_count "$log" "resume resumed" 2; done
+for log in "$alice_log" "$boris_log"; do
+  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "not resumed cleanly after the sleep: $log"
+done
+play "$white" white 4 d2 d3 "$black"
+play "$black" black 4 d7 d6 "$white"
+shot 09-awake
 white_log_var="${white}_log"
 black_log_var="${black}_log"
 # A move line on the side it arrived at (its sender logs "send game move").
 arrived() {  # log, from-to
   grep -E "game move .*tah0[NBRQK]?$2" "$1" | grep -vc "send game move" || true
 }
-for move in e2-e4 g1-f3 f1-c4; do
+for move in e2-e4 g1-f3 f1-c4 d2-d3; do
   [ "$(arrived "${!black_log_var}" "$move")" = 1 ] || fail "$move did not reach black exactly once"
 done
-for move in e7-e5 b8-c6 g8-f6; do
+for move in e7-e5 b8-c6 g8-f6 d7-d6; do
   [ "$(arrived "${!white_log_var}" "$move")" = 1 ] || fail "$move did not reach white exactly once"
 done
 for who in alice boris; do
   pid_var="${who}_pid"
   kill -0 "${!pid_var}" 2>/dev/null || fail "$who's program ended"
 done
-echo "reconnect: $white (white) and $black played on after the path was killed and came back (link code $link_code)"
+echo "reconnect: $white (white) and $black played on after the path was killed and came back, and after the joiner slept (link code $link_code)"
