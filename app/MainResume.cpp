@@ -31,7 +31,6 @@
 #include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
 #include "view/Banner.h"
-#include "view/Image.h"
 #include "view/PlainText.h"
 
 namespace {
@@ -50,19 +49,8 @@ bool IsTurnMessage(const TGameMessage& message) {
          std::holds_alternative<TMsgMovePassed>(message);
 }
 
-std::string_view RefusalName(TRefusal why) {
-  switch (why) {
-    case TRefusal::NoGame:
-      return "nogame";
-    case TRefusal::Proof:
-      return "proof";
-    case TRefusal::History:
-      return "history";
-    case TRefusal::Cancel:
-      break;
-  }
-  return "cancel";
-}
+// "nogame", "proof", ... as the refusal says it on the wire.
+std::string RefusalName(TRefusal why) { return FormatResumeMessage(TResumeRefused{why}).substr(2); }
 
 }  // namespace
 
@@ -143,7 +131,6 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
         } else if constexpr (std::is_same_v<T, TResumeOffers>) {
           if (reconnect_ && reconnect_->trying) {
             reconnect_->peerOffers = PeerOffersAsIds(message.games);
-            reconnect_->peerOffersKnown = true;
           } else if (!Reconnecting()) {
             PeerInterruptedGames(PeerOffersAsIds(message.games));
           }
@@ -398,7 +385,6 @@ void TForm1::AdoptAttempt() {
   r.ownRequestSent = false;
   r.peerRequest.reset();
   r.peerOffers.clear();
-  r.peerOffersKnown = false;
   resumeCapable_ = false;
   ackOwed_ = false;
   pendingMessages_.clear();
@@ -455,8 +441,8 @@ void TForm1::FinishResume(const TResumeDecision& decision) {
   r.timer->deleteLater();
   reconnect_.reset();
   Panel_spojenie->hide();
-  if (connection->opponentNick != Label_nick_protihrac->text().toStdString())
-    SetElidedPlainText(Label_nick_protihrac, connection->opponentNick);
+  // The same player, perhaps under a new nick after a restart.
+  SetElidedPlainText(Label_nick_protihrac, connection->opponentNick);
   clocks.Continue(decision.ownMs, decision.opponentMs, board->ownTurn, ClockNow());
   if (clocks.Running()) {
     ShowClockLabels({true, true});
@@ -472,7 +458,7 @@ void TForm1::FinishResume(const TResumeDecision& decision) {
 
 void TForm1::ResumeRefused(TRefusal why, bool decidedHere) {
   TReconnect& r = *reconnect_;
-  LogEvent("resume", std::string(decidedHere ? "refused " : "peer refused ") + std::string(RefusalName(why)));
+  LogEvent("resume", std::string(decidedHere ? "refused " : "peer refused ") + RefusalName(why));
   if (why == TRefusal::Cancel) {
     EndReconnect(TReconnectEnd::PeerCancelled);
     return;

@@ -37,7 +37,6 @@ struct TForm1::TReconnect {
   TResumeRequest ownRequest;
   std::optional<TResumeRequest> peerRequest;
   std::vector<TOfferedId> peerOffers;
-  bool peerOffersKnown = false;
   // What the game was at the loss, for the request.
   TResumeFacts facts;
   // Chat typed meanwhile, sent once the link stands again.
