@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2154  # <name>_log, <name>_win: set by start_player
+# End to end across a home router (tests/net/router_lab.sh, network
+# namespaces, root only): the host plays from the LAN behind the router,
+# which forwards its port because the host asked (NAT-PMP, miniupnpd); the
+# far player joins the router's outside address from the WAN side. Mid-game:
+#  1. the cable is pulled: the router forwards nothing at all. Both sides find
+#     their link silent and say so, the joiner redials in vain, the host
+#     listens on its port again and asks the router for it again. The path
+#     comes back: the game goes on with no click, and the next moves arrive
+#     exactly once.
+#  2. the WAN link loses packets at random, both ways, while the two play on:
+#     the game goes on in step (resumed if a link was given up on the way),
+#     and no side falls back to saving the game.
+# The script follows each program's diagnostic log (MORVANE_LOG) and waits on
+# the lines it expects, never on fixed sleeps. Without root, the router's
+# tools or the right to make network namespaces it says why and skips.
+#
+#   tests/e2e/router-reconnect.sh [path/to/morvane]
+#
+# Needs Xvfb and xdotool. With E2E_SHOTS=<folder> it saves a picture of the
+# screen at each step there, with E2E_LOGS=<folder> it keeps both logs.
+set -euo pipefail
+
+skip() {
+  echo "router-reconnect: skipped: $*"
+  exit 0
+}
+[ "$(id -u)" = 0 ] || skip "needs root (network namespaces)"
+for tool in ip nft miniupnpd; do
+  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || skip "needs $tool (scripts/install-deps.sh)"
+done
+export PATH="$PATH:/usr/sbin:/sbin"
+unshare --net true 2>/dev/null || skip "cannot make network namespaces here"
+
+program=$(realpath "${1:-$(dirname "$0")/../../build/test/app/morvane}")
+# shellcheck source=tests/e2e/players.sh
+. "$(dirname "$0")/players.sh"
+
+# The lab has a fixed name and folder, so that what an aborted run left
+# behind is found and taken down before the next one builds it again.
+lab=mvre
+lab_dir=${TMPDIR:-/tmp}/morvane-router-reconnect
+lab_script=$top/tests/net/router_lab.sh
+outside=198.0.0.1
+R() { ip netns exec "$lab-rtr" "$@"; }
+
+# Ends what still runs inside the lab (programs of an aborted run; the
+# router's daemon goes by its pid file), then removes the namespaces.
+lab_down() {
+  local side pid left=()
+  for side in lan wan; do
+    for pid in $(ip netns pids "$lab-$side" 2>/dev/null); do
+      kill "$pid" 2>/dev/null && left+=("$pid")
+    done
+  done
+  for pid in "${left[@]}"; do
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  "$lab_script" down "$lab" "$lab_dir" >/dev/null 2>&1 || true
+  rm -rf "$lab_dir"
+}
+trap 'cleanup; lab_down' EXIT
+trap 'exit 1' INT TERM HUP
+
+lab_down
+"$lab_script" up "$lab" "$lab_dir" yes >/dev/null || fail "the router lab did not come up"
+
+# The program, started inside one side's namespace (each exec keeps the
+# pid, so the player's pid is the program's own).
+for side in lan wan; do
+  printf '#!/bin/sh\nexec ip netns exec %s "%s" "$@"\n' "$lab-$side" "$program" >"$work/morvane-$side"
+  chmod +x "$work/morvane-$side"
+done
+
+start_display
+# The host asks its router for the port and sets a limit of 10 minutes for
+# each side's whole game.
+program=$work/morvane-lan
+start_player alice 0 'port_mapping = 1;' 'time_limit = 2;' 'time_limit_min = 10;' 'time_limit_sec = 0;'
+program=$work/morvane-wan
+start_player boris 1000
+shot 01-started
+
+port=7077
+create_server alice Alica "$port"
+# The far player joins the outside address and the port the router gives.
+mapped="portmap (NAT-PMP|UPnP) ${outside//./\\.}:[0-9]+ -> port $port "
+wait_log "$alice_log" "$mapped"
+outside_port=$(grep -oE "$mapped" "$alice_log" | head -1 | sed -E 's/.*:([0-9]+) -> .*/\1/')
+join_server boris Boris "$outside" "$outside_port"
+wait_linked alice Alica boris Boris
+shot 02-connected
+
+start_game alice boris
+for log in "$alice_log" "$boris_log"; do wait_log "$log" "clock start 10:00 each"; done
+play "$white" white 1 e2 e4 "$black"
+play "$black" black 1 e7 e5 "$white"
+play "$white" white 2 g1 f3 "$black"
+play "$black" black 2 b8 c6 "$white"
+shot 03-before-the-cut
+
+# 1. The cable is pulled: the router forwards nothing, either way. Nothing
+# closes; each side gives up on its link once it has heard nothing for its
+# whole silence span (seconds while a game runs).
+R nft -f - <<'EOF'
+table inet cable {
+  chain forward { type filter hook forward priority -10; policy drop; }
+}
+EOF
+for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume lost" 40; done
+wait_log "$alice_log" "resume attempt listen $port"
+wait_count "$boris_log" "resume attempt dial $outside $outside_port" 2
+shot 04-reconnecting
+for log in "$alice_log" "$boris_log"; do
+  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "a side gave up while the cable was out: $log"
+done
+# The host's new listener asked the router for the port again.
+wait_count "$alice_log" "$mapped" 2
+
+# The cable goes back in: the joiner's next redial reaches the host.
+R nft delete table inet cable
+for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume resumed"; done
+shot 05-resumed
+for log in "$alice_log" "$boris_log"; do
+  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "not resumed cleanly: $log"
+done
+play "$white" white 3 f1 c4 "$black"
+play "$black" black 3 g8 f6 "$white"
+
+# 2. The WAN link loses packets both ways, one in seven, while the two play.
+# A link given up on the way is first heard silent and then redialled: the
+# waits for a move get room for that.
+timeout_s=$((timeout_s * 3))
+R nft -f - <<EOF
+table inet lossy {
+  chain forward {
+    type filter hook forward priority -10;
+    iifname "$lab-rw" numgen random mod 100 < 15 counter drop
+    oifname "$lab-rw" numgen random mod 100 < 15 counter drop
+  }
+}
+EOF
+play "$white" white 4 d2 d3 "$black"
+play "$black" black 4 f8 c5 "$white"
+play "$white" white 5 c2 c3 "$black"
+play "$black" black 5 d7 d6 "$white"
+play "$white" white 6 b1 d2 "$black"
+play "$black" black 6 a7 a6 "$white"
+dropped=$(R nft list table inet lossy | grep -oE 'packets [0-9]+' | awk '{n += $2} END {print n + 0}')
+R nft delete table inet lossy
+[ "$dropped" -gt 0 ] || fail "the lossy link lost no packet"
+timeout_s=$((timeout_s / 3))
+shot 06-after-the-loss
+
+# Whatever links were given up on the way, each was resumed, on both sides.
+for log in "$alice_log" "$boris_log"; do
+  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "a side fell back: $log"
+  lost=$(grep -cE "resume lost" "$log" || true)
+  wait_count "$log" "resume resumed" "$lost"
+done
+# One more move each on the mended link.
+play "$white" white 7 h2 h3 "$black"
+play "$black" black 7 h7 h6 "$white"
+
+# Every move reached the other side exactly once.
+white_log_var="${white}_log"
+black_log_var="${black}_log"
+# A move line on the side it arrived at (its sender logs "send game move").
+arrived() {  # log, from-to
+  grep -E "game move .*tah0[NBRQK]?$2" "$1" | grep -vc "send game move" || true
+}
+for move in e2-e4 g1-f3 f1-c4 d2-d3 c2-c3 b1-d2 h2-h3; do
+  [ "$(arrived "${!black_log_var}" "$move")" = 1 ] || fail "$move did not reach black exactly once"
+done
+for move in e7-e5 b8-c6 g8-f6 f8-c5 d7-d6 a7-a6 h7-h6; do
+  [ "$(arrived "${!white_log_var}" "$move")" = 1 ] || fail "$move did not reach white exactly once"
+done
+for who in alice boris; do
+  pid_var="${who}_pid"
+  kill -0 "${!pid_var}" 2>/dev/null || fail "$who's program ended"
+done
+echo "router-reconnect: $white (white) and $black played on across the router after the cable was out" \
+  "and through a lossy link ($dropped packets lost, $(grep -c 'resume resumed' "$alice_log") resumes)"
