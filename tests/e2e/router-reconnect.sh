@@ -12,6 +12,10 @@
 #  2. the WAN link loses packets at random, both ways, while the two play on:
 #     the game goes on in step (resumed if a link was given up on the way),
 #     and no side falls back to saving the game.
+#  3. the cable is pulled again, and another program on the host's computer
+#     holds the host's port for a moment just when the host would listen on
+#     it again: the host tries again until the port is free, the router
+#     forwards the port to it again, and the game goes on once more.
 # The script follows each program's diagnostic log (MORVANE_LOG) and waits on
 # the lines it expects, never on fixed sleeps. Without root, the router's
 # tools or the right to make network namespaces it says why and skips.
@@ -27,7 +31,7 @@ skip() {
   exit 0
 }
 [ "$(id -u)" = 0 ] || skip "needs root (network namespaces)"
-for tool in ip nft miniupnpd; do
+for tool in ip nft miniupnpd socat; do
   command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || skip "needs $tool (scripts/install-deps.sh)"
 done
 export PATH="$PATH:/usr/sbin:/sbin"
@@ -63,6 +67,20 @@ lab_down() {
 }
 trap 'cleanup; lab_down' EXIT
 trap 'exit 1' INT TERM HUP
+
+# The cable between the router and the outside world: pulled, nothing is
+# forwarded either way (nothing closes either); put back.
+cable_out() {
+  R nft -f - <<'EOF'
+table inet cable {
+  chain forward { type filter hook forward priority -10; policy drop; }
+}
+EOF
+}
+cable_in() { R nft delete table inet cable; }
+# Something listens on the host's port inside the LAN; the router forwards it.
+port_held() { [ -n "$(ip netns exec "$lab-lan" ss -Hltn "sport = :$port")" ]; }
+forwarded() { "$lab_script" rules "$lab" | grep -q "dport $port"; }
 
 lab_down
 "$lab_script" up "$lab" "$lab_dir" yes >/dev/null || fail "the router lab did not come up"
@@ -104,11 +122,7 @@ shot 03-before-the-cut
 # 1. The cable is pulled: the router forwards nothing, either way. Nothing
 # closes; each side gives up on its link once it has heard nothing for its
 # whole silence span (seconds while a game runs).
-R nft -f - <<'EOF'
-table inet cable {
-  chain forward { type filter hook forward priority -10; policy drop; }
-}
-EOF
+cable_out
 for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume lost" 40; done
 wait_log "$alice_log" "resume attempt listen $port"
 wait_count "$boris_log" "resume attempt dial $outside $outside_port" 2
@@ -120,7 +134,7 @@ done
 wait_count "$alice_log" "$mapped" 2
 
 # The cable goes back in: the joiner's next redial reaches the host.
-R nft delete table inet cable
+cable_in
 for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume resumed"; done
 shot 05-resumed
 for log in "$alice_log" "$boris_log"; do
@@ -164,12 +178,46 @@ done
 play "$white" white 7 h2 h3 "$black"
 play "$black" black 7 h7 h6 "$white"
 
+# 3. The cable is pulled again, and the host's port is held by another
+# program when the host would listen on it again.
+declare -A lost_before resumed_before
+for who in alice boris; do
+  log_var="${who}_log"
+  lost_before[$who]=$(grep -c "resume lost" "${!log_var}")
+  resumed_before[$who]=$(grep -c "resume resumed" "${!log_var}")
+done
+listens_before=$(grep -c "resume attempt listen $port" "$alice_log")
+cable_out
+ip netns exec "$lab-lan" socat TCP-LISTEN:"$port",reuseaddr,fork /dev/null &
+holder=$!
+pids+=("$holder")
+wait_for "another program holding port $port" port_held
+kill -0 "$holder" 2>/dev/null || fail "the host still listened on port $port during the game"
+wait_count "$alice_log" "resume lost" $((lost_before[alice] + 1))
+wait_count "$boris_log" "resume lost" $((lost_before[boris] + 1))
+# The host's attempt failed and it tried again (each second) while the port
+# was held; then the port is free again.
+wait_count "$alice_log" "resume attempt listen $port" $((listens_before + 2))
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+wait_for "the host listening on port $port again" port_held
+wait_for "the router forwarding port $port to the host again" forwarded
+cable_in
+wait_count "$alice_log" "resume resumed" $((resumed_before[alice] + 1))
+wait_count "$boris_log" "resume resumed" $((resumed_before[boris] + 1))
+for log in "$alice_log" "$boris_log"; do
+  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "not resumed cleanly: $log"
+done
+shot 07-resumed-again
+play "$white" white 8 g2 g3 "$black"
+play "$black" black 8 g7 g6 "$white"
+
 # Every move reached the other side exactly once.
-arrived_once "$black" e2-e4 g1-f3 f1-c4 d2-d3 c2-c3 b1-d2 h2-h3
-arrived_once "$white" e7-e5 b8-c6 g8-f6 f8-c5 d7-d6 a7-a6 h7-h6
+arrived_once "$black" e2-e4 g1-f3 f1-c4 d2-d3 c2-c3 b1-d2 h2-h3 g2-g3
+arrived_once "$white" e7-e5 b8-c6 g8-f6 f8-c5 d7-d6 a7-a6 h7-h6 g7-g6
 for who in alice boris; do
   pid_var="${who}_pid"
   kill -0 "${!pid_var}" 2>/dev/null || fail "$who's program ended"
 done
-echo "router-reconnect: $white (white) and $black played on across the router after the cable was out" \
-  "and through a lossy link ($dropped packets lost, $(grep -c 'resume resumed' "$alice_log") resumes)"
+echo "router-reconnect: $white (white) and $black played on across the router after the cable was out twice" \
+  "(once with the host's port held) and through a lossy link ($dropped packets lost, $(grep -c 'resume resumed' "$alice_log") resumes)"
