@@ -4,7 +4,9 @@
 #     the installed program and its Debian package (with their validators);
 #  2. two real program instances under a virtual display, driven as players
 #     drive them (create, join, chat, disconnect), and a game that goes on
-#     after the network path between them is killed and comes back;
+#     after the network path between them is killed and comes back, and
+#     across a home router whose cable is pulled and whose link loses packets
+#     (as root);
 #  3. the Qt-free core again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #  4. the fuzz targets, built with clang, each for a short run;
 #  5. the asset generator's checks, over the committed artwork, sounds and translations.
@@ -24,6 +26,7 @@ cmake --build "$top/build/test" -j"$jobs"
 echo "== End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/two-players.sh" "$top/build/test/app/morvane"
 "$top/tests/e2e/reconnect.sh" "$top/build/test/app/morvane" "$top/build/test/tests/e2e/morvane_relay"
+"$top/tests/e2e/router-reconnect.sh" "$top/build/test/app/morvane"
 
 echo "== Build and test: core under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -232,3 +232,13 @@ play() {  # player, colour, turn, from, to, opponent
   wait_log "${!log_var}" "send game move .*tah0[NBRQK]?${4}-${5}"
   wait_log "${!other_log}" "game move .*tah0[NBRQK]?${4}-${5}"
 }
+
+# Each move reached `player` exactly once: its log has the move's line once
+# that is not its own sending of a move ("send game move").
+arrived_once() {  # player, moves (from-to)...
+  local log_var="${1}_log" move count
+  for move in "${@:2}"; do
+    count=$(grep -E "game move .*tah0[NBRQK]?$move" "${!log_var}" | grep -vc "send game move" || true)
+    [ "$count" = 1 ] || fail "$move did not reach $1 exactly once (seen $count times)"
+  done
+}

@@ -97,18 +97,8 @@ done
 play "$white" white 4 d2 d3 "$black"
 play "$black" black 4 d7 d6 "$white"
 shot 09-awake
-white_log_var="${white}_log"
-black_log_var="${black}_log"
-# A move line on the side it arrived at (its sender logs "send game move").
-arrived() {  # log, from-to
-  grep -E "game move .*tah0[NBRQK]?$2" "$1" | grep -vc "send game move" || true
-}
-for move in e2-e4 g1-f3 f1-c4 d2-d3; do
-  [ "$(arrived "${!black_log_var}" "$move")" = 1 ] || fail "$move did not reach black exactly once"
-done
-for move in e7-e5 b8-c6 g8-f6 d7-d6; do
-  [ "$(arrived "${!white_log_var}" "$move")" = 1 ] || fail "$move did not reach white exactly once"
-done
+arrived_once "$black" e2-e4 g1-f3 f1-c4 d2-d3
+arrived_once "$white" e7-e5 b8-c6 g8-f6 d7-d6
 for who in alice boris; do
   pid_var="${who}_pid"
   kill -0 "${!pid_var}" 2>/dev/null || fail "$who's program ended"
