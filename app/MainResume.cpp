@@ -320,8 +320,16 @@ void TForm1::Listen() {
   auto made = std::make_unique<TPripojenie>(true, kRoleServer, r.nick, r.port, r.ip);
   made->secureUpgrade = true;
   made->times = linkTimes;
+  // The router's mapping goes with every listener in turn, and comes back
+  // from one that could not listen: a host whose port was held for a moment
+  // must still be reachable from outside once it has it again. It is asked
+  // for anew each time (the end of a link removes it).
+  if (!r.mapper && connection) r.mapper = connection->TakePortMapper();
   std::uint16_t number = 0;
-  if (connection && ParsePort(r.port, number)) connection->HandOverPortMapper(*made, number);
+  if (r.mapper && ParsePort(r.port, number)) {
+    made->portMapper = std::move(r.mapper);
+    made->portMapper->Map(number);
+  }
   made->Start();
   r.attempt = std::move(made);
   LogEvent("resume", "attempt listen " + r.port);
@@ -362,6 +370,7 @@ void TForm1::ReconnectTick() {
       return;
     }
     if (r.attempt->RoleText().empty() && r.attempt->Finished()) {
+      if (!r.mapper) r.mapper = r.attempt->TakePortMapper();
       r.attempt.reset();
       if (r.listens) r.nextAttempt = now + kListenRetry;
     }

@@ -29,6 +29,8 @@ struct TForm1::TReconnect {
   // A connection object not standing yet: the joiner's dial, or the host's
   // listening server.
   std::unique_ptr<TPripojenie> attempt;
+  // The host's mapping of its port on the home router, between listeners.
+  std::unique_ptr<TPortMapper> mapper;
   // A new link stands as the window's connection and is being asked to
   // resume; when it stood.
   bool trying = false;

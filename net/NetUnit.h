@@ -228,14 +228,10 @@ class TPripojenie {
   // resumed over another; empty on a link that is not upgraded. It stays
   // readable after the link has ended.
   std::vector<std::uint8_t> ResumeSecret() const { return resumeSecret_; }
-  // Server: hands the router's mapping of the port on to `next`, which
-  // listens on the same port again, and asks for the mapping anew (the end
-  // of this link removed it).
-  void HandOverPortMapper(TPripojenie& next, std::uint16_t number) {
-    if (!portMapper) return;
-    next.portMapper = std::move(portMapper);
-    next.portMapper->Map(number);
-  }
+  // Server: gives up the router's mapping of the port, for another object
+  // that listens on the same port to keep (the mapping then does not end
+  // with this one).
+  std::unique_ptr<TPortMapper> TakePortMapper() { return std::move(portMapper); }
   // Waits for the worker to end. Call Terminate() first unless the worker is
   // known to be done: a worker still waiting in accept or connect is only
   // woken by it.
