@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   fonts-wine fonts-dejavu-core
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-xkb-utils
   pgn-extract
   dpkg-dev file desktop-file-utils appstream lintian
   libminiupnpc-dev libnatpmp-dev

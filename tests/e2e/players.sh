@@ -77,6 +77,11 @@ start_display() {
   Xvfb "$DISPLAY" -screen 0 2000x900x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   wait_for "the X server" xdotool getdisplaygeometry
+  # A keyboard with the letters of Slovak texts on keys of their own: xdotool
+  # then types "á" as it types "a", rather than mapping a spare key for a
+  # moment, which a busy program can read after the mapping has gone back
+  # (the letter is then lost).
+  setxkbmap sk
   unset QT_QPA_PLATFORM
 }
 
