@@ -287,9 +287,9 @@ bool TForm1::StartReconnect() {
   pendingMessages_.clear();
   pendingAt_ = 0;
   pendingEnd_ = TPendingEnd::None;
+  LogEvent("resume", "lost");
   if (r.listens) Listen();
 
-  LogEvent("resume", "lost");
   AddChatLine(Text("FMAIN_CHAT_LINK_LOST"), std::string());
   ShowReconnectBanner();
   r.timer->start();

@@ -445,7 +445,9 @@ TResumeDecision DecideResume(const TResumeRequest& own, const TResumeRequest& pe
   // numbered messages the shorter has not taken, and by our own ledger they
   // carry exactly the half-moves the peer lacks.
   if (gap > 0 && longer.sent <= shorter.received) return refuse(TRefusal::History);
-  if (ownLonger && ownInFlight != difference) return refuse(TRefusal::History);
+  // Nor may more go out again than that: a half-move sent again to a side
+  // that has it already would be one move too many there.
+  if (ownInFlight != std::max(difference, 0)) return refuse(TRefusal::History);
 
   TResumeDecision decision;
   decision.resume = true;

@@ -71,11 +71,11 @@
 // equal, the peer's proof holds, the move counts differ by at most 3, the
 // longer history at the shorter one's length hashes to the shorter one's
 // hash, and when they differ the longer side has numbered messages the
-// shorter has not received (they are on their way again). The longer side
-// also checks that exactly the missing half-moves are among what it sends
-// again; if not, it sends "F history". Clocks go on from the larger of the
-// two values each side had for each clock, so nobody loses time to the
-// outage.
+// shorter has not received (they are on their way again). Each side also
+// checks that what it sends again holds exactly the half-moves the other
+// lacks, none when its history is not the longer; if not, it sends "F
+// history". Clocks go on from the larger of the two values each side had
+// for each clock, so nobody loses time to the outage.
 #pragma once
 
 #include <array>
