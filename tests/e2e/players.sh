@@ -240,6 +240,16 @@ play() {  # player, colour, turn, from, to, opponent
 
 # Each move reached `player` exactly once: its log has the move's line once
 # that is not its own sending of a move ("send game move").
+# Fails, saying `what`, when a player's program took the interrupted-game
+# save or a Cancel instead of going on with the game.
+no_fallback() {  # what, players...
+  local who log_var
+  for who in "${@:2}"; do
+    log_var="${who}_log"
+    ! grep -qE "resume (fallback|cancelled)" "${!log_var}" || fail "$1: ${!log_var}"
+  done
+}
+
 arrived_once() {  # player, moves (from-to)...
   local log_var="${1}_log" move count
   for move in "${@:2}"; do

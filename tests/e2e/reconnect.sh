@@ -65,16 +65,14 @@ wait "$relay_pid" 2>/dev/null || true
 for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume lost"; done
 wait_count "$boris_log" "resume attempt dial" 2
 shot 05-reconnecting
-grep -q "resume fallback" "$alice_log" "$boris_log" && fail "a side fell back while the path was away"
+no_fallback "a side gave up while the path was away" alice boris
 
 # The path comes back on the same port: the game goes on, on both sides,
 # with no click.
 start_relay second
 for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume resumed"; done
 shot 06-resumed
-for log in "$alice_log" "$boris_log"; do
-  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "not resumed cleanly: $log"
-done
+no_fallback "not resumed cleanly" alice boris
 
 # The next moves reach the other side, each exactly once, as did the ones
 # before the loss.
@@ -91,9 +89,7 @@ wait_count "$alice_log" "resume attempt listen" 2
 shot 08-asleep
 kill -CONT "$boris_pid"
 for log in "$alice_log" "$boris_log"; do wait_count "$log" "resume resumed" 2; done
-for log in "$alice_log" "$boris_log"; do
-  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "not resumed cleanly after the sleep: $log"
-done
+no_fallback "not resumed cleanly after the sleep" alice boris
 play "$white" white 4 d2 d3 "$black"
 play "$black" black 4 d7 d6 "$white"
 shot 09-awake

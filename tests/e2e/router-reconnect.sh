@@ -127,9 +127,7 @@ for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume lost" 40; done
 wait_log "$alice_log" "resume attempt listen $port"
 wait_count "$boris_log" "resume attempt dial $outside $outside_port" 2
 shot 04-reconnecting
-for log in "$alice_log" "$boris_log"; do
-  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "a side gave up while the cable was out: $log"
-done
+no_fallback "a side gave up while the cable was out" alice boris
 # The host's new listener asked the router for the port again.
 wait_count "$alice_log" "$mapped" 2
 
@@ -137,9 +135,7 @@ wait_count "$alice_log" "$mapped" 2
 cable_in
 for log in "$alice_log" "$boris_log"; do wait_log "$log" "resume resumed"; done
 shot 05-resumed
-for log in "$alice_log" "$boris_log"; do
-  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "not resumed cleanly: $log"
-done
+no_fallback "not resumed cleanly" alice boris
 play "$white" white 3 f1 c4 "$black"
 play "$black" black 3 g8 f6 "$white"
 
@@ -169,8 +165,8 @@ timeout_s=$((timeout_s / 3))
 shot 06-after-the-loss
 
 # Whatever links were given up on the way, each was resumed, on both sides.
+no_fallback "a side fell back" alice boris
 for log in "$alice_log" "$boris_log"; do
-  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "a side fell back: $log"
   lost=$(grep -cE "resume lost" "$log" || true)
   wait_count "$log" "resume resumed" "$lost"
 done
@@ -205,9 +201,7 @@ wait_for "the router forwarding port $port to the host again" forwarded
 cable_in
 wait_count "$alice_log" "resume resumed" $((resumed_before[alice] + 1))
 wait_count "$boris_log" "resume resumed" $((resumed_before[boris] + 1))
-for log in "$alice_log" "$boris_log"; do
-  ! grep -qE "resume (fallback|cancelled)" "$log" || fail "not resumed cleanly: $log"
-done
+no_fallback "not resumed cleanly" alice boris
 shot 07-resumed-again
 play "$white" white 8 g2 g3 "$black"
 play "$black" black 8 g7 g6 "$white"
