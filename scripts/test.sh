@@ -21,7 +21,10 @@ export CTEST_OUTPUT_ON_FAILURE=1
 echo "== Build and test: everything"
 cmake -S "$top" -B "$top/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build/test" -j"$jobs"
-(cd "$top/build/test" && ctest -j"$jobs" --timeout 600)
+# The window tests spend most of their time waiting on timers and links
+# (two of them wait out a minute-long outage): one more test than cores
+# keeps the cores busy.
+(cd "$top/build/test" && ctest -j"$((jobs + 1))" --timeout 600)
 
 echo "== End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/two-players.sh" "$top/build/test/app/morvane"
@@ -38,7 +41,8 @@ echo "== Build and run: fuzz targets"
 cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DMORVANE_GUI=OFF -DMORVANE_TESTS=OFF -DMORVANE_FUZZ=ON >/dev/null
 cmake --build "$top/build/fuzz" -j"$jobs"
-(cd "$top/build/fuzz" && ctest --timeout 300)
+# Each target runs for its own fixed time; two at once halve the wait.
+(cd "$top/build/fuzz" && ctest -j"$jobs" --timeout 300)
 
 echo "== Build and test: asset generator and the committed assets"
 cmake -S "$top/tools" -B "$top/build/tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
