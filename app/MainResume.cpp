@@ -446,10 +446,7 @@ void TForm1::FinishResume(const TResumeDecision& decision) {
   gameSecret_ = connection->ResumeSecret();
   gamesOnLink_ = 0;
   std::vector<std::string> chat = std::move(r.heldChat);
-  r.timer->stop();
-  r.timer->deleteLater();
-  reconnect_.reset();
-  Panel_spojenie->hide();
+  CloseReconnect();
   // The same player, perhaps under a new nick after a restart.
   SetElidedPlainText(Label_nick_protihrac, connection->opponentNick);
   clocks.Continue(decision.ownMs, decision.opponentMs, board->ownTurn, ClockNow());
@@ -516,10 +513,7 @@ void TForm1::FallBackOnThisLink(std::string_view why) {
   AddChatLine(Text(why), std::string());
   // The game is kept in a file, and the link goes on as a new one.
   SaveInterruptedGame();
-  r.timer->stop();
-  r.timer->deleteLater();
-  reconnect_.reset();
-  Panel_spojenie->hide();
+  CloseReconnect();
   const bool capable = resumeCapable_;
   if (match) match->Disconnected();
   if (board != nullptr) {
@@ -550,10 +544,7 @@ void TForm1::EndReconnect(TReconnectEnd end) {
   StopWatching();
   Timer1->stop();
   const std::string nick = r.opponentNick;
-  r.timer->stop();
-  r.timer->deleteLater();
-  r.attempt.reset();
-  Panel_spojenie->hide();
+  CloseReconnect();
   const char* key = end == TReconnectEnd::Cancelled       ? "FMAIN_CHAT_RESUME_CANCELLED"
                     : end == TReconnectEnd::PeerCancelled ? "FMAIN_CHAT_RESUME_PEER_CANCELLED"
                                                           : "FMAIN_CHAT_RESUME_TIMEOUT";
@@ -563,7 +554,6 @@ void TForm1::EndReconnect(TReconnectEnd end) {
   // was lost names the file.
   if (connection) connection->opponentNick = nick;
   SaveInterruptedGame();
-  reconnect_.reset();
   ResetResumeState();
   EnterNotConnectedState();
   // Without a link in the end, the player is told as when a link breaks
@@ -573,6 +563,15 @@ void TForm1::EndReconnect(TReconnectEnd end) {
   if (end == TReconnectEnd::PeerCancelled)
     OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
             TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
+}
+
+void TForm1::CloseReconnect() {
+  // The wait is over, whichever way it ended: its beat, any attempt still
+  // under way and the banner go.
+  reconnect_->timer->stop();
+  reconnect_->timer->deleteLater();
+  reconnect_.reset();
+  Panel_spojenie->hide();
 }
 
 void TForm1::Panel_spojenieClick() { EndReconnect(TReconnectEnd::Cancelled); }

@@ -661,6 +661,7 @@ class TForm1 : public QWidget,
   void DropTriedLink();
   void FallBackOnThisLink(std::string_view why);
   void EndReconnect(TReconnectEnd end);
+  void CloseReconnect();
   void HoldChatWhileReconnecting(const std::string& text);
   // The new link under trial ended before it settled the game.
   void TriedLinkEnded();
