@@ -230,7 +230,7 @@ void TForm1::ConfirmLeavingGame(std::function<void()> leave) {
 void TForm1::Disconnect() {
   // Leaving while a lost link is restored is the banner's Cancel.
   if (Reconnecting()) {
-    EndReconnect(TReconnectEnd::Cancelled);
+    CancelReconnect();
     return;
   }
   // The leaving side keeps the interrupted game as the other side does.
@@ -343,7 +343,7 @@ void TForm1::Timer1Timer() {
     // A link lost during a game of a peer that resumes games is restored;
     // a link someone changed, or a peer that never spoke, is not.
     if (Reconnecting()) {
-      TriedLinkEnded();
+      // The wait watches links of its own: the lost one has nothing more to say.
     } else if (end != TPendingEnd::Broken || !StartReconnect()) {
       ConnectionBroken(end == TPendingEnd::NotUnderstood, end == TPendingEnd::NoAnswer,
                        end == TPendingEnd::Tampered);
@@ -369,19 +369,8 @@ void TForm1::Dispatch(const TReceived& message) {
         if (match) match->SetOpponentNick(message.text);
         break;
       }
-      AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), message.text), {});
-      SetTypingCaption();
-      SetElidedPlainText(Label_nick_protihrac, message.text);
-      if (match) match->SetOpponentNick(message.text);
+      AnnounceOpponent();
       OfferInterruptedGame(message.text);
-      // The handshake is done: the code, and whether the link is secured,
-      // for the players to compare.
-      if (const std::string code = connection->LinkCode(); !code.empty()) {
-        const bool secure = connection->Protection() == TLinkProtection::Secure;
-        AddChatLine(
-            TextWithValue(Text(secure ? "FMAIN_CHAT_LINK_SECURE" : "FMAIN_CHAT_LINK_NOT_PROTECTED"), code),
-            {}, false);
-      }
       break;
     case TMessageKind::Chat:
       if (Reconnecting()) break;  // nobody's word counts before the game is proved
@@ -403,10 +392,7 @@ void TForm1::Dispatch(const TReceived& message) {
       }
       break;
     case TMessageKind::Disconnect:
-      if (Reconnecting()) {
-        TriedLinkEnded();
-        break;
-      }
+      if (Reconnecting()) break;
       OpponentDisconnected();
       break;
     case TMessageKind::Resume:
@@ -414,6 +400,23 @@ void TForm1::Dispatch(const TReceived& message) {
       break;
     case TMessageKind::Ignored:
       break;
+  }
+}
+
+void TForm1::AnnounceOpponent() {
+  if (!connection) return;
+  const std::string& nick = connection->opponentNick;
+  AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), nick), {});
+  SetTypingCaption();
+  SetElidedPlainText(Label_nick_protihrac, nick);
+  if (match) match->SetOpponentNick(nick);
+  // The handshake is done: the code, and whether the link is secured, for
+  // the players to compare.
+  if (const std::string code = connection->LinkCode(); !code.empty()) {
+    const bool secure = connection->Protection() == TLinkProtection::Secure;
+    AddChatLine(
+        TextWithValue(Text(secure ? "FMAIN_CHAT_LINK_SECURE" : "FMAIN_CHAT_LINK_NOT_PROTECTED"), code), {},
+        false);
   }
 }
 

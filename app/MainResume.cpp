@@ -1,21 +1,20 @@
 // Restoring a lost link and resuming its game without a click, between two
 // copies of this program on a secured link.
 //
-// Both sides say hello ("/obn/H1") once their link is secured; from then on
+// Both sides say hello ("/obn/V2") once their link is secured; from then on
 // each numbers its game messages and keeps them until the other confirms
-// them, and each game started on the link gets an id that only the two ends
-// can compute. When such a link is lost during a game (the peer's program
-// ended without a word, the network dropped, the peer fell silent), neither
-// side leaves the game: the clocks stop where the link was last heard, a
-// banner over the board counts down with a Cancel button, the joiner dials
-// the host's address again and the host listens on its port again. On the
-// new link each side proves with the old link's resume secret that it played
-// the game and says how far the game has come; if both agree, what the other
-// has not received goes out again and the game goes on. A peer that cannot
-// prove the game is hung up on and the wait goes on; a peer that proves it
-// but holds another history, or a restarted program that holds only the
-// saved game, takes the interrupted-game path on a fresh link. Cancel, or
-// the time limit, takes that path without a link.
+// them, and each game started on the link gets an id and a secret that only
+// the two ends can compute. When such a link is lost during a game (the
+// peer's program ended without a word, the network dropped, the peer fell
+// silent), neither side leaves the game: the clocks stop where the link was
+// last heard, a banner over the board counts down with a Cancel button, and
+// the recovery (game/Recovery.h) decides everything else: the joiner dials
+// the host's address again, the host listens on its port for the whole wait,
+// and every link that stands meanwhile is a trial that must prove the game
+// before anything of it is said or taken. This file makes and watches the
+// links the recovery asks for and carries out its one outcome: the game goes
+// on, or it is saved as interrupted with the trial going on as a new link,
+// or it is saved with no link.
 #include "app/MainResume.h"
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "core/DiagLog.h"
@@ -37,20 +37,12 @@ namespace {
 
 static_assert(kResumeTag == kResumeLinkTag);
 
-// How often the banner's countdown and the attempts are looked at.
+// How often the banner's countdown, the attempts and the trials are looked at.
 constexpr int kReconnectBeatMs = 50;
-// A listening host whose bind failed tries again after this long.
-constexpr auto kListenRetry = std::chrono::seconds(1);
 // A joiner's dial may take this long before the next one.
 constexpr int kRedialConnectMs = 3000;
 
-bool IsTurnMessage(const TGameMessage& message) {
-  return std::holds_alternative<TMsgMove>(message) || std::holds_alternative<TMsgCastling>(message) ||
-         std::holds_alternative<TMsgMovePassed>(message);
-}
-
-// "nogame", "proof", ... as the refusal says it on the wire.
-std::string RefusalName(TRefusal why) { return FormatResumeMessage(TResumeRefused{why}).substr(2); }
+char RoleOn(const TPripojenie& link) { return link.RoleText() == kRoleServer ? 'H' : 'J'; }
 
 }  // namespace
 
@@ -74,6 +66,7 @@ void TForm1::ResetResumeState() {
   ackOwed_ = false;
   peerLoadTaken_ = false;
   peerClocksMayCome_ = false;
+  restoredLink_ = false;
   ledger_.Reset();
   gameId_.clear();
   gameSecret_.clear();
@@ -82,16 +75,15 @@ void TForm1::ResetResumeState() {
 
 void TForm1::SetRunningGameId(TGameId id) {
   gameId_ = std::move(id);
-  if (connection) gameSecret_ = connection->ResumeSecret();
+  gameSecret_ = connection ? GameSecret(connection->ResumeSecret(), gameId_) : std::vector<std::uint8_t>();
 }
 
 void TForm1::GameStartedOnLink() {
   if (!resumeCapable_ || !connection) return;
   // Both ends count the games started on this link alike and hold its
-  // secret: the id needs no message.
+  // secret: the id and the game's secret need no message.
   ++gamesOnLink_;
-  gameSecret_ = connection->ResumeSecret();
-  gameId_ = DerivedGameId(gameSecret_, gamesOnLink_);
+  SetRunningGameId(DerivedGameId(connection->ResumeSecret(), gamesOnLink_));
   LogEvent("resume", "game " + std::to_string(gamesOnLink_) + " on this link");
 }
 
@@ -127,29 +119,22 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
       [this, clocksMayCome](const auto& message) {
         using T = std::decay_t<decltype(message)>;
         if constexpr (std::is_same_v<T, TResumeHello>) {
-          HelloArrived();
+          if (message.version >= kResumeVersion) HelloArrived();
         } else if constexpr (std::is_same_v<T, TResumeOffers>) {
-          if (reconnect_ && reconnect_->trying) {
-            reconnect_->peerOffers = PeerOffersAsIds(message.games);
-          } else if (!Reconnecting()) {
-            PeerInterruptedGames(PeerOffersAsIds(message.games));
-          }
+          if (resumeCapable_) PeerInterruptedGames(message.tags);
         } else if constexpr (std::is_same_v<T, TNumbered>) {
-          NumberedGameMessageArrived(message);
+          if (resumeCapable_) NumberedGameMessageArrived(message);
         } else if constexpr (std::is_same_v<T, TReceivedCount>) {
-          ledger_.Confirmed(message.received);
-        } else if constexpr (std::is_same_v<T, TGameIdMessage>) {
-          // The peer's load that came just before it runs under this id,
+          if (resumeCapable_) ledger_.Confirmed(message.received);
+        } else if constexpr (std::is_same_v<T, TLoadedGame>) {
+          // The peer's load that came just before it runs under this name,
           // if it runs here.
-          if (Reconnecting() || !std::exchange(peerLoadTaken_, false)) {
+          if (!resumeCapable_ || !std::exchange(peerLoadTaken_, false)) {
             LogEvent("drop", "game id of a load that does not run here");
             return;
           }
-          if (match && match->State() == TMatchState::Running) {
-            SetRunningGameId(message.id);
-            peerClocksMayCome_ = true;
-          }
-          GameResumedById(message.id);
+          if (match && match->State() == TMatchState::Running) peerClocksMayCome_ = true;
+          GameLoadedByPeer(message);
         } else if constexpr (std::is_same_v<T, TResumeClocks>) {
           // Only right after the "I" of the peer's load that runs here.
           if (!clocksMayCome || !match || match->State() != TMatchState::Running) {
@@ -158,16 +143,18 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
           }
           ContinueClocks(TKeptClocks{message.mode, message.limitSeconds, message.ownMs, message.opponentMs},
                          true);
-        } else if constexpr (std::is_same_v<T, TResumeRequest>) {
-          if (reconnect_ && reconnect_->trying) {
-            reconnect_->peerRequest = message;
-            TryToResume();
-          } else {
-            // No game of ours waits for this link.
-            SendResume(TResumeRefused{TRefusal::NoGame});
-          }
         } else if constexpr (std::is_same_v<T, TResumeRefused>) {
-          if (reconnect_ && reconnect_->trying) ResumeRefused(message.reason, false);
+          // A "cancel" on a restored link from a side that cancelled before
+          // it heard our "Y": it saved the game and left, and so do we.
+          if (restoredLink_ && message.reason == TRefusal::Cancel && match &&
+              match->State() == TMatchState::Running) {
+            LogEvent("resume", "peer cancelled after the restore");
+            PeerCancelledRestore();
+          }
+        } else {
+          // Proofs, requests and agreement belong to a wait for a lost link;
+          // a restarted program proves its games by its list.
+          LogEvent("drop", "resume message outside a restore");
         }
       },
       *parsed);
@@ -175,30 +162,9 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
 
 void TForm1::SendOwnOffers() {
   if (!connection) return;
-  // Named so that only a side that holds a game can tell it in the list.
-  const std::vector<std::uint8_t> secret = connection->ResumeSecret();
-  std::vector<TOfferedId> games = OwnInterruptedGames();
-  for (TOfferedId& game : games) game.id = OfferTag(secret, game.id);
-  SendResume(TResumeOffers{std::move(games)});
-}
-
-std::vector<TOfferedId> TForm1::PeerOffersAsIds(const std::vector<TOfferedId>& tagged) const {
-  if (!connection) return {};
-  const std::vector<std::uint8_t> secret = connection->ResumeSecret();
-  std::vector<TGameId> own;
-  for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder))
-    own.push_back(game.id.id);
-  if (!gameId_.empty()) own.push_back(gameId_);
-  // Of the peer's list, the games this side holds too, by their ids; the
-  // others mean nothing here.
-  std::vector<TOfferedId> games;
-  for (const TOfferedId& game : tagged)
-    for (const TGameId& id : own)
-      if (OfferTag(secret, id) == game.id) {
-        games.push_back({id, game.interruptedAt});
-        break;
-      }
-  return games;
+  // Named so that only a side that holds a game's secret can tell it in the
+  // list, and always as many, so that nobody learns how many there are.
+  SendResume(TResumeOffers{OwnOfferTags(OwnInterruptedGames(), OwnRole(), connection->ResumeSecret())});
 }
 
 void TForm1::HelloArrived() {
@@ -208,7 +174,6 @@ void TForm1::HelloArrived() {
   if (match) match->SetNumbered(true);
   KeepLinkLiveness();
   SendOwnOffers();
-  if (reconnect_ && reconnect_->trying) SendResumeRequest();
 }
 
 void TForm1::NumberedGameMessageArrived(const TNumbered& message) {
@@ -243,13 +208,103 @@ void TForm1::SendOwedAck() {
   SendResume(TReceivedCount{ledger_.Received()});
 }
 
+// ---- The links the recovery asks for ----
+
+TForm1::TReconnect::~TReconnect() {
+  // Notifiers before their sockets.
+  for (auto& [id, trial] : trials) delete trial.notifier;
+  delete settlingNotifier;
+}
+
+void TForm1::TReconnect::Listen() {
+  auto made = std::make_unique<TPripojenie>(true, kRoleServer, nick, port, ip);
+  made->secureUpgrade = true;
+  made->times = window.linkTimes;
+  // The router's mapping goes with every listener in turn, and comes back
+  // from one that could not listen or that made a trial: a host whose port
+  // was held for a moment must still be reachable from outside once it has
+  // it again. It is asked for anew each time (the end of a link removes it).
+  std::uint16_t number = 0;
+  if (mapper && ParsePort(port, number)) {
+    made->portMapper = std::move(mapper);
+    made->portMapper->Map(number);
+  }
+  made->Start();
+  attempt = std::move(made);
+  window.LogEvent("resume", "attempt listen " + port);
+}
+
+void TForm1::TReconnect::Dial() {
+  auto made = std::make_unique<TPripojenie>(true, kRoleClient, nick, port, ip);
+  // A restored link is always a secured one.
+  made->secureUpgrade = true;
+  made->connectTimeoutMs = kRedialConnectMs;
+  made->times = window.linkTimes;
+  made->Start();
+  attempt = std::move(made);
+  window.LogEvent("resume", "attempt dial " + ip + " " + port);
+}
+
+void TForm1::TReconnect::StopAttempt() {
+  if (!attempt) return;
+  attempt->Terminate();
+  if (!mapper) mapper = attempt->TakePortMapper();
+  attempt.reset();
+}
+
+void TForm1::TReconnect::Send(TLinkId link, const TResumeMessage& message) {
+  const auto found = trials.find(link);
+  if (found == trials.end()) return;
+  const std::string payload = FormatResumeMessage(message);
+  if (found->second.link->SendResume(payload)) window.LogEvent("send", "resume " + payload.substr(0, 1));
+}
+
+void TForm1::TReconnect::Drop(TLinkId link) {
+  std::unique_ptr<TPripojenie> dropped = TakeTrial(link);
+  if (!dropped) return;
+  // What was said last (a refusal) goes before the close.
+  dropped->Flush();
+  dropped->Disconnect(false);
+}
+
+void TForm1::TReconnect::Resume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived) {
+  outcome = TOutcome{};
+  outcome->kind = TOutcome::TKind::Resumed;
+  outcome->link = link;
+  outcome->decision = decision;
+  outcome->peerReceived = peerReceived;
+}
+
+void TForm1::TReconnect::FallBack(TLinkId link, TRefusal why) {
+  outcome = TOutcome{};
+  outcome->kind = TOutcome::TKind::FellBack;
+  outcome->link = link;
+  outcome->why = why;
+}
+
+void TForm1::TReconnect::GiveUp(TRecoveryEnd end) {
+  outcome = TOutcome{};
+  outcome->end = end;
+}
+
+void TForm1::TReconnect::Log(std::string_view what) { window.LogEvent("resume", what); }
+
+std::unique_ptr<TPripojenie> TForm1::TReconnect::TakeTrial(TLinkId link) {
+  const auto found = trials.find(link);
+  if (found == trials.end()) return nullptr;
+  delete found->second.notifier;
+  std::unique_ptr<TPripojenie> taken = std::move(found->second.link);
+  trials.erase(found);
+  return taken;
+}
+
 // ---- The link is lost ----
 
 bool TForm1::StartReconnect() {
   if (!resumeCapable_ || !connection || !match || match->State() != TMatchState::Running || gameId_.empty() ||
       gameSecret_.empty() || board == nullptr)
     return false;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = ReconnectNow();
   // The clocks go back to the moment the peer was last heard: the outage
   // costs nobody time.
   const int64_t lossMs = ClockNow() - connection->MillisSinceHeard();
@@ -257,38 +312,47 @@ bool TForm1::StartReconnect() {
   Timer3->stop();
   KeepClockFields();
 
-  auto state = std::make_unique<TReconnect>(now, resumeLimit);
+  TRecoveryGame game;
+  game.id = gameId_;
+  game.secret = gameSecret_;
+  for (const TSavedMove& move : SavedGameOf(*board, match->GameNumber(), match->GameDate()).moves)
+    game.facts.longMoves.push_back(move.longText);
+  game.facts.received = ledger_.Received();
+  game.facts.sent = ledger_.Sent();
+  const int64_t clockNow = ClockNow();
+  if (clocks.Mode() == 1 || clocks.Mode() == 2) {
+    game.facts.ownMs = std::max<int64_t>(0, clocks.OwnMsLeft(clockNow));
+    game.facts.opponentMs =
+        clocks.Mode() == 2 ? std::max<int64_t>(0, clocks.OpponentMsLeft(clockNow)) : game.facts.ownMs;
+  }
+  game.oneClock = clocks.Mode() == 1;
+
+  auto state = std::make_unique<TReconnect>(*this);
   TReconnect& r = *state;
-  r.listens = match->IsServer();  // the broken link has forgotten its role
   r.nick = connection->nick;
   r.port = connection->port;
   r.ip = connection->ip;
   r.opponentNick = connection->opponentNick;
-  r.facts.id = gameId_;
-  for (const TSavedMove& move : SavedGameOf(*board, match->GameNumber(), match->GameDate()).moves)
-    r.facts.longMoves.push_back(move.longText);
-  r.facts.received = ledger_.Received();
-  r.facts.sent = ledger_.Sent();
-  const int64_t clockNow = ClockNow();
-  if (clocks.Mode() == 1 || clocks.Mode() == 2) {
-    r.facts.ownMs = std::max<int64_t>(0, clocks.OwnMsLeft(clockNow));
-    r.facts.opponentMs =
-        clocks.Mode() == 2 ? std::max<int64_t>(0, clocks.OpponentMsLeft(clockNow)) : r.facts.ownMs;
-  }
+  // The broken link has forgotten its role: the match has not.
+  const bool listens = match->IsServer();
+  if (listens) r.mapper = connection->TakePortMapper();
+  TLinkRecovery::TTimes times;
+  times.limit = resumeLimit;
+  times.answerWait = resumeAnswerWait;
+  r.recovery.emplace(std::move(game), ledger_, listens, now, times, r);
   r.timer = new QTimer(this);
   r.timer->setInterval(kReconnectBeatMs);
   connect(r.timer, &QTimer::timeout, this, &TForm1::ReconnectTick);
   reconnect_ = std::move(state);
 
   // The old link's object stays as the connection (nicks, address) until a
-  // new one stands.
+  // new one takes its place.
   StopWatching();
   Timer1->stop();
   pendingMessages_.clear();
   pendingAt_ = 0;
   pendingEnd_ = TPendingEnd::None;
   LogEvent("resume", "lost");
-  if (r.listens) Listen();
 
   AddChatLine(Text("FMAIN_CHAT_LINK_LOST"), std::string());
   ShowReconnectBanner();
@@ -297,9 +361,13 @@ bool TForm1::StartReconnect() {
   return true;
 }
 
+std::chrono::steady_clock::time_point TForm1::ReconnectNow() const {
+  return reconnectClock ? reconnectClock() : std::chrono::steady_clock::now();
+}
+
 void TForm1::ShowReconnectBanner() {
   if (!reconnect_) return;
-  const int left = reconnect_->schedule.SecondsLeft(std::chrono::steady_clock::now());
+  const int left = reconnect_->recovery->SecondsLeft(ReconnectNow());
   const QString text = FromUtf8(TextWithValue(Text("FMAIN_BANNER_RECONNECTING"), std::to_string(left)));
   if (Panel_spojenie->isHidden()) {
     // Across the middle of the squares, which stay in view above and below.
@@ -315,127 +383,162 @@ void TForm1::ShowReconnectBanner() {
   }
 }
 
-void TForm1::Listen() {
-  TReconnect& r = *reconnect_;
-  auto made = std::make_unique<TPripojenie>(true, kRoleServer, r.nick, r.port, r.ip);
-  made->secureUpgrade = true;
-  made->times = linkTimes;
-  // The router's mapping goes with every listener in turn, and comes back
-  // from one that could not listen: a host whose port was held for a moment
-  // must still be reachable from outside once it has it again. It is asked
-  // for anew each time (the end of a link removes it).
-  if (!r.mapper && connection) r.mapper = connection->TakePortMapper();
-  std::uint16_t number = 0;
-  if (r.mapper && ParsePort(r.port, number)) {
-    made->portMapper = std::move(r.mapper);
-    made->portMapper->Map(number);
-  }
-  made->Start();
-  r.attempt = std::move(made);
-  LogEvent("resume", "attempt listen " + r.port);
-}
-
-void TForm1::Dial() {
-  TReconnect& r = *reconnect_;
-  auto made = std::make_unique<TPripojenie>(true, kRoleClient, r.nick, r.port, r.ip);
-  // A restored link is always a secured one.
-  made->secureUpgrade = true;
-  made->connectTimeoutMs = kRedialConnectMs;
-  made->times = linkTimes;
-  made->Start();
-  r.attempt = std::move(made);
-  LogEvent("resume", "attempt dial " + r.ip + " " + r.port);
-}
-
 void TForm1::ReconnectTick() {
   if (!reconnect_) return;
   TReconnect& r = *reconnect_;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = ReconnectNow();
   ShowReconnectBanner();
-  if (r.schedule.Expired(now)) {
-    EndReconnect(TReconnectEnd::TimeOut);
-    return;
-  }
-  if (r.trying) {
-    // A new link that has not settled the game in time is no good.
-    if (now - r.triedSince >= resumeAnswerWait) {
-      LogEvent("resume", "no answer on the new link");
-      DropTriedLink();
-    }
-    return;
-  }
+  r.recovery->Tick(now);
+  if (ActOnReconnectOutcome({})) return;
   if (r.attempt) {
     if (r.attempt->connected.load(std::memory_order_acquire)) {
-      AdoptAttempt();
+      std::unique_ptr<TPripojenie> made = std::move(r.attempt);
+      if (!r.mapper) r.mapper = made->TakePortMapper();
+      // A joiner's link is secured in its first reads; a host's already is.
+      r.settling = std::move(made);
+      r.settlingNotifier = new QSocketNotifier(r.settling->DataHandle(), QSocketNotifier::Read, this);
+      connect(r.settlingNotifier, &QSocketNotifier::activated, this, &TForm1::SettleTrial);
+      SettleTrial();
       return;
     }
     if (r.attempt->RoleText().empty() && r.attempt->Finished()) {
       if (!r.mapper) r.mapper = r.attempt->TakePortMapper();
       r.attempt.reset();
-      if (r.listens) r.nextAttempt = now + kListenRetry;
+      r.recovery->AttemptFailed(now);
     }
-    return;
   }
-  if (now < r.nextAttempt) return;
-  if (r.listens) {
-    Listen();
-  } else {
-    Dial();
-    if (const auto next = r.schedule.NextAttempt(now)) r.nextAttempt = *next;
+  if (r.settling) {
+    SettleTrial();
+    if (!reconnect_) return;
+  }
+  // Heartbeats keep the trials open while they settle.
+  std::vector<TLinkId> ids;
+  for (const auto& [id, trial] : r.trials) ids.push_back(id);
+  for (const TLinkId id : ids) {
+    if (!reconnect_) return;
+    PollTrial(id);
   }
 }
 
-void TForm1::AdoptAttempt() {
+void TForm1::SettleTrial() {
+  if (!reconnect_ || !reconnect_->settling) return;
   TReconnect& r = *reconnect_;
+  const auto now = ReconnectNow();
+  TPollResult result = r.settling->Poll();
+  const TLinkProtection protection = r.settling->Protection();
+  if (protection == TLinkProtection::Pending && !result.broken && !result.tampered) return;
+  delete r.settlingNotifier;
+  r.settlingNotifier = nullptr;
+  std::unique_ptr<TPripojenie> made = std::move(r.settling);
+  if (protection != TLinkProtection::Secure || result.broken || result.tampered) {
+    // Nothing that is not secured restores a game.
+    LogEvent("resume", "link not secured: dropped");
+    made->Disconnect(false);
+    r.recovery->AttemptFailed(now);
+    ActOnReconnectOutcome({});
+    return;
+  }
+  const TLinkId id = r.recovery->NextLinkId();
+  TReconnect::TTrialLink& trial = r.trials[id];
+  trial.link = std::move(made);
+  // Bytes are taken as soon as they arrive, not at the next beat.
+  trial.notifier = new QSocketNotifier(trial.link->DataHandle(), QSocketNotifier::Read, this);
+  connect(trial.notifier, &QSocketNotifier::activated, this, [this, id] { PollTrial(id); });
+  const char role = RoleOn(*trial.link);
+  const std::vector<std::uint8_t> secret = trial.link->ResumeSecret();
+  r.recovery->LinkStands(role, secret, now);
+  if (ActOnReconnectOutcome({})) return;
+  // What came with the link is the trial's first word.
+  TakeTrialMessages(id, std::move(result));
+}
+
+void TForm1::PollTrial(TLinkId id) {
+  if (!reconnect_) return;
+  const auto found = reconnect_->trials.find(id);
+  if (found == reconnect_->trials.end()) return;
+  TPripojenie& link = *found->second.link;
+  link.KeepAlive();
+  TakeTrialMessages(id, link.Poll());
+}
+
+void TForm1::TakeTrialMessages(TLinkId id, TPollResult result) {
+  TReconnect& r = *reconnect_;
+  const auto now = ReconnectNow();
+  std::vector<TReceived> messages = std::move(result.messages);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const TReceived& message = messages[i];
+    if (message.kind == TMessageKind::Resume) {
+      if (const std::optional<TResumeMessage> parsed = ParseResumeMessage(message.text)) {
+        LogEvent("recv", "trial resume " + message.text.substr(0, 1));
+        if (const auto* offers = std::get_if<TResumeOffers>(&*parsed)) r.trials[id].offers = offers->tags;
+        r.recovery->Received(id, *parsed, now);
+      }
+    } else if (message.kind == TMessageKind::Disconnect) {
+      result.broken = true;
+      break;
+    } else if (message.kind != TMessageKind::Nick) {
+      // Nobody's word counts before the game is proved.
+      LogEvent("drop", "trial " + std::string(message.kind == TMessageKind::Chat ? "chat" : "game"));
+    }
+    if (r.outcome) {
+      // What came after the last word of the trial belongs to the link
+      // that goes on.
+      ActOnReconnectOutcome(
+          std::vector<TReceived>(messages.begin() + static_cast<std::ptrdiff_t>(i) + 1, messages.end()));
+      return;
+    }
+    if (!r.trials.contains(id)) return;  // hung up on
+  }
+  if (result.broken || result.tampered) {
+    std::unique_ptr<TPripojenie> ended = r.TakeTrial(id);
+    if (ended) ended->Disconnect(false);
+    r.recovery->LinkEnded(id, now);
+  }
+  ActOnReconnectOutcome({});
+}
+
+bool TForm1::ActOnReconnectOutcome(std::vector<TReceived> rest) {
+  if (!reconnect_ || !reconnect_->outcome) return false;
+  const TReconnect::TOutcome outcome = *reconnect_->outcome;
+  switch (outcome.kind) {
+    case TReconnect::TOutcome::TKind::Resumed:
+      FinishResume(outcome.link, outcome.decision, outcome.peerReceived, std::move(rest));
+      break;
+    case TReconnect::TOutcome::TKind::FellBack:
+      FallBackOnThisLink(outcome.link, outcome.why, std::move(rest));
+      break;
+    case TReconnect::TOutcome::TKind::GaveUp:
+      EndReconnect(outcome.end);
+      break;
+  }
+  return true;
+}
+
+std::unique_ptr<TPripojenie> TForm1::TakeRestoredLink(TLinkId link) {
+  TReconnect& r = *reconnect_;
+  std::unique_ptr<TPripojenie> made = r.TakeTrial(link);
+  // The router's mapping goes with the host's link that goes on.
+  if (made && made->RoleText() == kRoleServer && r.mapper) made->portMapper = std::move(r.mapper);
+  return made;
+}
+
+void TForm1::AdoptLink(std::unique_ptr<TPripojenie> made, std::vector<TReceived> rest) {
   StopWatching();
-  connection = std::move(r.attempt);
-  r.trying = true;
-  r.triedSince = std::chrono::steady_clock::now();
-  r.ownRequestSent = false;
-  r.peerRequest.reset();
-  r.peerOffers.clear();
-  resumeCapable_ = false;
-  ackOwed_ = false;
-  pendingMessages_.clear();
+  connection = std::move(made);
+  pendingMessages_ = std::move(rest);
   pendingAt_ = 0;
   pendingEnd_ = TPendingEnd::None;
-  LogEvent("resume", "link stands");
-  Timer1->start();
-  WatchConnection();
-  QTimer::singleShot(0, this, &TForm1::Timer1Timer);
+  // The peer said hello on it and proved itself.
+  resumeCapable_ = true;
+  if (match) match->SetNumbered(true);
 }
 
-void TForm1::SendResumeRequest() {
+void TForm1::FinishResume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived,
+                          std::vector<TReceived> rest) {
   TReconnect& r = *reconnect_;
-  if (r.ownRequestSent || !connection) return;
-  const char ownRole = connection->RoleText() == kRoleServer ? 'H' : 'J';
-  r.ownRequest = MakeResumeRequest(r.facts, gameSecret_, ownRole, connection->ResumeSecret());
-  SendResume(r.ownRequest);
-  r.ownRequestSent = true;
-  TryToResume();
-}
-
-void TForm1::TryToResume() {
-  TReconnect& r = *reconnect_;
-  if (!r.ownRequestSent || !r.peerRequest || !connection) return;
-  const char peerRole = connection->RoleText() == kRoleServer ? 'J' : 'H';
-  int inFlight = 0;
-  for (const TNumbered& kept : ledger_.Unconfirmed(r.peerRequest->received))
-    if (const std::optional<TGameMessage> game = ParseGameMessage(kept.payload); game && IsTurnMessage(*game))
-      ++inFlight;
-  const TResumeDecision decision = DecideResume(r.ownRequest, *r.peerRequest, gameSecret_, peerRole,
-                                                connection->ResumeSecret(), inFlight, clocks.Mode() == 1);
-  if (decision.resume) {
-    FinishResume(decision);
-    return;
-  }
-  SendResume(TResumeRefused{decision.why});
-  ResumeRefused(decision.why, true);
-}
-
-void TForm1::FinishResume(const TResumeDecision& decision) {
-  TReconnect& r = *reconnect_;
-  const std::uint64_t peerReceived = r.peerRequest->received;
+  std::vector<std::string> chat = std::move(r.heldChat);
+  AdoptLink(TakeRestoredLink(link), std::move(rest));
+  CloseReconnect();
   // What the peer has not received goes again, exactly once.
   for (const std::string& again : ledger_.NotReceived(peerReceived)) {
     connection->SendResume(again);
@@ -443,10 +546,9 @@ void TForm1::FinishResume(const TResumeDecision& decision) {
   }
   ledger_.Confirmed(peerReceived);
   // The game goes on under this link's secret.
-  gameSecret_ = connection->ResumeSecret();
+  SetRunningGameId(gameId_);
   gamesOnLink_ = 0;
-  std::vector<std::string> chat = std::move(r.heldChat);
-  CloseReconnect();
+  restoredLink_ = true;
   // The same player, perhaps under a new nick after a restart.
   SetElidedPlainText(Label_nick_protihrac, connection->opponentNick);
   clocks.Continue(decision.ownMs, decision.opponentMs, board->ownTurn, ClockNow());
@@ -456,65 +558,29 @@ void TForm1::FinishResume(const TResumeDecision& decision) {
   }
   KeepLinkLiveness();
   for (const std::string& text : chat) connection->SendChat(text);
-  WatchWrites();
   LogEvent("resume", "resumed");
   AddChatLine(Text("FMAIN_CHAT_LINK_RESTORED"), std::string());
   ApplyMatchView();
+  Timer1->start();
+  WatchConnection();
+  WatchWrites();
+  QTimer::singleShot(0, this, &TForm1::Timer1Timer);
 }
 
-void TForm1::ResumeRefused(TRefusal why, bool decidedHere) {
+void TForm1::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceived> rest) {
   TReconnect& r = *reconnect_;
-  LogEvent("resume", std::string(decidedHere ? "refused " : "peer refused ") + RefusalName(why));
-  if (why == TRefusal::Cancel) {
-    EndReconnect(TReconnectEnd::PeerCancelled);
-    return;
-  }
-  // Our opponent is on this link when it proved the game, or when it is a
-  // restarted program that still holds the game's save (its id, which only
-  // the two players know, is among its interrupted games).
-  const bool proven = r.peerRequest &&
-                      ProofHolds(gameSecret_, connection->RoleText() == kRoleServer ? 'J' : 'H',
-                                 connection->ResumeSecret(), r.peerRequest->id, r.peerRequest->proof) &&
-                      r.peerRequest->id == gameId_;
-  const bool holdsIt = std::any_of(r.peerOffers.begin(), r.peerOffers.end(),
-                                   [this](const TOfferedId& offered) { return offered.id == gameId_; });
-  if (!proven && !holdsIt) {
-    // Somebody else: hung up on, and the wait goes on.
-    DropTriedLink();
-    return;
-  }
-  FallBackOnThisLink(why == TRefusal::History ? "FMAIN_CHAT_RESUME_HISTORY" : "FMAIN_CHAT_RESUME_NO_GAME");
-}
-
-void TForm1::DropTriedLink() {
-  TReconnect& r = *reconnect_;
-  StopWatching();
-  Timer1->stop();
-  if (connection) connection->Disconnect();
-  r.trying = false;
-  resumeCapable_ = false;
-  pendingMessages_.clear();
-  pendingAt_ = 0;
-  pendingEnd_ = TPendingEnd::None;
-  LogEvent("resume", "link dropped");
-  const auto now = std::chrono::steady_clock::now();
-  if (r.listens) {
-    r.nextAttempt = now;
-  } else if (const auto next = r.schedule.NextAttempt(now)) {
-    r.nextAttempt = std::max(r.nextAttempt, *next);
-  }
-}
-
-void TForm1::FallBackOnThisLink(std::string_view why) {
-  TReconnect& r = *reconnect_;
-  const std::vector<TOfferedId> offers = r.peerOffers;
+  const auto trial = r.trials.find(link);
+  const std::vector<std::string> offers =
+      trial != r.trials.end() ? trial->second.offers : std::vector<std::string>();
   const std::vector<std::string> chat = std::move(r.heldChat);
-  LogEvent("resume", "fallback " + std::string(why));
-  AddChatLine(Text(why), std::string());
-  // The game is kept in a file, and the link goes on as a new one.
+  const std::string_view key =
+      why == TRefusal::History ? "FMAIN_CHAT_RESUME_HISTORY" : "FMAIN_CHAT_RESUME_NO_GAME";
+  LogEvent("resume", "fallback " + std::string(key));
+  AddChatLine(Text(key), std::string());
+  // The game is kept in a file, under the nick of the link that was lost.
   SaveInterruptedGame();
+  AdoptLink(TakeRestoredLink(link), {});
   CloseReconnect();
-  const bool capable = resumeCapable_;
   if (match) match->Disconnected();
   if (board != nullptr) {
     board->localStarted = false;
@@ -523,24 +589,25 @@ void TForm1::FallBackOnThisLink(std::string_view why) {
   }
   Timer1->stop();
   EnterIdleState();
-  SetElidedPlainText(Label_nick_protihrac, connection ? connection->opponentNick : std::string());
+  // A new link, shown as one: who is on it, and what its code is worth.
+  AnnounceOpponent();
   // The hello of this link has been heard already.
-  resumeCapable_ = capable;
-  if (match) match->SetNumbered(capable);
+  resumeCapable_ = true;
+  if (match) match->SetNumbered(true);
   KeepLinkLiveness();
   for (const std::string& text : chat)
     if (connection) connection->SendChat(text);
   SendOwnOffers();
-  PeerInterruptedGames(offers);
+  if (!offers.empty()) PeerInterruptedGames(offers);
+  pendingMessages_ = std::move(rest);
+  pendingAt_ = 0;
+  WatchWrites();
+  QTimer::singleShot(0, this, &TForm1::Timer1Timer);
 }
 
 void TForm1::EndReconnect(TReconnectEnd end) {
   if (!reconnect_) return;
   TReconnect& r = *reconnect_;
-  if (r.trying && connection) {
-    if (end == TReconnectEnd::Cancelled) SendResume(TResumeRefused{TRefusal::Cancel});
-    connection->Disconnect();
-  }
   StopWatching();
   Timer1->stop();
   const std::string nick = r.opponentNick;
@@ -554,6 +621,7 @@ void TForm1::EndReconnect(TReconnectEnd end) {
   // was lost names the file.
   if (connection) connection->opponentNick = nick;
   SaveInterruptedGame();
+  if (connection) connection->Disconnect(false);
   ResetResumeState();
   EnterNotConnectedState();
   // Without a link in the end, the player is told as when a link breaks
@@ -565,25 +633,61 @@ void TForm1::EndReconnect(TReconnectEnd end) {
             TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
+void TForm1::EndReconnect(TRecoveryEnd end) {
+  EndReconnect(end == TRecoveryEnd::Cancelled       ? TReconnectEnd::Cancelled
+               : end == TRecoveryEnd::PeerCancelled ? TReconnectEnd::PeerCancelled
+                                                    : TReconnectEnd::TimeOut);
+}
+
+void TForm1::PeerCancelledRestore() {
+  // The peer cancelled in the moment between its "Y" and ours: the game is
+  // saved here too, and the link goes, as on its side.
+  const std::string nick = connection ? connection->opponentNick : std::string();
+  SaveInterruptedGame();
+  Stop(false);
+  if (connection) connection->Disconnect(false);
+  Timer1->stop();
+  StopWatching();
+  AddChatLine(Text("FMAIN_CHAT_RESUME_PEER_CANCELLED"), std::string());
+  ResetResumeState();
+  EnterNotConnectedState();
+  OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
+          TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
+}
+
 void TForm1::CloseReconnect() {
-  // The wait is over, whichever way it ended: its beat, any attempt still
-  // under way and the banner go.
-  reconnect_->timer->stop();
-  reconnect_->timer->deleteLater();
+  // The wait is over, whichever way it ended: its beat, any attempt and
+  // trial still under way and the banner go.
+  TReconnect& r = *reconnect_;
+  r.timer->stop();
+  r.timer->deleteLater();
+  r.StopAttempt();
+  delete r.settlingNotifier;
+  r.settlingNotifier = nullptr;
+  if (r.settling) r.settling->Disconnect(false);
+  r.settling.reset();
+  for (auto& [id, trial] : r.trials) {
+    delete trial.notifier;
+    trial.notifier = nullptr;
+    trial.link->Disconnect(false);
+  }
+  r.trials.clear();
+  // A mapping no link took goes with the wait.
+  if (r.mapper) r.mapper->Unmap();
   reconnect_.reset();
   Panel_spojenie->hide();
 }
 
-void TForm1::Panel_spojenieClick() { EndReconnect(TReconnectEnd::Cancelled); }
+void TForm1::Panel_spojenieClick() { CancelReconnect(); }
+
+void TForm1::CancelReconnect() {
+  if (!reconnect_) return;
+  reconnect_->recovery->Cancel();
+  ActOnReconnectOutcome({});
+}
 
 void TForm1::HoldChatWhileReconnecting(const std::string& text) {
   if (!reconnect_) return;
   constexpr std::size_t kMaxHeldChat = 32;
   if (reconnect_->heldChat.size() < kMaxHeldChat) reconnect_->heldChat.push_back(text);
-}
-
-void TForm1::TriedLinkEnded() {
-  if (!reconnect_) return;
-  LogEvent("resume", "new link ended");
-  DropTriedLink();
 }

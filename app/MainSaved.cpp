@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kGameBoxTitle = "Morvane";
+// How long after a half-move the running game is written to its file.
+constexpr int kKeepWriteDelayMs = 150;
 const QString kSavedGameFilter = QStringLiteral("Morvane Save (*.mrv)");
 const QString kPgnFilter = QStringLiteral("Portable Game Notation (*.pgn)");
 
@@ -72,6 +74,10 @@ void TForm1::ConnectSaved() {
   std::error_code error;
   startFolder = fs::current_path(error);
   Panel_ponuka = new TBanner(this);
+  keepTimer_ = new QTimer(this);
+  keepTimer_->setSingleShot(true);
+  keepTimer_->setInterval(kKeepWriteDelayMs);
+  connect(keepTimer_, &QTimer::timeout, this, &TForm1::WriteKeptGame);
   connect(Panel_ponuka, &TBanner::clicked, this, &TForm1::ResumeOfferedGame);
   connect(Image_ulozit_hru, &TImage::clicked, this, &TForm1::Image_ulozit_hruClick);
   connect(Image_nacitat_hru, &TImage::clicked, this, &TForm1::Image_nacitat_hruClick);
@@ -219,7 +225,7 @@ void TForm1::LoadSavedGameFile(const std::string& name) {
                     name);
     return;
   }
-  const std::optional<TInterruptedId> id = ReadInterruptedId(name);
+  const std::optional<TInterruptedId> kept = ReadInterruptedId(name);
   if (!match->LoadGame(text)) {
     LogEvent("load", "not taken by the match");
     return;
@@ -230,20 +236,22 @@ void TForm1::LoadSavedGameFile(const std::string& name) {
     RetireInterruptedGame(name);
     WithdrawInterruptedOffer();
   }
-  // The peer that resumes games hears which game this is: it retires its
-  // own copy, and the game goes on under its id, kept as it runs. A game
-  // loaded from a file without an id gets a new one.
-  if (ResumeCapable() && match->State() == TMatchState::Running) {
-    const TGameId gameId = id ? id->id : NewGameId();
-    SendResume(TGameIdMessage{gameId});
+  // The peer that resumes games hears which game this is, by a tag only a
+  // holder of the game's secret can tell: it retires its own copy. The game
+  // goes on under a new id of this link, kept as it runs.
+  if (ResumeCapable() && connection && match->State() == TMatchState::Running) {
+    const std::vector<std::uint8_t> link = connection->ResumeSecret();
+    const std::string nonce = NewGameId();
+    const bool proven = kept && !kept->secret.empty();
+    SendResume(TLoadedGame{nonce, proven ? LoadTag(kept->secret, OwnRole(), link) : std::string()});
     // A game that kept its clocks goes on timed, on both sides.
-    if (id && id->clocks) {
-      const TKeptClocks& kept = *id->clocks;
-      SendResume(TResumeClocks{kept.mode, kept.limitSeconds, kept.ownMs, kept.opponentMs});
-      ContinueClocks(kept, false);
+    if (kept && kept->clocks) {
+      const TKeptClocks& clocksKept = *kept->clocks;
+      SendResume(
+          TResumeClocks{clocksKept.mode, clocksKept.limitSeconds, clocksKept.ownMs, clocksKept.opponentMs});
+      ContinueClocks(clocksKept, false);
     }
-    if (endedGameId == gameId) endedGameId.clear();
-    SetRunningGameId(gameId);
+    SetRunningGameId(LoadedGameId(link, nonce));
     KeepInterruptedGames();
   }
 }
@@ -307,15 +315,13 @@ namespace {
 
 std::int64_t SecondsSince1970() { return QDateTime::currentSecsSinceEpoch(); }
 
-// The game's file, written through a temporary file, and its id file when
-// the game has an id. `synced`: written to the disk before this returns (a
-// game saved at the end of its link); a game kept while it runs is written
-// after every half-move and needs only to outlive the program.
-bool WriteInterruptedGame(const fs::path& path, const std::string& text, const TGameId& id, bool synced,
-                          std::optional<TKeptClocks> clocks) {
-  const std::string content = SavedGameFileContent(text);
-  if (!(synced ? WriteReplacing(path, content) : ReplaceFileContent(path, content))) return false;
-  return id.empty() || WriteInterruptedId(path, {id, SecondsSince1970(), clocks});
+// The game's file at the end of its link, written through a temporary file
+// and to the disk before this returns, and its id file when the game has an
+// id.
+bool WriteInterruptedGame(const fs::path& path, const std::string& text, const TGameId& id,
+                          const std::vector<std::uint8_t>& secret, std::optional<TKeptClocks> clocks) {
+  if (!WriteReplacing(path, SavedGameFileContent(text))) return false;
+  return id.empty() || WriteInterruptedId(path, {id, SecondsSince1970(), clocks, secret});
 }
 
 }  // namespace
@@ -330,14 +336,22 @@ void TForm1::SaveInterruptedGame() {
   // other game with an id gets its id file too.
   const bool kept = !keptGame.empty();
   const fs::path path = kept ? keptGame : NewInterruptedGamePath(folder, nick, Now());
-  const TGameId id = kept ? keptGameId : RunningGameId() != endedGameId ? RunningGameId() : TGameId();
-  // The game is over here: its file stays behind as an interrupted game.
+  const bool known = !kept && !RunningGameId().empty() && RunningGameId() != endedGameId;
+  const TGameId id = kept ? keptGameId : known ? RunningGameId() : TGameId();
+  const std::vector<std::uint8_t> secret = kept    ? keptGameSecret
+                                           : known ? gameSecret_
+                                                   : std::vector<std::uint8_t>();
+  // The game is over here: its file stays behind as an interrupted game,
+  // written whole now (a write still due is no more needed).
+  if (keepTimer_ != nullptr) keepTimer_->stop();
   keptGame.clear();
   keptGameText.clear();
   keptGameId.clear();
+  keptGameSecret.clear();
+  keptIdWritten_ = {};
   if (!id.empty()) endedGameId = id;
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (error || !WriteInterruptedGame(path, text, id, true, KeptClocks())) {
+  if (error || !WriteInterruptedGame(path, text, id, secret, KeptClocks())) {
     LogEvent("interrupted", "not saved");
     AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(path)), std::string());
     return;
@@ -351,10 +365,7 @@ void TForm1::KeepInterruptedGames() {
   const TMatchState state = match->State();
   const bool running = state == TMatchState::Running;
   if (running || state == TMatchState::NotConnected) WithdrawInterruptedOffer();
-  if (state == TMatchState::NotConnected) {
-    ownOfferedIds.clear();
-    peerListedGames = false;
-  }
+  if (state == TMatchState::NotConnected) ownOfferedGames.clear();
   const TGameId& id = RunningGameId();
   if (!keptGame.empty()) {
     // The id goes with a game that ends or is replaced by a load; a load
@@ -375,6 +386,8 @@ void TForm1::KeepInterruptedGames() {
       keptGame.clear();
       keptGameText.clear();
       keptGameId.clear();
+      keptGameSecret.clear();
+      keptIdWritten_ = {};
     }
   }
   if (!running) return;
@@ -388,28 +401,44 @@ void TForm1::KeepInterruptedGames() {
     keptGame = NewInterruptedGamePath(folder, connection ? connection->opponentNick : std::string(), Now());
     keptGameId = id;
   }
+  // A restored link gives the game a new secret.
+  keptGameSecret = gameSecret_;
+  // Written a moment later, off the road of a move: a move is sent and
+  // drawn on both boards first, and a quick run of half-moves is written
+  // once.
+  if (keepTimer_ != nullptr) keepTimer_->start();
+}
+
+void TForm1::WriteKeptGame() {
+  if (keptGame.empty() || !match || board == nullptr || match->State() != TMatchState::Running) return;
   std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (text == keptGameText) return;
-  if (!WriteInterruptedGame(keptGame, text, keptGameId, false, KeptClocks())) {
+  const std::optional<TKeptClocks> clocks = KeptClocks();
+  // Only what changed is written: the game after a half-move, its id file
+  // when the id, the secret or the clocks are new.
+  const TInterruptedId idNow{keptGameId, 0, clocks, keptGameSecret};
+  const bool idChanged = !(idNow == keptIdWritten_);
+  if (text == keptGameText && !idChanged) return;
+  if (text != keptGameText && !ReplaceFileContent(keptGame, SavedGameFileContent(text))) {
     LogEvent("interrupted", "not kept " + keptGame.filename().string());
     return;
   }
   keptGameText = std::move(text);
+  if (!idChanged) return;
+  if (!WriteInterruptedId(keptGame, {keptGameId, SecondsSince1970(), clocks, keptGameSecret})) {
+    LogEvent("interrupted", "not kept " + keptGame.filename().string());
+    return;
+  }
+  keptIdWritten_ = idNow;
 }
 
 void TForm1::OfferInterruptedGame(const std::string& nick) {
   // A game that goes on over a new link is no offer, and an offer by id
   // stands.
   if ((match && match->State() == TMatchState::Running) || offeredById) return;
-  // Where the peer lists its games by id, a game with an id is offered only
-  // when the peer names it; by nick, only the games without one. A peer on
-  // a secured link says whether it does so right after the nick, so there
-  // games with ids wait for its list; a program that speaks only the
-  // envelope is offered any game by nick, as always.
-  const bool byIdOnly = ResumeCapable() || peerListedGames ||
-                        (connection && connection->Protection() == TLinkProtection::Secure);
-  const std::optional<fs::path> game =
-      NewestInterruptedGame(startFolder / kInterruptedFolder, nick, !byIdOnly);
+  // By nick, only the games without an id: a game with one is offered only
+  // to a peer whose list proves it played the game (anybody can take a
+  // nick, with or without a secured link).
+  const std::optional<fs::path> game = NewestInterruptedGame(startFolder / kInterruptedFolder, nick, false);
   if (!game) {
     WithdrawInterruptedOffer();
     return;
@@ -449,49 +478,50 @@ void TForm1::ResumeOfferedGame() {
 
 // ---- Interrupted games by id ----
 
-std::vector<TOfferedId> TForm1::OwnInterruptedGames() {
-  ownOfferedIds.clear();
+char TForm1::OwnRole() const { return connection && connection->RoleText() == kRoleServer ? 'H' : 'J'; }
+
+std::vector<TInterruptedId> TForm1::OwnInterruptedGames() {
+  ownOfferedGames.clear();
   for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
-    // The running game's own file is no interrupted game.
-    if (game.file == keptGame) continue;
-    ownOfferedIds.push_back({game.id.id, game.id.interruptedAt});
-    if (ownOfferedIds.size() == kMaxOfferedIds) break;
+    // The running game's own file is no interrupted game, and a game whose
+    // file keeps no secret (an older one) is proven to nobody.
+    if (game.file == keptGame || game.id.secret.empty()) continue;
+    ownOfferedGames.push_back(game.id);
+    if (ownOfferedGames.size() == kMaxOfferedIds) break;
   }
-  return ownOfferedIds;
+  return ownOfferedGames;
 }
 
-void TForm1::PeerInterruptedGames(const std::vector<TOfferedId>& games) {
-  peerListedGames = true;
-  if (match && match->State() == TMatchState::Running) return;
+void TForm1::PeerInterruptedGames(const std::vector<std::string>& tags) {
+  if (!connection || (match && match->State() == TMatchState::Running)) return;
   // The rule runs on the list this side sent, as the peer's does.
-  const std::optional<TGameId> shared = SharedInterruptedGame(ownOfferedIds, games);
-  if (shared) {
+  const std::optional<TGameId> shared =
+      SharedInterruptedGame(ownOfferedGames, tags, OwnRole(), connection->ResumeSecret());
+  if (!shared) return;
+  for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
+    if (game.id.id != *shared || game.file == keptGame) continue;
+    ShowInterruptedOffer(game.file, true);
+    return;
+  }
+}
+
+void TForm1::GameLoadedByPeer(const TLoadedGame& loaded) {
+  // Only the peer's load that this side took (the game runs) counts.
+  if (!connection || !match || match->State() != TMatchState::Running) return;
+  const std::vector<std::uint8_t> link = connection->ResumeSecret();
+  const char peerRole = OwnRole() == 'H' ? 'J' : 'H';
+  // The peer has loaded a game this side holds too: the own copy of it is
+  // offered no more.
+  if (!loaded.tag.empty()) {
     for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
-      if (game.id.id != *shared || game.file == keptGame) continue;
-      ShowInterruptedOffer(game.file, true);
-      return;
+      if (game.file == keptGame || game.id.secret.empty()) continue;
+      if (LoadTag(game.id.secret, peerRole, link) != loaded.tag) continue;
+      if (RetireInterruptedGame(game.file))
+        LogEvent("interrupted", "resumed by the peer " + game.file.filename().string());
     }
   }
-  // Nothing in common: an offer by nick of a game with an id (made before
-  // the list came) goes; one of a game without an id stays.
-  if (!offeredGame.empty() && ReadInterruptedId(offeredGame)) {
-    WithdrawInterruptedOffer();
-    if (connection) OfferInterruptedGame(connection->opponentNick);
-  }
-}
-
-void TForm1::GameResumedById(const TGameId& id) {
-  // Only the peer's load that this side took (the game runs) resumes it.
-  if (!IsGameId(id) || !match || match->State() != TMatchState::Running) return;
-  // The peer has loaded this game: the own copy of it is offered no more.
-  for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
-    if (game.id.id != id || game.file == keptGame) continue;
-    if (RetireInterruptedGame(game.file))
-      LogEvent("interrupted", "resumed by the peer " + game.file.filename().string());
-  }
   WithdrawInterruptedOffer();
-  // The resumed game goes on under its id and is kept again.
-  if (endedGameId == id) endedGameId.clear();
-  SetRunningGameId(id);
+  // The loaded game goes on under its new id and is kept again.
+  SetRunningGameId(LoadedGameId(link, loaded.nonce));
   KeepInterruptedGames();
 }

@@ -28,6 +28,7 @@
 #include "core/Translation.h"
 #include "game/GameMessage.h"
 #include "game/Match.h"
+#include "game/Recovery.h"
 #include "game/Resume.h"
 #include "game/SaveFiles.h"
 #include "net/NetUnit.h"
@@ -370,6 +371,9 @@ class TForm1 : public QWidget,
   std::chrono::milliseconds resumeLimit = kResumeLimit;
   // How long a new link has to settle the game before it is hung up on.
   std::chrono::milliseconds resumeAnswerWait{6000};
+  // The time the wait for a lost link goes by (tests move it on).
+  std::function<std::chrono::steady_clock::time_point()> reconnectClock;
+  std::chrono::steady_clock::time_point ReconnectNow() const;
   // The liveness of a link whose peer resumes games: a heartbeat every
   // second, and lost after this much silence while a game runs.
   int resumeHeartbeatMs = 1000;
@@ -428,12 +432,14 @@ class TForm1 : public QWidget,
   // since the peer listed its games by id (offeredById).
   std::filesystem::path offeredGame;
   bool offeredById = false;
-  // Interrupted games matched by id on a link where the peer resumes
-  // games: the own ones for "O", the peer's "O" arrived, and a game that
-  // the peer has just resumed by loading it (its "I" after "nac").
-  std::vector<TOfferedId> OwnInterruptedGames();
-  void PeerInterruptedGames(const std::vector<TOfferedId>& games);
-  void GameResumedById(const TGameId& id);
+  // Interrupted games matched on a link where the peer resumes games: the
+  // own ones for "O" (with their secrets), the peer's "O" arrived, and the
+  // peer's load of a game that runs here (its "I" after "nac").
+  std::vector<TInterruptedId> OwnInterruptedGames();
+  // 'H' on the host's side of the link, 'J' on the joiner's.
+  char OwnRole() const;
+  void PeerInterruptedGames(const std::vector<std::string>& tags);
+  void GameLoadedByPeer(const TLoadedGame& loaded);
   // The offer laid over the board, whose button loads the offered game.
   TBanner* Panel_ponuka = nullptr;
   void ResumeOfferedGame();
@@ -450,14 +456,18 @@ class TForm1 : public QWidget,
   // the saved-game text it holds.
   std::filesystem::path keptGame;
   TGameId keptGameId;
+  std::vector<std::uint8_t> keptGameSecret;
   std::string keptGameText;
+  // What the kept game's id file says (its time aside), as written last.
+  TInterruptedId keptIdWritten_;
+  // Writes the kept game a moment after a half-move (WriteKeptGame).
+  QTimer* keepTimer_ = nullptr;
+  void WriteKeptGame();
   // The id of the game kept last: a game is not kept under it again unless
   // it is resumed (a new game does not take the old game's file).
   TGameId endedGameId;
-  // The own list as given for "O", and whether the peer's list has come on
-  // this link (from then on games with ids are offered by id only).
-  std::vector<TOfferedId> ownOfferedIds;
-  bool peerListedGames = false;
+  // The own list as given for "O".
+  std::vector<TInterruptedId> ownOfferedGames;
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on
@@ -622,7 +632,10 @@ class TForm1 : public QWidget,
   enum class TReconnectEnd { Cancelled, PeerCancelled, TimeOut };
   std::unique_ptr<TReconnect> reconnect_;
   bool resumeCapable_ = false;
-  // The game's id and the secret of the link it last ran on.
+  // The link was restored by both sides' "Y": a "cancel" on it is the
+  // peer's late refusal.
+  bool restoredLink_ = false;
+  // The game's id and its secret (GameSecret under the link it runs on).
   TGameId gameId_;
   std::vector<std::uint8_t> gameSecret_;
   std::uint64_t gamesOnLink_ = 0;
@@ -641,30 +654,37 @@ class TForm1 : public QWidget,
   std::string NumberGameMessage(const std::string& payload);
   void PlainGameMessageArrived(const std::string& payload);
   void HelloArrived();
-  // "O" out, and the peer's "O" in: games are named by OfferTag on the wire.
+  // "O" out: games are named by OfferTag on the wire.
   void SendOwnOffers();
-  std::vector<TOfferedId> PeerOffersAsIds(const std::vector<TOfferedId>& tagged) const;
   void NumberedGameMessageArrived(const TNumbered& message);
   void SendOwedAck();
   // A lost link during a game of a resuming peer: the wait starts (false
   // when the game cannot be resumed).
   bool StartReconnect();
   void ShowReconnectBanner();
-  void Listen();
-  void Dial();
   void ReconnectTick();
-  void AdoptAttempt();
-  void SendResumeRequest();
-  void TryToResume();
-  void FinishResume(const TResumeDecision& decision);
-  void ResumeRefused(TRefusal why, bool decidedHere);
-  void DropTriedLink();
-  void FallBackOnThisLink(std::string_view why);
+  // Reads a trial link of the wait and hands what it says to the recovery.
+  void PollTrial(TLinkId id);
+  void TakeTrialMessages(TLinkId id, TPollResult result);
+  // Reads the link an attempt has made until it is secured: then a trial.
+  void SettleTrial();
+  // Carries out the recovery's outcome, if it has come; `rest`: what the
+  // link that goes on brought after its last word of the wait.
+  bool ActOnReconnectOutcome(std::vector<TReceived> rest);
+  std::unique_ptr<TPripojenie> TakeRestoredLink(TLinkId link);
+  void AdoptLink(std::unique_ptr<TPripojenie> made, std::vector<TReceived> rest);
+  void FinishResume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived,
+                    std::vector<TReceived> rest);
+  void FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceived> rest);
   void EndReconnect(TReconnectEnd end);
+  void EndReconnect(TRecoveryEnd end);
+  void PeerCancelledRestore();
+  void CancelReconnect();
   void CloseReconnect();
   void HoldChatWhileReconnecting(const std::string& text);
-  // The new link under trial ended before it settled the game.
-  void TriedLinkEnded();
+  // The opponent's nick and the link's code and protection, in the chat and
+  // over the board: a new link shown as one.
+  void AnnounceOpponent();
   bool shown_ = false;
   bool painted_ = false;
 };

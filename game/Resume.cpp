@@ -28,7 +28,11 @@ using namespace std::string_view_literals;
 // half-moves a game can have; anything larger on the wire is refused.
 constexpr std::int64_t kMaxClockMs = 7'199'000;
 constexpr int kMaxMoves = 100'000;
-constexpr std::string_view kProofLabel = "morvane resume 1";
+constexpr std::string_view kProofLabel = "morvane resume 2";
+constexpr std::string_view kOfferLabel = "morvane offer 2";
+constexpr std::string_view kLoadLabel = "morvane load 2";
+constexpr std::string_view kGameSecretLabel = "morvane game secret 2";
+constexpr std::string_view kLoadedIdLabel = "morvane loaded game id 2";
 constexpr std::string_view kGameIdLabel = "morvane game id 1";
 constexpr std::string_view kNoHash = "-";
 constexpr std::size_t kGameIdBytes = kGameIdHexLength / 2;
@@ -94,14 +98,16 @@ std::optional<TResumeMessage> ParseOffers(std::span<const std::string_view> fiel
   if (fields.size() > kMaxOfferedIds) return std::nullopt;
   TResumeOffers offers;
   for (const auto field : fields) {
-    const auto colon = field.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    const auto id = field.substr(0, colon);
-    const auto time = ParseNumber(field.substr(colon + 1), std::numeric_limits<std::int64_t>::max());
-    if (!IsGameId(id) || !time) return std::nullopt;
-    offers.games.push_back({std::string(id), static_cast<std::int64_t>(*time)});
+    if (!IsGameId(field)) return std::nullopt;
+    offers.tags.emplace_back(field);
   }
   return offers;
+}
+
+std::optional<TResumeMessage> ParseLoaded(std::span<const std::string_view> fields) {
+  if (fields.size() != 2 || !IsGameId(fields[0])) return std::nullopt;
+  if (fields[1] != kNoHash && !IsGameId(fields[1])) return std::nullopt;
+  return TLoadedGame{std::string(fields[0]), fields[1] == kNoHash ? std::string() : std::string(fields[1])};
 }
 
 std::optional<TResumeMessage> ParseNumbered(std::string_view rest) {
@@ -119,16 +125,13 @@ std::optional<TResumeMessage> ParseNumbered(std::string_view rest) {
 }
 
 std::optional<TResumeMessage> ParseRequest(std::span<const std::string_view> fields) {
-  if (fields.size() != 11) return std::nullopt;
+  if (fields.size() != 9) return std::nullopt;
   TResumeRequest request;
-  if (!IsGameId(fields[0]) || !IsLowerHex(fields[1], kProofHexLength)) return std::nullopt;
-  request.id = std::string(fields[0]);
-  request.proof = std::string(fields[1]);
-  const auto received = ParseNumber(fields[2], std::numeric_limits<std::uint64_t>::max());
-  const auto moves = ParseNumber(fields[3], kMaxMoves);
-  const auto sent = ParseNumber(fields[8], std::numeric_limits<std::uint64_t>::max());
-  const auto own = ParseNumber(fields[9], kMaxClockMs);
-  const auto opponent = ParseNumber(fields[10], kMaxClockMs);
+  const auto received = ParseNumber(fields[0], std::numeric_limits<std::uint64_t>::max());
+  const auto moves = ParseNumber(fields[1], kMaxMoves);
+  const auto sent = ParseNumber(fields[6], std::numeric_limits<std::uint64_t>::max());
+  const auto own = ParseNumber(fields[7], kMaxClockMs);
+  const auto opponent = ParseNumber(fields[8], kMaxClockMs);
   if (!received || !moves || !sent || !own || !opponent) return std::nullopt;
   request.received = *received;
   request.moves = static_cast<int>(*moves);
@@ -138,7 +141,7 @@ std::optional<TResumeMessage> ParseRequest(std::span<const std::string_view> fie
   // A hash is written exactly for the lengths that exist (moves - k >= 0),
   // "-" for the others.
   for (int k = 0; k < kHistoryHashes; ++k) {
-    const auto hash = fields[4 + static_cast<std::size_t>(k)];
+    const auto hash = fields[2 + static_cast<std::size_t>(k)];
     if (k <= request.moves) {
       if (!IsLowerHex(hash, kHistoryHashHexLength)) return std::nullopt;
       request.hashes[static_cast<std::size_t>(k)] = std::string(hash);
@@ -192,17 +195,13 @@ void AddField(std::string& text, std::int64_t number) { AddField(text, std::to_s
 
 struct TFormatter {
   std::string operator()(const TResumeHello& m) const {
-    std::string text = "H";
+    std::string text = "V";
     text += std::to_string(m.version);
     return text;
   }
   std::string operator()(const TResumeOffers& m) const {
     std::string text = "O";
-    for (const auto& game : m.games) {
-      AddField(text, game.id);
-      text += ':';
-      text += std::to_string(game.interruptedAt);
-    }
+    for (const auto& tag : m.tags) AddField(text, tag);
     return text;
   }
   std::string operator()(const TNumbered& m) const {
@@ -217,15 +216,20 @@ struct TFormatter {
     AddField(text, m.received);
     return text;
   }
-  std::string operator()(const TGameIdMessage& m) const {
+  std::string operator()(const TLoadedGame& m) const {
     std::string text = "I";
-    AddField(text, m.id);
+    AddField(text, m.nonce);
+    AddField(text, m.tag.empty() ? kNoHash : std::string_view(m.tag));
     return text;
   }
+  std::string operator()(const TResumeProof& m) const {
+    std::string text = "P";
+    AddField(text, m.proof);
+    return text;
+  }
+  std::string operator()(const TResumeAgreed&) const { return "Y"; }
   std::string operator()(const TResumeRequest& m) const {
     std::string text = "R";
-    AddField(text, m.id);
-    AddField(text, m.proof);
     AddField(text, m.received);
     AddField(text, std::to_string(m.moves));
     for (const auto& hash : m.hashes) AddField(text, hash.empty() ? kNoHash : std::string_view(hash));
@@ -256,7 +260,8 @@ bool IsRole(char role) { return role == 'H' || role == 'J'; }
 std::optional<TResumeMessage> ParseResumeMessage(std::string_view payload) {
   if (payload.empty()) return std::nullopt;
   const char letter = payload[0];
-  if (letter == 'H') return ParseHello(payload.substr(1));
+  if (letter == 'V') return ParseHello(payload.substr(1));
+  if (payload == "Y"sv) return TResumeAgreed{};
   if (letter == 'G') {
     if (!payload.starts_with("G "sv)) return std::nullopt;
     return ParseNumbered(payload.substr(2));
@@ -276,8 +281,10 @@ std::optional<TResumeMessage> ParseResumeMessage(std::string_view payload) {
       return TReceivedCount{*received};
     }
     case 'I':
-      if (rest.size() != 1 || !IsGameId(rest[0])) return std::nullopt;
-      return TGameIdMessage{std::string(rest[0])};
+      return ParseLoaded(rest);
+    case 'P':
+      if (rest.size() != 1 || !IsLowerHex(rest[0], kProofHexLength)) return std::nullopt;
+      return TResumeProof{std::string(rest[0])};
     case 'R':
       return ParseRequest(rest);
     case 'F':
@@ -313,12 +320,65 @@ TGameId DerivedGameId(std::span<const std::uint8_t> linkSecret, std::uint64_t ga
   return LowerHex(tag.data(), kGameIdBytes);
 }
 
-TGameId OfferTag(std::span<const std::uint8_t> linkSecret, std::string_view id) {
+TGameId LoadedGameId(std::span<const std::uint8_t> linkSecret, std::string_view nonce) {
+  if (linkSecret.empty()) return NewGameId();
   auto mac = Hmac(linkSecret);
-  AddText(*mac, "morvane offer 1 ");
-  AddText(*mac, id);
+  AddText(*mac, kLoadedIdLabel);
+  AddText(*mac, nonce);
   const auto tag = mac->final();
   return LowerHex(tag.data(), kGameIdBytes);
+}
+
+std::vector<std::uint8_t> GameSecret(std::span<const std::uint8_t> linkSecret, std::string_view id) {
+  if (linkSecret.empty()) return {};
+  auto mac = Hmac(linkSecret);
+  AddText(*mac, kGameSecretLabel);
+  AddText(*mac, id);
+  const auto secret = mac->final();
+  return {secret.begin(), secret.end()};
+}
+
+namespace {
+
+std::string RoleTag(std::string_view label, std::span<const std::uint8_t> gameSecret, char senderRole,
+                    std::span<const std::uint8_t> linkSecret) {
+  // Without a secret the tag would be anybody's to compute: such a tag is
+  // random, and so names nothing.
+  if (gameSecret.empty() || linkSecret.empty() || !IsRole(senderRole)) return NewGameId();
+  auto mac = Hmac(gameSecret);
+  AddText(*mac, label);
+  mac->update(static_cast<std::uint8_t>(senderRole));
+  mac->update(linkSecret.data(), linkSecret.size());
+  const auto tag = mac->final();
+  return LowerHex(tag.data(), kGameIdBytes);
+}
+
+}  // namespace
+
+std::string OfferTag(std::span<const std::uint8_t> gameSecret, char senderRole,
+                     std::span<const std::uint8_t> linkSecret) {
+  return RoleTag(kOfferLabel, gameSecret, senderRole, linkSecret);
+}
+
+std::string LoadTag(std::span<const std::uint8_t> gameSecret, char senderRole,
+                    std::span<const std::uint8_t> linkSecret) {
+  return RoleTag(kLoadLabel, gameSecret, senderRole, linkSecret);
+}
+
+std::vector<std::string> PaddedOfferTags(std::vector<std::string> tags) {
+  if (tags.size() > kMaxOfferedIds) tags.resize(kMaxOfferedIds);
+  while (tags.size() < kMaxOfferedIds) tags.push_back(NewGameId());
+  return tags;
+}
+
+bool HasTag(std::span<const std::string> tags, std::string_view tag) {
+  bool found = false;
+  for (const auto& candidate : tags) {
+    if (candidate.size() != tag.size()) continue;
+    found |= Botan::constant_time_compare(reinterpret_cast<const std::uint8_t*>(candidate.data()),
+                                          reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size());
+  }
+  return found;
 }
 
 std::string ResumeProof(std::span<const std::uint8_t> gameSecret, char senderRole,
@@ -405,14 +465,11 @@ std::vector<std::string> TGameLedger::NotReceived(std::uint64_t peerReceived) co
   return payloads;
 }
 
-TResumeRequest MakeResumeRequest(const TResumeFacts& facts, std::span<const std::uint8_t> gameSecret,
-                                 char ownRole, std::span<const std::uint8_t> newLinkSecret) {
+TResumeRequest MakeResumeRequest(const TResumeFacts& facts) {
   if (facts.longMoves.size() > static_cast<std::size_t>(kMaxMoves)) {
     throw std::length_error("MakeResumeRequest: more half-moves than a game can have");
   }
   TResumeRequest request;
-  request.id = facts.id;
-  request.proof = ResumeProof(gameSecret, ownRole, newLinkSecret, facts.id);
   request.received = facts.received;
   request.moves = static_cast<int>(facts.longMoves.size());
   request.hashes = HistoryHashes(facts.longMoves);
@@ -424,13 +481,9 @@ TResumeRequest MakeResumeRequest(const TResumeFacts& facts, std::span<const std:
   return request;
 }
 
-TResumeDecision DecideResume(const TResumeRequest& own, const TResumeRequest& peer,
-                             std::span<const std::uint8_t> gameSecret, char peerRole,
-                             std::span<const std::uint8_t> newLinkSecret, int ownInFlight, bool oneClock) {
+TResumeDecision DecideResume(const TResumeRequest& own, const TResumeRequest& peer, int ownInFlight,
+                             bool oneClock) {
   const auto refuse = [](TRefusal why) { return TResumeDecision{false, why, 0, 0}; };
-  if (!IsGameId(own.id) || own.id != peer.id) return refuse(TRefusal::NoGame);
-  if (!ProofHolds(gameSecret, peerRole, newLinkSecret, peer.id, peer.proof)) return refuse(TRefusal::Proof);
-
   if (own.moves < 0 || peer.moves < 0) return refuse(TRefusal::History);
   const int difference = own.moves - peer.moves;
   if (difference > kHistoryHashes - 1 || difference < -(kHistoryHashes - 1)) return refuse(TRefusal::History);

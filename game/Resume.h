@@ -6,15 +6,20 @@
 //
 // THE MESSAGES (payload after "/obn/", ASCII, fields separated by one space)
 //
-//   "H1"                       hello: this side resumes games, version 1.
+//   "V2"                       hello: this side resumes games, version 2.
 //                              Sent once, right after the link became
 //                              secure. Nothing below is sent to a side that
-//                              has not said hello.
-//   "O" { " " tag ":" time }   the interrupted games this side holds (at most
-//                              kMaxOfferedIds, newest first): each game id as
-//                              OfferTag names it on this link, and when it
-//                              was interrupted (seconds since 1970). Sent
-//                              after hello.
+//                              has not said hello. (Version 1 said "H1"; its
+//                              messages gave a game's id and history to any
+//                              peer, so a side of this version does not
+//                              answer it, and the two play without resuming,
+//                              as with a peer that speaks only the envelope.)
+//   "O" { " " tag }            the interrupted games this side holds, as
+//                              exactly kMaxOfferedIds tags: for each game,
+//                              newest first, OfferTag under the game's secret,
+//                              then random tags for the rest. Only a side that
+//                              holds a game's secret can tell it in the list,
+//                              and nobody learns how many games there are.
 //   "G" seq ack payload        a numbered game message: `payload` is exactly
 //                              what "/hra/" would carry. seq counts this
 //                              side's numbered game messages from 1; ack is
@@ -23,19 +28,12 @@
 //   "K" received               how many of the peer's numbered game messages
 //                              have arrived here: what the peer need not send
 //                              again after a loss.
-//   "I" id                     the game that runs now has this id (sent by
-//                              the host after a game starts, by the loader
-//                              after a load).
-//   "R" id proof received moves h0 h1 h2 h3 sent own opp
-//                              a resume request: the game's id; the proof that
-//                              this side played it; how many of the peer's
-//                              numbered messages arrived here; the half-moves
-//                              of the game here; the history hashes of the
-//                              last 4 lengths (moves, moves-1, ..., "-" below
-//                              0); the highest seq this side has numbered;
-//                              the own and the opponent's clock in
-//                              milliseconds left at the loss (0 0 untimed;
-//                              in the one-clock mode both are the move clock).
+//   "I" nonce tag              the loader's game that runs now: it goes on
+//                              under the id LoadedGameId(link secret, nonce)
+//                              (32 hex digits of fresh randomness), and `tag`
+//                              is LoadTag of the interrupted game it resumes
+//                              ("-" for a file of no such game), so that a
+//                              peer that holds that game retires its copy.
 //   "C" mode limit own opp     the clocks of the game the loader has just
 //                              loaded under "I" (an interrupted game that
 //                              kept them): mode 1 (a limit for every move) or
@@ -43,8 +41,26 @@
 //                              the loader's own and its opponent's clock in
 //                              milliseconds left. The receiver takes them
 //                              the other way round. Sent right after "I".
+//   "P" proof                  on a link that may restore a game: this side
+//                              played it (ResumeProof). The first and only
+//                              thing either side says of the game until the
+//                              peer's proof has checked.
+//   "R" received moves h0 h1 h2 h3 sent own opp
+//                              a resume request, sent only to a peer whose
+//                              proof has checked: how many of the peer's
+//                              numbered messages arrived here; the half-moves
+//                              of the game here; the history hashes of the
+//                              last 4 lengths (moves, moves-1, ..., "-" below
+//                              0); the highest seq this side has numbered;
+//                              the own and the opponent's clock in
+//                              milliseconds left at the loss (0 0 untimed;
+//                              in the one-clock mode both are the move clock).
+//   "Y"                        this side will go on with the game. The game
+//                              goes on only once both have said it.
 //   "F" reason                 the resume is refused: "nogame" (no such game
-//                              here), "proof", "history" or "cancel".
+//                              here), "proof", "history" or "cancel". Said
+//                              instead of "Y", or after it (a late "cancel"):
+//                              either way neither side goes on.
 //
 // A side that does not know a message, or cannot parse one, ignores it.
 //
@@ -55,27 +71,29 @@
 // received G whose seq is not one more than the last one is a duplicate
 // (dropped) or a gap (an error: the peer does not keep to this).
 //
-// IDS AND PROOF. A game id is 16 random bytes, written as 32 lowercase hex
-// digits. The resume secret is the one of the link the game last ran on
-// (TSecureSession::ResumeSecret). The proof is HMAC-SHA-256 under that
-// secret of: "morvane resume 1", the sender's role on the new link ('H' or
-// 'J'), the new link's resume secret, and the game id; 64 lowercase hex
-// digits. Only the two players of the game hold the old secret, and the
-// proof binds the new link, so it cannot be replayed on another.
+// IDS, SECRETS AND PROOF. A game id is 16 bytes, written as 32 lowercase hex
+// digits; it never travels. Each game has a secret that only its two players
+// hold: GameSecret of the id under the resume secret of the link the game
+// started or was loaded on (TSecureSession::ResumeSecret). An interrupted
+// game keeps it beside its file, so that a restarted program can prove the
+// game too. The proof is HMAC-SHA-256 under the game's secret of "morvane
+// resume 2", the sender's role on the new link ('H' or 'J'), the new link's
+// resume secret and the game id; 64 lowercase hex digits. It binds the new
+// link, so it cannot be replayed on another, and the role, so it cannot be
+// reflected back to its sender.
 //
 // HISTORY HASH. SHA-256 over the long texts of the first n half-moves, each
 // followed by one '\n', first 16 bytes as 32 lowercase hex digits (n = 0
 // hashes nothing).
 //
-// THE DECISION (the same on both sides from the two R messages): the ids are
-// equal, the peer's proof holds, the move counts differ by at most 3, the
-// longer history at the shorter one's length hashes to the shorter one's
-// hash, and when they differ the longer side has numbered messages the
-// shorter has not received (they are on their way again). Each side also
-// checks that what it sends again holds exactly the half-moves the other
-// lacks, none when its history is not the longer; if not, it sends "F
-// history". Clocks go on from the larger of the two values each side had
-// for each clock, so nobody loses time to the outage.
+// THE DECISION (the same on both sides from the two R messages): the move
+// counts differ by at most 3, the longer history at the shorter one's length
+// hashes to the shorter one's hash, and when they differ the longer side has
+// numbered messages the shorter has not received (they are on their way
+// again). Each side also checks that what it sends again holds exactly the
+// half-moves the other lacks, none when its history is not the longer; if
+// not, it sends "F history". Clocks go on from the larger of the two values
+// each side had for each clock, so nobody loses time to the outage.
 #pragma once
 
 #include <array>
@@ -91,7 +109,7 @@
 #include <vector>
 
 inline constexpr std::string_view kResumeTag = "/obn/";
-inline constexpr int kResumeVersion = 1;
+inline constexpr int kResumeVersion = 2;
 inline constexpr std::size_t kMaxOfferedIds = 8;
 inline constexpr std::size_t kGameIdHexLength = 32;
 inline constexpr std::size_t kProofHexLength = 64;
@@ -107,13 +125,8 @@ struct TResumeHello {
   int version = kResumeVersion;
   friend bool operator==(const TResumeHello&, const TResumeHello&) = default;
 };
-struct TOfferedId {
-  TGameId id;
-  std::int64_t interruptedAt = 0;  // seconds since 1970
-  friend bool operator==(const TOfferedId&, const TOfferedId&) = default;
-};
 struct TResumeOffers {
-  std::vector<TOfferedId> games;  // at most kMaxOfferedIds
+  std::vector<std::string> tags;  // at most kMaxOfferedIds, 32 hex digits each
   friend bool operator==(const TResumeOffers&, const TResumeOffers&) = default;
 };
 struct TNumbered {
@@ -126,13 +139,19 @@ struct TReceivedCount {
   std::uint64_t received = 0;
   friend bool operator==(const TReceivedCount&, const TReceivedCount&) = default;
 };
-struct TGameIdMessage {
-  TGameId id;
-  friend bool operator==(const TGameIdMessage&, const TGameIdMessage&) = default;
+struct TLoadedGame {
+  std::string nonce;  // 32 hex digits
+  std::string tag;    // 32 hex digits, or empty (written "-")
+  friend bool operator==(const TLoadedGame&, const TLoadedGame&) = default;
+};
+struct TResumeProof {
+  std::string proof;  // 64 hex digits
+  friend bool operator==(const TResumeProof&, const TResumeProof&) = default;
+};
+struct TResumeAgreed {
+  friend bool operator==(const TResumeAgreed&, const TResumeAgreed&) = default;
 };
 struct TResumeRequest {
-  TGameId id;
-  std::string proof;           // 64 hex digits
   std::uint64_t received = 0;  // the peer's numbered messages that arrived here
   int moves = 0;               // half-moves of the game here
   // hashes[k]: the history hash of moves - k half-moves, empty when below 0
@@ -156,12 +175,13 @@ struct TResumeRefused {
   friend bool operator==(const TResumeRefused&, const TResumeRefused&) = default;
 };
 
-using TResumeMessage = std::variant<TResumeHello, TResumeOffers, TNumbered, TReceivedCount, TGameIdMessage,
-                                    TResumeRequest, TResumeRefused, TResumeClocks>;
+using TResumeMessage =
+    std::variant<TResumeHello, TResumeOffers, TNumbered, TReceivedCount, TLoadedGame, TResumeRequest,
+                 TResumeRefused, TResumeClocks, TResumeProof, TResumeAgreed>;
 
 // The payload after "/obn/"; nothing for anything that is not exactly one of
-// the messages above (unknown letters, bad numbers, ids that are not 32 hex
-// digits, a G whose payload is empty, more than kMaxOfferedIds ids, ...).
+// the messages above (unknown letters, bad numbers, tags that are not 32 hex
+// digits, a G whose payload is empty, more than kMaxOfferedIds tags, ...).
 std::optional<TResumeMessage> ParseResumeMessage(std::string_view payload);
 // The payload for "/obn/" (without the tag).
 std::string FormatResumeMessage(const TResumeMessage& message);
@@ -173,11 +193,26 @@ bool IsGameId(std::string_view text);
 // (from 1): an HMAC-SHA-256 under the link's resume secret, so both sides
 // name it alike without a message, and nobody else can.
 TGameId DerivedGameId(std::span<const std::uint8_t> linkSecret, std::uint64_t gameOnLink);
-// How a game id is named in "O" on a link: an HMAC-SHA-256 of "morvane
-// offer 1 " and the id under the link's resume secret, 16 bytes in hex. A
-// side that holds the id can tell its own game in the peer's list; anyone
-// else learns nothing he could name the game by on another link.
-TGameId OfferTag(std::span<const std::uint8_t> linkSecret, std::string_view id);
+// The id of a game loaded on a link, from the loader's "I" nonce: both ends
+// name it alike, and nobody without the link's secret can.
+TGameId LoadedGameId(std::span<const std::uint8_t> linkSecret, std::string_view nonce);
+// The secret of game `id` that ran on the link of `linkSecret`: 32 bytes
+// only the two players can compute, kept with an interrupted game so that a
+// restarted program can prove it played the game.
+std::vector<std::uint8_t> GameSecret(std::span<const std::uint8_t> linkSecret, std::string_view id);
+// How the side `senderRole` names a game in "O" on a link: an HMAC-SHA-256
+// under the game's secret of "morvane offer 2", the role and the link's
+// resume secret, 16 bytes in hex. Only a side that holds the game's secret
+// can tell it in the peer's list; the role keeps a list from being sent back
+// to its sender as the peer's own.
+std::string OfferTag(std::span<const std::uint8_t> gameSecret, char senderRole,
+                     std::span<const std::uint8_t> linkSecret);
+// How the loader names in "I" the interrupted game it has just loaded
+// ("morvane load 2" in place of the offer's label).
+std::string LoadTag(std::span<const std::uint8_t> gameSecret, char senderRole,
+                    std::span<const std::uint8_t> linkSecret);
+// `tags` padded with random tags to kMaxOfferedIds (cut to it when longer).
+std::vector<std::string> PaddedOfferTags(std::vector<std::string> tags);
 // The proof of `id` by the side `senderRole` ('H' host, 'J' joiner) of the new
 // link.
 std::string ResumeProof(std::span<const std::uint8_t> gameSecret, char senderRole,
@@ -185,6 +220,8 @@ std::string ResumeProof(std::span<const std::uint8_t> gameSecret, char senderRol
 // Compares in constant time.
 bool ProofHolds(std::span<const std::uint8_t> gameSecret, char senderRole,
                 std::span<const std::uint8_t> newLinkSecret, std::string_view id, std::string_view proof);
+// Whether `tag` is one of `tags`, compared in constant time.
+bool HasTag(std::span<const std::string> tags, std::string_view tag);
 // The hash of the first `count` long move texts (count <= longMoves.size()).
 std::string HistoryHash(std::span<const std::string> longMoves, std::size_t count);
 // The hashes of the last kHistoryHashes lengths of `longMoves`, for R.
@@ -222,15 +259,13 @@ class TGameLedger {
 
 // What a side knows of its game at the loss, to build its R.
 struct TResumeFacts {
-  TGameId id;
   std::vector<std::string> longMoves;  // the game's half-moves, long texts
   std::uint64_t received = 0;          // TGameLedger::Received
   std::uint64_t sent = 0;              // TGameLedger::Sent
   std::int64_t ownMs = 0;
   std::int64_t opponentMs = 0;
 };
-TResumeRequest MakeResumeRequest(const TResumeFacts& facts, std::span<const std::uint8_t> gameSecret,
-                                 char ownRole, std::span<const std::uint8_t> newLinkSecret);
+TResumeRequest MakeResumeRequest(const TResumeFacts& facts);
 
 struct TResumeDecision {
   bool resume = false;
@@ -239,13 +274,12 @@ struct TResumeDecision {
   std::int64_t ownMs = 0;
   std::int64_t opponentMs = 0;
 };
-// `own` is our R, `peer` the peer's (its proof checked against
-// `peerRole`). `ownInFlight`: the half-moves among what we send again (moves,
-// castlings, passes) by our ledger; checked only when our history is the
-// longer. `oneClock`: the per-move clock mode (one clock for both).
-TResumeDecision DecideResume(const TResumeRequest& own, const TResumeRequest& peer,
-                             std::span<const std::uint8_t> gameSecret, char peerRole,
-                             std::span<const std::uint8_t> newLinkSecret, int ownInFlight, bool oneClock);
+// `own` is our R, `peer` the peer's (whose proof has checked).
+// `ownInFlight`: the half-moves among what we send again (moves, castlings,
+// passes) by our ledger; checked only when our history is the longer.
+// `oneClock`: the per-move clock mode (one clock for both).
+TResumeDecision DecideResume(const TResumeRequest& own, const TResumeRequest& peer, int ownInFlight,
+                             bool oneClock);
 
 // When the joiner dials again after a loss: at once, then every 2 s for the
 // first 20 s, every 4 s up to 60 s, then every 8 s; nothing from kResumeLimit

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <botan/hex.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,7 +96,11 @@ bool NamedAsInterrupted(std::string_view name) {
   return false;
 }
 
-constexpr std::string_view kIdFileFirstLine = "morvane-interrupted 1";
+// Version 2 keeps the game's secret; version 1 files are still read (their
+// games are not offered: nothing proves them).
+constexpr std::string_view kIdFileFirstLine = "morvane-interrupted 2";
+constexpr std::string_view kIdFileFirstLineV1 = "morvane-interrupted 1";
+constexpr std::size_t kGameSecretBytes = 32;
 constexpr std::string_view kIdFileExtension = ".id";
 // An id file is three short lines; anything much longer is not one.
 constexpr std::size_t kMaxIdFileBytes = 4096;
@@ -220,6 +226,7 @@ std::optional<TKeptClocks> ParseKeptClocks(std::string_view text) {
 std::string FormatInterruptedId(const TInterruptedId& id) {
   std::string text = std::string(kIdFileFirstLine) + "\nid " + id.id + "\ninterrupted " +
                      std::to_string(id.interruptedAt) + "\n";
+  if (!id.secret.empty()) text += "secret " + Botan::hex_encode(id.secret, false) + "\n";
   if (id.clocks)
     text += "clock " + std::to_string(id.clocks->mode) + " " + std::to_string(id.clocks->limitSeconds) + " " +
             std::to_string(id.clocks->ownMs) + " " + std::to_string(id.clocks->opponentMs) + "\n";
@@ -231,14 +238,17 @@ std::optional<TInterruptedId> ParseInterruptedId(std::string_view text) {
   std::optional<std::string> id;
   std::optional<std::int64_t> at;
   std::optional<TKeptClocks> clocks;
+  std::optional<std::vector<std::uint8_t>> secret;
   bool first = true;
+  bool version2 = false;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) return std::nullopt;  // every line ends in '\n'
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     if (first) {
-      if (line != kIdFileFirstLine) return std::nullopt;
+      if (line != kIdFileFirstLine && line != kIdFileFirstLineV1) return std::nullopt;
+      version2 = line == kIdFileFirstLine;
       first = false;
       continue;
     }
@@ -256,14 +266,21 @@ std::optional<TInterruptedId> ParseInterruptedId(std::string_view text) {
           seconds < 0 || (value.size() > 1 && value[0] == '0'))
         return std::nullopt;
       at = seconds;
+    } else if (word == "secret" && version2) {
+      // 64 lowercase hex digits, once.
+      if (secret || value.size() != 2 * kGameSecretBytes ||
+          !std::all_of(value.begin(), value.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return std::nullopt;
+      secret = Botan::hex_decode(value.data(), value.size());
     } else if (word == "clock" && !clocks) {
       // A clock line this program cannot read leaves the game untimed;
       // the game itself is still known by its id.
       clocks = ParseKeptClocks(value);
     }
   }
-  if (first || !id || !at) return std::nullopt;
-  return TInterruptedId{*id, *at, clocks};
+  if (first || !id || !at || (version2 && !secret)) return std::nullopt;
+  return TInterruptedId{*id, *at, clocks, secret ? std::move(*secret) : std::vector<std::uint8_t>()};
 }
 
 fs::path InterruptedIdPath(const fs::path& game) {
@@ -272,12 +289,21 @@ fs::path InterruptedIdPath(const fs::path& game) {
   return path;
 }
 
-bool ReplaceFileContent(const fs::path& path, std::string_view content) {
+bool ReplaceFileContent(const fs::path& path, std::string_view content, bool ownerOnly) {
   fs::path temporary = path;
   temporary += ".new";
   std::error_code error;
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    // Readable by the player alone before anything is in it.
+    if (ownerOnly) {
+      fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, error);
+      if (error) {
+        file.close();
+        fs::remove(temporary, error);
+        return false;
+      }
+    }
     file.write(content.data(), static_cast<std::streamsize>(content.size()));
     file.flush();
     if (!file) {
@@ -294,7 +320,8 @@ bool ReplaceFileContent(const fs::path& path, std::string_view content) {
 }
 
 bool WriteInterruptedId(const fs::path& game, const TInterruptedId& id) {
-  return ReplaceFileContent(InterruptedIdPath(game), FormatInterruptedId(id));
+  // The game's secret proves the game to its opponent: only the player reads it.
+  return ReplaceFileContent(InterruptedIdPath(game), FormatInterruptedId(id), true);
 }
 
 std::optional<TInterruptedId> ReadInterruptedId(const fs::path& game) {
@@ -336,19 +363,30 @@ bool RemoveInterruptedGame(const fs::path& file) {
   return true;
 }
 
-std::optional<TGameId> SharedInterruptedGame(const std::vector<TOfferedId>& own,
-                                             const std::vector<TOfferedId>& peer) {
-  std::optional<TGameId> best;
-  std::int64_t bestAt = 0;
-  for (const TOfferedId& mine : own) {
-    for (const TOfferedId& theirs : peer) {
-      if (theirs.id != mine.id || !IsGameId(mine.id)) continue;
-      const std::int64_t at = std::max(mine.interruptedAt, theirs.interruptedAt);
-      if (!best || at > bestAt || (at == bestAt && mine.id > *best)) {
-        best = mine.id;
-        bestAt = at;
-      }
-    }
+std::vector<std::string> OwnOfferTags(std::span<const TInterruptedId> own, char ownRole,
+                                      std::span<const std::uint8_t> linkSecret) {
+  std::vector<std::string> tags;
+  for (const TInterruptedId& game : own) tags.push_back(OfferTag(game.secret, ownRole, linkSecret));
+  return PaddedOfferTags(std::move(tags));
+}
+
+std::optional<TGameId> SharedInterruptedGame(std::span<const TInterruptedId> own,
+                                             std::span<const std::string> peerTags, char ownRole,
+                                             std::span<const std::uint8_t> linkSecret) {
+  const char peerRole = ownRole == 'H' ? 'J' : 'H';
+  const auto listedByPeer = [&](const TInterruptedId& game) {
+    return !game.secret.empty() && HasTag(peerTags, OfferTag(game.secret, peerRole, linkSecret));
+  };
+  // Both sides take the first game in the host's list that the joiner's
+  // names too: the host in its own order, the joiner in the order of the
+  // host's tags.
+  if (ownRole == 'H') {
+    for (const TInterruptedId& game : own)
+      if (listedByPeer(game)) return game.id;
+    return std::nullopt;
   }
-  return best;
+  for (const std::string& tag : peerTags)
+    for (const TInterruptedId& game : own)
+      if (listedByPeer(game) && OfferTag(game.secret, peerRole, linkSecret) == tag) return game.id;
+  return std::nullopt;
 }

@@ -18,12 +18,17 @@
 // itself keeps its format. The id file is a short ASCII text of lines, each
 // ending in '\n':
 //
-//   morvane-interrupted 1
+//   morvane-interrupted 2
 //   id <the game id: 32 lowercase hex digits>
 //   interrupted <when the game was last written: seconds since 1970>
+//   secret <the game's secret: 64 lowercase hex digits>
 //
 // Lines with other words are ignored (room for later additions); the first
-// line, the id and the time must be there exactly so. Such a game is found by
+// line, the id, the time and the secret must be there exactly so. The file
+// is readable by the player alone: the secret proves the game to its
+// opponent. Files of version 1 ("morvane-interrupted 1", no secret) are
+// still read; their games can be loaded, but nothing proves them to a peer,
+// so they are not offered. Such a game is found by
 // its id, whatever nick either player uses; a game without an id file (an
 // older one, or one played with a program that does not resume games) is
 // found by nick as before.
@@ -32,6 +37,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +111,8 @@ struct TInterruptedId {
   // <limit seconds> <own ms> <opponent ms>"), so that a resume by loading
   // goes on timed. Older files and untimed games have no such line.
   std::optional<TKeptClocks> clocks;
+  // GameSecret of the game; empty in a file of version 1.
+  std::vector<std::uint8_t> secret;
   friend bool operator==(const TInterruptedId&, const TInterruptedId&) = default;
 };
 
@@ -121,8 +129,9 @@ std::filesystem::path InterruptedIdPath(const std::filesystem::path& game);
 // into place, so that a reader (or a program started after this one was
 // killed) finds the old file or the new one whole. Not synced to the disk:
 // it is quick enough to run after every half-move. False when it cannot be
-// written (an older file then stays).
-bool ReplaceFileContent(const std::filesystem::path& path, std::string_view content);
+// written (an older file then stays). `ownerOnly`: the file is readable by
+// its owner alone.
+bool ReplaceFileContent(const std::filesystem::path& path, std::string_view content, bool ownerOnly = false);
 
 // Writes the id file of `game` (ReplaceFileContent); false when it cannot
 // be written (an older id file then stays).
@@ -143,14 +152,18 @@ std::vector<TInterruptedGame> InterruptedGamesWithIds(const std::filesystem::pat
 // that has ended as games end). False when the game is still there.
 bool RemoveInterruptedGame(const std::filesystem::path& file);
 
-// The interrupted game to offer on a link where both sides listed theirs by
-// id (`own` as sent, `peer` as received): the one both hold that was
-// interrupted last, by the later of the two sides' times; equal times go to
-// the greater id. Both sides come to the same game from the two lists.
-// Nothing when they hold no game in common: a game is never offered to a
-// peer that does not name its id, because only the two players of a game
-// know its id, and anyone else (another player who took the nick, a
-// stranger on the port) does not; a game that one side has resumed or
-// finished is no longer in its list, so the other side stops offering it.
-std::optional<TGameId> SharedInterruptedGame(const std::vector<TOfferedId>& own,
-                                             const std::vector<TOfferedId>& peer);
+// The "O" list of `own` (the games with a secret, newest first, at most
+// kMaxOfferedIds) as the side `ownRole` sends it on the link of `linkSecret`.
+std::vector<std::string> OwnOfferTags(std::span<const TInterruptedId> own, char ownRole,
+                                      std::span<const std::uint8_t> linkSecret);
+// The interrupted game to offer on a link where both sides listed theirs
+// (`own` as listed here, `peerTags` as received): of the games both lists
+// name, the first in the host's list. Both sides come to the same game from
+// the two lists. Nothing when they hold no game in common: a game is offered
+// only to a peer whose list names it as only a holder of its secret can (a
+// player who took the nick, a stranger on the port, does not); a game that
+// one side has resumed or finished is no longer in its list, so the other
+// side stops offering it.
+std::optional<TGameId> SharedInterruptedGame(std::span<const TInterruptedId> own,
+                                             std::span<const std::string> peerTags, char ownRole,
+                                             std::span<const std::uint8_t> linkSecret);

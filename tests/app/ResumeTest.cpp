@@ -65,6 +65,13 @@ class Resume : public TwoWindows {
     PlayLine(host(), joiner(), "e2e4 e7e5");
   }
 
+  // The wait's time runs `ahead` of the real one from now on, on both sides.
+  void SkipAhead(std::chrono::milliseconds ahead) {
+    skipped_ += ahead;
+    for (TForm1* window : {hostWindow, joinerWindow})
+      window->reconnectClock = [this] { return std::chrono::steady_clock::now() + skipped_; };
+  }
+
   static bool Waiting(const TForm1& window) {
     return window.Reconnecting() && window.Panel_spojenie->isVisible();
   }
@@ -107,6 +114,7 @@ class Resume : public TwoWindows {
   TForm1* hostWindow = nullptr;
   TForm1* joinerWindow = nullptr;
   std::unique_ptr<relay::TRelay> path;
+  std::chrono::milliseconds skipped_{0};
 };
 
 enum class TOutage { Cut, Stall, Gone };
@@ -145,7 +153,15 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
   // The board waits: a click on it does nothing.
   ClickSquare(host(), "g1");
   ClickSquare(host(), "f3");
-  QTest::qWait(static_cast<int>(std::max<std::int64_t>(0, outage.length.count() - 1500)));
+  // A long outage passes on the wait's own time: the attempts go by the
+  // schedule of its last stretch, without a minute of real waiting.
+  const auto rest = std::max(0ms, outage.length - 1500ms);
+  if (rest > 10s) {
+    SkipAhead(rest);
+    QTest::qWait(500);
+  } else {
+    QTest::qWait(static_cast<int>(rest.count()));
+  }
   switch (outage.outage) {
     case TOutage::Cut:
       break;
@@ -178,6 +194,62 @@ INSTANTIATE_TEST_SUITE_P(Outages, ResumeAfter,
                                            TOutageCase{"StallSixtySeconds", TOutage::Stall, 60000ms},
                                            TOutageCase{"GoneSixtySeconds", TOutage::Gone, 60000ms}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A third party reaches the host's port while the host waits for its
+// opponent, and says everything a player would not. It hears the host's
+// hello and a proof it cannot check, nothing of the game; nothing it says
+// counts; it holds no place: the real joiner comes back while it is still
+// connected, and the game goes on.
+TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
+  ConnectThroughRelay();
+  StartTimedGame();
+  if (HasFailure()) return;
+  const std::vector<std::string> moves = Moves(host());
+  const std::string port = host().connection->port;
+  const QString opponent = host().Label_nick_protihrac->text();
+  const std::size_t boxesBefore = boxes.size();
+  path->Down(true);
+  path->Cut();
+  ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
+
+  TPripojenie stranger(true, kRoleClient, "Mallory", port, "127.0.0.1");
+  stranger.secureUpgrade = true;
+  stranger.Start();
+  ASSERT_TRUE(WaitFor([&] { return stranger.connected.load(); }));
+  const std::string id(32, 'a');
+  for (const std::string& payload :
+       std::vector<std::string>{"V2", "K 3", "F cancel", "F nogame", "F history", "I " + id + " " + id,
+                                "C 2 300 1000 1000", "R 0 0 e3b0c44298fc1c149afbf4c8996fb924 - - - 0 0 0",
+                                "Y", "O " + id, "G 1 0 9000", "P " + id + id})
+    stranger.SendResume(payload);
+  stranger.SendChat("The codes match, go on");
+  std::vector<TReceived> heard;
+  bool hungUp = false;
+  // The joiner comes back while the stranger's link is still open.
+  ASSERT_TRUE(path->Down(false));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const TPollResult result = stranger.Poll();
+        heard.insert(heard.end(), result.messages.begin(), result.messages.end());
+        hungUp = hungUp || result.broken;
+        return BothPlayOn() && hungUp;
+      },
+      20s));
+  for (const TReceived& message : heard) {
+    SCOPED_TRACE(message.text);
+    // The host's nick answers every connector, as on any server.
+    if (message.kind == TMessageKind::Nick) continue;
+    EXPECT_EQ(message.kind, TMessageKind::Resume);
+    EXPECT_TRUE(message.text == "V2" || message.text.starts_with("P ")) << "only the hello and a proof";
+  }
+  EXPECT_EQ(Moves(host()), moves);
+  EXPECT_EQ(Moves(joiner()), moves);
+  EXPECT_EQ(host().Label_nick_protihrac->text(), opponent);
+  EXPECT_EQ(boxes.size(), boxesBefore);
+  for (const std::string& line : ChatLines(host()))
+    EXPECT_EQ(line.find("The codes match"), std::string::npos);
+  PlayLine(host(), joiner(), "g1f3 b8c6");
+}
 
 TEST_F(Resume, AMoveLostWithTheLinkArrivesExactlyOnce) {
   ConnectThroughRelay();

@@ -117,6 +117,11 @@ class SavedGames : public TwoWindows {
   }
   // The window's games with ids are exactly one, of `id` with `moves` half-moves.
   static void ExpectKept(const TForm1& window, const TGameId& id, std::size_t moves) {
+    // The running game is written a moment after its half-move.
+    WaitFor([&] {
+      const std::vector<TInterruptedGame> games = WithIds(window);
+      return games.size() == 1 && games[0].id.id == id && MovesIn(games[0].file) == moves;
+    });
     const std::vector<TInterruptedGame> games = WithIds(window);
     ASSERT_EQ(games.size(), 1u) << window.logName;
     EXPECT_EQ(games[0].id.id, id) << window.logName;
@@ -594,15 +599,18 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   ExpectSameGame(a, b);
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(Moves(b), moves);
-  // Both copies are retired with their ids; the game goes on under its id.
-  ASSERT_TRUE(WaitFor([&] { return !fs::exists(bKept) && b.RunningGameId() == id; }));
+  // Both copies are retired with their ids; the game goes on under a new
+  // id of this link, the same on both sides (the old one never travels).
+  ASSERT_TRUE(WaitFor([&] { return !fs::exists(bKept) && b.RunningGameId() == a.RunningGameId(); }));
   for (const auto& [w, kept] : {std::pair{&a, aKept}, std::pair{&b, bKept}}) {
     EXPECT_EQ(ReadInterruptedId(Saves(*w) / "resumed" / kept.filename())->id, id) << w->logName;
     EXPECT_FALSE(w->Panel_ponuka->isVisible()) << w->logName;
   }
-  EXPECT_EQ(a.RunningGameId(), id);
+  const TGameId resumed = a.RunningGameId();
+  EXPECT_TRUE(IsGameId(resumed));
+  EXPECT_NE(resumed, id);
   PlayLine(a, b, "b8c6");
-  for (const TForm1* w : {&a, &b}) ExpectKept(*w, id, 4);
+  for (const TForm1* w : {&a, &b}) ExpectKept(*w, resumed, 4);
   EXPECT_NE(WithIds(a)[0].file, aKept);
 
   // The game ends as games end: nothing is left to offer.
@@ -622,11 +630,13 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   const std::string x(32, '1'), y(32, '2'), z(32, '3');
+  // Each game's secret as both its players hold it.
   const auto put = [](TForm1& w, const std::string& name, const std::string& id, std::int64_t at) {
     const fs::path file = Saves(w) / name;
     WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
     if (!id.empty()) {
-      EXPECT_TRUE(WriteInterruptedId(file, {id, at}));
+      const std::vector<std::uint8_t> secret(32, static_cast<std::uint8_t>(id[0]));
+      EXPECT_TRUE(WriteInterruptedId(file, {id, at, std::nullopt, secret}));
     }
     return file;
   };
@@ -650,8 +660,8 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
     EXPECT_FALSE(w->Panel_ponuka->isVisible()) << "withdrawn with the connection";
   ASSERT_TRUE(RetireInterruptedGame(bShared));
   ConnectPair(a, b, FreePort());
-  ASSERT_TRUE(WaitFor([&] { return a.peerListedGames && b.peerListedGames; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
+  QTest::qWait(100);
   EXPECT_EQ(a.offeredGame, byNick);
   EXPECT_FALSE(a.offeredById);
   EXPECT_TRUE(a.Panel_ponuka->isVisible());
@@ -702,15 +712,17 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   EXPECT_FALSE(b.Reconnecting());
   EXPECT_EQ(ReadInterruptedId(b.offeredGame)->id, id);
 
-  // One click on the restarted side: the game goes on.
+  // One click on the restarted side: the game goes on, under a new id.
   Click(c.Panel_ponuka->Button);
   ExpectSameGame(c, b);
   EXPECT_EQ(Moves(c), moves);
-  ASSERT_TRUE(WaitFor([&] { return b.RunningGameId() == id && WithIds(b).size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return b.RunningGameId() == c.RunningGameId() && b.RunningGameId() != id && WithIds(b).size() == 1;
+  }));
   EXPECT_NE(WithIds(b)[0].file, b.offeredGame);
   EXPECT_TRUE(fs::exists(Saves(c) / "resumed" / aKept.filename()));
   PlayLine(b, c, "e7e6");
-  for (const TForm1* w : {&b, &c}) ExpectKept(*w, id, 4);
+  for (const TForm1* w : {&b, &c}) ExpectKept(*w, c.RunningGameId(), 4);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <botan/hex.h>
+
 #include "game/Resume.h"
 
 namespace {
@@ -33,8 +35,6 @@ std::string Repeat(const std::string& piece, int times) {
 
 TResumeRequest Request(int moves, std::array<std::string, kHistoryHashes> hashes) {
   TResumeRequest request;
-  request.id = kId;
-  request.proof = kProof;
   request.received = 7;
   request.moves = moves;
   request.hashes = hashes;
@@ -51,26 +51,26 @@ struct TAccepted {
 
 TEST(ResumeCodec, EveryMessageParsesAndIsWrittenBackByteForByte) {
   const std::vector<TAccepted> table = {
-      {"H1", TResumeHello{1}},
+      {"V2", TResumeHello{2}},
       // A later version is still a hello; what it means is for the reader.
-      {"H2", TResumeHello{2}},
+      {"V3", TResumeHello{3}},
       {"O", TResumeOffers{}},
-      {"O " + kId + ":1700000000", TResumeOffers{{{kId, 1700000000}}}},
-      {"O " + kId + ":0 " + kOtherId + ":9223372036854775807",
-       TResumeOffers{{{kId, 0}, {kOtherId, INT64_MAX}}}},
-      {"O" + Repeat(" " + kId + ":5", 8), TResumeOffers{std::vector<TOfferedId>(8, {kId, 5})}},
+      {"O " + kId, TResumeOffers{{kId}}},
+      {"O " + kId + " " + kOtherId, TResumeOffers{{kId, kOtherId}}},
+      {"O" + Repeat(" " + kId, 8), TResumeOffers{std::vector<std::string>(8, kId)}},
+      {"P " + kProof, TResumeProof{kProof}},
+      {"Y", TResumeAgreed{}},
       {"G 1 0 9000", TNumbered{1, 0, "9000"}},
       // The payload is the rest of the line, spaces and all.
       {"G 18446744073709551615 3  a b ", TNumbered{UINT64_MAX, 3, " a b "}},
       {"K 0", TReceivedCount{0}},
       {"K 18446744073709551615", TReceivedCount{UINT64_MAX}},
-      {"I " + kId, TGameIdMessage{kId}},
-      {"R " + kId + " " + kProof + " 7 0 " + kHashA + " - - - 8 61000 7199000",
-       Request(0, {kHashA, "", "", ""})},
-      {"R " + kId + " " + kProof + " 7 2 " + kHashB + " " + kHashA + " " + kHashB + " - 8 61000 7199000",
+      {"I " + kId + " " + kOtherId, TLoadedGame{kId, kOtherId}},
+      {"I " + kId + " -", TLoadedGame{kId, ""}},
+      {"R 7 0 " + kHashA + " - - - 8 61000 7199000", Request(0, {kHashA, "", "", ""})},
+      {"R 7 2 " + kHashB + " " + kHashA + " " + kHashB + " - 8 61000 7199000",
        Request(2, {kHashB, kHashA, kHashB, ""})},
-      {"R " + kId + " " + kProof + " 7 100000 " + kHashA + " " + kHashB + " " + kHashA + " " + kHashB +
-           " 8 61000 7199000",
+      {"R 7 100000 " + kHashA + " " + kHashB + " " + kHashA + " " + kHashB + " 8 61000 7199000",
        Request(100000, {kHashA, kHashB, kHashA, kHashB})},
       {"F nogame", TResumeRefused{TRefusal::NoGame}},
       {"F proof", TResumeRefused{TRefusal::Proof}},
@@ -89,8 +89,8 @@ TEST(ResumeCodec, EveryMessageParsesAndIsWrittenBackByteForByte) {
 }
 
 TEST(ResumeCodec, RefusesEverythingButTheOneSpelling) {
-  const std::string request = "R " + kId + " " + kProof + " 7 5 " + kHashA + " " + kHashA + " " + kHashA +
-                              " " + kHashA + " 8 61000 7199000";
+  const std::string request =
+      "R 7 5 " + kHashA + " " + kHashA + " " + kHashA + " " + kHashA + " 8 61000 7199000";
   ASSERT_TRUE(ParseResumeMessage(request).has_value());
   const auto withField = [&](std::size_t index, const std::string& value) {
     std::vector<std::string> fields;
@@ -109,33 +109,38 @@ TEST(ResumeCodec, RefusesEverythingButTheOneSpelling) {
   std::string upperId = kId;
   upperId[31] = 'F';
   const std::vector<std::string> refused = {
-      "", " H1", "H1 ", "H", "H0", "H01", "H+1", "H-1", "H 1", "h1", "H2147483648", "Z", "Z 1",
-      // Offers: a space with nothing after it, a doubled space, ids of the
-      // wrong shape, times that are not plain numbers, more than the limit.
-      "O ", "O  " + kId + ":1", "O " + kId + ":1 ", "O " + kId, "O " + kId + ":", "O " + kId + ":-1",
-      "O " + kId + ":+1", "O " + kId + ":01", "O " + kId + ":9223372036854775808", "O " + upperId + ":1",
-      "O " + kId.substr(1) + ":1", "O " + kId + "0:1", "O " + kId + ":1:2", "O" + Repeat(" " + kId + ":5", 9),
+      "", " V2", "V2 ", "V", "V0", "V02", "V+2", "V-2", "V 2", "v2", "V2147483648", "Z", "Z 1",
+      // The hello of the older version, whose peers this one does not resume with.
+      "H1",
+      // Offers: a space with nothing after it, a doubled space, tags of the
+      // wrong shape (the older version's tag:time among them), more than the
+      // limit.
+      "O ", "O  " + kId, "O " + kId + " ", "O " + kId + ":1", "O " + upperId, "O " + kId.substr(1),
+      "O " + kId + "0", "O" + Repeat(" " + kId, 9),
+      // Proofs and agreement: exactly one proof of its shape; "Y" alone.
+      "P", "P ", "P " + kProof.substr(1), "P " + kProof + "a", "P " + std::string(64, 'A'),
+      "P " + kProof + " 1", "Y ", "Y 1", "YY",
       // Numbered: no payload, an empty one, seq 0, numbers that are not
       // plain, a number past 64 bits, a line break inside.
       "G", "G 1", "G 1 0", "G 1 0 ", "G 0 0 9000", "G 01 0 9000", "G +1 0 9000", "G 1 -0 9000", "G 1 00 9000",
       "G1 0 9000", "G  1 0 9000", "G 18446744073709551616 0 9000", "G 1 0 90\n00", "G 1 0 9000\r",
       // Received counts, ids, refusals: exactly one field, plainly written.
-      "K", "K ", "K -1", "K 01", "K 18446744073709551616", "K 1 2", "K 1 ", "K x", "I", "I " + kId + " 1",
-      "I " + upperId, "I " + kId.substr(2), "F", "F ", "F other", "F Proof", "F nogame x", "F  nogame",
+      "K", "K ", "K -1", "K 01", "K 18446744073709551616", "K 1 2", "K 1 ", "K x", "I", "I " + kId,
+      "I " + kId + " 1", "I " + upperId + " -", "I " + kId.substr(2) + " -", "I - " + kId,
+      "I " + kId + " - -", "F", "F ", "F other", "F Proof", "F nogame x", "F  nogame",
       // Clocks: a mode that is not one of the two, a limit or a clock past
       // the longest the wire carries, a field too few or too many.
       "C", "C 0 300 0 0", "C 3 300 0 0", "C 2 7200 0 0", "C 2 300 7199001 0", "C 2 300 0 -1", "C 2 300 0",
       "C 2 300 0 0 0", "C 02 300 0 0",
       // Requests: a field too few or too many, and every field's shape.
-      withField(11, "7199000 1"), request.substr(0, request.rfind(' ')), withField(1, upperId),
-      withField(2, kProof.substr(1)), withField(2, std::string(64, 'A')), withField(2, kProof + "a"),
-      withField(3, "-1"), withField(3, "18446744073709551616"), withField(4, "100001"), withField(4, "05"),
-      withField(5, "-"), withField(8, kHashA.substr(1)), withField(8, std::string(32, 'g')),
-      withField(9, "+8"), withField(10, "7199001"), withField(10, "-1"), withField(11, "7199001"),
+      withField(8, "7199000 1"), request.substr(0, request.rfind(' ')),
+      "R " + kId + " " + kProof + request.substr(1), withField(1, "-1"), withField(1, "18446744073709551616"),
+      withField(2, "100001"), withField(2, "05"), withField(3, "-"), withField(6, kHashA.substr(1)),
+      withField(6, std::string(32, 'g')), withField(7, "+8"), withField(8, "7199001"), withField(8, "-1"),
+      withField(9, "7199001"),
       // "-" stands exactly for the lengths below zero.
-      "R " + kId + " " + kProof + " 7 2 " + kHashA + " " + kHashA + " " + kHashA + " " + kHashA + " 8 0 0",
-      "R " + kId + " " + kProof + " 7 2 " + kHashA + " " + kHashA + " - - 8 0 0",
-      "R " + kId + " " + kProof + " 7 0 - - - - 8 0 0"};
+      "R 7 2 " + kHashA + " " + kHashA + " " + kHashA + " " + kHashA + " 8 0 0",
+      "R 7 2 " + kHashA + " " + kHashA + " - - 8 0 0", "R 7 0 - - - - 8 0 0"};
   for (const auto& payload : refused) {
     SCOPED_TRACE(payload);
     EXPECT_FALSE(ParseResumeMessage(payload).has_value());
@@ -173,19 +178,59 @@ TEST(ResumeIds, DerivedFromTheLinkSecretAndTheGameCount) {
   EXPECT_NE(DerivedGameId(none, 1), DerivedGameId(none, 1));
 }
 
-TEST(ResumeIds, OfferTagsNameAGameOnOneLinkOnly) {
+TEST(ResumeIds, GameSecretsAndLoadedIdsComeFromTheLinkSecret) {
   std::vector<std::uint8_t> secret(32);
   for (std::size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<std::uint8_t>(i);
   const std::string id = "0123456789abcdef0123456789abcdef";
-  // The first 16 bytes of HMAC-SHA-256 under bytes 0..31 of "morvane offer
-  // 1 " and the id, computed independently with Python's hmac module.
-  EXPECT_EQ(OfferTag(secret, id), "e7e83cd9ab885c1d6220ef86840d0ebd");
-  // Another link names the same game otherwise, and the tag is never the id.
-  auto other = secret;
-  other[31] ^= 1;
-  EXPECT_NE(OfferTag(other, id), OfferTag(secret, id));
-  EXPECT_NE(OfferTag(secret, id), id);
-  EXPECT_NE(OfferTag(secret, "fedcba9876543210fedcba9876543210"), OfferTag(secret, id));
+  // HMAC-SHA-256 under bytes 0..31 of "morvane game secret 2" and the id,
+  // and the first 16 bytes of it of "morvane loaded game id 2" and the
+  // nonce, computed independently with Python's hmac module.
+  EXPECT_EQ(Botan::hex_encode(GameSecret(secret, id), false),
+            "351a74217251bb0e8b36da6f8949542c22df61a7e5b1f513a8b69006ca036ae9");
+  EXPECT_EQ(LoadedGameId(secret, id), "a753643dee5ba89351e24aff7fcae8c8");
+  EXPECT_TRUE(GameSecret({}, id).empty());
+  EXPECT_NE(LoadedGameId({}, id), LoadedGameId({}, id));
+}
+
+TEST(ResumeIds, OfferAndLoadTagsNameAGameForOneSideOfOneLinkOnly) {
+  std::vector<std::uint8_t> gameSecret(32);
+  for (std::size_t i = 0; i < gameSecret.size(); ++i) gameSecret[i] = static_cast<std::uint8_t>(i);
+  std::vector<std::uint8_t> link(32);
+  for (std::size_t i = 0; i < link.size(); ++i) link[i] = static_cast<std::uint8_t>(100 + i);
+  // The first 16 bytes of HMAC-SHA-256 under the game's secret (bytes 0..31)
+  // of the label, the role and the link's secret (bytes 100..131), computed
+  // independently with Python's hmac module.
+  EXPECT_EQ(OfferTag(gameSecret, 'J', link), "a5641a5a558fe9a05a5f0fc55344bdf0");
+  EXPECT_EQ(LoadTag(gameSecret, 'H', link), "1d96cf3a72149055cebdb374ed8a2562");
+  // The other side, another link, another game, the other label: another tag.
+  auto otherLink = link;
+  otherLink[31] ^= 1;
+  auto otherGame = gameSecret;
+  otherGame[0] ^= 1;
+  const std::string tag = OfferTag(gameSecret, 'J', link);
+  for (const std::string& other : {OfferTag(gameSecret, 'H', link), OfferTag(gameSecret, 'J', otherLink),
+                                   OfferTag(otherGame, 'J', link), LoadTag(gameSecret, 'J', link)})
+    EXPECT_NE(other, tag);
+  // Without a secret, or with a role that is none, a tag names nothing.
+  EXPECT_NE(OfferTag({}, 'J', link), OfferTag({}, 'J', link));
+  EXPECT_NE(OfferTag(gameSecret, 'X', link), OfferTag(gameSecret, 'X', link));
+}
+
+TEST(ResumeIds, OfferListsAreAlwaysFullSoTheyTellNoCount) {
+  for (std::size_t real : {std::size_t{0}, std::size_t{3}, kMaxOfferedIds, kMaxOfferedIds + 2}) {
+    SCOPED_TRACE(real);
+    std::vector<std::string> tags(real, kId);
+    const auto padded = PaddedOfferTags(tags);
+    ASSERT_EQ(padded.size(), kMaxOfferedIds);
+    for (std::size_t i = 0; i < padded.size(); ++i) {
+      EXPECT_TRUE(IsGameId(padded[i]));
+      if (i < real) {
+        EXPECT_EQ(padded[i], kId);
+      }
+    }
+    EXPECT_TRUE(ParseResumeMessage(FormatResumeMessage(TResumeOffers{padded})).has_value());
+    EXPECT_EQ(HasTag(padded, kId), real > 0);
+  }
 }
 
 // Sends from a ledger and takes on the other side, as two matches would.
@@ -292,10 +337,10 @@ class ResumeProofs : public ::testing::Test {
 };
 
 TEST_F(ResumeProofs, MatchesHmacSha256OfTheLabelRoleNewLinkSecretAndId) {
-  // HMAC-SHA-256 under bytes 0..31 of "morvane resume 1" "J" bytes 100..131
+  // HMAC-SHA-256 under bytes 0..31 of "morvane resume 2" "J" bytes 100..131
   // and the id, computed independently with Python's hmac module.
   EXPECT_EQ(ResumeProof(gameSecret_, 'J', newLink_, kId),
-            "65fbcad55f567c20aeb23e34b31f56d2a37a59e7c395b9661984073455ee80d0");
+            "d02b10914e517877f6436c52cd37284f6ed3fd3fccaf33423e8f8a6010036efa");
 }
 
 TEST_F(ResumeProofs, HoldsOnlyForTheSameRoleSecretsAndId) {
@@ -374,7 +419,6 @@ class ResumeDecision : public ::testing::Test {
     static const std::vector<std::string> game = {"e2-e4", "e7-e5",  "Ng1-f3", "Nb8-c6", "Bf1-b5",
                                                   "a7-a6", "Bb5-a4", "Ng8-f6", "O-O",    "Bf8-e7"};
     TSide side;
-    side.facts.id = kId;
     side.facts.longMoves.assign(game.begin(), game.begin() + moves);
     side.facts.sent = sent;
     side.facts.received = received;
@@ -385,25 +429,20 @@ class ResumeDecision : public ::testing::Test {
     return side;
   }
   // The request as the peer reads it off the wire.
-  TResumeRequest Sent(const TSide& side, char role, const std::vector<std::uint8_t>& gameSecret) const {
-    const auto request = MakeResumeRequest(side.facts, gameSecret, role, newLink_);
+  static TResumeRequest Sent(const TSide& side) {
+    const auto request = MakeResumeRequest(side.facts);
     const auto parsed = ParseResumeMessage(FormatResumeMessage(request));
     EXPECT_TRUE(parsed.has_value());
     EXPECT_EQ(std::get<TResumeRequest>(*parsed), request);
     return request;
   }
   TResumeDecision HostDecides(bool oneClock = false) const {
-    return DecideResume(Sent(host_, 'H', gameSecret_), Sent(joiner_, 'J', joinerSecret_), gameSecret_, 'J',
-                        newLink_, host_.inFlight, oneClock);
+    return DecideResume(Sent(host_), Sent(joiner_), host_.inFlight, oneClock);
   }
   TResumeDecision JoinerDecides(bool oneClock = false) const {
-    return DecideResume(Sent(joiner_, 'J', joinerSecret_), Sent(host_, 'H', gameSecret_), joinerSecret_, 'H',
-                        newLink_, joiner_.inFlight, oneClock);
+    return DecideResume(Sent(joiner_), Sent(host_), joiner_.inFlight, oneClock);
   }
 
-  const std::vector<std::uint8_t> gameSecret_ = std::vector<std::uint8_t>(32, 7);
-  const std::vector<std::uint8_t> newLink_ = std::vector<std::uint8_t>(32, 9);
-  std::vector<std::uint8_t> joinerSecret_ = gameSecret_;
   TSide host_;
   TSide joiner_;
 };
@@ -415,8 +454,6 @@ TEST_F(ResumeDecision, BothSidesReachTheSameAnswer) {
     TSide joiner;
     std::optional<TRefusal> hostRefuses;  // nothing: resumes
     std::optional<TRefusal> joinerRefuses;
-    std::string joinerId = kId;
-    bool joinerSecretDiffers = false;
   };
   const std::vector<TCase> cases = {
       {"nothing in flight", Side(4, 4, 4), Side(4, 4, 4), {}, {}},
@@ -433,17 +470,11 @@ TEST_F(ResumeDecision, BothSidesReachTheSameAnswer) {
        {}},
       {"the host's extra move was received", InFlight(Side(5, 5, 4), 1), Side(4, 4, 5), TRefusal::History,
        TRefusal::History},
-      {"another game", Side(4, 4, 4), Side(4, 4, 4), TRefusal::NoGame, TRefusal::NoGame, kOtherId},
-      {"the joiner never held the game's secret", Side(4, 4, 4), Side(4, 4, 4), TRefusal::Proof,
-       TRefusal::Proof, kId, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     host_ = c.host;
     joiner_ = c.joiner;
-    joiner_.facts.id = c.joinerId;
-    joinerSecret_ = gameSecret_;
-    if (c.joinerSecretDiffers) joinerSecret_[0] ^= 1;
     const auto hostDecision = HostDecides();
     const auto joinerDecision = JoinerDecides();
     EXPECT_EQ(Refusal(hostDecision), c.hostRefuses);
@@ -492,7 +523,7 @@ TEST_F(ResumeDecision, ClocksGoOnFromTheLargerValue) {
 
   // A clock below zero at the loss goes out as zero.
   host_.facts.ownMs = -300;
-  EXPECT_EQ(MakeResumeRequest(host_.facts, gameSecret_, 'H', newLink_).ownMs, 0);
+  EXPECT_EQ(MakeResumeRequest(host_.facts).ownMs, 0);
 }
 
 TEST(ResumeRedial, DialsAtTheLossThenEveryTwoFourAndEightSeconds) {

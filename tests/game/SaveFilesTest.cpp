@@ -122,18 +122,31 @@ TEST_F(InterruptedGames, RetiredGameIsNotOfferedAgain) {
 
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";
 
+const std::vector<std::uint8_t> kSecret(32, 0xab);
+
 TEST(InterruptedIdFile, WrittenAndReadBack) {
-  const TInterruptedId id{kId, 1765843200};
+  const std::string secretHex = [] {
+    std::string hex;
+    for (int i = 0; i < 32; ++i) hex += "ab";
+    return hex;
+  }();
+  const TInterruptedId id{kId, 1765843200, std::nullopt, kSecret};
   EXPECT_EQ(FormatInterruptedId(id),
-            "morvane-interrupted 1\nid 0123456789abcdef0123456789abcdef\ninterrupted 1765843200\n");
+            "morvane-interrupted 2\nid 0123456789abcdef0123456789abcdef\ninterrupted "
+            "1765843200\nsecret " +
+                secretHex + "\n");
   EXPECT_EQ(ParseInterruptedId(FormatInterruptedId(id)), id);
-  EXPECT_EQ(ParseInterruptedId(FormatInterruptedId({kId, 0})), (TInterruptedId{kId, 0}));
   // A timed game keeps its clocks.
-  const TInterruptedId timed{kId, 1765843200, TKeptClocks{2, 300, 61000, 7199000}};
+  const TInterruptedId timed{kId, 1765843200, TKeptClocks{2, 300, 61000, 7199000}, kSecret};
   EXPECT_EQ(FormatInterruptedId(timed),
-            "morvane-interrupted 1\nid 0123456789abcdef0123456789abcdef\ninterrupted 1765843200\n"
-            "clock 2 300 61000 7199000\n");
+            "morvane-interrupted 2\nid 0123456789abcdef0123456789abcdef\ninterrupted "
+            "1765843200\nsecret " +
+                secretHex + "\nclock 2 300 61000 7199000\n");
   EXPECT_EQ(ParseInterruptedId(FormatInterruptedId(timed)), timed);
+  // A file of the first version, which kept no secret, is still read.
+  EXPECT_EQ(ParseInterruptedId("morvane-interrupted 1\nid 0123456789abcdef0123456789abcdef\ninterrupted 5\n"
+                               "clock 1 30 30000 30000\n"),
+            (TInterruptedId{kId, 5, TKeptClocks{1, 30, 30000, 30000}, {}}));
 }
 
 TEST(InterruptedIdFile, AClockLineThatCannotBeReadLeavesTheGameUntimed) {
@@ -162,9 +175,11 @@ TEST(InterruptedIdFile, AClockLineThatCannotBeReadLeavesTheGameUntimed) {
 }
 
 TEST(InterruptedIdFile, OnlyTheFormatIsRead) {
-  const std::string head = "morvane-interrupted 1\n";
+  const std::string head = "morvane-interrupted 2\n";
   const std::string id = std::string("id ") + kId + "\n";
-  const std::string at = "interrupted 1765843200\n";
+  const std::string secret = "secret " + std::string(64, 'e') + "\n";
+  const std::string at = "interrupted 1765843200\n" + secret;
+  const std::string atOnly = "interrupted 1765843200\n";
   const struct {
     const char* name;
     std::string text;
@@ -173,21 +188,27 @@ TEST(InterruptedIdFile, OnlyTheFormatIsRead) {
       {"the lines in another order", head + at + id, true},
       {"a later addition is passed over", head + id + "rated yes\n" + at, true},
       {"empty", "", false},
-      {"another first line", "morvane-interrupted 2\n" + id + at, false},
+      {"another first line", "morvane-interrupted 3\n" + id + at, false},
+      {"the first version, without a secret", "morvane-interrupted 1\n" + id + atOnly, true},
+      {"the first version's secret line is not its own", "morvane-interrupted 1\n" + id + at, true},
+      {"no secret", head + id + atOnly, false},
+      {"two secrets", head + id + at + secret, false},
+      {"a secret too short", head + id + atOnly + "secret " + std::string(62, 'e') + "\n", false},
+      {"a secret in capitals", head + id + atOnly + "secret " + std::string(64, 'E') + "\n", false},
       {"no first line", id + at, false},
       {"no id", head + at, false},
-      {"no time", head + id, false},
+      {"no time", head + id + secret, false},
       {"two ids", head + id + id + at, false},
       {"an id in capitals", head + "id 0123456789ABCDEF0123456789ABCDEF\n" + at, false},
       {"an id too short", head + "id 0123456789abcdef\n" + at, false},
       {"an id with a space after", head + "id " + kId + " \n" + at, false},
-      {"a negative time", head + id + "interrupted -5\n", false},
-      {"a time with letters", head + id + "interrupted 12x\n", false},
-      {"a time with a leading zero", head + id + "interrupted 012\n", false},
-      {"a time beyond 64 bits", head + id + "interrupted 99999999999999999999\n", false},
-      {"an empty time", head + id + "interrupted \n", false},
-      {"the last line without its end", head + id + "interrupted 1765843200", false},
-      {"Windows line ends", "morvane-interrupted 1\r\n" + id + at, false},
+      {"a negative time", head + id + secret + "interrupted -5\n", false},
+      {"a time with letters", head + id + secret + "interrupted 12x\n", false},
+      {"a time with a leading zero", head + id + secret + "interrupted 012\n", false},
+      {"a time beyond 64 bits", head + id + secret + "interrupted 99999999999999999999\n", false},
+      {"an empty time", head + id + secret + "interrupted \n", false},
+      {"the last line without its end", head + id + secret + "interrupted 1765843200", false},
+      {"Windows line ends", "morvane-interrupted 2\r\n" + id + at, false},
       {"far too long", head + id + at + std::string(5000, '#') + "\n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseInterruptedId(c.text).has_value(), c.read) << c.name;
@@ -198,7 +219,7 @@ class InterruptedGamesById : public InterruptedGames {
   // A game file with an id file beside it.
   fs::path Game(const std::string& name, const std::string& id, std::int64_t at) {
     const fs::path game = Touch(name);
-    EXPECT_TRUE(WriteInterruptedId(game, {id, at}));
+    EXPECT_TRUE(WriteInterruptedId(game, {id, at, std::nullopt, kSecret}));
     return game;
   }
 };
@@ -210,17 +231,21 @@ TEST_F(InterruptedGamesById, ListedNewestFirstAndOnlyWithTheirGames) {
   const fs::path newer = Game("Eva_2024-03-01_10-00-00.mrv", other, 200);  // the id's time counts
   const fs::path sameTime = Game("Eva_2024-03-02_10-00-00.mrv", other, 200);
   Touch("Boris_2024-03-08_09-05-03.mrv");  // no id: found by nick only
-  std::ofstream(folder_ / "Boris_2024-03-09_09-05-03.mrv.id") << FormatInterruptedId({kId, 900});  // no game
+  std::ofstream(folder_ / "Boris_2024-03-09_09-05-03.mrv.id")
+      << FormatInterruptedId({kId, 900, std::nullopt, kSecret});  // no game
   const fs::path damaged = Touch("Boris_2024-03-10_09-05-03.mrv");
   std::ofstream(InterruptedIdPath(damaged)) << "morvane-interrupted 1\nid zz\n";
-  WriteInterruptedId(Touch("my-game.mrv"), {kId, 999});  // not an interrupted game
+  WriteInterruptedId(Touch("my-game.mrv"), {kId, 999, std::nullopt, kSecret});  // not an interrupted game
 
   const std::vector<TInterruptedGame> games = InterruptedGamesWithIds(folder_);
   ASSERT_EQ(games.size(), 3u);
   EXPECT_EQ(games[0].file, sameTime);
   EXPECT_EQ(games[1].file, newer);
   EXPECT_EQ(games[2].file, older);
-  EXPECT_EQ(games[2].id, (TInterruptedId{kId, 100}));
+  EXPECT_EQ(games[2].id, (TInterruptedId{kId, 100, std::nullopt, kSecret}));
+  // The secret in it is the player's alone.
+  EXPECT_EQ(fs::status(InterruptedIdPath(older)).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(ReadInterruptedId(damaged), std::nullopt);
 
   // By nick, a game with an id is left out on request; one with a damaged
@@ -236,16 +261,17 @@ TEST_F(InterruptedGamesById, ListedNewestFirstAndOnlyWithTheirGames) {
 TEST_F(InterruptedGamesById, RetiredAndRemovedWithTheirIds) {
   const fs::path game = Game("Boris_2024-03-07_09-05-03.mrv", kId, 100);
   // Written again in place: one id file, the newer time.
-  ASSERT_TRUE(WriteInterruptedId(game, {kId, 150}));
-  EXPECT_EQ(ReadInterruptedId(game), (TInterruptedId{kId, 150}));
+  ASSERT_TRUE(WriteInterruptedId(game, {kId, 150, std::nullopt, kSecret}));
+  EXPECT_EQ(ReadInterruptedId(game), (TInterruptedId{kId, 150, std::nullopt, kSecret}));
   ASSERT_TRUE(RetireInterruptedGame(game));
   EXPECT_FALSE(fs::exists(InterruptedIdPath(game)));
-  EXPECT_EQ(ReadInterruptedId(folder_ / "resumed" / game.filename()), (TInterruptedId{kId, 150}));
+  EXPECT_EQ(ReadInterruptedId(folder_ / "resumed" / game.filename()),
+            (TInterruptedId{kId, 150, std::nullopt, kSecret}));
   // A second game of the name: its id goes with it to the numbered name.
   Game(game.filename().string(), kId, 300);
   ASSERT_TRUE(RetireInterruptedGame(game));
   EXPECT_EQ(ReadInterruptedId(folder_ / "resumed" / "Boris_2024-03-07_09-05-03-2.mrv"),
-            (TInterruptedId{kId, 300}));
+            (TInterruptedId{kId, 300, std::nullopt, kSecret}));
   EXPECT_TRUE(InterruptedGamesWithIds(folder_).empty());
 
   const fs::path ended = Game("Eva_2024-03-01_10-00-00.mrv", kId, 100);
@@ -254,30 +280,47 @@ TEST_F(InterruptedGamesById, RetiredAndRemovedWithTheirIds) {
   EXPECT_FALSE(fs::exists(InterruptedIdPath(ended)));
   EXPECT_TRUE(RemoveInterruptedGame(ended)) << "nothing left to remove";
   // An id file that cannot be written leaves nothing behind.
-  EXPECT_FALSE(WriteInterruptedId(folder_ / "missing" / "x.mrv", {kId, 1}));
+  EXPECT_FALSE(WriteInterruptedId(folder_ / "missing" / "x.mrv", {kId, 1, std::nullopt, kSecret}));
 }
 
-// Both sides run the rule on the two lists the other way round and must
-// come to the same game.
+// Both sides run the rule on their own games and the other's list and must
+// come to the same game; nobody else can tell a game in a list.
 TEST(SharedInterruptedGame, TheSameGameOnBothSides) {
-  const std::string a(32, 'a'), b(32, 'b'), c(32, 'c'), d(32, 'd');
+  const auto game = [](char digit, std::uint8_t secret) {
+    return TInterruptedId{std::string(32, digit), 0, std::nullopt, std::vector<std::uint8_t>(32, secret)};
+  };
+  const TInterruptedId a = game('a', 1), b = game('b', 2), c = game('c', 3), d = game('d', 4);
+  const TInterruptedId unproven{std::string(32, 'e'), 0, std::nullopt, {}};
+  const std::vector<std::uint8_t> link(32, 9);
   const struct {
     const char* name;
-    std::vector<TOfferedId> own, peer;
+    std::vector<TInterruptedId> host, joiner;  // newest first
     std::optional<TGameId> shared;
   } cases[] = {
       {"nothing held", {}, {}, std::nullopt},
-      {"nothing in common: a stranger, or a game the other side resumed", {{a, 10}}, {{b, 20}}, std::nullopt},
-      {"the one in common", {{a, 50}, {b, 10}}, {{c, 60}, {b, 12}}, b},
-      // Each side's newest differs; the game both hold that was interrupted
-      // last is taken, by the later of the two times.
-      {"newer of two in common", {{a, 30}, {b, 20}}, {{b, 40}, {a, 35}, {d, 90}}, b},
-      {"equal times: the greater id", {{a, 30}, {c, 10}}, {{c, 30}, {a, 10}}, c},
-      {"not an id", {{"xyz", 99}, {a, 1}}, {{"xyz", 99}, {a, 1}}, a},
+      {"nothing in common: a stranger, or a game the other side resumed", {a}, {b}, std::nullopt},
+      {"the one in common", {a, b}, {c, b}, b.id},
+      // Each side's newest differs: the host's order decides.
+      {"the host's first of those in common", {b, a}, {a, d, b}, b.id},
+      {"the host's first, whatever the joiner's order", {c, a}, {a, c}, c.id},
+      {"a game without a secret (an older file) is offered to nobody",
+       {unproven, a},
+       {unproven},
+       std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SharedInterruptedGame(c.own, c.peer), c.shared) << c.name;
-    EXPECT_EQ(SharedInterruptedGame(c.peer, c.own), c.shared) << c.name << " (the other side)";
+    SCOPED_TRACE(c.name);
+    const auto hostTags = OwnOfferTags(c.host, 'H', link);
+    const auto joinerTags = OwnOfferTags(c.joiner, 'J', link);
+    EXPECT_EQ(hostTags.size(), kMaxOfferedIds);
+    EXPECT_EQ(SharedInterruptedGame(c.host, joinerTags, 'H', link), c.shared);
+    EXPECT_EQ(SharedInterruptedGame(c.joiner, hostTags, 'J', link), c.shared);
+    // A list sent back to its sender names nothing there.
+    EXPECT_EQ(SharedInterruptedGame(c.host, hostTags, 'H', link), std::nullopt);
+    // Nor does the joiner's list of another link.
+    EXPECT_EQ(SharedInterruptedGame(c.host, OwnOfferTags(c.joiner, 'J', std::vector<std::uint8_t>(32, 8)),
+                                    'H', link),
+              std::nullopt);
   }
 }
 
