@@ -838,7 +838,7 @@ void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
   if (row.chatAfterResult) Chat(row.chat, row.chatWithNick);
 
   // The final position stays drawn and reviewable; the pieces go.
-  board_.RecordPosition();
+  board_.RecordFinalPosition();
   board_.CloseMoveList();
   host_.Redraw();
   board_.ClearPosition(false);
