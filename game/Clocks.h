@@ -28,9 +28,9 @@ enum class TClockAction : uint8_t {
   None,
   // Mode 1, the own move's time ran out, the own king not in check: send
   // TMsgMovePassed ("0000tah1-tah0-"), enter "-" as the own move in both move
-  // lists, record the position for the repetition count, clear the selection
-  // and the own turn. The clocks have already given the turn away and reset
-  // the move clock.
+  // lists, record the position for the repetition count as a passed move
+  // (TSachovnica::RecordPosition), clear the selection and the own turn. The
+  // clocks have already given the turn away and reset the move clock.
   PassMove,
   // Mode 1, the own move's time ran out while the own king is in check: send
   // TMsgTimeLostInCheck ("0008") and end the game as lost on time in check.

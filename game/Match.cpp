@@ -618,18 +618,23 @@ void TMatch::OpponentMoveShown() {
 
 void TMatch::PassArrived() {
   if (!Running() || board_.ownTurn || board_.timeMode != 1) return;
+  // The pass is the opponent's half-move: the turn comes here and the move
+  // clock starts again, as after a move, before the position is judged. A
+  // repetition that ends the game then enters the result in the same place
+  // as the passer does, and both clocks stop at the same value.
+  board_.ownTurn = true;
+  ClockOpponentMove();
   board_.EnterOpponentText("-", true);
   board_.EnterOpponentText("-", false);
   host_.MoveListChanged(false);
   Chat("FMAIN_CHAT_OPPONENT_MOVE_PASSED", true);
+  // Recorded as the passer records it: the placement unchanged, the other
+  // side to move.
   board_.RecordPosition();
   if (board_.IsThreefold()) {
-    SendToOpponent(TMsgGameEnd{TEndCode::Threefold});
-    EndGame(TEnd::Threefold, true);
+    ReportOutcome(TOutcome::Threefold);
     return;
   }
-  board_.ownTurn = true;
-  ClockOpponentMove();
   board_.ClearMoveSets();
   const TOutcome outcome = board_.Evaluate();
   host_.Redraw();
@@ -838,7 +843,7 @@ void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
   if (row.chatAfterResult) Chat(row.chat, row.chatWithNick);
 
   // The final position stays drawn and reviewable; the pieces go.
-  board_.RecordPosition();
+  board_.RecordFinalPosition();
   board_.CloseMoveList();
   host_.Redraw();
   board_.ClearPosition(false);
@@ -1031,7 +1036,11 @@ bool TMatch::ClaimHolds(TEndCode code) const {
     case TEndCode::FiftyMoves:
       return board_.halfmoveClock >= 50;
     case TEndCode::Threefold:
-      return board_.IsThreefold();
+      // This board tells positions apart by the side to move, the castling
+      // rights and the en-passant chance as well; a peer that compares the
+      // pieces alone reports a repetition that the pieces show. Either holds,
+      // so that both sides end at the same half-move.
+      return board_.IsThreefold() || board_.History().IsThreefoldByPlacement();
     case TEndCode::Checkmate:
       return board_.OpponentOutcome() == TOutcome::Checkmate;
     case TEndCode::BareKings:

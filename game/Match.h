@@ -75,7 +75,9 @@
 // An end of a game that the opponent reports after a local move (mate,
 // stalemate, bare kings, repetition, fifty half-moves) is checked on the
 // local board; one that the board contradicts is refused like a move that
-// cannot be played, and the game goes on.
+// cannot be played, and the game goes on. A repetition holds when a position
+// has come three times, or its pieces alone have (a peer may compare nothing
+// else).
 #pragma once
 
 #include <algorithm>

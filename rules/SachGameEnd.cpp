@@ -46,21 +46,31 @@ bool TSachovnica::InCheck() const {
   return false;
 }
 
-uint64_t TPositionHistory::Key(const TPozicia& position) {
+namespace {
+
+// splitmix64: a fixed pseudo-random value for each input.
+uint64_t Mix(uint64_t z) {
+  z *= 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+uint64_t TPositionHistory::Key(const TPozicia& position, const TPositionState& state) {
+  // A value per piece on a square, and one for the state: the digest is
+  // their sum. The state's values lie above those of the pieces.
   uint64_t key = 0;
   for (int column = 0; column < 8; ++column)
     for (int row = 0; row < 8; ++row) {
       const PTKamen& piece = position[column][row];
       if (!piece) continue;
-      // splitmix64 of (square, kind, colour): a fixed pseudo-random value per
-      // piece on a square; the digest is their sum.
-      uint64_t z = static_cast<uint64_t>((column * 8 + row) * 16 + piece->kind * 2 + piece->colour + 1) *
-                   0x9E3779B97F4A7C15ULL;
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-      key += z ^ (z >> 31);
+      key += Mix(static_cast<uint64_t>((column * 8 + row) * 16 + piece->kind * 2 + piece->colour + 1));
     }
-  return key;
+  const uint64_t stateValue =
+      (uint64_t{state.toMove} << 16) | (uint64_t{state.castling} << 8) | state.enPassant;
+  return key + Mix((uint64_t{1} << 32) + stateValue);
 }
 
 void TPositionHistory::Clear() {
@@ -68,27 +78,28 @@ void TPositionHistory::Clear() {
   plies_.clear();
 }
 
-void TPositionHistory::Start(const TPozicia& position) {
+void TPositionHistory::Start(const TPozicia& position, const TPositionState& state) {
   Clear();
-  Record(position);
+  Record(position, state);
 }
 
-void TPositionHistory::Record(const TPozicia& position) {
+void TPositionHistory::Record(const TPozicia& position, const TPositionState& state) {
   // The first equal stored position, found by its key and then confirmed
   // square by square.
-  const uint64_t key = Key(position);
+  const uint64_t key = Key(position, state);
   for (size_t i = 0; i < stored_.size(); ++i) {
-    if (stored_[i].key == key && stored_[i].position == position) {
+    if (stored_[i].key == key && stored_[i].state == state && stored_[i].position == position) {
       ++stored_[i].count;
       plies_.push_back(static_cast<int32_t>(i));
       return;
     }
   }
-  stored_.push_back(TStoredPosition{position, key, 1});
+  stored_.push_back(TStoredPosition{position, state, key, 1});
   plies_.push_back(static_cast<int32_t>(stored_.size() - 1));
 }
 
 void TPositionHistory::ReplaceLast(const TPozicia& position) {
+  const TPositionState state = LastState();
   if (!plies_.empty()) {
     // Take the last ply back. A position counted only by the last ply was
     // first seen there, so it is the last one stored and goes with it.
@@ -96,12 +107,17 @@ void TPositionHistory::ReplaceLast(const TPozicia& position) {
     plies_.pop_back();
     if (--stored_[index].count == 0) stored_.pop_back();
   }
-  Record(position);
+  Record(position, state);
 }
 
 const TPozicia* TPositionHistory::PositionAfter(int32_t ply) const {
   if (ply < 0 || ply > LastPly()) return nullptr;
   return &stored_[static_cast<size_t>(plies_[static_cast<size_t>(ply)])].position;
+}
+
+TPositionState TPositionHistory::LastState() const {
+  if (plies_.empty()) return {};
+  return stored_[static_cast<size_t>(plies_.back())].state;
 }
 
 int32_t TPositionHistory::Occurrences(int32_t ply) const {
@@ -115,7 +131,38 @@ bool TPositionHistory::IsThreefold() const {
   return false;
 }
 
-void TSachovnica::RecordPosition() { history_.Record(squares); }
+bool TPositionHistory::IsThreefoldByPlacement() const {
+  // The stored positions of one placement differ by their state only; their
+  // counts together are how often the placement has occurred.
+  for (size_t i = 0; i < stored_.size(); ++i) {
+    int32_t count = 0;
+    for (size_t j = 0; j < stored_.size(); ++j)
+      if (stored_[j].position == stored_[i].position) count += stored_[j].count;
+    if (count >= 3) return true;
+  }
+  return false;
+}
+
+void TSachovnica::RecordHalfMove(uint8_t pushedPawn) {
+  TPositionState state;
+  state.toMove = history_.LastState().toMove == kWhite ? kBlack : kWhite;
+  state.castling = CastlingRights();
+  state.enPassant = EnPassantChance(squares, pushedPawn);
+  history_.Record(squares, state);
+}
+
+uint8_t TSachovnica::CastlingRights() const {
+  uint8_t rights = 0;
+  if (CastlingRightKept(kWhite, true)) rights |= kWhiteKingSide;
+  if (CastlingRightKept(kWhite, false)) rights |= kWhiteQueenSide;
+  if (CastlingRightKept(kBlack, true)) rights |= kBlackKingSide;
+  if (CastlingRightKept(kBlack, false)) rights |= kBlackQueenSide;
+  return rights;
+}
+
+void TSachovnica::RecordPosition() { RecordHalfMove(0); }
+
+void TSachovnica::RecordFinalPosition() { history_.Record(squares, history_.LastState()); }
 
 void TSachovnica::ReplaceLastPosition() { history_.ReplaceLast(squares); }
 

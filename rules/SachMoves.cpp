@@ -164,8 +164,11 @@ TMoveResult TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
   if (theirKing.column != 0 && SquareAttacked(squares, theirKing.column, theirKing.row, own))
     EnterOwnTexts(lastMoveText + "+", lastLongMoveText + "+");
 
-  RecordPosition();
+  // The move goes into the list first: the castling rights recorded with the
+  // position are read from it.
   moves.push_back(TTah{{fc, fr}, {column, row}});
+  const bool pushed = mover.kind == kPawn && fc == column && std::abs(fr - row) == 2;
+  RecordHalfMove(pushed ? SquareOf(column, row) : 0);
   ComputeThreats();
   return result;
 }
@@ -225,8 +228,11 @@ TOutcome TSachovnica::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint
     }
     if (found) enPassantSquare = SquareOf(tc, tr);
   }
-  RecordPosition();
+  // The move goes into the list first: the castling rights recorded with the
+  // position are read from it.
   moves.push_back(TTah{{fc, fr}, {tc, tr}});
+  const bool pushed = placed.kind == kPawn && fc == tc && std::abs(fr - tr) == 2;
+  RecordHalfMove(pushed ? SquareOf(tc, tr) : 0);
   ComputeThreats();
   return DecideOutcome();
 }
@@ -256,7 +262,7 @@ TOutcome TSachovnica::Castle(bool own, uint8_t side) {
   // A castling is no two-row pawn advance: no en-passant chance follows it.
   enPassantSquare = 0;
   ClearMoveSets();
-  RecordPosition();
+  RecordHalfMove(0);
   ComputeThreats();
   return DecideOutcome();
 }
@@ -480,18 +486,44 @@ void TSachovnica::SettleEnPassant(TSuradnice king) {
   const int vr = RowOf(v);
   const int passedRow = vr - PawnStep(Opponent());
   if (!IsPiece(At(vc, vr), kPawn, Opponent()) || At(vc, passedRow)) return;
-  // Both pawns leave their row at once, which neither the pin nor the check
-  // rules see: play each capture out and keep it when the own king is safe.
+  // Each capture is kept when it leaves the own king safe.
   TMnozina kept = 0;
   for (const int c : {vc - 1, vc + 1}) {
-    if (!Inside(c, vr) || !(offered & BitOf(c, vr))) continue;
-    TPozicia after = squares;
-    after[vc - 1][passedRow - 1] = after[c - 1][vr - 1];
-    after[c - 1][vr - 1].reset();
-    after[vc - 1][vr - 1].reset();
-    if (king.column == 0 || !SquareAttacked(after, king.column, king.row, Opponent())) kept |= BitOf(c, vr);
+    if (Inside(c, vr) && (offered & BitOf(c, vr)) && EnPassantKeepsKingSafe(squares, vc, vr, c, king))
+      kept |= BitOf(c, vr);
   }
   if (kept != 0) MoveSet(vc, passedRow) |= kept | SquareBit(v);
+}
+
+bool TSachovnica::EnPassantKeepsKingSafe(const TPozicia& position, int column, int row, int takerColumn,
+                                         TSuradnice king) {
+  const PTKamen& taken = position[column - 1][row - 1];
+  if (!taken) return false;
+  const int passedRow = row - PawnStep(taken->colour);
+  TPozicia after = position;
+  after[column - 1][passedRow - 1] = after[takerColumn - 1][row - 1];
+  after[takerColumn - 1][row - 1].reset();
+  after[column - 1][row - 1].reset();
+  return king.column == 0 || !SquareAttacked(after, king.column, king.row, taken->colour);
+}
+
+uint8_t TSachovnica::EnPassantChance(const TPozicia& position, uint8_t pushed) {
+  if (pushed < 1 || pushed > 64) return 0;
+  const int vc = ColumnOf(pushed);
+  const int vr = RowOf(pushed);
+  const PTKamen& pawn = position[vc - 1][vr - 1];
+  if (!pawn || pawn->kind != kPawn) return 0;
+  const uint8_t taker = pawn->colour == kWhite ? kBlack : kWhite;
+  const int passedRow = vr - PawnStep(pawn->colour);
+  if (!Inside(vc, passedRow) || position[vc - 1][passedRow - 1]) return 0;
+  // Open when some pawn beside it may take it: the chance is the same
+  // whichever side of the game computes it.
+  const TSuradnice king = FindKing(position, taker);
+  for (const int c : {vc - 1, vc + 1})
+    if (Inside(c, vr) && IsPiece(position[c - 1][vr - 1], kPawn, taker) &&
+        EnPassantKeepsKingSafe(position, vc, vr, c, king))
+      return pushed;
+  return 0;
 }
 
 uint8_t TSachovnica::AddKingMoves(bool inCheck) {

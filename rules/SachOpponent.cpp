@@ -89,16 +89,13 @@ bool TSachovnica::IsOpponentMoveLegal(uint8_t fc, uint8_t fr, uint8_t tc, uint8_
   return king.column == 0 || !SquareAttacked(after, king.column, king.row, Own());
 }
 
-bool TSachovnica::IsOpponentCastleLegal(bool kingSide) const {
-  const uint8_t theirs = Opponent();
-  const int home = HomeRow(theirs);
+bool TSachovnica::CastlingRightKept(uint8_t colour, bool kingSide) const {
+  const int home = HomeRow(colour);
   const int rookColumn = kingSide ? 8 : 1;
   const PTKamen& king = At(5, home);
   const PTKamen& rook = At(rookColumn, home);
-  if (!king || king->kind != kKing || king->colour != theirs) return false;
-  if (!rook || rook->kind != kRook || rook->colour != theirs) return false;
-  for (int c = kingSide ? 6 : 2; c <= (kingSide ? 7 : 4); ++c)
-    if (At(c, home)) return false;
+  if (!king || king->kind != kKing || king->colour != colour) return false;
+  if (!rook || rook->kind != kRook || rook->colour != colour) return false;
   // The right is gone once anything has left or reached the king's square or
   // the rook's corner since the game began (a capture there included).
   for (const TTah& move : moves) {
@@ -106,6 +103,15 @@ bool TSachovnica::IsOpponentCastleLegal(bool kingSide) const {
       if (square.row == home && (square.column == 5 || square.column == rookColumn)) return false;
     }
   }
+  return true;
+}
+
+bool TSachovnica::IsOpponentCastleLegal(bool kingSide) const {
+  const uint8_t theirs = Opponent();
+  const int home = HomeRow(theirs);
+  if (!CastlingRightKept(theirs, kingSide)) return false;
+  for (int c = kingSide ? 6 : 2; c <= (kingSide ? 7 : 4); ++c)
+    if (At(c, home)) return false;
   // Not out of check, not across an attacked square, not into check.
   for (int c = 5; c != (kingSide ? 8 : 2); c += kingSide ? 1 : -1)
     if (SquareAttacked(squares, c, home, Own())) return false;

@@ -66,7 +66,10 @@ void TSachovnica::PlaceInitialPieces() {
   }
 }
 
-void TSachovnica::StartHistory() { history_.Start(squares); }
+void TSachovnica::StartHistory() {
+  // White moves first; no en-passant capture is open before a move.
+  history_.Start(squares, TPositionState{kWhite, CastlingRights(), 0});
+}
 
 void TSachovnica::CloseMoveList() { moves.push_back(TTah{}); }
 

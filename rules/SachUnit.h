@@ -76,23 +76,46 @@ template <typename T>
 using TPlocha = std::array<std::array<T, 8>, 8>;
 using TPozicia = TPlocha<PTKamen>;
 
+// Castling rights kept, as bits of TPositionState::castling: the right on a
+// wing lasts while neither the king nor that wing's rook has left its square
+// since the game began, and neither has been taken there.
+enum : uint8_t {
+  kWhiteKingSide = 1,
+  kWhiteQueenSide = 2,
+  kBlackKingSide = 4,
+  kBlackQueenSide = 8,
+};
+
+// What besides its pieces makes a position the one it is for the repetition
+// rule. Every value is absolute (by colour, by square number), so that the two
+// programs of a game, each seeing the game from its own side, hold the same.
+struct TPositionState {
+  uint8_t toMove = kWhite;  // the colour to move
+  uint8_t castling = 0;     // castling rights of both sides, the bits above
+  uint8_t enPassant = 0;    // square number of a pawn that the side to move may take en passant, 0 none
+  friend bool operator==(const TPositionState&, const TPositionState&) = default;
+};
+
 // The positions a game has gone through, for the repetition rule and for
 // showing past positions. Each distinct position is stored once, with its
-// repetition key (a 64-bit digest of its pieces) and how often it has
-// occurred; each ply names the stored position reached after that many
+// repetition key (a 64-bit digest of its pieces and state) and how often it
+// has occurred; each ply names the stored position reached after that many
 // half-moves (ply 0 is the starting position). Two positions are the same
 // when every square holds the same piece (kind and colour) or is empty in
-// both; the side to move, castling rights and en-passant chances are not
-// compared, so that both programs count alike.
+// both, the same side is to move, both sides keep the same castling rights
+// and the same en-passant capture is open. A move passed on time is a
+// half-move like any other: it hands the move to the other side.
 //
 // The operations keep these true at all times: every stored position is named
 // by at least one ply, its count is the number of plies that name it, its key
-// is the digest of its pieces, and no two stored positions are equal.
+// is the digest of its pieces and state, and no two stored positions are
+// equal.
 class TPositionHistory {
  public:
   struct TStoredPosition {
     TPozicia position{};
-    uint64_t key = 0;   // Key(position)
+    TPositionState state{};
+    uint64_t key = 0;   // Key(position, state)
     int32_t count = 0;  // plies that name this position, at least 1
     friend bool operator==(const TStoredPosition&, const TStoredPosition&) = default;
   };
@@ -100,13 +123,13 @@ class TPositionHistory {
   // Empties the history: no plies, no stored positions.
   void Clear();
   // Starts a game's history at `position`: ply 0, counted once.
-  void Start(const TPozicia& position);
+  void Start(const TPozicia& position, const TPositionState& state);
   // Enters `position` as the position after one more half-move: an equal
   // stored position is counted once more, otherwise it is stored.
-  void Record(const TPozicia& position);
-  // Replaces the position of the last ply by `position`, leaving the history
-  // exactly as if `position` had been recorded instead. An empty history is
-  // started with it.
+  void Record(const TPozicia& position, const TPositionState& state);
+  // Replaces the pieces of the last ply by `position`, its state kept,
+  // leaving the history exactly as if that had been recorded instead. An
+  // empty history is started with it, White to move.
   void ReplaceLast(const TPozicia& position);
 
   bool Empty() const { return plies_.empty(); }
@@ -114,11 +137,19 @@ class TPositionHistory {
   int32_t LastPly() const { return static_cast<int32_t>(plies_.size()) - 1; }
   // The position after `ply` half-moves, or null outside 0..LastPly().
   const TPozicia* PositionAfter(int32_t ply) const;
+  // The state of the last ply; the default state (White to move, no rights,
+  // no en passant) while the history is empty.
+  TPositionState LastState() const;
   // How often the position after `ply` half-moves has occurred so far
   // (0 outside 0..LastPly()).
   int32_t Occurrences(int32_t ply) const;
   // Some position has occurred three times (or more).
   bool IsThreefold() const;
+  // Some placement of the pieces has occurred three times (or more), whatever
+  // the side to move, the castling rights and the en-passant chances. A peer
+  // that compares the pieces alone finds a repetition by this; it lets such
+  // a peer's report be checked.
+  bool IsThreefoldByPlacement() const;
 
   // The distinct positions in the order they first occurred, and for each ply
   // the index of its position among them.
@@ -126,7 +157,7 @@ class TPositionHistory {
   const std::vector<int32_t>& Plies() const { return plies_; }
 
   // The repetition key of a position: equal positions have equal keys.
-  static uint64_t Key(const TPozicia& position);
+  static uint64_t Key(const TPozicia& position, const TPositionState& state);
 
  private:
   std::vector<TStoredPosition> stored_;
@@ -263,6 +294,8 @@ class TSachovnica {
   void ResetBoard();
   void ClearPosition(bool clearHistory);
   void PlaceInitialPieces();
+  // Starts the history at the live position, White to move, with the
+  // castling rights that the pieces and the move list leave.
   void StartHistory();
   void CloseMoveList();
   void SelectSquare(uint8_t column, uint8_t row);
@@ -307,11 +340,20 @@ class TSachovnica {
   // ---- Game end ----
   TOutcome Evaluate();
   bool InCheck() const;
-  // Enters the live position into the history as the position after one
-  // more half-move.
+  // Enters the live position into the history as the position after a move
+  // passed on time: the move goes to the other side than at the last entry,
+  // the castling rights stay as the move list leaves them, and no en-passant
+  // capture is open (one not taken at once is gone). The side that passes and
+  // the side that receives the pass both call this, so both record the same.
+  // (The board's own moves, the opponent's and castlings record themselves.)
+  // Also enters a position set by hand.
   void RecordPosition();
-  // Replaces the last entry of the history by the live position, as if it
-  // had been recorded in its place (a replay that corrects the last position).
+  // Enters the live position once more as the game ends, with the side to
+  // move, the rights and the en-passant chance of the last entry.
+  void RecordFinalPosition();
+  // Replaces the pieces of the last entry of the history by the live
+  // position, as if they had been recorded in its place (a replay that
+  // corrects the last position).
   void ReplaceLastPosition();
   bool IsThreefold() const;
   // The history of positions, read-only: past positions by ply, repetitions.
@@ -360,17 +402,35 @@ class TSachovnica {
   // Fifty-move rule, repetition, then Evaluate: the outcome after an
   // opponent's move or castling.
   TOutcome DecideOutcome();
+  // Enters the live position into the history after a half-move of either
+  // side: the other side is to move than at the last entry. `pushedPawn` is
+  // the square number of a pawn that the half-move advanced two rows (0 for
+  // any other), which may open an en-passant capture.
+  void RecordHalfMove(uint8_t pushedPawn);
+  // The castling rights of both sides (kWhiteKingSide ... bits).
+  uint8_t CastlingRights() const;
+  // Whether `colour` keeps its right to castle on the king's side (or the
+  // queen's): king and rook on their squares, and nothing has left or reached
+  // either square since the game began (a capture there included).
+  bool CastlingRightKept(uint8_t colour, bool kingSide) const;
+  // `pushed` when a pawn of the other colour may take the pawn on it en
+  // passant in `position` (the pawn has just advanced two rows), 0 otherwise.
+  static uint8_t EnPassantChance(const TPozicia& position, uint8_t pushed);
+  // Whether the pawn on (takerColumn, row) may take the pawn on (column, row)
+  // en passant in `position` without leaving its king, on `king` (column 0
+  // for none), attacked. Both pawns leave their row at once, which neither
+  // the pin nor the check rules see: the capture is played out.
+  static bool EnPassantKeepsKingSafe(const TPozicia& position, int column, int row, int takerColumn,
+                                     TSuradnice king);
   // Writes the local move's two texts into the last row of both move lists.
   void EnterOwnTexts(const std::string& text, const std::string& longText);
   // Adds a captured piece to the tallies of its colour.
   void CountCapture(int32_t kind, uint8_t colour);
 
-  // A 64-bit digest of the pieces of a position, to find a repeated position
-  // without comparing every square of every stored one.
-
   TSachovnicaHost* host_ = nullptr;
-  // The positions of the game so far (StartHistory, RecordPosition,
-  // ReplaceLastPosition; emptied by ClearPosition with its history).
+  // The positions of the game so far (StartHistory, the moves, RecordPosition,
+  // RecordFinalPosition, ReplaceLastPosition; emptied by ClearPosition with
+  // its history).
   TPositionHistory history_;
   // Pawns offered an en-passant capture, held while Evaluate rebuilds the sets.
   TMnozina enPassantPawns_ = 0;

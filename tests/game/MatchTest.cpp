@@ -42,6 +42,35 @@ void SetPosition(TMatchPair& pair, std::string_view placement) {
   }
 }
 
+// One side's move clocks as the window drives them, on a time the test steps:
+// the match starts, stops and turns them, and what a tick decides goes back
+// to the match.
+class SteppedClocks : public TMatchClocks {
+ public:
+  SteppedClocks(TPlayer& player, const int64_t& now) : player_(player), now_(now) {
+    player.match.SetClocks(this);
+  }
+  void Start() override {
+    const TSachovnica& board = player_.board;
+    clocks.Start(board.timeMode, board.limitMinutes * 60 + board.limitSeconds, board.ownTurn, now_);
+  }
+  void Stop(bool) override { clocks.Stop(now_); }
+  void OwnMoveMade() override { clocks.OwnMoveMade(now_); }
+  void OpponentMoveArrived() override { clocks.OpponentMoveArrived(now_); }
+  void OpponentReported(uint16_t seconds) override { clocks.OpponentClockReceived(seconds, now_); }
+  uint16_t OwnSecondsLeft() override { return static_cast<uint16_t>(clocks.OwnSecondsLeft(now_)); }
+  void Tick() {
+    const TClockTick tick = clocks.Tick(now_, player_.board.InCheck());
+    if (tick.action != TClockAction::None) player_.match.ClockAction(tick.action);
+  }
+
+  TClocks clocks;
+
+ private:
+  TPlayer& player_;
+  const int64_t& now_;
+};
+
 class MatchTest : public ::testing::Test {
  protected:
   void SetUp() override { pair.Connect(); }
@@ -1001,8 +1030,9 @@ TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
 TEST_F(MatchTest, PassesThatRepeatThePositionEndInThreefold) {
   server.board.pendingTimeMode = 1;
   pair.StartGame();
-  // Each passes once: the starting position stands for the third time when
-  // the server receives the client's pass (the passer itself tests nothing).
+  // Each passes twice: the start with White to move stands for the third
+  // time when the server receives the client's second pass (the passer
+  // itself tests nothing).
   for (int i = 0; i < 2; ++i) {
     server.match.ClockAction(TClockAction::PassMove);
     pair.Pump();
@@ -1013,6 +1043,68 @@ TEST_F(MatchTest, PassesThatRepeatThePositionEndInThreefold) {
   EXPECT_TRUE(Has(server.sent, "0004"));
   EXPECT_EQ(Score(server), "1 : 1");
   EXPECT_EQ(Score(client), "1 : 1");
+}
+
+// 30 seconds a move; 1.d4, then each side lets its time run out in turn.
+// Every pass hands the move over, so Black to move after 1.d4 comes a third
+// time only at the fifth half-move. Black's side, which receives that pass,
+// ends the game; both sides end it at the same half-move, with the same move
+// lists and the same clocks.
+TEST_F(MatchTest, PassedMovesEndBothSidesAtTheSameRepetition) {
+  server.board.pendingTimeMode = 1;
+  server.board.pendingLimitMinutes = 0;
+  server.board.pendingLimitSeconds = 30;
+  int64_t now = 0;
+  SteppedClocks serverClocks(server, now);
+  SteppedClocks clientClocks(client, now);
+  pair.StartGame();  // the server plays white
+  now += 4000;
+  pair.Move(server, "d2d4");
+  for (int pass = 2; pass <= 5; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(server.match.State(), TMatchState::Running);
+    ASSERT_EQ(client.match.State(), TMatchState::Running);
+    // The clock shows 00:30 down to 00:00, and a second later the move passes.
+    now += 31000;
+    serverClocks.Tick();
+    clientClocks.Tick();
+    pair.Pump();
+  }
+  for (TPlayer* player : {&server, &client}) {
+    EXPECT_EQ(player->match.State(), TMatchState::Idle);
+    EXPECT_EQ(Score(*player), "1 : 1");
+  }
+  EXPECT_EQ(client.sent.back(), "0004");
+  EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_THREE_TIMES_SAME_POSITION"));
+  const std::vector<TRiadokTahov> expected = {{"-", "d4"}, {"-", "-"}, {"1/2-1/2", "-"}};
+  EXPECT_EQ(server.board.moveTexts, expected);
+  EXPECT_EQ(client.board.moveTexts, expected);
+  EXPECT_EQ(server.board.longMoveTexts, client.board.longMoveTexts);
+  EXPECT_EQ(server.board.History().Plies(), client.board.History().Plies());
+  EXPECT_EQ(serverClocks.clocks.OwnLabel(), "00:30");
+  EXPECT_EQ(clientClocks.clocks.OwnLabel(), "00:30");
+}
+
+// A peer that compares the pieces alone reports a repetition that this side
+// does not count (the same pieces, another side to move): the report holds,
+// so that both sides end the game at the same half-move.
+TEST_F(MatchTest, ARepetitionOfThePiecesAloneThatThePeerReportsEndsTheGame) {
+  server.board.pendingTimeMode = 1;
+  pair.StartGame();  // the server plays white
+  pair.Move(server, "d2d4");
+  client.match.ClockAction(TClockAction::PassMove);
+  pair.Pump();
+  server.match.ClockAction(TClockAction::PassMove);
+  // The pieces after 1.d4 stand for the third time; such a peer says so
+  // where this program's client plays on.
+  ASSERT_FALSE(server.board.IsThreefold());
+  pair.Post(server, "0004");
+  pair.DeliverTo(server);
+  EXPECT_EQ(server.match.State(), TMatchState::Idle);
+  EXPECT_EQ(Score(server), "1 : 1");
+  EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_THREE_TIMES_SAME_POSITION"));
+  EXPECT_FALSE(Has(server.chat, "FMAIN_CHAT_END_OUT_OF_STEP Cleo"));
+  EXPECT_EQ(server.board.moveTexts.back(), (TRiadokTahov{"1/2-1/2", "-"}));
 }
 
 // ---- Saved games ----

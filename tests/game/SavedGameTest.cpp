@@ -246,7 +246,9 @@ const TBroken kBroken[] = {
     {"ThreefoldRepetition",
      Full(" Nf3 Nf6 Ng1 Ng8 Nf3 Nf6 Ng1 Ng8", " Ng1-f3 Ng8-f6 Nf3-g1 Nf6-g8 Ng1-f3 Ng8-f6 Nf3-g1 Nf6-g8"),
      TSavedGameError::GameOver, 8},
-    {"ThreefoldByPasses", Full(" - -", " - -"), TSavedGameError::GameOver, 2},
+    // Each pass hands the move over: the start with White to move comes a
+    // third time after four passes, not two.
+    {"ThreefoldByPasses", Full(" - - - -", " - - - -"), TSavedGameError::GameOver, 4},
 };
 
 class SavedGameCheck : public ::testing::TestWithParam<TBroken> {};

@@ -99,7 +99,7 @@ class TTwoPlayers {
     for (TSachovnica* board : {&white, &black}) {
       if (mate) board->ReplaceLastChar('#', mating);
       board->EnterResult(result, board->ownTurn);
-      board->RecordPosition();
+      board->RecordFinalPosition();
       board->CloseMoveList();
       board->ClearPosition(false);
       board->localStarted = board->opponentStarted = false;

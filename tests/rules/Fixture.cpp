@@ -120,10 +120,10 @@ std::vector<int32_t> Counts(const TSachovnica& board) {
     if (stored[i].count != named[i] || stored[i].count < 1)
       return ::testing::AssertionFailure()
              << "position " << i << " counted " << stored[i].count << ", named " << named[i] << " times";
-    if (stored[i].key != TPositionHistory::Key(stored[i].position))
+    if (stored[i].key != TPositionHistory::Key(stored[i].position, stored[i].state))
       return ::testing::AssertionFailure() << "position " << i << " carries a stale key";
     for (size_t j = 0; j < i; ++j)
-      if (stored[j].position == stored[i].position)
+      if (stored[j].position == stored[i].position && stored[j].state == stored[i].state)
         return ::testing::AssertionFailure() << "positions " << j << " and " << i << " are the same";
   }
   return ::testing::AssertionSuccess();

@@ -45,8 +45,8 @@ std::vector<int32_t> Counts(const TSachovnica& board);
 
 // Whether the board's history keeps its invariant: every ply names a stored
 // position, each stored position is named by a ply and counted once per ply
-// that names it, carries the key of its pieces, differs from every other one,
-// and is stored in the order of first occurrence.
+// that names it, carries the key of its pieces and state, differs from every
+// other one, and is stored in the order of first occurrence.
 ::testing::AssertionResult HistoryHolds(const TSachovnica& board);
 
 // The two boards of one game as the two connected programs hold them, White's

@@ -1,6 +1,9 @@
 // How a game ends, seen by the program that receives the deciding move.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "tests/rules/Fixture.h"
 
 namespace {
@@ -87,35 +90,89 @@ TEST(Repetition, ThirdOccurrenceOnAnOpponentsMoveEndsTheGame) {
   EXPECT_EQ(board.History().Occurrences(8), 3);
 }
 
-TEST(Repetition, TheOccurrencesNeedNotFollowEachOtherNorTheSideToMove) {
-  // The rook goes round a triangle while Black's knight goes out and back:
-  // the start comes round with the other side to move, then once more after
-  // other moves in between.
-  TSachovnica board;
-  fixture::Place(board, "4k2n/8/8/8/8/8/8/R6K", kWhite);
-  const struct {
-    bool own;
-    const char* move;
-  } steps[] = {{true, "a1a3"},  {false, "h8g6"}, {true, "a3a2"},  {false, "g6h8"}, {true, "a2a1"},
-               {false, "e8d8"}, {true, "a1b1"},  {false, "d8e8"}, {true, "b1a1"}};
-  TMoveResult last = TMoveResult::Normal;
-  for (const auto& s : steps) {
-    if (s.own) {
-      last = fixture::Own(board, s.move);
-      ASSERT_NE(last, kMoveRefused) << s.move;
-    } else {
-      ASSERT_EQ(fixture::Opponent(board, s.move), TOutcome::GoesOn) << s.move;
+// Repetition as both programs of a game count it: each half-move is made on
+// the mover's board and received on the other, and a move passed on time
+// ("--") is recorded on both boards as the game flow records it. A position
+// repeats when its pieces, the side to move, the castling rights and the open
+// en-passant capture all do.
+struct RepetitionCase {
+  const char* name;
+  const char* placement;  // White to move; nullptr for the starting position
+  const char* moves;
+  int threefoldAt;  // the half-move whose receiver finds the repetition; 0 for none
+};
+
+const RepetitionCase kRepetitions[] = {
+    // After 1.d4 the pieces stand still, but each pass hands the move over:
+    // Black to move after 1.d4 comes a third time only at the fifth half-move.
+    {"passes after a move", nullptr, "d2d4 -- -- -- --", 5},
+    {"passes from the start", nullptr, "-- -- -- --", 4},
+    {"knights out and back", nullptr, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", 8},
+    // The rook's triangle loses a tempo: the start comes back with Black to
+    // move, which the start itself, White to move, does not count for. The
+    // occurrences need not follow each other.
+    {"the other side to move", "4k2n/8/8/8/8/8/8/R6K",
+     "a1a3 h8g6 a3a2 g6h8 a2a1 e8d8 a1b1 d8e8 b1a1 e8d8 a1b1 d8e8 b1a1", 13},
+    {"castling rights given up", nullptr,
+     "g1f3 g8f6 h1g1 h8g8 g1h1 g8h8 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", 14},
+    {"an open en-passant capture", nullptr,
+     "e2e4 a7a6 e4e5 d7d5 b1c3 b8c6 c3b1 c6b8 g1f3 g8h6 f3g1 h6g8 b1c3 b8c6 c3b1 c6b8", 16},
+    {"an en-passant capture not taken at once is gone", nullptr, "e2e4 a7a6 e4e5 d7d5 -- -- -- -- -- --", 9},
+    {"a two-row advance with no pawn beside it opens nothing", nullptr,
+     "e2e4 e7e5 g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", 10},
+    {"a pinned pawn opens nothing", "1n6/8/8/8/R3p2k/8/3P4/1N4K1",
+     "d2d4 b8c6 b1c3 c6b8 c3b1 b8c6 b1c3 c6b8 c3b1", 9},
+};
+
+TEST(Repetition, BothBoardsFindTheThirdOccurrenceOfTheSamePosition) {
+  for (const RepetitionCase& c : kRepetitions) {
+    SCOPED_TRACE(c.name);
+    fixture::TwoBoards boards;
+    if (c.placement != nullptr) {
+      fixture::Place(boards.white, c.placement, kWhite);
+      fixture::Place(boards.black, c.placement, kBlack);
     }
+    std::istringstream moves(c.moves);
+    std::string move;
+    int found = 0;
+    for (int ply = 1; found == 0 && moves >> move; ++ply) {
+      const bool whiteMoves = ply % 2 == 1;
+      TSachovnica& mover = boards.Mover(whiteMoves);
+      TSachovnica& receiver = boards.Receiver(whiteMoves);
+      TOutcome outcome = TOutcome::GoesOn;
+      if (move == "--") {
+        // The passer tests nothing; the receiver tests the repetition and
+        // then takes its turn.
+        mover.RecordPosition();
+        receiver.RecordPosition();
+        if (receiver.IsThreefold()) {
+          outcome = TOutcome::Threefold;
+        } else {
+          receiver.ClearMoveSets();
+          outcome = receiver.Evaluate();
+        }
+      } else {
+        ASSERT_EQ(fixture::Own(mover, move), TMoveResult::Normal) << move << " at " << ply;
+        outcome = fixture::Opponent(receiver, move);
+      }
+      ASSERT_TRUE(fixture::HistoryHolds(receiver)) << ply;
+      EXPECT_EQ(boards.white.History().Plies(), boards.black.History().Plies()) << ply;
+      EXPECT_TRUE(boards.white.History().Positions() == boards.black.History().Positions()) << ply;
+      if (outcome == TOutcome::Threefold)
+        found = ply;
+      else
+        ASSERT_EQ(outcome, TOutcome::GoesOn) << ply;
+    }
+    EXPECT_EQ(found, c.threefoldAt);
   }
-  EXPECT_EQ(board.History().Positions()[0].count, 3);
-  EXPECT_EQ(last, TMoveResult::Normal);  // the mover does not test: its opponent will
-  EXPECT_TRUE(board.IsThreefold());
 }
 
 // The history through its own operations: recording, and replacing the last
 // entry (as a replay that corrects the position it has just made). Replacing
 // must leave the history as if the new position had been recorded instead,
 // so that a later equal position is counted with it rather than stored again.
+// Each record hands the move to the other side (White starts); a replacement
+// keeps the side to move of the entry it replaces.
 TEST(Repetition, ReplacingTheLastEntryKeepsOneEntryPerPosition) {
   // Positions by letter: a lone white king on a1, b1, c1 ... .
   auto position = [](char letter) {
@@ -125,18 +182,19 @@ TEST(Repetition, ReplacingTheLastEntryKeepsOneEntryPerPosition) {
   };
   struct Case {
     const char* name;
-    const char* steps;  // "a" start at a; "+b" record b; "=b" replace the last by b
+    const char* steps;  // "a" start at a; "+b" record b; "=b" replace the pieces of the last by b
     std::vector<int32_t> plies;
     std::vector<int32_t> counts;
     bool threefold;
   };
   const Case cases[] = {
-      {"replace by an earlier position, then record it", "a +b =a +a", {0, 0, 0}, {3}, true},
-      {"replace by a new position, then record it", "a +b =c +c", {0, 1, 1}, {1, 2}, false},
-      {"replace a repeated position", "a +b +a =b +b", {0, 1, 1, 1}, {1, 3}, true},
-      {"replace the start", "a =b +b", {0, 0}, {2}, false},
-      {"replace twice", "a +b =c =a", {0, 0}, {2}, false},
-      {"replace by the same position", "a +b =b +b", {0, 1, 1}, {1, 2}, false},
+      {"replace by an earlier position, then record it", "a +b +c =a +b +a", {0, 1, 0, 1, 0}, {3, 2}, true},
+      {"replace by a new position, then record it", "a +b =c +d +c", {0, 1, 2, 1}, {1, 2, 1}, false},
+      {"replace a repeated position", "a +b +a =c +b +c", {0, 1, 2, 1, 2}, {1, 2, 2}, false},
+      {"replace the start", "a =b +c +b", {0, 1, 0}, {2, 1}, false},
+      {"replace twice", "a +b +c =d =a", {0, 1, 0}, {2, 1}, false},
+      {"replace by the same position", "a +b =b +c +b", {0, 1, 2, 1}, {1, 2, 1}, false},
+      {"an earlier position, the other side to move", "a +b =a +b", {0, 1, 2}, {1, 1, 1}, false},
   };
   for (const Case& c : cases) {
     TSachovnica board;

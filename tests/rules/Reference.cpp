@@ -39,7 +39,7 @@ Game::Game(std::string_view placement, bool whiteToMove, std::string_view castli
     if (ch == 'k') castle_[1][0] = true;
     if (ch == 'q') castle_[1][1] = true;
   }
-  seen_[Placement()] = 1;
+  seen_[RepetitionKey()] = 1;
 }
 
 bool Game::Mine(char piece, bool white) const {
@@ -214,7 +214,7 @@ void Game::Play(const Move& m, int promotion) {
   enPassantFile_ = kind == 'p' && std::abs(m.tr - m.fr) == 2 ? m.tc : 0;
   clock_ = capture || kind == 'p' ? 0 : clock_ + 1;
   white_ = !white_;
-  threefold_ = ++seen_[Placement()] >= 3 || threefold_;
+  threefold_ = ++seen_[RepetitionKey()] >= 3 || threefold_;
 }
 
 int Game::Outcome() const {
@@ -225,6 +225,22 @@ int Game::Outcome() const {
   if (pieces == 0) return 2;
   if (!LegalMoves().empty()) return 1;
   return InCheck(white_) ? 0 : 3;
+}
+
+std::string Game::RepetitionKey() const {
+  // The first four fields of FEN, the en-passant square written only when a
+  // legal capture there exists.
+  std::string key = Placement() + (white_ ? " w " : " b ");
+  const char letters[2][2] = {{'K', 'Q'}, {'k', 'q'}};
+  for (int side = 0; side < 2; ++side)
+    for (int wing = 0; wing < 2; ++wing)
+      if (castle_[side][wing]) key += letters[side][wing];
+  key += ' ';
+  char target = '-';
+  if (enPassantFile_ != 0)
+    for (const Move& move : LegalMoves())
+      if (IsEnPassant(move)) target = static_cast<char>('a' + move.tc - 1);
+  return key + target;
 }
 
 std::string Game::Placement() const {

@@ -50,7 +50,8 @@ class Game {
   void Play(const Move& move, int promotion);
 
   // The outcome the side to move is told by the board object's rules:
-  // 5 fifty half-moves, 4 a position for the third time, 2 bare kings,
+  // 5 fifty half-moves, 4 a position for the third time (the same pieces,
+  // side to move, castling rights and en-passant captures), 2 bare kings,
   // 0 checkmate, 3 stalemate, 1 the game goes on.
   int Outcome() const;
 
@@ -64,6 +65,8 @@ class Game {
   bool Attacked(const std::array<char, 64>& board, int column, int row, bool byWhite) const;
   void PseudoMoves(std::vector<Move>& out) const;
   std::array<char, 64> After(const Move& move) const;
+  // What makes a position the same one for the repetition rule.
+  std::string RepetitionKey() const;
 
   std::array<char, 64> board_{};
   bool white_ = true;
