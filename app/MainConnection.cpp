@@ -257,8 +257,10 @@ bool TForm1::DispatchWaits() const { return openBoxes_ > 0 || BoardBusy(); }
 
 void TForm1::KeepNotifier() {
   // A level-triggered notifier left on while the dispatcher must wait would
-  // fire on every pass of the event loop.
-  if (readNotifier_ != nullptr) readNotifier_->setEnabled(!DispatchWaits());
+  // fire on every pass of the event loop. A peer that floods us is read on
+  // Timer1's beat alone for the rest of the second.
+  if (readNotifier_ != nullptr)
+    readNotifier_->setEnabled(!DispatchWaits() && readBudget_.Allows(std::chrono::steady_clock::now()));
 }
 
 void TForm1::ResumeDispatcher() {
@@ -307,7 +309,9 @@ void TForm1::Timer1Timer() {
   if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ == TPendingEnd::None) {
     pendingMessages_.clear();
     pendingAt_ = 0;
+    const std::uint64_t readBefore = connection->BytesReceived();
     TPollResult result = connection->Poll();
+    readBudget_.Took(connection->BytesReceived() - readBefore, std::chrono::steady_clock::now());
     if (connection->DataHandle() < 0) StopWatching();
     SendHeldGameMessages();
     if (connection->TakeTypingNotice()) {

@@ -32,6 +32,7 @@
 #include "game/Resume.h"
 #include "game/SaveFiles.h"
 #include "net/NetUnit.h"
+#include "net/ReadBudget.h"
 #include "play/ConnectionHost.h"
 #include "play/NastaveniaHryUnit.h"
 #include "view/SettingsHost.h"
@@ -608,6 +609,8 @@ class TForm1 : public QWidget,
   QSocketNotifier* writeNotifier_ = nullptr;
   QTimer* duePoll_ = nullptr;
   int openBoxes_ = 0;
+  // How much the peer may make the dispatcher read as soon as bytes arrive.
+  TReadBudget readBudget_;
   // Messages of a read that waited behind a box, and the end of the link
   // that came with them.
   enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer, Tampered };

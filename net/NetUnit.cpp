@@ -85,6 +85,7 @@ void TPripojenie::Fail() {
 // A connector the server waits on for its nick.
 struct TPripojenie::TConnector {
   std::unique_ptr<TSocket> socket;
+  std::string address;  // where it connects from
   std::unique_ptr<TMessageSplitter> splitter;
   Clock::time_point deadline;
   bool ended = false;
@@ -175,6 +176,21 @@ bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
   return false;
 }
 
+void TPripojenie::MakeRoomForConnector(std::vector<TConnector>& waiting, const std::string& address) {
+  // Nobody holds the port by connecting and saying nothing: a newcomer
+  // pushes out the oldest connector of its own address once that address
+  // has its few places, and the oldest of all when every place is taken.
+  // A crowd from one address can so never keep a player from another out,
+  // and a player who tries again gets in past his own stale attempts.
+  const auto fromAddress = [&](const TConnector& c) { return c.address == address; };
+  if (static_cast<std::size_t>(std::count_if(waiting.begin(), waiting.end(), fromAddress)) >=
+      kMaxWaitingPerAddress) {
+    waiting.erase(std::find_if(waiting.begin(), waiting.end(), fromAddress));
+  } else if (waiting.size() >= kMaxWaitingConnectors) {
+    waiting.erase(waiting.begin());
+  }
+}
+
 void TPripojenie::ExecuteServer() {
   std::uint16_t number = 0;
   if (!ParsePort(port, number) || number == 0) return Fail();
@@ -201,7 +217,9 @@ void TPripojenie::ExecuteServer() {
     // end of a message's read window, or the stop request.
     std::vector<pollfd> fds;
     fds.push_back({socket.WakeHandle(), POLLIN, 0});
-    fds.push_back({waiting.size() < kMaxWaitingConnectors ? socket.Handle() : -1, POLLIN, 0});
+    // The port is always served: a newcomer takes the place of a waiting
+    // connector when all are taken (see below).
+    fds.push_back({socket.Handle(), POLLIN, 0});
     Clock::time_point wake = Clock::time_point::max();
     for (const TConnector& connector : waiting) {
       fds.push_back({connector.ended ? -1 : connector.socket->Handle(), POLLIN, 0});
@@ -226,7 +244,10 @@ void TPripojenie::ExecuteServer() {
         // always fit a new connection's buffer.
         const std::size_t sent = connection->SendSome(wrappedKey);
         if (sent == wrappedKey.size()) {
+          std::string address = connection->PeerAddress();
+          MakeRoomForConnector(waiting, address);
           TConnector& connector = waiting.emplace_back();
+          connector.address = std::move(address);
           connector.socket = std::move(connection);
           connector.splitter = std::make_unique<TMessageSplitter>(wrappedKey);
           // The client's announcement, its reveal and its nick all come
@@ -566,6 +587,7 @@ std::vector<TReceived> TPripojenie::Receive() {
   if (data->CanRead(0)) {
     bytes = data->ReadWaiting(kReadLimit);
     ended = data->LastError() != 0;
+    bytesReceived_ += bytes.size();
   }
   std::vector<std::string> chunks = std::exchange(earlyChunks_, {});
   std::vector<std::string> plain = std::exchange(earlyPlain_, {});

@@ -7,7 +7,10 @@
 // that has not sent its nick within the handshake time, or that leaves
 // before it, is dropped and the server goes on listening, so a port scan or
 // a silent connector cannot take the one place. Several connectors may wait
-// at once; the first nick wins, and only then does the connection stand.
+// at once, a few from one address; the port is always served, and a
+// newcomer beyond the places pushes out the oldest waiting one, so a crowd
+// of silent connectors keeps nobody out. The first nick wins, and only then
+// does the connection stand.
 // The worker publishes the outcome through `connected` and `role` (release
 // stores; read them with acquire loads) and touches nothing else after that.
 //
@@ -137,9 +140,10 @@ class TPripojenie {
   // Outgoing bytes held beyond what the system took; more means the peer
   // stopped reading long ago, and the connection counts as broken.
   static constexpr std::size_t kQueueLimit = 1024 * 1024;
-  // Connectors the server waits on at once for their nick; more wait in the
-  // system's accept queue.
+  // Connectors the server waits on at once for their nick, and of them from
+  // one address; a newcomer beyond either takes the place of the oldest.
   static constexpr std::size_t kMaxWaitingConnectors = 8;
+  static constexpr std::size_t kMaxWaitingPerAddress = 3;
   // The system's send buffer of a link: ample for chat and moves.
   static constexpr int kSystemSendBuffer = 64 * 1024;
   // Messages a client holds before the key and during the upgrade; more
@@ -194,6 +198,8 @@ class TPripojenie {
   void Flush();
   // Bytes in the outgoing queue.
   std::size_t QueuedBytes() const { return queuedBytes_; }
+  // Bytes read from the peer so far.
+  std::uint64_t BytesReceived() const { return bytesReceived_; }
 
   // "Server", "Klient" or "".
   std::string_view RoleText() const;
@@ -284,6 +290,7 @@ class TPripojenie {
   // Server worker: reads what a waiting connector sent; true once its nick
   // has come (the chunks from the nick on are then kept for the first Poll).
   bool ReadConnector(TConnector& connector, Clock::time_point now);
+  static void MakeRoomForConnector(std::vector<TConnector>& waiting, const std::string& address);
   // The options of a socket that carries messages.
   void SetLinkOptions(TSocket& data) const;
   // Server: a listening handle for `ip` ("::" is dual-stack); sets
@@ -338,6 +345,7 @@ class TPripojenie {
   std::deque<std::string> queue_;
   std::size_t frontTaken_ = 0;
   std::size_t queuedBytes_ = 0;
+  std::uint64_t bytesReceived_ = 0;
   Clock::time_point lastTaken_{};  // when the system last took queued bytes
   bool queueOverflow_ = false;
   std::string listenAddress_;

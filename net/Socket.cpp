@@ -161,6 +161,29 @@ bool TSocket::WaitFor(short events, int timeoutMs) {
   }
 }
 
+std::string TSocket::PeerAddress() const {
+  if (fd_ < 0) return {};
+  sockaddr_storage address{};
+  socklen_t length = sizeof(address);
+  if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+    if (::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof(text)) == nullptr) return {};
+    return text;
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+      if (::inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof(text)) == nullptr) return {};
+      return text;
+    }
+    if (::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof(text)) == nullptr) return {};
+    return text;
+  }
+  return {};
+}
+
 bool TSocket::Accept(TSocket& connection, int timeoutMs) {
   if (fd_ < 0) return Fail(EBADF);
   for (;;) {

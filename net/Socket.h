@@ -83,6 +83,9 @@ class TSocket {
   bool PeerClosed() const { return peerClosed_; }
   // The local port of a bound socket, 0 if none.
   std::uint16_t LocalPort() const;
+  // The numeric address of the other end of a connection ("" when there is
+  // none); an IPv4 peer of a dual-stack handle is written as IPv4.
+  std::string PeerAddress() const;
   // Takes over an open handle (closing an old one).
   void Adopt(int handle);
   // Gives the handle up without closing it (for another object to adopt).

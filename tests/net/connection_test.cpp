@@ -690,6 +690,37 @@ TEST(Handshake, ConnectorsWithoutANickAreDroppedAndTheRealClientGetsIn) {
   }
 }
 
+// More silent connectors than the server has places, from another address
+// or from the player's own, long before any of them times out: the player
+// still gets in at once.
+TEST(Handshake, ACrowdOfSilentConnectorsKeepsNoPlayerOut) {
+  for (const char* from : {"127.0.0.2", kLocal}) {
+    SCOPED_TRACE(from);
+    std::uint16_t port = 0;
+    TLinkTimes times;
+    times.handshakeMs = 60000;
+    Side server;
+    server.link = StartServer("Alice", port, times);
+    ASSERT_TRUE(server.link);
+    std::vector<std::unique_ptr<TSocket>> crowd;
+    for (std::size_t i = 0; i < 2 * TPripojenie::kMaxWaitingConnectors + 1; ++i) {
+      auto& intruder = crowd.emplace_back(std::make_unique<TSocket>());
+      ASSERT_TRUE(intruder->Create());
+      ASSERT_TRUE(intruder->Bind(from, 0));
+      ASSERT_TRUE(intruder->Connect(kLocal, port, 5000));
+      // Each one is taken in: the key comes at once.
+      EXPECT_EQ(ReadAtLeast(*intruder, kWrappedKeyLength), server.link->wrappedKey);
+    }
+    Side client;
+    client.link = StartClient("Bob", port);
+    ASSERT_TRUE(client.link);
+    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+    }));
+    EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
+  }
+}
+
 // A bare server that never sends the key, to a client that waits 300 ms.
 class SilentServer : public BareServer {
  protected:
