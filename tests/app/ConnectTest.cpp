@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -601,46 +602,29 @@ TEST_F(Connect, UnknownHostNameIsReported) {
   EXPECT_TRUE(NotConnected(w));
 }
 
-// With the switch on, the waiting server's dialog says what the router
-// answered: the outside address and port, or what to forward by hand. Which
-// of the two depends on the network the test runs in; MORVANE_GRAB_DIR keeps
-// a picture of the dialog for a person to look at.
-TEST_F(Connect, CreateDialogShowsTheRoutersAnswer) {
+// With the switch off, as in every other test here, the waiting server asks
+// no router and its dialog says nothing about one: these tests talk to this
+// computer only. (What the dialog shows of a router's answer is tested
+// behind the router of the namespace lab, in RouterWindowTest.cpp.)
+TEST_F(Connect, CreateDialogWithMappingOffAsksNoRouter) {
   TForm1& w = NewWindow("A");
-  w.settings.portMapping = true;
-  const std::uint16_t port = FreePort();
-  std::string shown;
+  ASSERT_FALSE(w.settings.portMapping);
   WhenModal([&] {
-    Retype(w.Form2->Edit_nick, "Alica");
-    Retype(w.Form2->Edit_port, QString::number(port));
-    Click(w.Form2->Button_vytvorit);
-    const std::string asking = Lookup("FCREATE_MAPPING_ASKING");
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          const std::string text = w.Form2->Label_router->text().toStdString();
-          return !text.empty() && text != asking;
-        },
-        20s));
-    shown = w.Form2->Label_router->text().toStdString();
-    if (const QByteArray folder = qgetenv("MORVANE_GRAB_DIR"); !folder.isEmpty())
-      w.Form2->grab().save(QString::fromUtf8(folder) + "/create-dialog.png");
+    for (int attempt = 0; !CreateServer(w, "Alica", FreePort()); ++attempt)
+      ASSERT_LT(attempt, 20) << "no server could be created";
+    // The dialog would ask the router on a tick that finds the server
+    // listening: two ticks after it listens, it has had its chance.
+    QSignalSpy ticks(w.Form2->Timer1, &QTimer::timeout);
+    EXPECT_TRUE(WaitFor([&] { return ticks.count() >= 2; }));
+    const TPripojenie* server = w.Form2->Attempt();
+    ASSERT_NE(server, nullptr);
+    EXPECT_FALSE(server->portMapper) << "the server asked the router with the switch off";
+    EXPECT_TRUE(w.Form2->Label_router->text().isEmpty()) << w.Form2->Label_router->text().toStdString();
     Click(w.Form2->Button_zrusit);
-    EXPECT_TRUE(w.Form2->Label_router->text().isEmpty());
-    TPripojenie* server = w.CurrentConnection();
-    EXPECT_TRUE(server != nullptr && server->portMapper);
-    if (server != nullptr && server->portMapper) {
-      EXPECT_TRUE(WaitFor([&] { return server->portMapper->State().stage == TMappingState::TStage::Idle; }))
-          << "the cancelled server's mapping is removed";
-    }
     QTest::keyClick(w.Form2, Qt::Key_Escape);
   });
   ClickThroughDialog(w.Image_vytvorit);
-  const std::string failed = TextWithValue(Lookup("FCREATE_MAPPING_NO_ANSWER"), std::to_string(port));
-  std::printf("create dialog: %s\n", shown.c_str());
-  if (shown != failed) {
-    EXPECT_NE(shown.find(":"), std::string::npos) << shown;
-    EXPECT_EQ(shown.rfind(TextWithValue(Lookup("FCREATE_MAPPING_DONE"), ""), 0), 0u) << shown;
-  }
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

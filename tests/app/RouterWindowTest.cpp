@@ -1,11 +1,13 @@
-// Two main windows on either side of a home router made of network
-// namespaces (tests/net/router_lab.sh, root only): the host creates a server
-// behind the router, reads the outside address off the create dialog, and
-// the far player joins that address, with nobody touching the router. The
-// test thread is moved into the LAN namespace while the server's window
-// starts its server (the connection's worker and the port mapper are born
-// there) and into the far namespace while the other window joins.
-// MORVANE_GRAB_DIR keeps a picture of the create dialog.
+// Main windows on either side of a home router made of network namespaces
+// (tests/net/router_lab.sh, root only): what the create dialog says the
+// router answered, for each kind of home network, and a far player who joins
+// the address the dialog shows, with nobody touching the router. The test
+// thread is moved into the LAN namespace while the server's window starts
+// its server (the connection's worker and the port mapper are born there)
+// and into the far namespace while the other window joins. These are the
+// only window tests that turn port mapping on: outside the lab, a test would
+// ask this computer's real router. MORVANE_GRAB_DIR keeps pictures of the
+// create dialog.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -33,24 +35,102 @@ using namespace router_lab;
 
 namespace {
 
+constexpr std::uint16_t kPort = 7077;
+
+// The home network the host sits in.
+enum class TNetwork : std::uint8_t {
+  NatPmpRouter,  // the router answers NAT-PMP (and UPnP)
+  UpnpRouter,    // the router answers UPnP only
+  NoGateway,     // a LAN host with no gateway at all
+};
+
 class RouterWindows : public TwoWindows {
  protected:
   void SetUp() override {
     if (const std::string why = Missing(); !why.empty()) GTEST_SKIP() << "router lab skipped: " << why;
     TwoWindows::SetUp();
-    lab.emplace(MORVANE_ROUTER_LAB);
-    ASSERT_TRUE(lab->Up(true));
   }
   void TearDown() override {
     TwoWindows::TearDown();  // the windows go first, and with them the mapping
     lab.reset();
   }
 
+  // Builds the network afresh (what an earlier one left is taken down) and
+  // moves this thread onto its LAN host.
+  bool Build(TNetwork network) {
+    lab.reset();
+    lab.emplace(MORVANE_ROUTER_LAB);
+    const bool built =
+        network == TNetwork::NoGateway ? lab->Alone() : lab->Up(network == TNetwork::NatPmpRouter);
+    return built && lab->EnterLan();
+  }
+
   std::optional<TLab> lab;
 };
 
+// The waiting server's dialog says what the router answered: the outside
+// address and port it forwards (asked by NAT-PMP, or by UPnP from a router
+// that does not speak NAT-PMP), or, with no router to ask, which port to
+// forward by hand. Cancelling the server clears the line and takes the
+// mapping off the router.
+TEST_F(RouterWindows, CreateDialogShowsTheRoutersAnswer) {
+  const std::string outside = std::string(kExternal) + ":" + std::to_string(kPort);
+  const struct {
+    const char* name;
+    TNetwork network;
+    TMappingProtocol protocol;  // None: nothing is mapped
+    std::string shown;
+  } cases[] = {
+      {"nat-pmp", TNetwork::NatPmpRouter, TMappingProtocol::NatPmp,
+       TextWithValue(Lookup("FCREATE_MAPPING_DONE"), outside)},
+      {"upnp", TNetwork::UpnpRouter, TMappingProtocol::Upnp,
+       TextWithValue(Lookup("FCREATE_MAPPING_DONE"), outside)},
+      {"no-gateway", TNetwork::NoGateway, TMappingProtocol::None,
+       TextWithValue(Lookup("FCREATE_MAPPING_NO_ANSWER"), std::to_string(kPort))},
+  };
+  const std::string asking = Lookup("FCREATE_MAPPING_ASKING");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Build(c.network));
+    TForm1& w = NewWindow(c.name);
+    w.settings.portMapping = true;
+    std::string shown;
+    WhenModal([&] {
+      Retype(w.Form2->Edit_nick, "Alica");
+      Retype(w.Form2->Edit_port, QString::number(kPort));
+      Click(w.Form2->Button_vytvorit);
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            const std::string text = w.Form2->Label_router->text().toStdString();
+            return !text.empty() && text != asking;
+          },
+          20s));
+      shown = w.Form2->Label_router->text().toStdString();
+      if (const QByteArray folder = qgetenv("MORVANE_GRAB_DIR"); !folder.isEmpty())
+        w.Form2->grab().save(QString::fromUtf8(folder) + "/create-dialog-" + c.name + ".png");
+      TPripojenie* server = w.Form2->Attempt();
+      ASSERT_TRUE(server != nullptr && server->portMapper);
+      const bool mapped = c.protocol != TMappingProtocol::None;
+      EXPECT_EQ(server->portMapper->State().protocol, c.protocol);
+      if (mapped) {
+        EXPECT_TRUE(lab->Forwards(kPort)) << lab->Rules();
+      }
+      Click(w.Form2->Button_zrusit);
+      EXPECT_TRUE(w.Form2->Label_router->text().isEmpty());
+      EXPECT_TRUE(WaitFor([&] { return server->portMapper->State().stage == TMappingState::TStage::Idle; }))
+          << "the cancelled server's mapping is removed";
+      if (mapped) {
+        EXPECT_FALSE(lab->Forwards(kPort)) << lab->Rules();
+      }
+      QTest::keyClick(w.Form2, Qt::Key_Escape);
+    });
+    ClickThroughDialog(w.Image_vytvorit);
+    EXPECT_EQ(shown, c.shown);
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(RouterWindows, FarPlayerJoinsTheAddressTheCreateDialogShows) {
-  constexpr std::uint16_t kPort = 7077;
   // The diagnostic log, in the test's working folder.
   ASSERT_TRUE(ProgramLog().Open("diag.log"));
   TForm1& home = NewWindow("home");
@@ -58,7 +138,7 @@ TEST_F(RouterWindows, FarPlayerJoinsTheAddressTheCreateDialogShows) {
   home.settings.portMapping = true;
   const std::string outside = std::string(kExternal) + ":" + std::to_string(kPort);
   std::string shown;
-  ASSERT_TRUE(lab->EnterLan());
+  ASSERT_TRUE(Build(TNetwork::NatPmpRouter));
   WhenModal([&] {
     Retype(home.Form2->Edit_nick, "Alica");
     Retype(home.Form2->Edit_port, QString::number(kPort));

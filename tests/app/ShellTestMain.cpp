@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "core/DiagLog.h"
+#include "tests/LocalLookups.h"
 #include "view/Dialogs.h"
 
 int main(int argc, char** argv) {

@@ -104,7 +104,9 @@ main_window_at() {
 
 # Starts a player in a folder of its own with its window at (x, 0); further
 # settings lines (key = value;) may follow. Sets <name>_pid, <name>_log,
-# <name>_win and <name>_x.
+# <name>_win and <name>_x. A player asks no router for its port unless a line
+# says `port_mapping = 1;`: the players talk over this computer's loopback,
+# and only a script inside the router lab has a router of its own to ask.
 start_player() {
   local name=$1 x=$2 dir="$work/$1" line
   shift 2
@@ -113,6 +115,7 @@ start_player() {
   # No window manager places the windows: the settings file does.
   printf 'window_x = %s;\r\nwindow_y = 0;\r\n' "$x" >"$dir/settings.cfg"
   for line in "$@"; do printf '%s\r\n' "$line" >>"$dir/settings.cfg"; done
+  grep -q '^port_mapping' "$dir/settings.cfg" || printf 'port_mapping = 0;\r\n' >>"$dir/settings.cfg"
   (cd "$dir" && exec env MORVANE_LOG="$dir/morvane.log" "$program") &
   local pid=$!
   pids+=("$pid")

@@ -5,6 +5,7 @@
 #include "net/Envelope.h"
 #include "net/NetUnit.h"
 #include "net/Socket.h"
+#include "tests/LocalLookups.h"
 #include "tests/Relay.h"
 #include "tests/TestPorts.h"
 
