@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libbotan-2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

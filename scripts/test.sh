@@ -7,9 +7,11 @@
 #     after the network path between them is killed and comes back, and
 #     across a home router whose cable is pulled and whose link loses packets
 #     (as root);
-#  3. the Qt-free core again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#  4. the fuzz targets, built with clang, each for a short run;
-#  5. the asset generator's checks, over the committed artwork, sounds and translations.
+#  3. the Qt-free core again, built with clang under AddressSanitizer and
+#     UndefinedBehaviorSanitizer, with the fuzz targets, each for a short run;
+#  4. the asset generator's checks, over the committed artwork, sounds and translations.
+# Each build is optimised only as far as its tests need: most of the time of
+# a run on a fresh machine goes to compiling.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -19,11 +21,11 @@ export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== Build and test: everything"
-cmake -S "$top" -B "$top/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
 cmake --build "$top/build/test" -j"$jobs"
-# The window tests spend most of their time waiting on timers and links
-# (two of them wait out a minute-long outage): one more test than cores
-# keeps the cores busy.
+# The window tests spend most of their time waiting on timers and links:
+# one more test than cores keeps the cores busy.
 (cd "$top/build/test" && ctest -j"$((jobs + 1))" --timeout 600)
 
 echo "== End to end: two program instances under Xvfb, driven with xdotool"
@@ -31,20 +33,15 @@ echo "== End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/reconnect.sh" "$top/build/test/app/morvane" "$top/build/test/tests/e2e/morvane_relay"
 "$top/tests/e2e/router-reconnect.sh" "$top/build/test/app/morvane"
 
-echo "== Build and test: core under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$top" -B "$top/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON >/dev/null
+echo "== Build and test: core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets"
+cmake -S "$top" -B "$top/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_FUZZ=ON >/dev/null
 cmake --build "$top/build/sanitize" -j"$jobs"
+# Each fuzz target runs for its own fixed time, beside the tests.
 (cd "$top/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 900)
 
-echo "== Build and run: fuzz targets"
-cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DMORVANE_GUI=OFF -DMORVANE_TESTS=OFF -DMORVANE_FUZZ=ON >/dev/null
-cmake --build "$top/build/fuzz" -j"$jobs"
-# Each target runs for its own fixed time; two at once halve the wait.
-(cd "$top/build/fuzz" && ctest -j"$jobs" --timeout 300)
-
 echo "== Build and test: asset generator and the committed assets"
-cmake -S "$top/tools" -B "$top/build/tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top/tools" -B "$top/build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build/tools" -j"$jobs"
 (cd "$top/build/tools" && ctest --timeout 300)
