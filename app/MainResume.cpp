@@ -44,6 +44,15 @@ constexpr int kRedialConnectMs = 3000;
 
 char RoleOn(const TPripojenie& link) { return link.RoleText() == kRoleServer ? 'H' : 'J'; }
 
+// A notifier whose link goes: it watches nothing more at once, and goes
+// itself from the event loop (it may be the one whose signal runs now).
+void Retire(QSocketNotifier*& notifier) {
+  if (notifier == nullptr) return;
+  notifier->setEnabled(false);
+  notifier->deleteLater();
+  notifier = nullptr;
+}
+
 }  // namespace
 
 // ---- Hello, numbering and ids on a link ----
@@ -212,8 +221,8 @@ void TForm1::SendOwedAck() {
 
 TForm1::TReconnect::~TReconnect() {
   // Notifiers before their sockets.
-  for (auto& [id, trial] : trials) delete trial.notifier;
-  delete settlingNotifier;
+  for (auto& [id, trial] : trials) Retire(trial.notifier);
+  Retire(settlingNotifier);
 }
 
 void TForm1::TReconnect::Listen() {
@@ -292,7 +301,7 @@ void TForm1::TReconnect::Log(std::string_view what) { window.LogEvent("resume", 
 std::unique_ptr<TPripojenie> TForm1::TReconnect::TakeTrial(TLinkId link) {
   const auto found = trials.find(link);
   if (found == trials.end()) return nullptr;
-  delete found->second.notifier;
+  Retire(found->second.notifier);
   std::unique_ptr<TPripojenie> taken = std::move(found->second.link);
   trials.erase(found);
   return taken;
@@ -427,8 +436,7 @@ void TForm1::SettleTrial() {
   TPollResult result = r.settling->Poll();
   const TLinkProtection protection = r.settling->Protection();
   if (protection == TLinkProtection::Pending && !result.broken && !result.tampered) return;
-  delete r.settlingNotifier;
-  r.settlingNotifier = nullptr;
+  Retire(r.settlingNotifier);
   std::unique_ptr<TPripojenie> made = std::move(r.settling);
   if (protection != TLinkProtection::Secure || result.broken || result.tampered) {
     // Nothing that is not secured restores a game.
@@ -662,13 +670,11 @@ void TForm1::CloseReconnect() {
   r.timer->stop();
   r.timer->deleteLater();
   r.StopAttempt();
-  delete r.settlingNotifier;
-  r.settlingNotifier = nullptr;
+  Retire(r.settlingNotifier);
   if (r.settling) r.settling->Disconnect(false);
   r.settling.reset();
   for (auto& [id, trial] : r.trials) {
-    delete trial.notifier;
-    trial.notifier = nullptr;
+    Retire(trial.notifier);
     trial.link->Disconnect(false);
   }
   r.trials.clear();
