@@ -70,7 +70,9 @@ class FirstUse : public TwoWindows {
 };
 
 TEST_F(FirstUse, BeforeTheFirstGameBothSeeTheBoardFromWhitesSide) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   for (TForm1* w : {&a, &b}) {
     EXPECT_EQ(w->board->ownColour, kWhite) << w->logName;
     // White's king stands at the bottom of the drawn board.
@@ -84,7 +86,9 @@ TEST_F(FirstUse, BeforeTheFirstGameBothSeeTheBoardFromWhitesSide) {
 }
 
 TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   a.CheckBox_farba_kamenov->setChecked(true);
   DoubleClick(a.Image_hra);
   EXPECT_TRUE(a.board->localStarted) << "the second click did not withdraw the request";
@@ -113,7 +117,9 @@ TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
 }
 
 TEST_F(FirstUse, ReviewingAnEarlierPositionEndsWithAClickOnTheBoardOrAMoveArriving) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   ASSERT_TRUE(b.board->ownTurn);
@@ -150,7 +156,9 @@ TEST_F(FirstUse, ReviewingAnEarlierPositionEndsWithAClickOnTheBoardOrAMoveArrivi
 }
 
 TEST_F(FirstUse, AChatOfOnlySpacesAndLineBreaksIsNotSent) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   const std::size_t before = ChatLines(b).size();
   const std::size_t ownBefore = ChatLines(a).size();
   Type(a.Memo_sprava, "   ");
@@ -168,7 +176,9 @@ TEST_F(FirstUse, AChatOfOnlySpacesAndLineBreaksIsNotSent) {
 
 TEST_F(FirstUse, NicksTakeWhatFitsTheirBytesAndShowTheirBeginning) {
   // 22 bytes in UTF-8: the last two letters do not fit.
-  auto [a, b] = Pair("Wolfgang Würzenberger");
+  auto players = Pair("Wolfgang Würzenberger");
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   const QString typed = a.Form2->Edit_nick->text();
   EXPECT_EQ(typed, QString::fromUtf8("Wolfgang Würzenberg"));
   EXPECT_EQ(a.connection->nick, typed.toStdString()) << "what the field shows is what goes out";
@@ -191,7 +201,9 @@ TEST_F(FirstUse, NicksTakeWhatFitsTheirBytesAndShowTheirBeginning) {
 }
 
 TEST_F(FirstUse, ALoadedPromotionLeavesThePlayersPromotionPiece) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   const fs::path here = fs::current_path();
   StartGame(a, b, true);
   // Alica promotes to a knight, her choice at the time.

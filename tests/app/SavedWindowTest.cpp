@@ -137,7 +137,9 @@ class SavedGames : public TwoWindows {
 };
 
 TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   const std::vector<std::string> moves = Moves(a);
@@ -203,7 +205,9 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 }
 
 TEST_F(SavedGames, ShortFormCarriesTheScoresOnly) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   StartGame(a, b, true);
   answer = [](const TBox&) { return TMsgResult::Yes; };
   ClickAndSettle(b, b.Image_hra);  // Boris resigns: 1 : 0
@@ -222,7 +226,9 @@ TEST_F(SavedGames, ShortFormCarriesTheScoresOnly) {
 }
 
 TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   const std::string tooLong(kMaxSavedGameTextBytes + 1, '1');
   const struct {
     const char* name;
@@ -278,7 +284,9 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
 // load that is not taken is given up, the scores go back and the player is
 // told. (The opponent here reads nothing, as a program that ignores "nac".)
 TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   const fs::path file = here / "game.mrv";
   WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
   ASSERT_NE(a.loadWait, nullptr);
@@ -300,7 +308,9 @@ TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
 
 // Game messages that do not parse get one chat line for the connection.
 TEST_F(SavedGames, GameMessageThatDoesNotParseIsToldOnce) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   const std::size_t before = ChatLines(b).size();
   for (const char* payload : {"zzz", "nac", "9999x"}) ASSERT_TRUE(a.connection->SendGame(payload));
   Flush(a, b);
@@ -311,7 +321,9 @@ TEST_F(SavedGames, GameMessageThatDoesNotParseIsToldOnce) {
 }
 
 TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   const std::string saved = ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
 
   // A folder that does not exist: reported, nothing announced.
@@ -342,7 +354,9 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
 }
 
 TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   // Nothing to export before the first move.
   Answer(a, here / "none");
   EXPECT_TRUE(a.Image_ulozit_tahy->isHidden());
@@ -371,7 +385,9 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
 }
 
 TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   StartGame(a, b, true);
   // White's h-pawn walks up to h7 while Black makes room on h8.
   PlayLine(a, b, "h2h4 g7g5 h4g5 h7h6 g5h6 g8f6 h6h7 h8g8");
@@ -408,7 +424,9 @@ TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
 // Quit during a game asks first, as Disconnect does; on Yes the window
 // closes and keeps the interrupted game.
 TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "d2d4 d7d5");
   TMsgResult reply = TMsgResult::No;
@@ -432,7 +450,9 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
 // Between programs that do not resume games, an interrupted game is found
 // by the opponent's nick.
 TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
-  auto [a, b] = Pair(false);
+  auto players = Pair(false);
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   const std::vector<std::string> moves = Moves(a);
@@ -514,7 +534,9 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
 // offered by id (whatever the nicks) on both sides and resumed with one
 // click; a game that ends as games end leaves nothing behind.
 TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
@@ -553,7 +575,9 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
 }
 
 TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
@@ -675,7 +699,9 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
 // game (the side that waited falls back once the new link shows that the
 // game no longer runs there) and resume it with one click.
 TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
-  auto [a, b] = Pair();
+  auto players = Pair();
+  TForm1& a = players.first;
+  TForm1& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
