@@ -320,10 +320,11 @@ void TForm1::Timer1Timer() {
     }
     pendingMessages_ = std::move(result.messages);
     if (result.broken || result.tampered)
-      pendingEnd_ = result.tampered        ? TPendingEnd::Tampered
-                    : result.notUnderstood ? TPendingEnd::NotUnderstood
-                    : result.noAnswer      ? TPendingEnd::NoAnswer
-                                           : TPendingEnd::Broken;
+      pendingEnd_ = result.tampered           ? TPendingEnd::Tampered
+                    : result.notUnderstood    ? TPendingEnd::NotUnderstood
+                    : result.noAnswer         ? TPendingEnd::NoAnswer
+                    : result.closedBeforeNick ? TPendingEnd::ClosedBeforeNick
+                                              : TPendingEnd::Broken;
   }
   BeginChatBatch();
   // A message that opens a box leaves the rest of the read waiting for its
@@ -349,8 +350,7 @@ void TForm1::Timer1Timer() {
     if (Reconnecting()) {
       // The wait watches links of its own: the lost one has nothing more to say.
     } else if (end != TPendingEnd::Broken || !StartReconnect()) {
-      ConnectionBroken(end == TPendingEnd::NotUnderstood, end == TPendingEnd::NoAnswer,
-                       end == TPendingEnd::Tampered);
+      ConnectionBroken(end);
     }
   }
   EndChatBatch();
@@ -457,20 +457,22 @@ void TForm1::OpponentDisconnected() {
           TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
-void TForm1::ConnectionBroken(bool notUnderstood, bool noAnswer, bool tampered) {
+void TForm1::ConnectionBroken(TPendingEnd end) {
   SaveInterruptedGame();
   Stop(false);
   Timer1->stop();
   StopWatching();
-  LogEvent("link", tampered        ? "tampered"
-                   : notUnderstood ? "not understood"
-                   : noAnswer      ? "no answer"
-                                   : "broken");
+  LogEvent("link", end == TPendingEnd::Tampered           ? "tampered"
+                   : end == TPendingEnd::NotUnderstood    ? "not understood"
+                   : end == TPendingEnd::NoAnswer         ? "no answer"
+                   : end == TPendingEnd::ClosedBeforeNick ? "closed before the nick"
+                                                          : "broken");
   EnterNotConnectedState();
   OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
-          Text(tampered        ? "FMAIN_MSG_TAMPERED"
-               : notUnderstood ? "FMAIN_MSG_NOT_UNDERSTOOD"
-               : noAnswer      ? "FMAIN_MSG_SERVER_NO_ANSWER"
-                               : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
+          Text(end == TPendingEnd::Tampered           ? "FMAIN_MSG_TAMPERED"
+               : end == TPendingEnd::NotUnderstood    ? "FMAIN_MSG_NOT_UNDERSTOOD"
+               : end == TPendingEnd::NoAnswer         ? "FMAIN_MSG_SERVER_NO_ANSWER"
+               : end == TPendingEnd::ClosedBeforeNick ? "FMAIN_MSG_SERVER_CLOSED_EARLY"
+                                                      : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
           TMsgIcon::Error);
 }

@@ -573,7 +573,9 @@ class TForm1 : public QWidget,
   void ShowTypingNotice();
   void SetTypingCaption();
   void OpponentDisconnected();
-  void ConnectionBroken(bool notUnderstood, bool noAnswer = false, bool tampered = false);
+  // How a link ended, as the dispatcher found it.
+  enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer, ClosedBeforeNick, Tampered };
+  void ConnectionBroken(TPendingEnd end);
   // Boxes and dialogs of this window that are open: the dispatcher waits.
   void HoldDispatcher();
   void ReleaseDispatcher();
@@ -613,7 +615,6 @@ class TForm1 : public QWidget,
   TReadBudget readBudget_;
   // Messages of a read that waited behind a box, and the end of the link
   // that came with them.
-  enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer, Tampered };
   std::vector<TReceived> pendingMessages_;
   std::size_t pendingAt_ = 0;
   TPendingEnd pendingEnd_ = TPendingEnd::None;

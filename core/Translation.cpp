@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 179> kKeys{{
+constexpr std::array<TTranslationKey, 180> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -203,10 +203,11 @@ constexpr std::array<TTranslationKey, 179> kKeys{{
     {"FMAIN_CHAT_RESUME_TIMEOUT", S},
     {"FMAIN_OFFER_INTERRUPTED_GAME", S},
     {"FMAIN_OFFER_BUTTON_RESUME", S},
+    {"FMAIN_MSG_SERVER_CLOSED_EARLY", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 43> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -228,7 +229,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 43> kBuiltIn
     {"FMAIN_CHAT_INTERRUPTED_SAVED", "The interrupted game was saved to %s."},
     {"FMAIN_CHAT_INTERRUPTED_NOT_SAVED", "The interrupted game could not be saved to %s."},
     {"FMAIN_CHAT_INTERRUPTED_OFFER",
-     "Your last game with this player was interrupted and is saved in %s. To resume it, click Resume over the "
+     "Your last game with this player was interrupted and is saved in %s. To resume it, click Resume over "
+     "the "
      "board, or Load game and open it."},
     {"FMAIN_CHAT_OWN_MOVE_PASSED", "Your time for the move ran out: the move passes to your opponent."},
     {"FMAIN_CHAT_OPPONENT_MOVE_PASSED", "%s ran out of time for the move: it is your move."},
@@ -267,15 +269,20 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 43> kBuiltIn
      "has been closed, and nothing of that message was used."},
     {"FMAIN_BANNER_RECONNECTING", "Connection lost, reconnecting… %s s"},
     {"FMAIN_BANNER_CANCEL", "Cancel"},
-    {"FMAIN_CHAT_LINK_LOST", "The connection was lost. The game waits while it is restored; nobody's clock runs."},
+    {"FMAIN_CHAT_LINK_LOST",
+     "The connection was lost. The game waits while it is restored; nobody's clock runs."},
     {"FMAIN_CHAT_LINK_RESTORED", "The connection is restored and the game goes on."},
     {"FMAIN_CHAT_RESUME_HISTORY", "The game could not go on: the two programs hold different moves of it."},
-    {"FMAIN_CHAT_RESUME_NO_GAME", "The game could not go on by itself: the opponent's program no longer has it running."},
+    {"FMAIN_CHAT_RESUME_NO_GAME",
+     "The game could not go on by itself: the opponent's program no longer has it running."},
     {"FMAIN_CHAT_RESUME_CANCELLED", "Restoring the connection was cancelled."},
     {"FMAIN_CHAT_RESUME_PEER_CANCELLED", "The opponent cancelled restoring the connection."},
     {"FMAIN_CHAT_RESUME_TIMEOUT", "The connection could not be restored in time."},
     {"FMAIN_OFFER_INTERRUPTED_GAME", "Your interrupted game %s can be resumed where it stopped."},
     {"FMAIN_OFFER_BUTTON_RESUME", "Resume"},
+    {"FMAIN_MSG_SERVER_CLOSED_EARLY",
+     "The host's program closed the connection before it was set up: it may be busy with other connections. "
+     "Try again in a moment."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -667,6 +667,12 @@ TPollResult TPripojenie::Poll() {
   if (handshakeBroken_ || noKey || stalled || silent || data->LastError() != 0) {
     result.notUnderstood = handshakeBroken_;
     result.noAnswer = noKey && !handshakeBroken_;
+    // A client whose server sent its key but closed before its nick: the
+    // server took somebody else in our place (it is besieged by connectors)
+    // or stopped.
+    result.closedBeforeNick = !noKey && !handshakeBroken_ &&
+                              role.load(std::memory_order_acquire) == TRole::Klient && !wrappedKey.empty() &&
+                              opponentNick.empty();
     // A peer that fell silent may still hear us: it is not told that we
     // left, which we did not.
     Disconnect(!silent);

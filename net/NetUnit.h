@@ -93,6 +93,9 @@ struct TPollResult {
   bool notUnderstood = false;
   // ... because the server did not answer: no key within the handshake time.
   bool noAnswer = false;
+  // ... because the server closed after its key, before its nick: it let
+  // another connector in in our place, or stopped.
+  bool closedBeforeNick = false;
   // ... because someone changed the bytes on the way: a sealed record did
   // not open, or the upgrade was spoken wrongly. Nothing of it was applied,
   // and nothing more was sent.

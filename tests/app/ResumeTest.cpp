@@ -212,10 +212,19 @@ TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
   path->Cut();
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
 
-  TPripojenie stranger(true, kRoleClient, "Mallory", port, "127.0.0.1");
-  stranger.secureUpgrade = true;
-  stranger.Start();
-  ASSERT_TRUE(WaitFor([&] { return stranger.connected.load(); }));
+  // The host listens again a moment after the loss: the stranger dials
+  // until it gets in.
+  std::unique_ptr<TPripojenie> dialing;
+  ASSERT_TRUE(WaitFor([&] {
+    if (dialing && dialing->connected.load()) return true;
+    if (!dialing || (dialing->RoleText().empty() && dialing->Finished())) {
+      dialing = std::make_unique<TPripojenie>(true, kRoleClient, "Mallory", port, "127.0.0.1");
+      dialing->secureUpgrade = true;
+      dialing->Start();
+    }
+    return false;
+  }));
+  TPripojenie& stranger = *dialing;
   const std::string id(32, 'a');
   for (const std::string& payload :
        std::vector<std::string>{"V2", "K 3", "F cancel", "F nogame", "F history", "I " + id + " " + id,

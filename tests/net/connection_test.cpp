@@ -401,6 +401,21 @@ TEST_F(BareServer, ClientAnswersTheKeyWithItsNick) {
   EXPECT_FALSE(peer.CanRead(50)) << "the client answers the key only";
 }
 
+// A server that lets somebody else in in our place closes after its key,
+// before its nick: the client can tell the player so; after the nick, a
+// close is a link that broke.
+TEST_F(BareServer, AServerThatClosesBeforeItsNickIsToldApart) {
+  Handshake();
+  peer.Close();
+  TPollResult result;
+  ASSERT_TRUE(WaitUntil([&] {
+    result = client.link->Poll();
+    return result.broken;
+  }));
+  EXPECT_TRUE(result.closedBeforeNick);
+  EXPECT_FALSE(result.noAnswer);
+}
+
 TEST_F(BareServer, KeyAndFirstMessageInOneWrite) {
   ASSERT_TRUE(peer.Send(key + EncodeMessage(key, kNickTag, "Alice"), 1000));
   ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));

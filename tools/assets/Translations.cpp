@@ -334,20 +334,37 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "connection has been closed, and nothing of that message was used.",
        "Do spojenia niekto zasiahol: správa od protihráča bola cestou zmenená. Spojenie sa ukončilo a z "
        "tejto správy sa nič nepoužilo."},
-      {"FMAIN_BANNER_RECONNECTING", "Connection lost, reconnecting… %s s", "Spojenie sa prerušilo, obnovuje sa… %s s"},
+      {"FMAIN_BANNER_RECONNECTING", "Connection lost, reconnecting… %s s",
+       "Spojenie sa prerušilo, obnovuje sa… %s s"},
       {"FMAIN_BANNER_CANCEL", "Cancel", "Zrušiť"},
-      {"FMAIN_CHAT_LINK_LOST", "The connection was lost. The game waits while it is restored; nobody's clock runs.", "Spojenie sa prerušilo. Partia čaká, kým sa obnoví; nikomu nebeží čas."},
-      {"FMAIN_CHAT_LINK_RESTORED", "The connection is restored and the game goes on.", "Spojenie je obnovené a partia pokračuje."},
-      {"FMAIN_CHAT_RESUME_HISTORY", "The game could not go on: the two programs hold different moves of it.", "Partia nemohla pokračovať: oba programy majú v nej iné ťahy."},
-      {"FMAIN_CHAT_RESUME_NO_GAME", "The game could not go on by itself: the opponent's program no longer has it running.", "Partia nemohla sama pokračovať: program protihráča ju už nemá rozohratú."},
-      {"FMAIN_CHAT_RESUME_CANCELLED", "Restoring the connection was cancelled.", "Obnovenie spojenia bolo zrušené."},
-      {"FMAIN_CHAT_RESUME_PEER_CANCELLED", "The opponent cancelled restoring the connection.", "Protihráč zrušil obnovenie spojenia."},
-      {"FMAIN_CHAT_RESUME_TIMEOUT", "The connection could not be restored in time.", "Spojenie sa nepodarilo včas obnoviť."},
+      {"FMAIN_CHAT_LINK_LOST",
+       "The connection was lost. The game waits while it is restored; nobody's clock runs.",
+       "Spojenie sa prerušilo. Partia čaká, kým sa obnoví; nikomu nebeží čas."},
+      {"FMAIN_CHAT_LINK_RESTORED", "The connection is restored and the game goes on.",
+       "Spojenie je obnovené a partia pokračuje."},
+      {"FMAIN_CHAT_RESUME_HISTORY", "The game could not go on: the two programs hold different moves of it.",
+       "Partia nemohla pokračovať: oba programy majú v nej iné ťahy."},
+      {"FMAIN_CHAT_RESUME_NO_GAME",
+       "The game could not go on by itself: the opponent's program no longer has it running.",
+       "Partia nemohla sama pokračovať: program protihráča ju už nemá rozohratú."},
+      {"FMAIN_CHAT_RESUME_CANCELLED", "Restoring the connection was cancelled.",
+       "Obnovenie spojenia bolo zrušené."},
+      {"FMAIN_CHAT_RESUME_PEER_CANCELLED", "The opponent cancelled restoring the connection.",
+       "Protihráč zrušil obnovenie spojenia."},
+      {"FMAIN_CHAT_RESUME_TIMEOUT", "The connection could not be restored in time.",
+       "Spojenie sa nepodarilo včas obnoviť."},
       // Added after the designed keys: the offer of an interrupted game laid
       // over the board, resumed with one click.
       {"FMAIN_OFFER_INTERRUPTED_GAME", "Your interrupted game %s can be resumed where it stopped.",
        "V prerušenej partii %s môžete pokračovať tam, kde sa zastavila."},
       {"FMAIN_OFFER_BUTTON_RESUME", "Resume", "Pokračovať"},
+      // Added after the designed keys: a joiner whose host closed the
+      // connection after its key, before its nick (it let somebody else in).
+      {"FMAIN_MSG_SERVER_CLOSED_EARLY",
+       "The host's program closed the connection before it was set up: it may be busy with other "
+       "connections. Try again in a moment.",
+       "Program hostiteľa ukončil spojenie skôr, než sa nadviazalo: môže byť zaneprázdnený inými spojeniami. "
+       "Skúste to znova o chvíľu."},
   };
   return table;
 }
@@ -535,6 +552,7 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_RESUME_TIMEOUT",
       "FMAIN_OFFER_INTERRUPTED_GAME",
       "FMAIN_OFFER_BUTTON_RESUME",
+      "FMAIN_MSG_SERVER_CLOSED_EARLY",
   };
   return keys;
 }
