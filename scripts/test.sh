@@ -20,12 +20,34 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
+# The other two builds, compiled at low priority while the program's tests
+# and the end-to-end scripts run: those mostly wait on timers and links and
+# leave the cores idle.
+build_others() {
+  cmake -S "$top" -B "$top/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_FUZZ=ON &&
+    nice -n 15 cmake --build "$top/build/sanitize" -j"$jobs" &&
+    cmake -S "$top/tools" -B "$top/build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+    nice -n 15 cmake --build "$top/build/tools" -j"$jobs"
+}
+
 echo "== Build and test: everything"
 # Built with clang without optimisation: it compiles this code in about two
 # thirds of the time g++ takes at any level, and no test here needs speed.
 cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" >/dev/null
 cmake --build "$top/build/test" -j"$jobs"
+
+mkdir -p "$top/build"
+others_log="$top/build/other-builds.log"
+# In a process group of its own, so that a failed test ends the builds too.
+set -m
+build_others >"$others_log" 2>&1 &
+others=$!
+set +m
+trap 'kill -- -"$others" 2>/dev/null || true' EXIT
+
 # The window tests spend most of their time waiting on timers and links:
 # one more test than cores keeps the cores busy.
 (cd "$top/build/test" && ctest -j"$((jobs + 1))" --timeout 600)
@@ -35,16 +57,18 @@ echo "== End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/reconnect.sh" "$top/build/test/app/morvane" "$top/build/test/tests/e2e/morvane_relay"
 "$top/tests/e2e/router-reconnect.sh" "$top/build/test/app/morvane"
 
-echo "== Build and test: core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets"
-cmake -S "$top" -B "$top/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_FUZZ=ON >/dev/null
-cmake --build "$top/build/sanitize" -j"$jobs"
+echo "== Build: core under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets, and the asset generator"
+if ! wait "$others"; then
+  cat "$others_log"
+  echo "the sanitizer or asset generator build failed" >&2
+  exit 1
+fi
+tail -n 3 "$others_log"
+
+echo "== Test: core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets"
 # Each fuzz target runs for its own fixed time, beside the tests. The router
 # lab's cases, which run one at a time, ran in the first build already.
 (cd "$top/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 900 -E '^(RouterLab|Gateway)')
 
-echo "== Build and test: asset generator and the committed assets"
-cmake -S "$top/tools" -B "$top/build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$top/build/tools" -j"$jobs"
+echo "== Test: asset generator and the committed assets"
 (cd "$top/build/tools" && ctest --timeout 300)
