@@ -173,7 +173,7 @@ void TForm1::SendOwnOffers() {
   if (!connection) return;
   // Named so that only a side that holds a game's secret can tell it in the
   // list, and always as many, so that nobody learns how many there are.
-  SendResume(TResumeOffers{OwnOfferTags(OwnInterruptedGames(), OwnRole(), connection->ResumeSecret())});
+  SendResume(TResumeOffers{Interrupted().OwnTags(OwnRole(), connection->ResumeSecret())});
 }
 
 void TForm1::HelloArrived() {

@@ -326,109 +326,51 @@ bool WriteInterruptedGame(const fs::path& path, const std::string& text, const T
 
 }  // namespace
 
+TInterruptedGames& TForm1::Interrupted() {
+  // The working folder may change (a test moves it), the rules stay.
+  interruptedGames.SetFolder(startFolder / kInterruptedFolder);
+  return interruptedGames;
+}
+
+TInterruptedGames::TRunning TForm1::RunningGame() const { return {gameId_, gameSecret_}; }
+
 void TForm1::SaveInterruptedGame() {
   if (!match || board == nullptr || match->State() != TMatchState::Running) return;
   const std::string nick = connection ? connection->opponentNick : std::string();
-  const fs::path folder = startFolder / kInterruptedFolder;
-  std::error_code error;
-  fs::create_directories(folder, error);
-  // A game kept while it ran is written once more in its own file; any
-  // other game with an id gets its id file too.
-  const bool kept = !keptGame.empty();
-  const fs::path path = kept ? keptGame : NewInterruptedGamePath(folder, nick, Now());
-  const bool known = !kept && !RunningGameId().empty() && RunningGameId() != endedGameId;
-  const TGameId id = kept ? keptGameId : known ? RunningGameId() : TGameId();
-  const std::vector<std::uint8_t> secret = kept    ? keptGameSecret
-                                           : known ? gameSecret_
-                                                   : std::vector<std::uint8_t>();
   // The game is over here: its file stays behind as an interrupted game,
   // written whole now (a write still due is no more needed).
   if (keepTimer_ != nullptr) keepTimer_->stop();
-  keptGame.clear();
-  keptGameText.clear();
-  keptGameId.clear();
-  keptGameSecret.clear();
-  keptIdWritten_ = {};
-  if (!id.empty()) endedGameId = id;
+  const TInterruptedGames::TFinalSave save = Interrupted().EndWithLink(RunningGame(), nick, Now());
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (error || !WriteInterruptedGame(path, text, id, secret, KeptClocks())) {
+  if (!WriteInterruptedGame(save.file, text, save.id, save.secret, KeptClocks())) {
     LogEvent("interrupted", "not saved");
-    AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(path)), std::string());
+    AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(save.file)), std::string());
     return;
   }
-  LogEvent("interrupted", "saved " + path.filename().string() + (id.empty() ? "" : " with its id"));
-  AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_SAVED"), ShownPath(path)), std::string());
+  LogEvent("interrupted", "saved " + save.file.filename().string() + (save.id.empty() ? "" : " with its id"));
+  AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_SAVED"), ShownPath(save.file)), std::string());
 }
 
 void TForm1::KeepInterruptedGames() {
   if (!match || board == nullptr) return;
-  const TMatchState state = match->State();
-  const bool running = state == TMatchState::Running;
-  if (running || state == TMatchState::NotConnected) WithdrawInterruptedOffer();
-  if (state == TMatchState::NotConnected) ownOfferedGames.clear();
-  const TGameId& id = RunningGameId();
-  if (!keptGame.empty()) {
-    // The id goes with a game that ends or is replaced by a load; a load
-    // that resumes a game by id brings the id back (and the game is kept
-    // anew).
-    const bool replaced = running && id != keptGameId;
-    if (!running && state == TMatchState::NotConnected) {
-      // The connection went without the game being saved on the way: the
-      // kept file is the interrupted game.
-      LogEvent("interrupted", "kept " + keptGame.filename().string());
-    } else if (!running || replaced) {
-      // The game ended as games end, or another one took its place: it is
-      // no interrupted game.
-      if (RemoveInterruptedGame(keptGame)) LogEvent("interrupted", "ended " + keptGame.filename().string());
-    }
-    if (!running || replaced) {
-      endedGameId = keptGameId;
-      keptGame.clear();
-      keptGameText.clear();
-      keptGameId.clear();
-      keptGameSecret.clear();
-      keptIdWritten_ = {};
-    }
-  }
-  if (!running) return;
-  if (keptGame.empty()) {
-    // A game is kept from its start on a link where the peer resumes games;
-    // once kept, it goes on being kept whatever the link does meanwhile.
-    if (!ResumeCapable() || id.empty() || id == endedGameId) return;
-    const fs::path folder = startFolder / kInterruptedFolder;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    keptGame = NewInterruptedGamePath(folder, connection ? connection->opponentNick : std::string(), Now());
-    keptGameId = id;
-  }
-  // A restored link gives the game a new secret.
-  keptGameSecret = gameSecret_;
+  const TInterruptedGames::TFollowed followed =
+      Interrupted().Follow(match->State(), RunningGame(), ResumeCapable(),
+                           connection ? connection->opponentNick : std::string(), Now());
+  for (const std::string& line : followed.log) LogEvent("interrupted", line);
+  if (followed.withdrawOffer) WithdrawInterruptedOffer();
   // Written a moment later, off the road of a move: a move is sent and
   // drawn on both boards first, and a quick run of half-moves is written
   // once.
-  if (keepTimer_ != nullptr) keepTimer_->start();
+  if (followed.writeSoon && keepTimer_ != nullptr) keepTimer_->start();
 }
 
 void TForm1::WriteKeptGame() {
-  if (keptGame.empty() || !match || board == nullptr || match->State() != TMatchState::Running) return;
-  std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  const std::optional<TKeptClocks> clocks = KeptClocks();
-  // Only what changed is written: the game after a half-move, its id file
-  // when the id, the secret or the clocks are new.
-  const TInterruptedId idNow{keptGameId, 0, clocks, keptGameSecret};
-  const bool idChanged = !(idNow == keptIdWritten_);
-  if (text == keptGameText && !idChanged) return;
-  if (text != keptGameText && !ReplaceFileContent(keptGame, SavedGameFileContent(text))) {
-    LogEvent("interrupted", "not kept " + keptGame.filename().string());
+  if (!interruptedGames.Keeps() || !match || board == nullptr || match->State() != TMatchState::Running)
     return;
-  }
-  keptGameText = std::move(text);
-  if (!idChanged) return;
-  if (!WriteInterruptedId(keptGame, {keptGameId, SecondsSince1970(), clocks, keptGameSecret})) {
-    LogEvent("interrupted", "not kept " + keptGame.filename().string());
-    return;
-  }
-  keptIdWritten_ = idNow;
+  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
+  if (interruptedGames.WriteKept(SavedGameFileContent(text), KeptClocks(), SecondsSince1970()) ==
+      TInterruptedGames::TWrite::Failed)
+    LogEvent("interrupted", "not kept " + interruptedGames.KeptFile().filename().string());
 }
 
 void TForm1::OfferInterruptedGame(const std::string& nick) {
@@ -438,7 +380,7 @@ void TForm1::OfferInterruptedGame(const std::string& nick) {
   // By nick, only the games without an id: a game with one is offered only
   // to a peer whose list proves it played the game (anybody can take a
   // nick, with or without a secured link).
-  const std::optional<fs::path> game = NewestInterruptedGame(startFolder / kInterruptedFolder, nick, false);
+  const std::optional<fs::path> game = Interrupted().ByNick(nick);
   if (!game) {
     WithdrawInterruptedOffer();
     return;
@@ -480,46 +422,22 @@ void TForm1::ResumeOfferedGame() {
 
 char TForm1::OwnRole() const { return connection && connection->RoleText() == kRoleServer ? 'H' : 'J'; }
 
-std::vector<TInterruptedId> TForm1::OwnInterruptedGames() {
-  ownOfferedGames.clear();
-  for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
-    // The running game's own file is no interrupted game, and a game whose
-    // file keeps no secret (an older one) is proven to nobody.
-    if (game.file == keptGame || game.id.secret.empty()) continue;
-    ownOfferedGames.push_back(game.id);
-    if (ownOfferedGames.size() == kMaxOfferedIds) break;
-  }
-  return ownOfferedGames;
-}
-
 void TForm1::PeerInterruptedGames(const std::vector<std::string>& tags) {
   if (!connection || (match && match->State() == TMatchState::Running)) return;
-  // The rule runs on the list this side sent, as the peer's does.
-  const std::optional<TGameId> shared =
-      SharedInterruptedGame(ownOfferedGames, tags, OwnRole(), connection->ResumeSecret());
-  if (!shared) return;
-  for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
-    if (game.id.id != *shared || game.file == keptGame) continue;
-    ShowInterruptedOffer(game.file, true);
-    return;
-  }
+  if (const std::optional<fs::path> shared =
+          Interrupted().SharedWithPeer(tags, OwnRole(), connection->ResumeSecret()))
+    ShowInterruptedOffer(*shared, true);
 }
 
 void TForm1::GameLoadedByPeer(const TLoadedGame& loaded) {
   // Only the peer's load that this side took (the game runs) counts.
   if (!connection || !match || match->State() != TMatchState::Running) return;
   const std::vector<std::uint8_t> link = connection->ResumeSecret();
-  const char peerRole = OwnRole() == 'H' ? 'J' : 'H';
   // The peer has loaded a game this side holds too: the own copy of it is
   // offered no more.
-  if (!loaded.tag.empty()) {
-    for (const TInterruptedGame& game : InterruptedGamesWithIds(startFolder / kInterruptedFolder)) {
-      if (game.file == keptGame || game.id.secret.empty()) continue;
-      if (LoadTag(game.id.secret, peerRole, link) != loaded.tag) continue;
-      if (RetireInterruptedGame(game.file))
-        LogEvent("interrupted", "resumed by the peer " + game.file.filename().string());
-    }
-  }
+  for (const fs::path& retired :
+       Interrupted().RetireLoadedByPeer(loaded.tag, OwnRole() == 'H' ? 'J' : 'H', link))
+    LogEvent("interrupted", "resumed by the peer " + retired.filename().string());
   WithdrawInterruptedOffer();
   // The loaded game goes on under its new id and is kept again.
   SetRunningGameId(LoadedGameId(link, loaded.nonce));

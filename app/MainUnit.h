@@ -28,6 +28,7 @@
 #include "core/Translation.h"
 #include "game/GameMessage.h"
 #include "game/Match.h"
+#include "game/InterruptedGames.h"
 #include "game/Recovery.h"
 #include "game/Resume.h"
 #include "game/SaveFiles.h"
@@ -434,13 +435,12 @@ class TForm1 : public QWidget,
   std::filesystem::path offeredGame;
   bool offeredById = false;
   // Interrupted games matched on a link where the peer resumes games: the
-  // own ones for "O" (with their secrets), the peer's "O" arrived, and the
-  // peer's load of a game that runs here (its "I" after "nac").
-  std::vector<TInterruptedId> OwnInterruptedGames();
-  // 'H' on the host's side of the link, 'J' on the joiner's.
-  char OwnRole() const;
+  // peer's "O" arrived, and the peer's load of a game that runs here (its
+  // "I" after "nac").
   void PeerInterruptedGames(const std::vector<std::string>& tags);
   void GameLoadedByPeer(const TLoadedGame& loaded);
+  // 'H' on the host's side of the link, 'J' on the joiner's.
+  char OwnRole() const;
   // The offer laid over the board, whose button loads the offered game.
   TBanner* Panel_ponuka = nullptr;
   void ResumeOfferedGame();
@@ -453,22 +453,13 @@ class TForm1 : public QWidget,
   // games end takes its file along, a game whose link goes leaves it behind.
   // An offer goes when a game runs or the connection goes.
   void KeepInterruptedGames();
-  // The running game's file in "saves/", the id it was written with and
-  // the saved-game text it holds.
-  std::filesystem::path keptGame;
-  TGameId keptGameId;
-  std::vector<std::uint8_t> keptGameSecret;
-  std::string keptGameText;
-  // What the kept game's id file says (its time aside), as written last.
-  TInterruptedId keptIdWritten_;
+  // The interrupted games of "saves/" and the running game kept there.
+  TInterruptedGames interruptedGames;
+  TInterruptedGames& Interrupted();
+  TInterruptedGames::TRunning RunningGame() const;
   // Writes the kept game a moment after a half-move (WriteKeptGame).
   QTimer* keepTimer_ = nullptr;
   void WriteKeptGame();
-  // The id of the game kept last: a game is not kept under it again unless
-  // it is resumed (a new game does not take the old game's file).
-  TGameId endedGameId;
-  // The own list as given for "O".
-  std::vector<TInterruptedId> ownOfferedGames;
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on

@@ -716,7 +716,7 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   // Alica's program dies: what it kept stays in its folder, and the window
   // standing in for the dead program neither writes there nor waits for
   // the link.
-  a.keptGame.clear();
+  a.interruptedGames = TInterruptedGames();
   OwnFolder(a, here / "gone");
   a.resumeLimit = std::chrono::milliseconds(0);
   ::shutdown(a.connection->DataHandle(), SHUT_RDWR);
