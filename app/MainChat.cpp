@@ -104,7 +104,10 @@ void TForm1::AddChatLine(const std::string& text, const std::string& speaker, bo
   // "[hh:mm:ss]", the speaker's nick for a message, then the text.
   const QString stamp = QTime::currentTime().toString(QStringLiteral("[hh:mm:ss]"));
   QString line = stamp;
-  if (!speaker.empty()) line += QStringLiteral(" <") + Isolated(FromUtf8(speaker)) + QStringLiteral(">");
+  // A nick comes from the peer as a chat does, and is folded the same way: a
+  // line break in it cannot start a forged entry.
+  if (!speaker.empty())
+    line += QStringLiteral(" <") + Isolated(WithinEntry(FromUtf8(speaker))) + QStringLiteral(">");
   line += QStringLiteral(": ") + Isolated(WithinEntry(FromUtf8(text)));
   // One block per entry, its continuation lines indented under the stamp.
   // The text goes in as plain text: a peer's "<b>" stays "<b>".

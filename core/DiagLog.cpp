@@ -1,17 +1,30 @@
 #include "core/DiagLog.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 TDiagLog::~TDiagLog() { Close(); }
 
 bool TDiagLog::Open(const std::string& path) {
   const std::lock_guard lock(mutex_);
   if (file_ != nullptr) std::fclose(file_);
-  file_ = std::fopen(path.c_str(), "w");
+  // A program started again with the same file goes on after what the last
+  // run wrote: that is often what tells why it was started again.
+  file_ = std::fopen(path.c_str(), "a");
   path_ = path;
   written_ = 0;
   start_ = std::chrono::steady_clock::now();
-  return file_ != nullptr;
+  if (file_ == nullptr) return false;
+  if (std::fseek(file_, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file_);
+    if (size > 0) written_ = static_cast<std::size_t>(size);
+  }
+  static constexpr std::string_view kOpened = "0.000 log opened\n";
+  std::fwrite(kOpened.data(), 1, kOpened.size(), file_);
+  std::fflush(file_);
+  written_ += kOpened.size();
+  return true;
 }
 
 void TDiagLog::SetFileLimit(std::size_t bytes) {

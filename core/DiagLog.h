@@ -31,8 +31,9 @@ class TDiagLog {
   TDiagLog(const TDiagLog&) = delete;
   TDiagLog& operator=(const TDiagLog&) = delete;
 
-  // Starts writing to `path` (the file is replaced). False when it cannot be
-  // opened; the log stays off then.
+  // Starts writing to `path`, after what the file holds already, with a line
+  // "0.000 log opened" (time stamps count from here). False when it cannot
+  // be opened; the log stays off then.
   bool Open(const std::string& path);
   void Close();
   bool Enabled() const { return file_ != nullptr; }

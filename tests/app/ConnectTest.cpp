@@ -191,6 +191,27 @@ TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
   }
 }
 
+// A nick is the peer's text too: a paragraph or line break in it stays inside
+// the entry it names, so a nick cannot start a forged entry.
+TEST_F(Connect, ANickWithALineBreakForgesNoEntry) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  ConnectPair(a, b, FreePort());
+  const QTextDocument& log = *a.Memo_kom->document();
+  const QString separator(QChar::LineSeparator);
+  for (const char* breaks : {"\xE2\x80\xA9", "\n", "\xC2\x85"}) {
+    SCOPED_TRACE(breaks);
+    // As the nick arrived from the peer's program.
+    a.connection->opponentNick = std::string("B") + breaks + "[1] <A>";
+    const int blocks = log.blockCount();
+    ASSERT_TRUE(b.connection->SendChat("x"));
+    ASSERT_TRUE(WaitFor([&] { return log.blockCount() > blocks; }));
+    QTest::qWait(20);
+    EXPECT_EQ(log.blockCount(), blocks + 1) << "one entry";
+    EXPECT_EQ(log.lastBlock().text().mid(10), " <B" + separator + "[1] <A>>: x");
+  }
+}
+
 // A flood of long chats: each entry is held to 600 characters, the log to
 // its last 2,000 entries, and the chats of one read sound once.
 TEST_F(Connect, FloodOfLongChatsStaysBounded) {

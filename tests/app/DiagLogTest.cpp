@@ -64,4 +64,18 @@ TEST_F(DiagLogFile, AFullFileGoesAsideAndANewOneBegins) {
   EXPECT_EQ(ReadAll(path_).find("line 0x"), std::string::npos);
 }
 
+// A program started again with the same file keeps what the last run wrote.
+TEST_F(DiagLogFile, ARestartGoesOnAfterTheLastRun) {
+  for (const char* run : {"first", "second"}) {
+    TDiagLog log;
+    ASSERT_TRUE(log.Open(path_.string()));
+    log.Write("A", "state", run);
+  }
+  const std::string written = ReadAll(path_);
+  EXPECT_NE(written.find(" state first\n"), std::string::npos);
+  EXPECT_NE(written.find(" state second\n"), std::string::npos);
+  EXPECT_LT(written.find("first"), written.find("second"));
+  EXPECT_EQ(written.find("log opened"), 0u + std::string("0.000 ").size());
+}
+
 }  // namespace

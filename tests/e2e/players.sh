@@ -69,19 +69,21 @@ shot() {
   xwd -root -silent 2>/dev/null | /usr/bin/convert xwd:- "$E2E_SHOTS/$1.png" 2>/dev/null || true
 }
 
-# A free display number and its X server.
+# An X server on a display it chooses itself and names on a descriptor: a
+# number looked for first could be taken by another server in the meantime.
 start_display() {
-  local display=99
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  export DISPLAY=":$display"
-  Xvfb "$DISPLAY" -screen 0 2000x900x24 -nolisten tcp >/dev/null 2>&1 &
+  local chosen="$work/display"
+  : >"$chosen"
+  Xvfb -displayfd 3 -screen 0 2000x900x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
   pids+=($!)
+  wait_for "the X server's display number" grep -qE '^[0-9]+$' "$chosen"
+  export DISPLAY=":$(head -n 1 "$chosen")"
   wait_for "the X server" xdotool getdisplaygeometry
   # A keyboard with the letters of Slovak texts on keys of their own: xdotool
   # then types "á" as it types "a", rather than mapping a spare key for a
   # moment, which a busy program can read after the mapping has gone back
   # (the letter is then lost).
-  setxkbmap sk
+  wait_for "the Slovak keyboard" setxkbmap sk
   unset QT_QPA_PLATFORM
 }
 
@@ -174,8 +176,8 @@ create_server() {  # player, nick, port
 join_server() {  # player, nick, address, port
   local win_var="${1}_win" x_var="${1}_x" dialog
   click "${!win_var}" 802 94
-  wait_for "the join dialog" window_named "${!x_var}" 'Join a server'
-  dialog=$(window_named "${!x_var}" 'Join a server')
+  wait_for "the join dialog" window_named "${!x_var}" 'Join game'
+  dialog=$(window_named "${!x_var}" 'Join game')
   click "$dialog" 100 48
   type_text "$2"
   key Tab

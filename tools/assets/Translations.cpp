@@ -34,10 +34,10 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "K vášmu serveru sa pripojil protihráč."},
 
       // Join dialog.
-      {"FJOIN_CAP_FORM", "Join a server", "Pripojiť sa k serveru"},
-      {"FJOIN_CAP_GROUPBOX_JOIN", " Join a game ", " Pripojiť sa "},
+      {"FJOIN_CAP_FORM", "Join game", "Pripojiť sa"},
+      {"FJOIN_CAP_GROUPBOX_JOIN", " Join game ", " Pripojiť sa "},
       {"FJOIN_CAP_LABEL_NICK", "Nick:", "Prezývka:"},
-      {"FJOIN_CAP_LABEL_IP", "IP address:", "IP adresa:"},
+      {"FJOIN_CAP_LABEL_IP", "Address:", "Adresa:"},
       {"FJOIN_CAP_LABEL_PORT", "Port:", "Port:"},
       {"FJOIN_CAP_BUTTON_JOIN", "Join", "Pripojiť sa"},
       {"FJOIN_CAP_LABEL_INFO", "Connecting to the server, please wait...",
