@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 180> kKeys{{
+constexpr std::array<TTranslationKey, 182> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -204,10 +204,12 @@ constexpr std::array<TTranslationKey, 180> kKeys{{
     {"FMAIN_OFFER_INTERRUPTED_GAME", S},
     {"FMAIN_OFFER_BUTTON_RESUME", S},
     {"FMAIN_MSG_SERVER_CLOSED_EARLY", S},
+    {"FMAIN_CHAT_DRAW_OFFERED", S},
+    {"FMAIN_CHAT_DRAW_DECLINED", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 46> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -283,6 +285,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kBuiltIn
     {"FMAIN_MSG_SERVER_CLOSED_EARLY",
      "The host's program closed the connection before it was set up: it may be busy with other connections. "
      "Try again in a moment."},
+    {"FMAIN_CHAT_DRAW_OFFERED", "%s offers a draw."},
+    {"FMAIN_CHAT_DRAW_DECLINED", "You have declined the draw."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -684,6 +684,8 @@ void TMatch::ReportOutcome(TOutcome outcome) {
 void TMatch::DrawOfferArrived() {
   if (!Running() || drawQuestion_) return;
   drawQuestion_ = true;
+  // The offer and the answer stay in the chat's history, as the offerer's do.
+  Chat("FMAIN_CHAT_DRAW_OFFERED", true);
   // Asked beside the game: the player's clock may be running.
   host_.AskAside("FMAIN_MSG_DRAW_OFFER", [this](bool yes) {
     // Taken back when its game ended or the link went.
@@ -695,6 +697,7 @@ void TMatch::DrawOfferArrived() {
       EndGame(TEnd::DrawAgreed, true);
     } else {
       SendToOpponent(TMsgDrawRefused{});
+      Chat("FMAIN_CHAT_DRAW_DECLINED");
     }
   });
 }

@@ -291,6 +291,9 @@ TEST_F(Game, DrawRefusedThenAgreed) {
   EXPECT_EQ(LastChat(*a), Notice("FMAIN_CHAT_DRAW_OFFER"));
   ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_DRAW_REFUSED", "Boris"); }));
   EXPECT_EQ(BoxesOf(*b), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
+  // The side asked keeps the offer and its answer in the chat too.
+  EXPECT_EQ(ChatSince(*b, chatB),
+            (TLines{Notice("FMAIN_CHAT_DRAW_OFFERED", "Alica"), Notice("FMAIN_CHAT_DRAW_DECLINED")}));
   EXPECT_EQ(boxes[0].buttons, TMsgButtons::YesNo);
   ExpectRunning(*a);
   PlayLine(*a, *b, "g1f3");
@@ -300,7 +303,8 @@ TEST_F(Game, DrawRefusedThenAgreed) {
   answer = [](const TBox&) { return TMsgResult::Yes; };
   Click(b->Image_remiza);
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
-  EXPECT_EQ(ChatSince(*a, chatA), TLines{Notice("FMAIN_CHAT_DRAW")});
+  EXPECT_EQ(ChatSince(*a, chatA),
+            (TLines{Notice("FMAIN_CHAT_DRAW_OFFERED", "Boris"), Notice("FMAIN_CHAT_DRAW")}));
   EXPECT_EQ(ChatSince(*b, chatB), (TLines{Notice("FMAIN_CHAT_DRAW_OFFER"), Notice("FMAIN_CHAT_DRAW")}));
   EXPECT_EQ(BoxesOf(*a), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
   EXPECT_EQ(Moves(*b), (TLines{"e4 e5", "Nf3 1/2-1/2"}));

@@ -345,6 +345,9 @@ TEST_F(MatchTest, DrawOfferRefusedThenAccepted) {
   EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_DRAW_OFFER"));
   EXPECT_TRUE(Has(client.asked, "FMAIN_MSG_DRAW_OFFER"));
   EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_DRAW_REFUSED Cleo"));
+  // The side asked keeps the offer and its answer in the chat too.
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_DRAW_OFFERED Sam"));
+  EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_DRAW_DECLINED"));
   EXPECT_EQ(server.match.State(), TMatchState::Running);
 
   // A stray acceptance with no offer of ours waiting changes nothing.

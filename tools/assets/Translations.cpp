@@ -365,6 +365,10 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "connections. Try again in a moment.",
        "Program hostiteľa ukončil spojenie skôr, než sa nadviazalo: môže byť zaneprázdnený inými spojeniami. "
        "Skúste to znova o chvíľu."},
+      // Added after the designed keys: the draw offer and its refusal in the
+      // chat of the player who was asked.
+      {"FMAIN_CHAT_DRAW_OFFERED", "%s offers a draw.", "%s ponúka remízu."},
+      {"FMAIN_CHAT_DRAW_DECLINED", "You have declined the draw.", "Remízu ste odmietli."},
   };
   return table;
 }
@@ -553,6 +557,8 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_OFFER_INTERRUPTED_GAME",
       "FMAIN_OFFER_BUTTON_RESUME",
       "FMAIN_MSG_SERVER_CLOSED_EARLY",
+      "FMAIN_CHAT_DRAW_OFFERED",
+      "FMAIN_CHAT_DRAW_DECLINED",
   };
   return keys;
 }
@@ -594,6 +600,7 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_LINK_NOT_PROTECTED",
       "FMAIN_BANNER_RECONNECTING",
       "FMAIN_OFFER_INTERRUPTED_GAME",
+      "FMAIN_CHAT_DRAW_OFFERED",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
