@@ -86,6 +86,8 @@ void TForm1::ContinueClocks(const TKeptClocks& kept, bool mirrored) {
   TKeptClocks own = kept;
   if (mirrored && kept.mode == 2) std::swap(own.ownMs, own.opponentMs);
   StartClocks(own);
+  // A timed game now: its buttons (no Save game) at once, not at the next move.
+  ApplyMatchView();
 }
 
 void TForm1::StartClocks(std::optional<TKeptClocks> from) {

@@ -216,8 +216,11 @@ void TForm1::ShowState(const TMatchView& view) {
   Memo_sprava->setEnabled(view.sprava);
   for (QLabel* label : {Label_nick_moj, Label_nick_protihrac, Label_skore}) label->setVisible(view.nicks);
   SetPlainText(Label_skore, view.skore);
-  if (view.tah && Label_tah->isHidden()) LogEvent("match", "own move");
-  Label_tah->setVisible(view.tah);
+  // The log follows the match's turns; the label also hides while a lost
+  // link is restored, when no move can be made.
+  if (view.tah && !ownMoveLogged_) LogEvent("match", "own move");
+  ownMoveLogged_ = view.tah;
+  Label_tah->setVisible(view.tah && !Reconnecting());
   // The check notice goes with the own move it belongs to.
   if (!view.tah) Label_sach->hide();
   if (view.tahy && Image2->isHidden()) {

@@ -364,6 +364,8 @@ bool TForm1::StartReconnect() {
   LogEvent("resume", "lost");
 
   AddChatLine(Text("FMAIN_CHAT_LINK_LOST"), std::string());
+  // The board waits: "Your move" goes until the game goes on.
+  ApplyMatchView();
   ShowReconnectBanner();
   r.timer->start();
   ReconnectTick();

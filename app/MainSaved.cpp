@@ -305,6 +305,8 @@ void TForm1::Image_ulozit_tahyClick() {
         return;
       }
       LogEvent("pgn", "written");
+      // Told as a save is: where the file went.
+      AddChatLine(TextWithValue(Text("FMAIN_CHAT_MOVES_EXPORTED"), name), std::string());
     });
   });
 }

@@ -596,8 +596,10 @@ class TForm1 : public QWidget,
   bool ownMoveInFlight_ = false;
   // Game messages of a click made before the connection's key arrived.
   std::vector<TGameMessage> heldGameMessages_;
-  // The match state last written to the diagnostic log.
+  // The match state last written to the diagnostic log, and whether the
+  // own move it shows now has been.
   TMatchState loggedState_ = TMatchState::NotConnected;
+  bool ownMoveLogged_ = false;
   QSocketNotifier* readNotifier_ = nullptr;
   QSocketNotifier* writeNotifier_ = nullptr;
   QTimer* duePoll_ = nullptr;

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 182> kKeys{{
+constexpr std::array<TTranslationKey, 183> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -206,10 +206,11 @@ constexpr std::array<TTranslationKey, 182> kKeys{{
     {"FMAIN_MSG_SERVER_CLOSED_EARLY", S},
     {"FMAIN_CHAT_DRAW_OFFERED", S},
     {"FMAIN_CHAT_DRAW_DECLINED", S},
+    {"FMAIN_CHAT_MOVES_EXPORTED", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 46> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 47> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -287,6 +288,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 46> kBuiltIn
      "Try again in a moment."},
     {"FMAIN_CHAT_DRAW_OFFERED", "%s offers a draw."},
     {"FMAIN_CHAT_DRAW_DECLINED", "You have declined the draw."},
+    {"FMAIN_CHAT_MOVES_EXPORTED", "The moves were written to %s."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -150,7 +150,8 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
       break;
   }
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
-  // The board waits: a click on it does nothing.
+  // The board waits, and says no "Your move": a click on it does nothing.
+  for (const TForm1* window : {hostWindow, joinerWindow}) EXPECT_TRUE(window->Label_tah->isHidden());
   ClickSquare(host(), "g1");
   ClickSquare(host(), "f3");
   // A long outage passes on the wait's own time: the attempts go by the

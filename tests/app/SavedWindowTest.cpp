@@ -376,6 +376,9 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
                                "\"]\r\n[Round \"1\"]\r\n[White \"Boris\"]\r\n[Black \"Alica\"]\r\n"
                                "[Result \"*\"]\r\n[TimeControl \"-\"]\r\n\r\n1. e4 e5 *\r\n";
   EXPECT_EQ(pgn, expected);
+  // The player is told where the moves went, as a save is told.
+  EXPECT_TRUE(
+      HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_MOVES_EXPORTED"), (here / "pgn" / "partia.pgn").string())));
 
   // The next dialog starts where the last file went.
   Answer(a, {});
@@ -565,6 +568,8 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
     EXPECT_EQ(w->clocks.Mode(), 2) << w->logName;
     EXPECT_EQ(w->clocks.LimitSeconds(), 300) << w->logName;
     EXPECT_FALSE(w->Label_casovy_limit->isHidden()) << w->logName;
+    // A timed game has no Save game, from the load on.
+    EXPECT_TRUE(w->Image_ulozit_hru->isHidden()) << w->logName;
   }
   const auto near = [](std::int64_t is, std::int64_t was) { return is <= was && is >= was - 3000; };
   EXPECT_TRUE(near(a.clocks.OwnMsLeft(a.ClockNow()), saved.ownMs));

@@ -369,6 +369,8 @@ const std::vector<TranslationEntry>& TranslationTable() {
       // chat of the player who was asked.
       {"FMAIN_CHAT_DRAW_OFFERED", "%s offers a draw.", "%s ponúka remízu."},
       {"FMAIN_CHAT_DRAW_DECLINED", "You have declined the draw.", "Remízu ste odmietli."},
+      // Added after the designed keys: where the exported moves went.
+      {"FMAIN_CHAT_MOVES_EXPORTED", "The moves were written to %s.", "Ťahy boli zapísané do %s."},
   };
   return table;
 }
@@ -559,6 +561,7 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_MSG_SERVER_CLOSED_EARLY",
       "FMAIN_CHAT_DRAW_OFFERED",
       "FMAIN_CHAT_DRAW_DECLINED",
+      "FMAIN_CHAT_MOVES_EXPORTED",
   };
   return keys;
 }
@@ -601,6 +604,7 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_BANNER_RECONNECTING",
       "FMAIN_OFFER_INTERRUPTED_GAME",
       "FMAIN_CHAT_DRAW_OFFERED",
+      "FMAIN_CHAT_MOVES_EXPORTED",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
