@@ -57,6 +57,8 @@ void Retire(QSocketNotifier*& notifier) {
 
 // ---- Hello, numbering and ids on a link ----
 
+char TForm1::OwnRole() const { return connection ? RoleOn(*connection) : 'J'; }
+
 void TForm1::SendResume(const TResumeMessage& message) {
   if (!connection) return;
   // Hello goes to any secured link; the rest only to a peer that said it.
@@ -220,9 +222,16 @@ void TForm1::SendOwedAck() {
 // ---- The links the recovery asks for ----
 
 TForm1::TReconnect::~TReconnect() {
-  // Notifiers before their sockets.
-  for (auto& [id, trial] : trials) Retire(trial.notifier);
+  // Whatever the wait still holds goes with it, closed without a word:
+  // notifiers before their sockets. A router mapping no link took is
+  // removed by its mapper's end.
+  StopAttempt();
   Retire(settlingNotifier);
+  if (settling) settling->Disconnect(false);
+  for (auto& [id, trial] : trials) {
+    Retire(trial.notifier);
+    trial.link->Disconnect(false);
+  }
 }
 
 void TForm1::TReconnect::Listen() {
@@ -481,7 +490,7 @@ void TForm1::TakeTrialMessages(TLinkId id, TPollResult result) {
       if (const std::optional<TResumeMessage> parsed = ParseResumeMessage(message.text)) {
         LogEvent("recv", "trial resume " + message.text.substr(0, 1));
         if (const auto* offers = std::get_if<TResumeOffers>(&*parsed)) r.trials[id].offers = offers->tags;
-        r.recovery->Received(id, *parsed, now);
+        r.recovery->Received(id, *parsed);
       }
     } else if (message.kind == TMessageKind::Disconnect) {
       result.broken = true;
@@ -589,7 +598,7 @@ void TForm1::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceive
   AddChatLine(Text(key), std::string());
   // The game is kept in a file, under the nick of the link that was lost.
   SaveInterruptedGame();
-  AdoptLink(TakeRestoredLink(link), {});
+  AdoptLink(TakeRestoredLink(link), std::move(rest));
   CloseReconnect();
   if (match) match->Disconnected();
   if (board != nullptr) {
@@ -609,23 +618,21 @@ void TForm1::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceive
     if (connection) connection->SendChat(text);
   SendOwnOffers();
   if (!offers.empty()) PeerInterruptedGames(offers);
-  pendingMessages_ = std::move(rest);
-  pendingAt_ = 0;
   WatchWrites();
   QTimer::singleShot(0, this, &TForm1::Timer1Timer);
 }
 
-void TForm1::EndReconnect(TReconnectEnd end) {
+void TForm1::EndReconnect(TRecoveryEnd end) {
   if (!reconnect_) return;
   TReconnect& r = *reconnect_;
   StopWatching();
   Timer1->stop();
   const std::string nick = r.opponentNick;
   CloseReconnect();
-  const char* key = end == TReconnectEnd::Cancelled       ? "FMAIN_CHAT_RESUME_CANCELLED"
-                    : end == TReconnectEnd::PeerCancelled ? "FMAIN_CHAT_RESUME_PEER_CANCELLED"
-                                                          : "FMAIN_CHAT_RESUME_TIMEOUT";
-  LogEvent("resume", end == TReconnectEnd::Cancelled ? "cancelled" : std::string("fallback ") + key);
+  const char* key = end == TRecoveryEnd::Cancelled       ? "FMAIN_CHAT_RESUME_CANCELLED"
+                    : end == TRecoveryEnd::PeerCancelled ? "FMAIN_CHAT_RESUME_PEER_CANCELLED"
+                                                         : "FMAIN_CHAT_RESUME_TIMEOUT";
+  LogEvent("resume", end == TRecoveryEnd::Cancelled ? "cancelled" : std::string("fallback ") + key);
   AddChatLine(Text(key), std::string());
   // Saved while the match still holds the game; the nick of the link that
   // was lost names the file.
@@ -636,52 +643,27 @@ void TForm1::EndReconnect(TReconnectEnd end) {
   EnterNotConnectedState();
   // Without a link in the end, the player is told as when a link breaks
   // outside a game; a Cancel was the player's own choice.
-  if (end == TReconnectEnd::TimeOut)
+  if (end == TRecoveryEnd::TimeOut)
     OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"), Text("FMAIN_MSG_CONNECTION_BROKE_DOWN"), TMsgIcon::Error);
-  if (end == TReconnectEnd::PeerCancelled)
+  if (end == TRecoveryEnd::PeerCancelled)
     OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
             TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
-void TForm1::EndReconnect(TRecoveryEnd end) {
-  EndReconnect(end == TRecoveryEnd::Cancelled       ? TReconnectEnd::Cancelled
-               : end == TRecoveryEnd::PeerCancelled ? TReconnectEnd::PeerCancelled
-                                                    : TReconnectEnd::TimeOut);
-}
-
 void TForm1::PeerCancelledRestore() {
-  // The peer cancelled in the moment between its "Y" and ours: the game is
-  // saved here too, and the link goes, as on its side.
-  const std::string nick = connection ? connection->opponentNick : std::string();
-  SaveInterruptedGame();
-  Stop(false);
-  if (connection) connection->Disconnect(false);
-  Timer1->stop();
+  // The peer cancelled in the moment between its "Y" and ours: it saved the
+  // game and left, and this side does as when an opponent leaves.
   StopWatching();
+  if (connection) connection->Disconnect(false);
   AddChatLine(Text("FMAIN_CHAT_RESUME_PEER_CANCELLED"), std::string());
-  ResetResumeState();
-  EnterNotConnectedState();
-  OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
-          TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
+  OpponentDisconnected();
 }
 
 void TForm1::CloseReconnect() {
   // The wait is over, whichever way it ended: its beat, any attempt and
   // trial still under way and the banner go.
-  TReconnect& r = *reconnect_;
-  r.timer->stop();
-  r.timer->deleteLater();
-  r.StopAttempt();
-  Retire(r.settlingNotifier);
-  if (r.settling) r.settling->Disconnect(false);
-  r.settling.reset();
-  for (auto& [id, trial] : r.trials) {
-    Retire(trial.notifier);
-    trial.link->Disconnect(false);
-  }
-  r.trials.clear();
-  // A mapping no link took goes with the wait.
-  if (r.mapper) r.mapper->Unmap();
+  reconnect_->timer->stop();
+  reconnect_->timer->deleteLater();
   reconnect_.reset();
   Panel_spojenie->hide();
 }

@@ -422,8 +422,6 @@ void TForm1::ResumeOfferedGame() {
 
 // ---- Interrupted games by id ----
 
-char TForm1::OwnRole() const { return connection && connection->RoleText() == kRoleServer ? 'H' : 'J'; }
-
 void TForm1::PeerInterruptedGames(const std::vector<std::string>& tags) {
   if (!connection || (match && match->State() == TMatchState::Running)) return;
   if (const std::optional<fs::path> shared =

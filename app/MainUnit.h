@@ -626,7 +626,6 @@ class TForm1 : public QWidget,
   void ShowButtonPicture(TImage* image, int index);
   // Restoring a lost link (MainResume.cpp).
   struct TReconnect;
-  enum class TReconnectEnd { Cancelled, PeerCancelled, TimeOut };
   std::unique_ptr<TReconnect> reconnect_;
   bool resumeCapable_ = false;
   // The link was restored by both sides' "Y": a "cancel" on it is the
@@ -673,7 +672,6 @@ class TForm1 : public QWidget,
   void FinishResume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived,
                     std::vector<TReceived> rest);
   void FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceived> rest);
-  void EndReconnect(TReconnectEnd end);
   void EndReconnect(TRecoveryEnd end);
   void PeerCancelledRestore();
   void CancelReconnect();

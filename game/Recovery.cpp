@@ -128,7 +128,7 @@ void TLinkRecovery::LinkEnded(TLinkId link, Clock::time_point now) {
   }
 }
 
-void TLinkRecovery::Received(TLinkId link, const TResumeMessage& message, Clock::time_point) {
+void TLinkRecovery::Received(TLinkId link, const TResumeMessage& message) {
   if (done_) return;
   TTrial* trial = Find(link);
   if (trial == nullptr) return;

@@ -110,7 +110,7 @@ class TLinkRecovery {
   // The listen or dial under way made a secured link: a trial. `ownRole` is
   // 'H' or 'J', `linkSecret` the new link's resume secret.
   TLinkId LinkStands(char ownRole, std::vector<std::uint8_t> linkSecret, Clock::time_point now);
-  void Received(TLinkId link, const TResumeMessage& message, Clock::time_point now);
+  void Received(TLinkId link, const TResumeMessage& message);
   // A trial ended from the other side (closed, broken).
   void LinkEnded(TLinkId link, Clock::time_point now);
   // The player cancels: a proven peer is told.
@@ -120,7 +120,6 @@ class TLinkRecovery {
   // under it before the recovery speaks on it.
   TLinkId NextLinkId() const { return nextId_; }
   bool Done() const { return done_; }
-  bool Listens() const { return listens_; }
   std::size_t Trials() const { return trials_.size(); }
   // Whole seconds left until the limit, for the banner.
   int SecondsLeft(Clock::time_point now) const { return schedule_.SecondsLeft(now); }

@@ -206,7 +206,7 @@ TEST_F(Connect, ANickWithALineBreakForgesNoEntry) {
     const int blocks = log.blockCount();
     ASSERT_TRUE(b.connection->SendChat("x"));
     ASSERT_TRUE(WaitFor([&] { return log.blockCount() > blocks; }));
-    QTest::qWait(20);
+    // The entry is written whole when it shows: a forged one would be there now.
     EXPECT_EQ(log.blockCount(), blocks + 1) << "one entry";
     EXPECT_EQ(log.lastBlock().text().mid(10), " <B" + separator + "[1] <A>>: x");
   }

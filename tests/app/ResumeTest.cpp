@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/MainUnit.h"
@@ -70,6 +72,13 @@ class Resume : public TwoWindows {
     skipped_ += ahead;
     for (TForm1* window : {hostWindow, joinerWindow})
       window->reconnectClock = [this] { return std::chrono::steady_clock::now() + skipped_; };
+  }
+
+  // The seconds left that a window's banner shows (-1 without a number).
+  static int SecondsShown(const TForm1& window) {
+    const QRegularExpressionMatch number =
+        QRegularExpression(QStringLiteral("\\d+")).match(window.Panel_spojenie->Label->text());
+    return number.hasMatch() ? number.captured().toInt() : -1;
   }
 
   static bool Waiting(const TForm1& window) {
@@ -159,7 +168,14 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
   const auto rest = std::max(0ms, outage.length - 1500ms);
   if (rest > 10s) {
     SkipAhead(rest);
-    QTest::qWait(500);
+    // Both waits have looked at their clocks since: the banners count from
+    // the skipped time.
+    const int left = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(kResumeLimit - rest).count());
+    ASSERT_TRUE(WaitFor([&] {
+      const int hostLeft = SecondsShown(host());
+      const int joinerLeft = SecondsShown(joiner());
+      return hostLeft >= 0 && hostLeft <= left && joinerLeft >= 0 && joinerLeft <= left;
+    }));
   } else {
     QTest::qWait(static_cast<int>(rest.count()));
   }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/DiagLog.h"
 #include "game/GameMessage.h"
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
@@ -688,9 +689,20 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
   for (const TForm1* w : {&a, &b})
     EXPECT_FALSE(w->Panel_ponuka->isVisible()) << "withdrawn with the connection";
   ASSERT_TRUE(RetireInterruptedGame(bShared));
+  // Each side's diagnostic log says when the other's list has come: the
+  // offers are settled then.
+  const fs::path logFile = here / "diag.log";
+  TDiagLog log;
+  ASSERT_TRUE(log.Open(logFile.string()));
+  a.diagLog = b.diagLog = &log;
   ConnectPair(a, b, FreePort());
-  ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
-  QTest::qWait(100);
+  const bool listsCame = WaitFor([&] {
+    const std::string text = FileText(logFile);
+    return text.find(" A recv resume O") != std::string::npos &&
+           text.find(" B recv resume O") != std::string::npos;
+  });
+  a.diagLog = b.diagLog = &ProgramLog();
+  ASSERT_TRUE(listsCame);
   EXPECT_EQ(a.offeredGame, byNick);
   EXPECT_FALSE(a.offeredById);
   EXPECT_TRUE(a.Panel_ponuka->isVisible());

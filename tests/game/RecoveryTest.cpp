@@ -130,7 +130,7 @@ class Recovery : public ::testing::Test {
     if (read >= messages.size() || toOwner.Dropped(toLink)) return false;
     const auto parsed = ParseResumeMessage(messages[read++]);
     EXPECT_TRUE(parsed.has_value());
-    if (parsed) to.Received(toLink, *parsed, now_);
+    if (parsed) to.Received(toLink, *parsed);
     return true;
   }
   // What `owner` sent on `link`, by the first letter of each message.
@@ -197,7 +197,7 @@ TEST_F(Recovery, AStrangerOnThePortLearnsNothingAndChangesNothing) {
   };
   for (const auto& message : attempts) {
     SCOPED_TRACE(FormatResumeMessage(message));
-    host_->Received(stranger, message, now_);
+    host_->Received(stranger, message);
     EXPECT_FALSE(hostOwner_.outcome.has_value());
     EXPECT_FALSE(hostOwner_.Dropped(stranger));
   }
@@ -245,7 +245,7 @@ TEST_F(Recovery, AProofOrListThatDoesNotHoldHangsUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const TLinkId stranger = host_->LinkStands('H', strangerLink, now_);
-    host_->Received(stranger, c.first, now_);
+    host_->Received(stranger, c.first);
     EXPECT_TRUE(hostOwner_.Dropped(stranger));
     EXPECT_EQ(Letters(hostOwner_, stranger), "VP");
     EXPECT_FALSE(hostOwner_.outcome.has_value());
@@ -261,7 +261,7 @@ TEST_F(Recovery, ARestartedProgramProvesTheGameByItsList) {
   // A program that lists its games restores nothing: one that names this
   // game as only its player can takes the game over as an interrupted one.
   const TLinkId restarted = host_->LinkStands('H', link_, now_);
-  host_->Received(restarted, TResumeOffers{PaddedOfferTags({OfferTag(secret, 'J', link_)})}, now_);
+  host_->Received(restarted, TResumeOffers{PaddedOfferTags({OfferTag(secret, 'J', link_)})});
   ASSERT_TRUE(hostOwner_.outcome.has_value());
   EXPECT_EQ(hostOwner_.outcome->kind, TOwner::TOutcome::FellBack);
   EXPECT_EQ(hostOwner_.outcome->link, restarted);

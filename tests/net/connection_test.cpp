@@ -643,6 +643,17 @@ TEST(Connection, PendingConnectTimesOut) {
 
 namespace {
 
+// Bob joins Alice's server on `port`: each has the other's nick.
+void JoinAsBob(Side& server, Side& client, std::uint16_t port) {
+  client.link = StartClient("Bob", port);
+  ASSERT_TRUE(client.link);
+  ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+    return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+  }));
+  EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
+  EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
+}
+
 // What a connector does that never becomes the server's client.
 enum class TIntruder { Silent, ClosesAtOnce, SendsNoise };
 
@@ -690,13 +701,8 @@ TEST(Handshake, ConnectorsWithoutANickAreDroppedAndTheRealClientGetsIn) {
     EXPECT_TRUE(server.messages.empty());
 
     Side client;
-    client.link = StartClient("Bob", port);
-    ASSERT_TRUE(client.link);
-    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
-      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
-    }));
-    EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
-    EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
+    JoinAsBob(server, client, port);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(server.broken + client.broken, 0);
     if (c.intruder != TIntruder::ClosesAtOnce) {
       // The place is taken: an intruder still waiting is sent away.
@@ -728,12 +734,7 @@ TEST(Handshake, ACrowdOfSilentConnectorsKeepsNoPlayerOut) {
       EXPECT_EQ(ReadAtLeast(*intruder, kWrappedKeyLength), server.link->wrappedKey);
     }
     Side client;
-    client.link = StartClient("Bob", port);
-    ASSERT_TRUE(client.link);
-    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
-      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
-    }));
-    EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
+    JoinAsBob(server, client, port);
   }
 }
 
