@@ -90,7 +90,10 @@ std::string TForm1::ConnectionText(std::string_view key) const { return Text(key
 
 void TForm1::SetConnection(std::unique_ptr<TPripojenie> made) {
   StopWatching();
-  if (made) made->secureUpgrade = offerSecureLink;
+  if (made) {
+    made->secureUpgrade = offerSecureLink;
+    made->identity = Identity();
+  }
   // The old object stops and waits for its worker as it goes.
   connection = std::move(made);
 }
@@ -205,6 +208,7 @@ void TForm1::EnterNotConnectedState() {
   Timer4->stop();
   SlideChatArea(false);
   Timer1->stop();
+  ClearLinkTrust();
   DrawMenuBackground();
   LogEvent("state", "-> not-connected");
 }
@@ -373,7 +377,7 @@ void TForm1::Dispatch(const TReceived& message) {
         if (match) match->SetOpponentNick(message.text);
         break;
       }
-      AnnounceOpponent();
+      if (!AnnounceOpponent()) break;
       OfferInterruptedGame(message.text);
       break;
     case TMessageKind::Chat:
@@ -407,21 +411,16 @@ void TForm1::Dispatch(const TReceived& message) {
   }
 }
 
-void TForm1::AnnounceOpponent() {
-  if (!connection) return;
+bool TForm1::AnnounceOpponent() {
+  if (!connection) return false;
   const std::string& nick = connection->opponentNick;
   AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), nick), {});
   SetTypingCaption();
   SetElidedPlainText(Label_nick_protihrac, nick);
   if (match) match->SetOpponentNick(nick);
-  // The handshake is done: the code, and whether the link is secured, for
-  // the players to compare.
-  if (const std::string code = connection->LinkCode(); !code.empty()) {
-    const bool secure = connection->Protection() == TLinkProtection::Secure;
-    AddChatLine(
-        TextWithValue(Text(secure ? "FMAIN_CHAT_LINK_SECURE" : "FMAIN_CHAT_LINK_NOT_PROTECTED"), code), {},
-        false);
-  }
+  // The handshake is done: what the link is worth, and the code to compare
+  // where there is one.
+  return ShowLinkTrust();
 }
 
 void TForm1::SetTypingCaption() {

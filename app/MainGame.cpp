@@ -215,6 +215,7 @@ void TForm1::ShowState(const TMatchView& view) {
   CheckBox_farba_kamenov->setEnabled(view.farbaKamenov);
   Memo_sprava->setEnabled(view.sprava);
   for (QLabel* label : {Label_nick_moj, Label_nick_protihrac, Label_skore}) label->setVisible(view.nicks);
+  opponentMark_->setVisible(view.nicks && linkShown_);
   SetPlainText(Label_skore, view.skore);
   // The log follows the match's turns; the label also hides while a lost
   // link is restored, when no move can be made.

@@ -78,6 +78,7 @@ bool TForm1::LoadLanguage(const std::string& code) {
     ApplyTranslation(*joined);
     LoadButtonPictures(code);
     language = code;
+    if (opponentPanel_ != nullptr) ShowTrustState();
     if (!startupFlag) SelectLanguageInList(Form4, LanguageIndex(code));
     return true;
   }
@@ -196,6 +197,7 @@ void TForm1::ApplyTranslation(std::string_view joined) {
       {"FSETTINGS_CAP_GROUPBOX_LANGUAGE", CaptionOf(Form4->GroupBox_jazyk)},
       {"FSETTINGS_CAP_GROUPBOX_NETWORK", CaptionOf(Form4->GroupBox_siet)},
       {"FSETTINGS_CAP_CHECKBOX_PORT_MAPPING", CaptionOf(Form4->CheckBox_mapovanie_portu)},
+      {"FSETTINGS_CAP_CHECKBOX_ONLY_SECURE", CaptionOf(Form4->CheckBox_len_zabezpecene)},
       {"FSETTINGS_CAP_LABEL_LANGUAGE", CaptionOf(Form4->Label_jazyk)},
       {"FMAIN_CAP_LABEL_MOVE", CaptionOf(Label_tah)},
       {"FMAIN_CAP_CHECKBOX_PIECES_COLOR", CaptionOf(CheckBox_farba_kamenov)},

@@ -237,6 +237,7 @@ TForm1::TReconnect::~TReconnect() {
 void TForm1::TReconnect::Listen() {
   auto made = std::make_unique<TPripojenie>(true, kRoleServer, nick, port, ip);
   made->secureUpgrade = true;
+  made->identity = window.Identity();
   made->times = window.linkTimes;
   // The router's mapping goes with every listener in turn, and comes back
   // from one that could not listen or that made a trial: a host whose port
@@ -256,6 +257,7 @@ void TForm1::TReconnect::Dial() {
   auto made = std::make_unique<TPripojenie>(true, kRoleClient, nick, port, ip);
   // A restored link is always a secured one.
   made->secureUpgrade = true;
+  made->identity = window.Identity();
   made->connectTimeoutMs = kRedialConnectMs;
   made->times = window.linkTimes;
   made->Start();

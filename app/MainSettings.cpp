@@ -17,6 +17,10 @@ bool TForm1::PortMapping() const { return settings.portMapping; }
 
 void TForm1::SetPortMapping(bool on) { settings.portMapping = on; }
 
+bool TForm1::OnlySecureLinks() const { return settings.onlySecureLinks; }
+
+void TForm1::SetOnlySecureLinks(bool on) { settings.onlySecureLinks = on; }
+
 void TForm1::RedrawBoard() {
   if (board == nullptr) return;
   // The half-move on the board: the live position, or the past one the

@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 #include "app/MainResume.h"
 #include "view/Banner.h"
+#include "view/OpponentPanel.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -127,7 +128,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Image2 = Place<TImage>(this, 536, 188, 175, 343);
   Image2->hide();
 
-  Memo_kom = Place<QTextEdit>(this, 8, 552, 880, 80);
+  Memo_kom = Place<QTextEdit>(this, 8, 552, 700, 80);
   Memo_kom->setReadOnly(true);
   Memo_kom->setAcceptRichText(false);
   Memo_kom->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -180,6 +181,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label_prehlad->setPalette(palette);
   }
+  // Beside the chat log: who the opponent is and what the link is worth.
+  opponentPanel_ = Place<TOpponentPanel>(this, 714, 552, 174, 80);
+  connect(opponentPanel_, &TOpponentPanel::codesMatch, this, &TForm1::CodesMatchClick);
+  // Beside the opponent's nick, where the chat cannot reach.
+  opponentMark_ = PlaceFormLabel(this, "", 661, 58, 16, 16, centre, false);
+  // Over the top of the board: a link that may not be who it says.
+  trustBanner_ = new TBanner(this);
+  connect(trustBanner_, &TBanner::clicked, trustBanner_, &QWidget::hide);
   // Over the board while a lost link is restored.
   Panel_spojenie = new TBanner(this);
   connect(Panel_spojenie, &TBanner::clicked, this, &TForm1::Panel_spojenieClick);
@@ -303,6 +312,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::FormShow() {
   if (!ReadSettings()) return;
+  Identity();
+  ShowTrustState();
   moveList = std::make_unique<TMoveList>(*board, *Image2, [this](std::string_view key) { return Text(key); });
   moveList->SetCapacity(board->showCaptured);
   DrawMenuBackground();

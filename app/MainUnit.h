@@ -24,6 +24,7 @@
 #include "app/MainBoard.h"
 #include "app/MainSaved.h"
 #include "app/Tlacitko.h"
+#include "core/KnownPlayers.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
 #include "game/GameMessage.h"
@@ -32,6 +33,8 @@
 #include "game/Recovery.h"
 #include "game/Resume.h"
 #include "game/SaveFiles.h"
+#include "net/ConnectorAlarm.h"
+#include "net/Identity.h"
 #include "net/NetUnit.h"
 #include "net/ReadBudget.h"
 #include "play/ConnectionHost.h"
@@ -57,6 +60,7 @@ struct TReceived;
 class TSoundPlayer;
 class TImage;
 class TMoveList;
+class TOpponentPanel;
 class TPripojenie;
 class TSachovnica;
 
@@ -287,6 +291,8 @@ class TForm1 : public QWidget,
   bool ChangeLanguage(const std::string& code) override;
   bool PortMapping() const override;
   void SetPortMapping(bool on) override;
+  bool OnlySecureLinks() const override;
+  void SetOnlySecureLinks(bool on) override;
 
   // ---- The match (MainGame.cpp) ----
   // The game flow between the two players; created with the board and
@@ -387,6 +393,26 @@ class TForm1 : public QWidget,
   // Cancel on the banner: the interrupted game is saved, as without a
   // restore.
   void Panel_spojenieClick();
+
+  // ---- Who the opponent is (MainTrust.cpp) ----
+  // This installation's identity key, read from (or made in) the working
+  // folder at start; every link this window makes is signed with it.
+  std::shared_ptr<const TIdentityKey> Identity();
+  // Where this installation keeps its identity key and the players it
+  // verified (in the working folder; set before the window is shown).
+  std::filesystem::path identityFile{kIdentityFileName};
+  std::filesystem::path knownPlayersFile{kKnownPlayersFileName};
+  // The panel beside the chat, the mark by the opponent's nick and the
+  // warning over the board.
+  TOpponentPanel* OpponentPanel() const { return opponentPanel_; }
+  QLabel* OpponentMark() const { return opponentMark_; }
+  TBanner* TrustBanner() const { return trustBanner_; }
+  // What the current link is worth, as last shown.
+  const TTrustView& LinkTrust() const { return trust_; }
+  // Connectors the host dropped without a player: written to the diagnostic
+  // log; more than a few in a minute give the host a chat line, whose text
+  // is returned (empty otherwise) for the waiting dialog to show too.
+  std::string ConnectorsDropped(const std::vector<std::string>& lines) override;
 
   // A loaded interrupted game that kept its clocks goes on timed: the
   // limit and the clocks as `kept` says (the opponent's when `mirrored`).
@@ -678,8 +704,26 @@ class TForm1 : public QWidget,
   void CloseReconnect();
   void HoldChatWhileReconnecting(const std::string& text);
   // The opponent's nick and the link's code and protection, in the chat and
-  // over the board: a new link shown as one.
-  void AnnounceOpponent();
+  // over the board: a new link shown as one. False when the link was
+  // refused (it is not protected and the player plays only on secure ones).
+  bool AnnounceOpponent();
+  // What the link is worth, in the panel, by the nick, in the chat and, for
+  // a warning, over the board; false (and the link closed) when refused.
+  bool ShowLinkTrust();
+  void ClearLinkTrust();
+  void ShowTrustState();
+  // "The codes match": the peer's key is remembered under its nick.
+  void CodesMatchClick();
+  std::shared_ptr<const TIdentityKey> identity_;
+  TOpponentPanel* opponentPanel_ = nullptr;
+  QLabel* opponentMark_ = nullptr;
+  TBanner* trustBanner_ = nullptr;
+  TTrustView trust_;
+  bool linkShown_ = false;
+  std::vector<std::uint8_t> peerKey_;  // the current link's, when sealed
+  std::string peerNick_;
+  std::string linkCode_;
+  TConnectorAlarm connectorAlarm_;
   bool shown_ = false;
   bool painted_ = false;
 };

@@ -114,6 +114,7 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings) {
   if (const auto x = SettingInt(joined, "window_x")) settings.windowX = x;
   if (const auto y = SettingInt(joined, "window_y")) settings.windowY = y;
   ReadSwitch(joined, "port_mapping", settings.portMapping);
+  ReadSwitch(joined, "only_secure_links", settings.onlySecureLinks);
 }
 
 void ReadBoardSettings(std::string_view joined, TBoardSettings& board) {
@@ -177,6 +178,7 @@ std::string FormatSettings(const TShellSettings& settings, const TBoardSettings&
   AddNumber(out, "window_x", int64_t{windowX});
   AddNumber(out, "window_y", int64_t{windowY});
   AddSwitch(out, "port_mapping", settings.portMapping);
+  AddSwitch(out, "only_secure_links", settings.onlySecureLinks);
   return out;
 }
 

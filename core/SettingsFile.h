@@ -38,6 +38,10 @@ struct TShellSettings {
   std::optional<int32_t> windowY;
   // Whether a new server asks the home router to forward its port.
   bool portMapping = true;
+  // Whether a link that is not sealed (a peer of the envelope alone, or an
+  // upgrade someone stopped) is refused. Off by default: programs that
+  // speak only the envelope keep working.
+  bool onlySecureLinks = false;
 };
 
 // Byte limits of the connection texts.

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 183> kKeys{{
+constexpr std::array<TTranslationKey, 203> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -207,10 +207,30 @@ constexpr std::array<TTranslationKey, 183> kKeys{{
     {"FMAIN_CHAT_DRAW_OFFERED", S},
     {"FMAIN_CHAT_DRAW_DECLINED", S},
     {"FMAIN_CHAT_MOVES_EXPORTED", S},
+    {"FSETTINGS_CAP_CHECKBOX_ONLY_SECURE", C},
+    {"FMAIN_CHAT_LINK_STOPPED", S},
+    {"FMAIN_CHAT_LINK_VERIFIED", S},
+    {"FMAIN_CHAT_CODES_CONFIRMED", S},
+    {"FMAIN_WARN_UNKNOWN_KEY", S},
+    {"FMAIN_WARN_UNPROTECTED", S},
+    {"FMAIN_BANNER_DISMISS", S},
+    {"FMAIN_OPPONENT_TITLE", S},
+    {"FMAIN_OPPONENT_NO_LINK", S},
+    {"FMAIN_OPPONENT_SECURE", S},
+    {"FMAIN_OPPONENT_VERIFIED", S},
+    {"FMAIN_OPPONENT_NOT_PROTECTED", S},
+    {"FMAIN_OPPONENT_UNKNOWN_KEY", S},
+    {"FMAIN_OPPONENT_UNPROTECTED", S},
+    {"FMAIN_BUTTON_CODES_MATCH", S},
+    {"FMAIN_MSG_ONLY_SECURE", S},
+    {"FMAIN_MSG_KNOWN_PLAYERS_DAMAGED", S},
+    {"FMAIN_MSG_KNOWN_PLAYERS_NOT_SAVED", S},
+    {"FMAIN_MSG_IDENTITY_REPLACED", S},
+    {"FMAIN_CHAT_CONNECTORS_DROPPED", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 47> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 67> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -263,10 +283,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 47> kBuiltIn
     {"FMAIN_MSG_LEAVE_GAME",
      "A game is running. Do you really want to leave it? It will be saved as an interrupted game."},
     {"FMAIN_CHAT_LINK_SECURE",
-     "Link code %s: secure. If your opponent sees the same code and the word secure, nobody can read or "
-     "change your game on the way."},
+     "Link code %s: secure, not verified yet. Compare the code with your opponent once (by phone); if it is "
+     "the same, click “The codes match” beside the chat, and later links with this program show “verified” "
+     "with nothing to compare."},
     {"FMAIN_CHAT_LINK_NOT_PROTECTED",
-     "Link code %s: not protected: the other program cannot secure the link."},
+     "Not protected: the other program cannot secure links, or someone on the way stopped it. Anyone on the "
+     "way can read and change your game and chat."},
     {"FMAIN_MSG_TAMPERED",
      "The connection was tampered with: a message from your opponent was changed on the way. The connection "
      "has been closed, and nothing of that message was used."},
@@ -289,6 +311,43 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 47> kBuiltIn
     {"FMAIN_CHAT_DRAW_OFFERED", "%s offers a draw."},
     {"FMAIN_CHAT_DRAW_DECLINED", "You have declined the draw."},
     {"FMAIN_CHAT_MOVES_EXPORTED", "The moves were written to %s."},
+    {"FSETTINGS_CAP_CHECKBOX_ONLY_SECURE", "Play only on secure links"},
+    {"FMAIN_CHAT_LINK_STOPPED",
+     "Not protected: the host's program offered a secure link, but its answer never came. Someone on the way "
+     "may have stopped it; anyone on the way can read and change your game and chat."},
+    {"FMAIN_CHAT_LINK_VERIFIED",
+     "Link verified: %s. The other program holds the key you confirmed before; there is nothing to compare."},
+    {"FMAIN_CHAT_CODES_CONFIRMED",
+     "You confirmed the link code: from now on, links with this program show “verified: %s”."},
+    {"FMAIN_WARN_UNKNOWN_KEY",
+     "Warning: this is not the program you verified as %s. It may be someone else, or someone may sit "
+     "between you. Compare the link code by phone before you trust it."},
+    {"FMAIN_WARN_UNPROTECTED",
+     "Warning: you verified %s before, but this link is not protected. Someone on the way may have stopped "
+     "the secure link and can read and change everything."},
+    {"FMAIN_BANNER_DISMISS", "Dismiss"},
+    {"FMAIN_OPPONENT_TITLE", "Opponent"},
+    {"FMAIN_OPPONENT_NO_LINK", "No link"},
+    {"FMAIN_OPPONENT_SECURE", "Secure, not verified yet"},
+    {"FMAIN_OPPONENT_VERIFIED", "Verified: %s"},
+    {"FMAIN_OPPONENT_NOT_PROTECTED", "Not protected"},
+    {"FMAIN_OPPONENT_UNKNOWN_KEY", "Not the program you verified!"},
+    {"FMAIN_OPPONENT_UNPROTECTED", "Verified before, now not protected!"},
+    {"FMAIN_BUTTON_CODES_MATCH", "The codes match"},
+    {"FMAIN_MSG_ONLY_SECURE",
+     "The link to %s is not protected, and you play only on secure links (Settings). The link has been "
+     "closed."},
+    {"FMAIN_MSG_KNOWN_PLAYERS_DAMAGED",
+     "The file of the players you verified could not be read; it was kept as %s. Players you verified show "
+     "as not verified until you confirm their codes again."},
+    {"FMAIN_MSG_KNOWN_PLAYERS_NOT_SAVED",
+     "The player could not be remembered: the file of verified players could not be written."},
+    {"FMAIN_MSG_IDENTITY_REPLACED",
+     "This program's identity key could not be read; it was kept as %s and a new one was made. Players who "
+     "verified you will see a warning until they confirm your link code again."},
+    {"FMAIN_CHAT_CONNECTORS_DROPPED",
+     "%s connection attempts on your port in the last minute ended without a player (the diagnostic log "
+     "lists them). Someone may be probing your port."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -30,13 +30,18 @@ TPripojenie::TPripojenie(bool createSuspended, std::string_view roleText, std::s
       role(RoleFromText(roleText)),
       connected(false),
       nick(std::move(nickText)) {
-  if (role.load() == TRole::Server) {
-    std::string key = MakeConnectionKey();
-    wrappedKey = WrapConnectionKey(key);
-    Botan::secure_scrub_memory(key.data(), key.size());
-  }
+  if (role.load() == TRole::Server) MakeServerKey(true);
   splitter_ = std::make_unique<TMessageSplitter>(wrappedKey);
   if (!createSuspended) Start();
+}
+
+void TPripojenie::MakeServerKey(bool offerUpgrade) {
+  // A key that offers the upgrade tells a joiner of ours to wait for our
+  // answer however slow the path; a server without the upgrade must not
+  // make it wait.
+  std::string key = offerUpgrade ? MakeUpgradeOfferingKey() : MakeConnectionKey();
+  wrappedKey = WrapConnectionKey(key);
+  Botan::secure_scrub_memory(key.data(), key.size());
 }
 
 TPripojenie::~TPripojenie() {
@@ -46,6 +51,11 @@ TPripojenie::~TPripojenie() {
 
 void TPripojenie::Start() {
   if (worker_.joinable() || Terminated()) return;
+  if (role.load() == TRole::Server && !secureUpgrade.load(std::memory_order_acquire)) {
+    MakeServerKey(false);
+    splitter_ = std::make_unique<TMessageSplitter>(wrappedKey);
+  }
+  if (!identity) identity = TIdentityKey::Generate();
   finished_.store(false, std::memory_order_release);
   worker_ = std::thread([this] {
     Execute();
@@ -93,7 +103,25 @@ struct TPripojenie::TConnector {
   std::unique_ptr<TLinkNegotiation> negotiation;
   // An upgraded connector: its records, the nick among them.
   std::unique_ptr<TSecureSession> session;
+  // Why it went without a nick, once that is known.
+  std::string dropReason;
 };
+
+void TPripojenie::NoteDroppedConnector(const TConnector& connector, std::string_view why) {
+  const std::lock_guard lock(droppedMutex_);
+  // Bounded: a flood of connectors costs a counter, not memory.
+  if (dropped_.size() < kMaxDroppedNotes)
+    dropped_.push_back(connector.address + ": " + std::string(why));
+  else
+    ++droppedUnlisted_;
+}
+
+std::vector<std::string> TPripojenie::TakeDroppedConnectors() {
+  const std::lock_guard lock(droppedMutex_);
+  std::vector<std::string> out = std::exchange(dropped_, {});
+  if (droppedUnlisted_ > 0) out.push_back(std::to_string(std::exchange(droppedUnlisted_, 0)) + " more");
+  return out;
+}
 
 void TPripojenie::SetLinkOptions(TSocket& data) const {
   // Small messages go out at once; a link that went silently dead (a lost
@@ -117,6 +145,7 @@ bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
     bytes = data.ReadWaiting(kReadLimit);
     ended = data.LastError() != 0;
     connector.ended = ended;
+    if (ended) connector.dropReason = "closed before its nick";
   }
   if (connector.negotiation) {
     TLinkNegotiation& negotiation = *connector.negotiation;
@@ -125,8 +154,12 @@ bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
     bytes.clear();
     // The answer (96 bytes) always fits the buffer of a connection that
     // has taken only the key; if it does not go out whole, nobody reads.
-    for (const std::string& message : negotiation.TakeOutgoing())
-      if (data.SendSome(message) != message.size()) connector.ended = true;
+    for (const std::string& message : negotiation.TakeOutgoing()) {
+      if (data.SendSome(message) != message.size()) {
+        connector.ended = true;
+        connector.dropReason = "took no answer";
+      }
+    }
     switch (negotiation.State()) {
       case TNegotiationState::Waiting:
         return false;
@@ -140,6 +173,7 @@ bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
         // The upgrade spoken wrongly, or changed on the way: no player comes
         // of it. Dropped like any connector without a nick.
         connector.ended = true;
+        connector.dropReason = "upgrade failed: " + std::string(negotiation.FailureReason());
         return false;
     }
     connector.negotiation.reset();
@@ -156,9 +190,14 @@ bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
       BecomeSecure(std::move(connector.session), now);
       return true;
     }
-    // A record that does not open before the nick: dropped, the server
-    // goes on waiting for a player.
-    if (opened.error != TRecordError::None) connector.ended = true;
+    // A record that does not open before the nick, or an identity that does
+    // not check: dropped, the server goes on waiting for a player.
+    if (opened.error != TRecordError::None) {
+      connector.ended = true;
+      connector.dropReason = opened.error == TRecordError::Truncated
+                                 ? "closed before its nick"
+                                 : "a record or its identity did not check";
+    }
     return false;
   }
   connector.splitter->Feed(bytes, now);
@@ -177,6 +216,10 @@ bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
 }
 
 void TPripojenie::MakeRoomForConnector(std::vector<TConnector>& waiting, const std::string& address) {
+  const auto pushOut = [&](std::vector<TConnector>::iterator connector) {
+    NoteDroppedConnector(*connector, "pushed out by a newer connector");
+    waiting.erase(connector);
+  };
   // Nobody holds the port by connecting and saying nothing: a newcomer
   // pushes out the oldest connector of its own address once that address
   // has its few places, and the oldest of all when every place is taken.
@@ -185,9 +228,9 @@ void TPripojenie::MakeRoomForConnector(std::vector<TConnector>& waiting, const s
   const auto fromAddress = [&](const TConnector& c) { return c.address == address; };
   if (static_cast<std::size_t>(std::count_if(waiting.begin(), waiting.end(), fromAddress)) >=
       kMaxWaitingPerAddress) {
-    waiting.erase(std::find_if(waiting.begin(), waiting.end(), fromAddress));
+    pushOut(std::find_if(waiting.begin(), waiting.end(), fromAddress));
   } else if (waiting.size() >= kMaxWaitingConnectors) {
-    waiting.erase(waiting.begin());
+    pushOut(waiting.begin());
   }
 }
 
@@ -255,7 +298,8 @@ void TPripojenie::ExecuteServer() {
           // client's wait for our answer.
           connector.deadline = now + std::chrono::milliseconds(times.handshakeMs);
           if (secureUpgrade.load(std::memory_order_acquire))
-            connector.negotiation = std::make_unique<TLinkNegotiation>(TLinkRole::Host, wrappedKey, now);
+            connector.negotiation = std::make_unique<TLinkNegotiation>(
+                TLinkRole::Host, wrappedKey, now, TLinkNegotiation::kDefaultAnswerWait, identity);
         }
       } else if (!Terminated() && socket.LastError() != ETIMEDOUT) {
         return Fail();
@@ -275,10 +319,14 @@ void TPripojenie::ExecuteServer() {
         return;
       }
       // Left before its nick, or silent too long: dropped, without a word.
-      if (connector->ended || now >= connector->deadline)
+      if (connector->ended || now >= connector->deadline) {
+        NoteDroppedConnector(*connector, connector->ended && !connector->dropReason.empty()
+                                             ? connector->dropReason
+                                             : "said no nick within the handshake time");
         connector = waiting.erase(connector);
-      else
+      } else {
         ++connector;
+      }
     }
   }
 }
@@ -487,9 +535,13 @@ std::optional<TReceived> TPripojenie::HandleChunk(const std::string& chunk, bool
     return std::nullopt;
   }
   wrappedKey = chunk;
-  // A server of ours says nothing after the key until it has our nick or
-  // our announcement; one that does is no server to upgrade with.
-  if (secureUpgrade.load(std::memory_order_acquire) && last) {
+  if (secureUpgrade.load(std::memory_order_acquire) && WrappedKeyOffersUpgrade(wrappedKey)) {
+    // A server of ours says nothing after its key until it has heard us:
+    // bytes behind a key that offers the upgrade were put there on the way.
+    if (!last) {
+      tampered_ = true;
+      return std::nullopt;
+    }
     StartNegotiation(Clock::now());
   } else {
     protection_ = TLinkProtection::NotProtected;
@@ -528,7 +580,7 @@ std::optional<TReceived> TPripojenie::HandleMessage(std::string_view plain) {
 
 void TPripojenie::StartNegotiation(Clock::time_point now) {
   negotiation_ = std::make_unique<TLinkNegotiation>(TLinkRole::Joiner, wrappedKey, now,
-                                                    std::chrono::milliseconds(times.answerWaitMs));
+                                                    std::chrono::milliseconds(times.answerWaitMs), identity);
   // The announcement goes out alone: everything else is held until the
   // negotiation has settled.
   for (std::string& message : negotiation_->TakeOutgoing()) Enqueue(std::move(message));
@@ -548,8 +600,12 @@ void TPripojenie::AdvanceNegotiation(std::string& bytes, bool ended, Clock::time
       BecomeSecure(negotiation.TakeSession(), now);
       break;
     case TNegotiationState::EnvelopeOnly:
+      // The server's key offered the upgrade, but no answer came in time:
+      // a server of the envelope alone whose key looked like an offer by
+      // chance, or someone on the way who stopped the answer.
       bytes = negotiation.TakeEnvelopeBytes();
       protection_ = TLinkProtection::NotProtected;
+      offerUnanswered_ = true;
       break;
     case TNegotiationState::Failed:
       negotiation_.reset();
@@ -560,9 +616,15 @@ void TPripojenie::AdvanceNegotiation(std::string& bytes, bool ended, Clock::time
   AfterUpgrade();
 }
 
+void TPripojenie::NoteIdentity() {
+  if (!session_ || !peerIdentity_.empty() || session_->PeerIdentity().empty()) return;
+  peerIdentity_ = session_->PeerIdentity();
+  secureLinkCode_ = session_->LinkCode();
+}
+
 void TPripojenie::BecomeSecure(std::unique_ptr<TSecureSession> session, Clock::time_point now) {
   session_ = std::move(session);
-  secureLinkCode_ = session_->LinkCode();
+  NoteIdentity();
   const std::span<const std::uint8_t> secret = session_->ResumeSecret();
   resumeSecret_.assign(secret.begin(), secret.end());
   protection_ = TLinkProtection::Secure;
@@ -596,6 +658,7 @@ std::vector<TReceived> TPripojenie::Receive() {
     session_->Feed(bytes);
     if (ended) session_->EndOfStream();
     TOpenedRecords opened = session_->Take();
+    NoteIdentity();
     if (opened.AnyRecord()) liveness_.lastReceived = now;
     plain.insert(plain.end(), std::make_move_iterator(opened.messages.begin()),
                  std::make_move_iterator(opened.messages.end()));
@@ -699,7 +762,7 @@ int TPripojenie::MillisUntilDue() const {
 }
 
 std::string TPripojenie::LinkCode() const {
-  if (protection_ == TLinkProtection::Secure) return secureLinkCode_;
-  if (wrappedKey.empty() || !IsWrappedConnectionKey(wrappedKey)) return {};
-  return ConnectionLinkCode(wrappedKey);
+  // A link that is not sealed has no code: one from the envelope's key would
+  // look just as safe and prove nothing.
+  return protection_ == TLinkProtection::Secure ? secureLinkCode_ : std::string();
 }

@@ -45,6 +45,7 @@
 #pragma once
 
 #include "net/Envelope.h"
+#include "net/Identity.h"
 #include "net/MessageStream.h"
 #include "net/SecureLink.h"
 #include "net/PortMapper.h"
@@ -55,6 +56,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,10 +127,9 @@ struct TLinkTimes {
   int keepAliveCount = 3;
   // Sent bytes unacknowledged this long: the connection is given up.
   int userTimeoutMs = 30000;
-  // Client: how long it waits for the server's answer to its announcement
-  // of the upgrade before it goes on in the envelope. Well below the
-  // server's handshake time, so that a peer of the envelope alone gets the
-  // nick in time.
+  // Client: how long it waits for the answer of a server whose key offered
+  // the upgrade before it goes on in the envelope. Below the server's
+  // handshake time, so that the nick still comes in time.
   int answerWaitMs = static_cast<int>(TLinkNegotiation::kDefaultAnswerWait.count());
   // Upgraded links: a heartbeat after this long without a record sent, and
   // the link lost after this long without a record received.
@@ -215,13 +216,20 @@ class TPripojenie {
   // client's wait for the answer to its announcement runs out; -1 when
   // neither is pending.
   int MillisUntilDue() const;
-  // The link code, four groups of four digits. On an upgraded link it comes
-  // from the key agreement: the same on both ends unless someone ran an
-  // agreement of his own with each. Otherwise it comes from the connection
-  // key, which anyone who knows the network passphrase can read on the way,
-  // so it proves nothing. Empty while there is no key.
+  // The link code of an upgraded link, four groups of four digits, from the
+  // key agreement and both identity keys: the same on both ends unless
+  // someone ran an agreement of his own with each. Empty on a link that is
+  // not upgraded, and until the peer's identity has come.
   std::string LinkCode() const;
+  // The peer's identity key (32 bytes) on an upgraded link once it has come
+  // and checked; empty otherwise. Readable after the link has ended.
+  const std::vector<std::uint8_t>& PeerIdentity() const { return peerIdentity_; }
   TLinkProtection Protection() const { return protection_; }
+  // Client on a link that is not protected: the server's key offered the
+  // upgrade but its answer never came, so someone on the way may have
+  // stopped it (or, once in 65536 links, a server of the envelope alone
+  // made such a key by chance).
+  bool OfferUnanswered() const { return offerUnanswered_; }
   // Sends a heartbeat on an upgraded link that has been quiet long enough,
   // and hands queued bytes to the system; reads and hands on nothing, so a
   // window may call it while it does not poll (a box is open).
@@ -237,6 +245,12 @@ class TPripojenie {
   // resumed over another; empty on a link that is not upgraded. It stays
   // readable after the link has ended.
   std::vector<std::uint8_t> ResumeSecret() const { return resumeSecret_; }
+  // Server: the connectors it dropped since the last call without hearing a
+  // nick (failed or abandoned negotiations, silent or scanning connectors),
+  // each as "address: why"; a flood beyond the listed ones as "<n> more".
+  // Any thread.
+  std::vector<std::string> TakeDroppedConnectors();
+  static constexpr std::size_t kMaxDroppedNotes = 64;
   // Server: gives up the router's mapping of the port, for another object
   // that listens on the same port to keep (the mapping then does not end
   // with this one).
@@ -251,8 +265,12 @@ class TPripojenie {
   TLinkTimes times;
   // Whether this end offers (client) or accepts (server) the upgrade; off, it
   // speaks only the envelope, as a peer built without it does. Set it before
-  // a client has the server's key, or before a server accepts.
+  // a client has the server's key, or before a server starts.
   std::atomic<bool> secureUpgrade{true};
+  // This installation's identity, which signs every upgraded link; set it
+  // before Start(). None: a key of this object's own (a new installation,
+  // each time).
+  std::shared_ptr<const TIdentityKey> identity;
   // Client: how long looking up a host name may take; set it before the
   // worker starts.
   static constexpr int kDefaultResolveTimeoutMs = 5000;
@@ -293,7 +311,8 @@ class TPripojenie {
   // Server worker: reads what a waiting connector sent; true once its nick
   // has come (the chunks from the nick on are then kept for the first Poll).
   bool ReadConnector(TConnector& connector, Clock::time_point now);
-  static void MakeRoomForConnector(std::vector<TConnector>& waiting, const std::string& address);
+  void MakeRoomForConnector(std::vector<TConnector>& waiting, const std::string& address);
+  void NoteDroppedConnector(const TConnector& connector, std::string_view why);
   // The options of a socket that carries messages.
   void SetLinkOptions(TSocket& data) const;
   // Server: a listening handle for `ip` ("::" is dual-stack); sets
@@ -318,6 +337,10 @@ class TPripojenie {
   // out, then what the player said meanwhile.
   void AfterUpgrade();
   void BecomeSecure(std::unique_ptr<TSecureSession> session, Clock::time_point now);
+  // Keeps the peer's identity and the link code once the session has them.
+  void NoteIdentity();
+  // Server: the connection key, offering the upgrade or not.
+  void MakeServerKey(bool offerUpgrade);
   // One message as it goes on the wire: a record, or the envelope.
   std::string Pack(std::string_view tag, std::string_view payload);
 
@@ -341,8 +364,10 @@ class TPripojenie {
   // Written by the worker before `connected` on a server.
   TLinkProtection protection_ = TLinkProtection::Pending;
   std::string secureLinkCode_;
+  std::vector<std::uint8_t> peerIdentity_;
   std::vector<std::uint8_t> resumeSecret_;
   bool tampered_ = false;
+  bool offerUnanswered_ = false;
   // The outgoing queue: whole enciphered messages, the first one possibly
   // partly taken already; each goes to the system in send calls of its own.
   std::deque<std::string> queue_;
@@ -352,4 +377,7 @@ class TPripojenie {
   Clock::time_point lastTaken_{};  // when the system last took queued bytes
   bool queueOverflow_ = false;
   std::string listenAddress_;
+  std::mutex droppedMutex_;
+  std::vector<std::string> dropped_;
+  std::size_t droppedUnlisted_ = 0;
 };

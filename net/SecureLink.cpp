@@ -1,8 +1,11 @@
 #include "net/SecureLink.h"
 
+#include "core/Hex.h"
 #include "net/Envelope.h"
+#include "net/Identity.h"
 
 #include <botan/aead.h>
+#include <botan/auto_rng.h>
 #include <botan/curve25519.h>
 #include <botan/hash.h>
 #include <botan/kdf.h>
@@ -26,6 +29,12 @@ constexpr std::size_t kNonceBytes = 12;
 constexpr char kStepAnnounce = 'A';
 constexpr char kStepAnswer = 'H';
 constexpr char kStepReveal = 'R';
+constexpr char kStepIdentity = 'I';
+// "/zab/I", the identity key and its signature, in hex.
+constexpr std::size_t kIdentityPlainBytes = 5 + 1 + 2 * kIdentityKeyBytes + 2 * kIdentitySignatureBytes;
+constexpr std::string_view kOfferLabel = "morvane upgrade offer";
+// Key characters redrawn while looking for a key that offers the upgrade.
+constexpr std::size_t kRedrawnKeyChars = 4;
 
 const char* const kAead = "ChaCha20Poly1305";
 
@@ -58,41 +67,12 @@ std::vector<std::uint8_t> Sha256(std::span<const std::uint8_t> data) {
   return out;
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
-
-// Lowercase hex only, of exactly 32 bytes.
-std::optional<std::vector<std::uint8_t>> Unhex32(std::string_view text) {
-  if (text.size() != 2 * kKeyBytes) return std::nullopt;
-  std::vector<std::uint8_t> out(kKeyBytes);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    int v;
-    if (c >= '0' && c <= '9')
-      v = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      v = c - 'a' + 10;
-    else
-      return std::nullopt;
-    out[i / 2] = static_cast<std::uint8_t>(out[i / 2] << 4 | v);
-  }
-  return out;
-}
-
 // What follows the tag in a negotiation message.
 std::string NegotiationPayload(char step, int version, std::span<const std::uint8_t> value) {
   std::string plain;
   plain.push_back(step);
   plain.push_back(static_cast<char>('0' + version));
-  plain += Hex(value);
+  plain += ToHex(value);
   return plain;
 }
 
@@ -108,14 +88,28 @@ std::optional<TNegotiationMessage> ParseNegotiation(std::string_view plain) {
   const char step = plain[5];
   const char digit = plain[6];
   if (digit < '1' || digit > '9') return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> value = Unhex32(plain.substr(7));
+  std::optional<std::vector<std::uint8_t>> value = FromHex(plain.substr(7), kKeyBytes);
   if (!value) return std::nullopt;
   return TNegotiationMessage{step, digit - '0', std::move(*value)};
 }
 
+// An announcement this build answers: version 2 or later.
 bool IsAnnouncement(std::string_view plain) {
   const std::optional<TNegotiationMessage> m = ParseNegotiation(plain);
-  return m && m->step == kStepAnnounce;
+  return m && m->step == kStepAnnounce && m->version >= kSecureLinkVersion;
+}
+
+// What an identity key signs: its role on the link and the transcript's hash.
+std::vector<std::uint8_t> IdentityStatement(TLinkRole role, std::span<const std::uint8_t> salt) {
+  std::vector<std::uint8_t> out;
+  for (std::string_view part :
+       {std::string_view("morvane identity"),
+        role == TLinkRole::Host ? std::string_view("host") : std::string_view("joiner")}) {
+    const auto bytes = Bytes(part);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  out.insert(out.end(), salt.begin(), salt.end());
+  return out;
 }
 
 void AppendField(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> field) {
@@ -234,29 +228,117 @@ TOpenedRecords TRecordReader::Take() {
 }
 
 TSecureSession::TSecureSession(TLinkRole role, std::span<const std::uint8_t> hostToJoiner,
-                               std::span<const std::uint8_t> joinerToHost, std::string linkCode,
-                               std::vector<std::uint8_t> resumeSecret)
-    : writer_(role == TLinkRole::Host ? hostToJoiner : joinerToHost),
+                               std::span<const std::uint8_t> joinerToHost, std::span<const std::uint8_t> salt,
+                               std::span<const std::uint8_t> codeSecret,
+                               std::vector<std::uint8_t> resumeSecret,
+                               std::shared_ptr<const TIdentityKey> identity)
+    : role_(role),
+      writer_(role == TLinkRole::Host ? hostToJoiner : joinerToHost),
       reader_(role == TLinkRole::Host ? joinerToHost : hostToJoiner),
-      linkCode_(std::move(linkCode)),
+      salt_(salt.begin(), salt.end()),
+      codeSecret_(codeSecret.begin(), codeSecret.end()),
+      identity_(identity ? std::move(identity) : TIdentityKey::Generate()),
       resumeSecret_(std::move(resumeSecret)) {}
 
-TSecureSession::~TSecureSession() { Botan::secure_scrub_memory(resumeSecret_.data(), resumeSecret_.size()); }
+TSecureSession::~TSecureSession() {
+  Botan::secure_scrub_memory(resumeSecret_.data(), resumeSecret_.size());
+  Botan::secure_scrub_memory(codeSecret_.data(), codeSecret_.size());
+}
+
+std::string TSecureSession::SealIdentity() {
+  std::string plain(kSecureTag);
+  plain.push_back(kStepIdentity);
+  plain += ToHex(identity_->PublicKey());
+  plain += ToHex(identity_->Sign(IdentityStatement(role_, salt_)));
+  return SealMessage(plain);
+}
+
+bool TSecureSession::AcceptIdentity(std::string_view plain) {
+  if (plain.size() != kIdentityPlainBytes || !plain.starts_with(kSecureTag) ||
+      plain[kTagLength] != kStepIdentity)
+    return false;
+  const std::string_view hex = plain.substr(kTagLength + 1);
+  const auto key = FromHex(hex.substr(0, 2 * kIdentityKeyBytes), kIdentityKeyBytes);
+  const auto signature = FromHex(hex.substr(2 * kIdentityKeyBytes), kIdentitySignatureBytes);
+  const TLinkRole peer = role_ == TLinkRole::Host ? TLinkRole::Joiner : TLinkRole::Host;
+  if (!key || !signature || !VerifyIdentitySignature(*key, IdentityStatement(peer, salt_), *signature))
+    return false;
+  peerIdentity_ = *key;
+
+  const std::vector<std::uint8_t>& own = identity_->PublicKey();
+  std::vector<std::uint8_t> both = role_ == TLinkRole::Host ? own : peerIdentity_;
+  const std::vector<std::uint8_t>& second = role_ == TLinkRole::Host ? peerIdentity_ : own;
+  both.insert(both.end(), second.begin(), second.end());
+  auto hkdf = Botan::KDF::create_or_throw("HKDF(SHA-256)");
+  const std::string_view label = "link code";
+  const auto code = hkdf->derive_key(8, codeSecret_.data(), codeSecret_.size(), both.data(), both.size(),
+                                     Bytes(label).data(), label.size());
+  linkCode_ = FormatLinkCode(std::span<const std::uint8_t, 8>(code.data(), 8));
+  return true;
+}
+
+TOpenedRecords TSecureSession::Take() {
+  TOpenedRecords out = reader_.Take();
+  if (!identityRefused_ && peerIdentity_.empty() && !out.messages.empty()) {
+    identityRefused_ = !AcceptIdentity(out.messages.front());
+    if (!identityRefused_) out.messages.erase(out.messages.begin());
+  }
+  if (identityRefused_) {
+    // Nothing of a peer that is not who it signs for counts.
+    out.messages.clear();
+    out.heartbeats = 0;
+    out.error = TRecordError::Tampered;
+  }
+  return out;
+}
+
+// ---- the host's offer --------------------------------------------------------
+
+bool KeyOffersUpgrade(std::string_view plainKey) {
+  auto hash = Botan::HashFunction::create_or_throw("SHA-256");
+  hash->update(Bytes(kOfferLabel).data(), kOfferLabel.size());
+  hash->update(Bytes(plainKey).data(), plainKey.size());
+  const auto digest = hash->final();
+  return digest[0] == 0 && digest[1] == 0;
+}
+
+bool WrappedKeyOffersUpgrade(std::string_view wrappedKey) {
+  std::string key = UnwrapConnectionKey(wrappedKey);
+  const bool offers = KeyOffersUpgrade(key);
+  Botan::secure_scrub_memory(key.data(), key.size());
+  return offers;
+}
+
+std::string MakeUpgradeOfferingKey() {
+  // A fresh key, then its last few characters drawn again until the key is
+  // marked (65536 draws on average, a few milliseconds). The rest of the key
+  // keeps its full strength.
+  std::string key = MakeConnectionKey();
+  Botan::AutoSeeded_RNG rng;
+  const std::size_t first = key.size() - kRedrawnKeyChars;
+  while (!KeyOffersUpgrade(key)) {
+    const std::string fresh = RandomKeyCharacters(rng, kRedrawnKeyChars);
+    key.replace(first, kRedrawnKeyChars, fresh);
+  }
+  return key;
+}
 
 // ---- negotiation ------------------------------------------------------------
 
 TLinkNegotiation::TLinkNegotiation(TLinkRole role, std::string wrappedKey, Clock::time_point now,
-                                   std::chrono::milliseconds answerWait)
+                                   std::chrono::milliseconds answerWait,
+                                   std::shared_ptr<const TIdentityKey> identity)
     : role_(role),
       wrappedKey_(std::move(wrappedKey)),
-      step_(role == TLinkRole::Host ? TStep::HostAwaitsAnnouncement : TStep::JoinerAwaitsAnswer) {
+      step_(role == TLinkRole::Host ? TStep::HostAwaitsAnnouncement : TStep::JoinerAwaitsAnswer),
+      identity_(std::move(identity)) {
   if (role_ == TLinkRole::Joiner) {
     Botan::System_RNG rng;
     key_ = std::make_unique<Botan::Curve25519_PrivateKey>(rng);
     joinerPublic_ = key_->public_value();
     commitment_ = Sha256(joinerPublic_);
-    outgoing_.push_back(
-        EncodeMessage(wrappedKey_, kSecureTag, NegotiationPayload(kStepAnnounce, version_, commitment_)));
+    announcement_ = std::string(kSecureTag) + NegotiationPayload(kStepAnnounce, version_, commitment_);
+    outgoing_.push_back(EncodeMessage(wrappedKey_, {}, announcement_));
     deadline_ = now + answerWait;
   }
 }
@@ -322,16 +404,25 @@ void TLinkNegotiation::Advance() {
     // ours from anything a peer of the envelope alone sends.
     const std::string head = DecodeMessage(wrappedKey_, std::string_view(buffer_).substr(0, kTagWireChars));
     if (std::string_view(head).substr(0, kTagLength) != kSecureTag) {
-      Settle(TNegotiationState::EnvelopeOnly);
-      return;
+      // Only a joiner that never announced the upgrade speaks the old
+      // format here. After the host's offer, or after the announcement,
+      // it is someone on the way.
+      if (step_ == TStep::HostAwaitsAnnouncement) {
+        Settle(TNegotiationState::EnvelopeOnly);
+        return;
+      }
+      return Fail(step_ == TStep::JoinerAwaitsAnswer
+                      ? "the host spoke the old format after offering the upgrade"
+                      : "the joiner spoke the old format after announcing the upgrade");
     }
     if (buffer_.size() < kNegotiationWireChars) return;
     const std::string plain =
         DecodeMessage(wrappedKey_, std::string_view(buffer_).substr(0, kNegotiationWireChars));
     if (step_ == TStep::HostAwaitsAnnouncement && !IsAnnouncement(plain)) {
-      // Not an announcement we understand: ignored, as the envelope ignores
-      // any unknown message. The joiner's wait runs out and it goes on as
-      // ever; the message stays for the envelope to ignore.
+      // Not an announcement we answer (another version, or malformed):
+      // ignored, as the envelope ignores any unknown message. The joiner's
+      // wait runs out and it goes on as ever; the message stays for the
+      // envelope to ignore.
       Settle(TNegotiationState::EnvelopeOnly);
       return;
     }
@@ -356,29 +447,33 @@ void TLinkNegotiation::OnAnnouncement(std::string_view plain) {
   const std::optional<TNegotiationMessage> m = ParseNegotiation(plain);
   version_ = std::min(m->version, kSecureLinkVersion);
   commitment_ = m->value;
+  announcement_ = std::string(plain);
   Botan::System_RNG rng;
   key_ = std::make_unique<Botan::Curve25519_PrivateKey>(rng);
   hostPublic_ = key_->public_value();
-  outgoing_.push_back(
-      EncodeMessage(wrappedKey_, kSecureTag, NegotiationPayload(kStepAnswer, version_, hostPublic_)));
+  answer_ = std::string(kSecureTag) + NegotiationPayload(kStepAnswer, version_, hostPublic_);
+  outgoing_.push_back(EncodeMessage(wrappedKey_, {}, answer_));
   step_ = TStep::HostAwaitsReveal;
 }
 
 void TLinkNegotiation::OnAnswer(std::string_view plain) {
   const std::optional<TNegotiationMessage> m = ParseNegotiation(plain);
-  if (!m || m->step != kStepAnswer || m->version > version_) return Fail("the host's answer is not one");
-  version_ = m->version;
+  if (!m || m->step != kStepAnswer || m->version != kSecureLinkVersion)
+    return Fail("the host's answer is not one");
+  answer_ = std::string(plain);
   hostPublic_ = m->value;
+  reveal_ = std::string(kSecureTag) + NegotiationPayload(kStepReveal, version_, joinerPublic_);
+  outgoing_.push_back(EncodeMessage(wrappedKey_, {}, reveal_));
   MakeSession(hostPublic_);
-  if (state_ == TNegotiationState::Failed) return;
-  outgoing_.push_back(
-      EncodeMessage(wrappedKey_, kSecureTag, NegotiationPayload(kStepReveal, version_, joinerPublic_)));
+  // A failed agreement sends nothing: the reveal goes only with the records.
+  if (state_ == TNegotiationState::Failed) outgoing_.clear();
 }
 
 void TLinkNegotiation::OnReveal(std::string_view plain) {
   const std::optional<TNegotiationMessage> m = ParseNegotiation(plain);
   if (!m || m->step != kStepReveal || m->version != version_) return Fail("the joiner's reveal is not one");
   if (Sha256(m->value) != commitment_) return Fail("the revealed key does not match the commitment");
+  reveal_ = std::string(plain);
   joinerPublic_ = m->value;
   MakeSession(joinerPublic_);
 }
@@ -391,6 +486,8 @@ void TLinkNegotiation::MakeSession(std::span<const std::uint8_t> peerPublic) {
   // secret would come of it.
   if (any == 0) return Fail("the peer's public key is of small order");
 
+  // Everything said in the negotiation is in the transcript: a change of
+  // any of it on the way (a version offered included) gives other keys.
   std::vector<std::uint8_t> transcript;
   const std::uint8_t versionByte = static_cast<std::uint8_t>(version_);
   AppendField(transcript, Bytes("morvane link"));
@@ -398,19 +495,22 @@ void TLinkNegotiation::MakeSession(std::span<const std::uint8_t> peerPublic) {
   AppendField(transcript, Bytes("host"));
   AppendField(transcript, Bytes("joiner"));
   AppendField(transcript, Bytes(wrappedKey_));
-  AppendField(transcript, commitment_);
-  AppendField(transcript, hostPublic_);
-  AppendField(transcript, joinerPublic_);
+  AppendField(transcript, Bytes(announcement_));
+  AppendField(transcript, Bytes(answer_));
+  AppendField(transcript, Bytes(reveal_));
   const std::vector<std::uint8_t> salt = Sha256(transcript);
 
   const auto hostToJoiner = Derive(shared, salt, "host to joiner", kKeyBytes);
   const auto joinerToHost = Derive(shared, salt, "joiner to host", kKeyBytes);
-  const auto code = Derive(shared, salt, "link code", 8);
+  const auto codeSecret = Derive(shared, salt, "link code v2", kKeyBytes);
   const auto resume = Derive(shared, salt, "resume", kKeyBytes);
-  session_ = std::make_unique<TSecureSession>(
-      role_, hostToJoiner, joinerToHost, FormatLinkCode(std::span<const std::uint8_t, 8>(code.data(), 8)),
-      std::vector<std::uint8_t>(resume.begin(), resume.end()));
   Botan::secure_scrub_memory(shared.data(), shared.size());
+  session_ =
+      std::make_unique<TSecureSession>(role_, hostToJoiner, joinerToHost, salt, codeSecret,
+                                       std::vector<std::uint8_t>(resume.begin(), resume.end()), identity_);
+  // Our identity is the first record, right behind the last negotiation
+  // message.
+  outgoing_.push_back(session_->SealIdentity());
   // Whatever came after the last negotiation message is records.
   session_->Feed(buffer_);
   buffer_.clear();

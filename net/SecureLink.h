@@ -4,6 +4,13 @@
 //
 // NEGOTIATION (right after the host's wrapped connection key, before the nicks)
 //
+// A host that upgrades says so in its connection key: it draws keys until
+// SHA-256("morvane upgrade offer" | plain key) begins with two zero bytes
+// (KeyOffersUpgrade). To a peer of the envelope alone it is an ordinary key
+// (one in 65536 of its own keys looks the same by chance); a joiner of ours
+// knows from it, before anything else is said, that the host will answer,
+// and so waits for the answer as long as a slow path needs.
+//
 // Three envelope messages do the negotiation. Each is an ordinary enciphered
 // message (EncodeMessage under the connection's wrapped key) whose tag is
 // "/zab/", a tag the envelope does not know, so a receiver that speaks only
@@ -17,35 +24,36 @@
 //
 // The version in 'A' is the highest the joiner speaks; the host answers with
 // the lower of that and its own, and the reveal repeats it. This build speaks
-// version 1 only. 71 plain bytes make 96 Base64 characters ending in "=": a
-// receiver that looks for the end of a message in the stream finds it at once,
-// and no tag ("/cht/", "/nck/", "/~^@/", ...) can hide in the hex digits.
+// version 2 only: an announcement of version 1 is ignored like any unknown
+// message. 71 plain bytes make 96 Base64 characters ending in "=": a
+// receiver that looks for the end of a message in the stream finds it at
+// once, and no tag ("/cht/", "/nck/", "/~^@/", ...) can hide in the hex digits.
 //
 // The run, with the bytes on the wire:
-//   1. Host -> joiner: the wrapped key, as always.
-//   2. Joiner -> host: 'A', alone in its own send. The joiner then waits up to
-//      the answer wait (500 ms unless set otherwise) and sends nothing else.
+//   1. Host -> joiner: the wrapped key, as always; marked when the host upgrades.
+//   2. Joiner: an unmarked key -> it speaks only the envelope (its nick goes
+//      out at once). A marked key with anything after it -> tampering: a
+//      host of ours says nothing more until it has heard the joiner.
+//      Otherwise it sends 'A', alone in its own send, and waits up to the
+//      answer wait (8 s unless set otherwise) sending nothing else.
 //   3. Host: reads the first 8 characters of the joiner's stream. Unless they
 //      decipher to "/zab/", the joiner speaks only the envelope (its nick is
 //      coming): the host goes on as ever. Otherwise it reads 96 characters,
-//      and if they are a well-formed 'A' it answers 'H'; a malformed one is
-//      ignored like any unknown message, and the joiner's wait runs out.
+//      and if they are a well-formed 'A' of version 2 or more it answers 'H';
+//      any other one is ignored like any unknown message.
 //   4. Joiner: an 'H' within the wait -> it computes the keys, sends 'R' and
-//      from then on only records (its nick first). No 'H' within the wait ->
-//      it sends its nick in the envelope, as ever, and any late 'H' is then
-//      just an unknown message to ignore.
-//   5. Host after 'H': the next 8 characters decipher to "/zab/" -> it reads
-//      the 96 of 'R', checks that the revealed key hashes to the commitment of
-//      'A', computes the keys and from then on reads and writes only records.
-//      Anything else is the nick of a joiner whose wait ran out: the host goes
-//      on in the envelope as ever.
+//      from then on only records. Anything else from the host before the
+//      answer is tampering. No 'H' within the wait -> it sends its nick in the
+//      envelope (a host that is not ours after all, or one whose answer
+//      someone stopped: the link is not protected, and says so).
+//   5. Host after 'H': the next 96 characters must be the joiner's 'R'; its
+//      revealed key must hash to the commitment of 'A'. Anything else,
+//      a nick in the old format included, is tampering.
 //
-// What a peer that speaks only the envelope does with all this: as a host it
-// receives 'A' on its own (the joiner sends nothing for the wait after it)
-// and ignores it; it never answers, so it never receives 'R'; the joiner's
-// nick comes after the wait. As a joiner it never sends 'A', so our host
-// never sends 'H'. Either way the link runs exactly as between two such
-// peers, and both of ours say the link is not protected.
+// What a peer that speaks only the envelope does with all this: as a host
+// its key is unmarked and it never hears of the upgrade; as a joiner it never
+// sends 'A', so our host never sends 'H'. Either way the link runs exactly
+// as between two such peers, and both of ours say the link is not protected.
 //
 // Commit, answer, reveal: the joiner fixes its key before it sees the host's,
 // and the host fixes its key before it sees the joiner's, so a man in the
@@ -58,14 +66,29 @@
 //   transcript = the fields below in this order, each as a 2-byte big-endian
 //                length and its bytes:
 //                "morvane link", the version (1 byte), "host", "joiner",
-//                the wrapped key (88 characters), the commitment (32 bytes),
-//                the host's public key (32), the joiner's public key (32)
+//                the wrapped key (88 characters), and the plain text of the
+//                announcement, the answer and the reveal (71 bytes each:
+//                the versions offered, the commitment and both keys)
 //   salt       = SHA-256(transcript)
 //   HKDF-SHA-256(secret = shared, salt, label):
 //     "host to joiner" -> 32-byte record key of the host's records
 //     "joiner to host" -> 32-byte record key of the joiner's records
-//     "link code"      -> 8 bytes, shown as four groups of four digits
+//     "link code v2"   -> 32-byte secret of the link code (below)
 //     "resume"         -> 32-byte secret kept for resuming a link later
+//
+// IDENTITIES (the first record each side sends, before its nick)
+//
+//   "/zab/I" | 64 hex digits of the sender's Ed25519 identity key (Identity.h)
+//            | 128 hex digits of its signature of
+//              "morvane identity" | role ("host" or "joiner") | salt
+//
+// A first record that is anything else, or whose signature does not check,
+// ends the link as tampered. Once both keys are known:
+//   link code = the first 8 bytes of HKDF-SHA-256(secret = the link code
+//               secret, salt = host's identity key | joiner's identity key,
+//               label "link code"), shown as four groups of four digits
+// so that a man in the middle who passes on each side's identity cannot get
+// one code onto both screens, and one who replaces them is a stranger's key.
 //
 // RECORDS (every byte either side sends after the upgrade)
 //
@@ -95,21 +118,24 @@
 //
 // USE BY THE CONNECTION OBJECT
 //
-// Host: once the client is accepted and the wrapped key sent, make a
-// TLinkNegotiation(Host) and give it every byte read while it is Waiting
-// (not the envelope's splitter). Joiner: once the host's key has arrived and
-// is good, make a TLinkNegotiation(Joiner) instead of sending the nick, send
-// its announcement, and give it every byte read while it is Waiting; call
-// Tick() at Deadline(). Both: send what TakeOutgoing() gives, each with one
-// send, before anything else; hold every other message while Waiting. Then:
+// Host: make the key with MakeUpgradeOfferingKey(); once the client is
+// accepted and the wrapped key sent, make a TLinkNegotiation(Host) and give
+// it every byte read while it is Waiting (not the envelope's splitter).
+// Joiner: once the host's key has arrived, is good and offers the upgrade
+// (nothing after it), make a TLinkNegotiation(Joiner) instead of sending the
+// nick, send its announcement, and give it every byte read while it is
+// Waiting; call Tick() at Deadline(). Both: send what TakeOutgoing() gives,
+// each with one send, before anything else; hold every other message while
+// Waiting. Then:
 //  - Secure: TakeSession(), Take() from it at once (records may have come
 //    with the reveal), and from here on every byte read goes to the session
-//    and every message goes out as SealMessage(tag + payload); the link code
-//    is the session's, with the word "secure". A received message is one
-//    whole envelope plain text, classified as ever.
+//    and every message goes out as SealMessage(tag + payload). The session
+//    takes the peer's identity record itself; the link code and the peer's
+//    key are known once it has. A received message is one whole envelope
+//    plain text, classified as ever.
 //  - EnvelopeOnly: hand TakeEnvelopeBytes() to the envelope's reader, then carry
 //    on exactly as without this code (the joiner now sends its nick); the
-//    link code is the envelope's, with the words "not protected".
+//    link is not protected, and has no link code.
 //  - Failed, or a record error Tampered or Malformed: close without applying
 //    anything more and tell the player the link was tampered with. Truncated
 //    is the peer gone in the middle of a record: a broken link.
@@ -133,8 +159,10 @@ class AEAD_Mode;
 class Curve25519_PrivateKey;
 }  // namespace Botan
 
+class TIdentityKey;
+
 inline constexpr std::string_view kSecureTag = "/zab/";
-inline constexpr int kSecureLinkVersion = 1;
+inline constexpr int kSecureLinkVersion = 2;
 
 // Sizes of the records.
 inline constexpr std::size_t kRecordLengthBytes = 2;
@@ -210,31 +238,53 @@ class TRecordReader {
   TRecordError error_ = TRecordError::None;
 };
 
-// What the agreement yields: both directions of records, the link code and
-// the resume secret.
+// A plain connection key (64 characters, as MakeConnectionKey makes them)
+// that tells a joiner of ours that this host upgrades; and the test of one.
+std::string MakeUpgradeOfferingKey();
+bool KeyOffersUpgrade(std::string_view plainKey);
+bool WrappedKeyOffersUpgrade(std::string_view wrappedKey);
+
+// What the agreement yields: both directions of records, the identities, the
+// link code and the resume secret.
 class TSecureSession {
  public:
+  // `salt` is the transcript's hash; `codeSecret` the link code's secret.
   TSecureSession(TLinkRole role, std::span<const std::uint8_t> hostToJoiner,
-                 std::span<const std::uint8_t> joinerToHost, std::string linkCode,
-                 std::vector<std::uint8_t> resumeSecret);
+                 std::span<const std::uint8_t> joinerToHost, std::span<const std::uint8_t> salt,
+                 std::span<const std::uint8_t> codeSecret, std::vector<std::uint8_t> resumeSecret,
+                 std::shared_ptr<const TIdentityKey> identity);
   ~TSecureSession();
 
+  // The first record to send: our identity and its signature.
+  std::string SealIdentity();
   // One plain message (tag and payload) as one record.
   std::string SealMessage(std::string_view plain) { return writer_.Seal(TRecordType::Message, plain); }
   std::string SealHeartbeat() { return writer_.Seal(TRecordType::Heartbeat, {}); }
   void Feed(std::string_view bytes) { reader_.Feed(bytes); }
   void EndOfStream() { reader_.EndOfStream(); }
-  TOpenedRecords Take() { return reader_.Take(); }
-  TRecordError Error() const { return reader_.Error(); }
+  // The peer's messages; its identity record, always the first, is taken
+  // here and not handed on. An identity that does not check is Tampered.
+  TOpenedRecords Take();
+  TRecordError Error() const { return identityRefused_ ? TRecordError::Tampered : reader_.Error(); }
 
-  // Four groups of four digits; the same on both ends unless someone sits
-  // between them.
+  // Four groups of four digits once the peer's identity has come (empty
+  // before); the same on both ends unless someone sits between them.
   const std::string& LinkCode() const { return linkCode_; }
+  // The peer's identity key (32 bytes) once it has come and checked.
+  const std::vector<std::uint8_t>& PeerIdentity() const { return peerIdentity_; }
   std::span<const std::uint8_t> ResumeSecret() const { return resumeSecret_; }
 
  private:
+  bool AcceptIdentity(std::string_view plain);
+
+  TLinkRole role_;
   TRecordWriter writer_;
   TRecordReader reader_;
+  std::vector<std::uint8_t> salt_;
+  std::vector<std::uint8_t> codeSecret_;
+  std::shared_ptr<const TIdentityKey> identity_;
+  std::vector<std::uint8_t> peerIdentity_;
+  bool identityRefused_ = false;
   std::string linkCode_;
   std::vector<std::uint8_t> resumeSecret_;
 };
@@ -254,18 +304,23 @@ enum class TNegotiationState : std::uint8_t {
 class TLinkNegotiation {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kDefaultAnswerWait{500};
+  // Long enough for a path of 2 s there and back that loses a segment on
+  // the way; below the host's wait for the nick (10 s).
+  static constexpr std::chrono::milliseconds kDefaultAnswerWait{8000};
 
   // `now` starts the joiner's wait for the answer; the host has no wait.
+  // `identity` signs the handshake; none: a key of this link's own.
   TLinkNegotiation(TLinkRole role, std::string wrappedKey, Clock::time_point now,
-                   std::chrono::milliseconds answerWait = kDefaultAnswerWait);
+                   std::chrono::milliseconds answerWait = kDefaultAnswerWait,
+                   std::shared_ptr<const TIdentityKey> identity = nullptr);
   ~TLinkNegotiation();
   TLinkNegotiation(const TLinkNegotiation&) = delete;
   TLinkNegotiation& operator=(const TLinkNegotiation&) = delete;
 
   // Envelope messages to send now, each with one send of its own, in order:
   // the joiner's announcement at the start, the host's answer, the joiner's
-  // reveal. Empty when there is nothing to send.
+  // reveal; once Secure, the first record (our identity) after them. Empty
+  // when there is nothing to send.
   std::vector<std::string> TakeOutgoing();
 
   // Bytes received from the peer, as they come.
@@ -306,9 +361,14 @@ class TLinkNegotiation {
   TNegotiationState state_ = TNegotiationState::Waiting;
   int version_ = kSecureLinkVersion;
   std::unique_ptr<Botan::Curve25519_PrivateKey> key_;
+  std::shared_ptr<const TIdentityKey> identity_;
   std::vector<std::uint8_t> commitment_;  // the joiner's, as sent or received
   std::vector<std::uint8_t> hostPublic_;
   std::vector<std::uint8_t> joinerPublic_;
+  // The plain negotiation messages, for the transcript.
+  std::string announcement_;
+  std::string answer_;
+  std::string reveal_;
   std::string buffer_;  // received, not yet used
   std::vector<std::string> outgoing_;
   std::unique_ptr<TSecureSession> session_;

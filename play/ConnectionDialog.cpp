@@ -117,9 +117,11 @@ void TConnectionDialog::StartAttempt(std::string_view role, QLineEdit* nickEdit,
   // keeps it.
   std::string nick = CleanLineText(nickEdit->text().toStdString(), kNickBytes);
   std::string port = std::to_string(std::stoi(portEdit->text().toStdString()));
-  auto connection = std::make_unique<TPripojenie>(false, role, std::move(nick), std::move(port), ip);
+  // Started once the host has set it up (its upgrade and identity).
+  auto connection = std::make_unique<TPripojenie>(true, role, std::move(nick), std::move(port), ip);
   attempt_ = connection.get();
   host.SetConnection(std::move(connection));
+  attempt_->Start();
   host.LogEvent("attempt", std::string(role) + " port " + portEdit->text().toStdString() +
                                (role == kRoleClient ? " address " + ip : std::string()));
 }

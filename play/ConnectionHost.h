@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "view/Dialogs.h"
 
@@ -39,4 +40,11 @@ class TConnectionHost {
   // the program runs (the port mapper writes from its own thread, also while
   // the window is going away).
   virtual std::function<void(std::string_view category, std::string_view detail)> ThreadSafeLog() = 0;
+  // A waiting server dropped these connectors without a player ("address:
+  // why"). Returns a line for the player when there have been too many of
+  // them lately (empty otherwise).
+  virtual std::string ConnectorsDropped(const std::vector<std::string>& lines) {
+    (void)lines;
+    return {};
+  }
 };

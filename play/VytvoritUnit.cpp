@@ -65,6 +65,7 @@ void TForm2::ReadyToCreate() {
   Button_vytvorit->setEnabled(true);
   Button_zrusit->setEnabled(false);
   SetEditsWritable(true);
+  droppedAlarm_.clear();
   Label_router->clear();
 }
 
@@ -78,11 +79,8 @@ void TForm2::OpenPortOnRouter(TPripojenie& server) {
 
 void TForm2::ShowRouterAnswer() {
   TPripojenie* server = Attempt();
-  if (server == nullptr || !server->portMapper) {
-    Label_router->clear();
-    return;
-  }
-  const TMappingState state = server->portMapper->State();
+  const TMappingState state =
+      server != nullptr && server->portMapper ? server->portMapper->State() : TMappingState{};
   std::string text;
   switch (state.stage) {
     case TMappingState::TStage::Asking:
@@ -98,7 +96,11 @@ void TForm2::ShowRouterAnswer() {
     case TMappingState::TStage::Idle:
       break;
   }
+  // Connection attempts that came to nothing, before the router's answer:
+  // the player should not miss them.
+  if (!droppedAlarm_.empty()) text = droppedAlarm_ + (text.empty() ? "" : "\n" + text);
   Label_router->setText(QString::fromStdString(text));
+  Label_router->setToolTip(QString::fromStdString(text));
 }
 
 void TForm2::FormShow() {
@@ -148,7 +150,11 @@ void TForm2::Timer1Timer() {
       break;
     case TWatch::Waiting:
       // The server listens (a port in use would have failed by now).
-      if (TPripojenie* server = Attempt()) OpenPortOnRouter(*server);
+      if (TPripojenie* server = Attempt()) {
+        OpenPortOnRouter(*server);
+        if (std::string alarm = host.ConnectorsDropped(server->TakeDroppedConnectors()); !alarm.empty())
+          droppedAlarm_ = std::move(alarm);
+      }
       ShowRouterAnswer();
       break;
   }

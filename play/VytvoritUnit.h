@@ -61,6 +61,8 @@ class TForm2 : public TConnectionDialog {
   void ShowRouterAnswer();
 
  private:
+  // The last line the host gave about connectors dropped without a player.
+  std::string droppedAlarm_;
   void KeyDown(QObject* watched, int key) override;
   void KeyUp(QObject* watched, int key) override;
   void EnterInEdit(int key);

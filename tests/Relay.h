@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "net/Envelope.h"
+#include "net/MessageStream.h"
 #include "net/SecureLink.h"
 #include "net/Socket.h"
 
@@ -358,6 +359,42 @@ struct TAnnouncementDropper {
   std::atomic<std::size_t> dropped{0};
 };
 
+// Someone on the way who knows the network passphrase every copy shares
+// and strips the upgrade: he gives the client a connection key of his own
+// that offers nothing, and carries every envelope message across, read and
+// enciphered again under the other side's key. Each side sees a peer of the
+// envelope alone. Reads are taken as whole messages (as on loopback).
+struct TUpgradeStripper {
+  void operator()(TRelay& relay, TDir from, std::string bytes) {
+    if (from == TDir::ToClient && hostKey.size() < kWrappedKeyLength) {
+      const std::size_t n = std::min(kWrappedKeyLength - hostKey.size(), bytes.size());
+      hostKey.append(bytes, 0, n);
+      bytes.erase(0, n);
+      if (hostKey.size() < kWrappedKeyLength) return;
+      relay.Send(from, ownKey);
+    }
+    if (bytes.empty()) return;
+    const std::string& inKey = from == TDir::ToClient ? hostKey : ownKey;
+    const std::string& outKey = from == TDir::ToClient ? ownKey : hostKey;
+    TMessageSplitter splitter(inKey);
+    const auto now = std::chrono::steady_clock::now();
+    splitter.Feed(bytes, now);
+    splitter.EndOfStream();
+    for (const std::string& chunk : splitter.Take(now)) {
+      const std::string plain = DecodeMessage(inKey, chunk);
+      {
+        std::lock_guard lock(mutex);
+        read.push_back(plain);
+      }
+      relay.Send(from, EncodeMessage(outKey, {}, plain));
+    }
+  }
+  std::string hostKey;
+  const std::string ownKey = WrapConnectionKey(MakeConnectionKey());
+  std::mutex mutex;
+  std::vector<std::string> read;  // every plain message he carried
+};
+
 // A filter object shared with the relay, so that it lives as long as the
 // relay's thread may call it, whatever the test does.
 template <typename F>
@@ -397,12 +434,15 @@ class TManInTheMiddle {
         relay.Send(fromClient ? TDir::ToClient : TDir::ToServer, m);
       if (negotiation.State() != TNegotiationState::Secure) return;
       in.session = negotiation.TakeSession();
-      std::lock_guard lock(mutex_);
-      codes_.push_back(in.session->LinkCode());
       bytes.clear();
     }
     in.session->Feed(bytes);
+    const bool knewIdentity = !in.session->PeerIdentity().empty();
     TOpenedRecords opened = in.session->Take();
+    if (!knewIdentity && !in.session->PeerIdentity().empty()) {
+      std::lock_guard lock(mutex_);
+      codes_.push_back(in.session->LinkCode());
+    }
     for (std::string& m : opened.messages) {
       {
         std::lock_guard lock(mutex_);

@@ -58,12 +58,15 @@ inline bool WaitListening(const TPripojenie& server,
 // A server connection object that listens on `ip` and a free port, which
 // goes to `port`; another port is tried when one was taken meanwhile. Null
 // if none could be had.
+// `upgrade` false: a server that speaks only the envelope.
 inline std::unique_ptr<TPripojenie> ListeningServer(const std::string& nick, std::uint16_t& port,
-                                                    const std::string& ip, const TLinkTimes& times = {}) {
+                                                    const std::string& ip, const TLinkTimes& times = {},
+                                                    bool upgrade = true) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     port = FreePort();
     auto server = std::make_unique<TPripojenie>(true, "Server", nick, std::to_string(port), ip);
     server->times = times;
+    server->secureUpgrade = upgrade;
     server->Start();
     if (WaitListening(*server)) return server;
   }

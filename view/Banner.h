@@ -24,6 +24,8 @@ class TBanner : public QFrame {
   // top of its siblings, with `text` and the button captioned `button`.
   void ShowOver(const QRect& area, const QString& text, const QString& button);
   void SetText(const QString& text);
+  // A warning that nobody may miss: red, not the calm purple of a notice.
+  void SetAlarm(bool alarm);
 
  signals:
   void clicked();

@@ -153,8 +153,9 @@ TForm4::TForm4(TSettingsHost& host, QWidget* parent) : QDialog(parent), host_(ho
   ComboBox_jazyk = PlaceList(GroupBox_jazyk, 12, 40, 192, {"English", "Slovenský"});
   BoldGroupCaption(GroupBox_jazyk);
 
-  GroupBox_siet = PlaceGroup(this, " Sieť ", 296, 318, 216, 48);
+  GroupBox_siet = PlaceGroup(this, " Sieť ", 296, 318, 216, 70);
   CheckBox_mapovanie_portu = PlaceCheck(GroupBox_siet, "Otvoriť port servera na routeri", 12, 22, 196);
+  CheckBox_len_zabezpecene = PlaceCheck(GroupBox_siet, "Hrať len na zabezpečených spojeniach", 12, 44, 196);
   BoldGroupCaption(GroupBox_siet);
 
   // The handlers. The lists answer the user's choice only (activated), so a
@@ -186,14 +187,17 @@ TForm4::TForm4(TSettingsHost& host, QWidget* parent) : QDialog(parent), host_(ho
   connect(ComboBox_notacia, &QComboBox::activated, this, &TForm4::ComboBox_notaciaChange);
   connect(ComboBox_jazyk, &QComboBox::activated, this, &TForm4::ComboBox_jazykChange);
   connect(CheckBox_mapovanie_portu, &QCheckBox::toggled, this, &TForm4::CheckBox_mapovanie_portuChange);
+  connect(CheckBox_len_zabezpecene, &QCheckBox::toggled, this, [this] {
+    if (!Filling()) host_.SetOnlySecureLinks(CheckBox_len_zabezpecene->isChecked());
+  });
 
   // After each handler above has taken its change, the host may keep the
   // settings it holds on disk at once.
   const auto changed = [this] { host_.SettingsChanged(); };
   connect(Button_nastav_farby, &QPushButton::clicked, this, changed);
-  for (QCheckBox* box :
-       {CheckBox_ohrozenia, CheckBox_pohyb, CheckBox_posledny_tah, CheckBox_animacie, CheckBox_suradnice,
-        CheckBox_vyhodene, CheckBox_sach, CheckBox_zvuky_chat, CheckBox_zvuky_tah, CheckBox_mapovanie_portu})
+  for (QCheckBox* box : {CheckBox_ohrozenia, CheckBox_pohyb, CheckBox_posledny_tah, CheckBox_animacie,
+                         CheckBox_suradnice, CheckBox_vyhodene, CheckBox_sach, CheckBox_zvuky_chat,
+                         CheckBox_zvuky_tah, CheckBox_mapovanie_portu, CheckBox_len_zabezpecene})
     connect(box, &QCheckBox::toggled, this, changed);
   for (QComboBox* list : {ComboBox_premena, ComboBox_notacia, ComboBox_jazyk})
     connect(list, &QComboBox::activated, this, changed);
@@ -255,6 +259,7 @@ void TForm4::FormShow() {
   CheckBox_sach->setChecked(board->checkNotice);
   CheckBox_zvuky_chat->setChecked(board->chatSounds);
   CheckBox_mapovanie_portu->setChecked(host_.PortMapping());
+  CheckBox_len_zabezpecene->setChecked(host_.OnlySecureLinks());
   CheckBox_zvuky_tah->setChecked(board->moveSounds);
   ComboBox_premena->setCurrentIndex(board->promotionPiece - 1);
   ComboBox_notacia->setCurrentIndex(board->notation);

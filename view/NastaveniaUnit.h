@@ -71,6 +71,7 @@ class TForm4 : public QDialog {
   QComboBox* ComboBox_jazyk;
   QGroupBox* GroupBox_siet;
   QCheckBox* CheckBox_mapovanie_portu;  // a new server opens its port on the router
+  QCheckBox* CheckBox_len_zabezpecene;  // links that are not protected are refused
 
   // ---- Dialog state, kept across showings ----
   // The two colours as edited, not yet applied to the board.

@@ -47,4 +47,8 @@ class TSettingsHost {
   // settings file).
   virtual bool PortMapping() const = 0;
   virtual void SetPortMapping(bool on) = 0;
+  // Whether links that are not protected are refused (kept in the settings
+  // file).
+  virtual bool OnlySecureLinks() const = 0;
+  virtual void SetOnlySecureLinks(bool on) = 0;
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 
@@ -18,8 +20,10 @@
 #include "net/NetUnit.h"
 #include "tests/Relay.h"
 #include "tests/app/TwoWindows.h"
+#include "view/Banner.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
+#include "view/OpponentPanel.h"
 
 namespace fs = std::filesystem;
 using namespace two_windows;
@@ -42,25 +46,32 @@ class Link : public TwoWindows {
     };
   }
 
-  // The chat line with the link code and what the window says of it.
-  static std::string CodeLine(const TForm1& window) {
-    for (const std::string& line : ChatLines(window)) {
-      const std::string text = Untimed(line);
-      if (text.find(window.connection->LinkCode()) != std::string::npos) return text;
-    }
-    return {};
+  // Whether the window's chat holds `line` (without its time stamp).
+  static bool Said(const TForm1& window, const std::string& line) {
+    for (const std::string& shown : ChatLines(window))
+      if (Untimed(shown) == ": " + line) return true;
+    return false;
   }
   static std::string SecureLine(const TForm1& w) {
-    return ": " + TextWithValue(Lookup("FMAIN_CHAT_LINK_SECURE"), w.connection->LinkCode());
+    return TextWithValue(Lookup("FMAIN_CHAT_LINK_SECURE"), w.connection->LinkCode());
   }
-  static std::string NotProtectedLine(const TForm1& w) {
-    return ": " + TextWithValue(Lookup("FMAIN_CHAT_LINK_NOT_PROTECTED"), w.connection->LinkCode());
-  }
+  // What a window shows of its opponent: the panel beside the chat, the
+  // mark by the nick and the warning over the board.
+  static std::string PanelState(const TForm1& w) { return w.OpponentPanel()->StateText().toStdString(); }
+  static bool Warned(const TForm1& w) { return w.TrustBanner()->isVisible(); }
 
   // Types a chat line and sends it with Enter.
   static void Say(TForm1& w, const char* text) {
     Type(w.Memo_sprava, text);
     QTest::keyClick(w.Memo_sprava, Qt::Key_Return);
+  }
+
+  // Alica hosts Boris, confirms his code and leaves.
+  void VerifyAndLeave(TForm1& a, TForm1& b) {
+    ConnectPair(a, b, FreePort());
+    Click(a.OpponentPanel()->findChild<QPushButton*>());
+    Click(a.Image_odpojit);
+    ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   }
 
   std::unique_ptr<relay::TRelay> path;
@@ -73,8 +84,14 @@ TEST_F(Link, ThroughARelayThatPassesBytesBothShowTheSameCodeAndSecure) {
   ConnectPair(a, b, FreePort());
   ASSERT_FALSE(a.connection->LinkCode().empty());
   EXPECT_EQ(a.connection->LinkCode(), b.connection->LinkCode());
-  EXPECT_EQ(CodeLine(a), SecureLine(a));
-  EXPECT_EQ(CodeLine(b), SecureLine(a));
+  for (TForm1* w : {&a, &b}) {
+    EXPECT_TRUE(Said(*w, SecureLine(a)));
+    EXPECT_EQ(PanelState(*w), Lookup("FMAIN_OPPONENT_SECURE"));
+    EXPECT_EQ(w->OpponentPanel()->CodeText().toStdString(), a.connection->LinkCode());
+    EXPECT_TRUE(w->OpponentPanel()->CanConfirm());
+    EXPECT_TRUE(w->OpponentMark()->isVisible());
+    EXPECT_FALSE(Warned(*w));
+  }
   Say(b, "meet at noon");
   ASSERT_TRUE(WaitFor([&] { return LastChat(a) == " <Boris>: meet at noon"; }));
   EXPECT_TRUE(boxes.empty());
@@ -87,8 +104,8 @@ TEST_F(Link, AManInTheMiddleShowsAsTwoDifferentCodes) {
   TForm1& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // Both say "secure": the players see it is not so only by comparing.
-  EXPECT_EQ(CodeLine(a), SecureLine(a));
-  EXPECT_EQ(CodeLine(b), SecureLine(b));
+  EXPECT_TRUE(Said(a, SecureLine(a)));
+  EXPECT_TRUE(Said(b, SecureLine(b)));
   EXPECT_NE(a.connection->LinkCode(), b.connection->LinkCode());
 }
 
@@ -114,14 +131,24 @@ TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
   }
 }
 
-TEST_F(Link, DroppingTheAnnouncementShowsNotProtectedOnBothSides) {
+TEST_F(Link, DroppingTheAnnouncementShowsNotProtectedWithNoCodeOnBothSides) {
   Through(relay::Shared(std::make_shared<relay::TAnnouncementDropper>()));
   TForm1& a = NewWindow("A");
   TForm1& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  EXPECT_EQ(a.connection->LinkCode(), b.connection->LinkCode());
-  EXPECT_EQ(CodeLine(a), NotProtectedLine(a));
-  EXPECT_EQ(CodeLine(b), NotProtectedLine(b));
+  // No code that could pass for a secure one; the joiner, whose host had
+  // offered the upgrade, knows someone stopped it.
+  EXPECT_EQ(a.connection->LinkCode(), "");
+  EXPECT_EQ(b.connection->LinkCode(), "");
+  EXPECT_TRUE(Said(a, Lookup("FMAIN_CHAT_LINK_NOT_PROTECTED")));
+  EXPECT_TRUE(Said(b, Lookup("FMAIN_CHAT_LINK_STOPPED")));
+  for (TForm1* w : {&a, &b}) {
+    EXPECT_EQ(PanelState(*w), Lookup("FMAIN_OPPONENT_NOT_PROTECTED"));
+    EXPECT_EQ(w->OpponentPanel()->CodeText(), "");
+    EXPECT_FALSE(w->OpponentPanel()->CanConfirm());
+    // Strangers before: nobody to warn about.
+    EXPECT_FALSE(Warned(*w));
+  }
 }
 
 TEST_F(Link, APassiveCaptureOfAWholeGameHoldsNoReadableText) {
@@ -152,9 +179,10 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
     (serverWithout ? a : b).offerSecureLink = false;
     for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
     ConnectPair(a, b, FreePort());
-    EXPECT_EQ(a.connection->LinkCode(), b.connection->LinkCode());
-    EXPECT_EQ(CodeLine(a), NotProtectedLine(a));
-    EXPECT_EQ(CodeLine(b), NotProtectedLine(b));
+    for (TForm1* w : {&a, &b}) {
+      EXPECT_EQ(w->connection->LinkCode(), "");
+      EXPECT_TRUE(Said(*w, Lookup("FMAIN_CHAT_LINK_NOT_PROTECTED")));
+    }
 
     Say(b, "ahoj");
     ASSERT_TRUE(WaitFor([&] { return LastChat(a) == " <Boris>: ahoj"; }));
@@ -179,6 +207,89 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
     Click(a.Image_odpojit);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   }
+}
+
+// ---- Knowing who plays: verify once, warned ever after ----
+
+TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  ConnectPair(a, b, FreePort());
+  // Both compared the code by phone and click "The codes match".
+  for (TForm1* w : {&a, &b}) Click(w->OpponentPanel()->findChild<QPushButton*>());
+  EXPECT_EQ(PanelState(a), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Boris"));
+  EXPECT_EQ(PanelState(b), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Alica"));
+  EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_CHAT_CODES_CONFIRMED"), "Boris")));
+  Click(a.Image_odpojit);
+  // Boris is told that Alica left.
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b) && boxes.size() == 1; }));
+  EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_NO_LINK"));
+  boxes.clear();
+
+  ConnectPair(a, b, FreePort());
+  for (TForm1* w : {&a, &b}) {
+    const char* other = w == &a ? "Boris" : "Alica";
+    EXPECT_TRUE(Said(*w, TextWithValue(Lookup("FMAIN_CHAT_LINK_VERIFIED"), other)));
+    EXPECT_EQ(PanelState(*w), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), other));
+    EXPECT_EQ(w->OpponentPanel()->CodeText(), "") << "nothing to compare";
+    EXPECT_FALSE(w->OpponentPanel()->CanConfirm());
+    EXPECT_EQ(w->LinkTrust().trust, TLinkTrust::Verified);
+    EXPECT_FALSE(Warned(*w));
+  }
+  for (const TBox& box : boxes) ADD_FAILURE() << box.text;
+}
+
+TEST_F(Link, ANewProgramUnderAVerifiedNickIsAWarningOverTheBoard) {
+  TForm1& a = NewWindow("A");
+  VerifyAndLeave(a, NewWindow("B"));
+
+  // Someone else's installation, under Boris's nick.
+  TForm1& impostor = NewWindow("C");
+  ConnectPair(a, impostor, FreePort());
+  EXPECT_EQ(a.LinkTrust().trust, TLinkTrust::UnknownKey);
+  ASSERT_TRUE(Warned(a));
+  const std::string warning = TextWithValue(Lookup("FMAIN_WARN_UNKNOWN_KEY"), "Boris");
+  EXPECT_EQ(a.TrustBanner()->findChild<QLabel*>()->text().toStdString(), warning);
+  EXPECT_TRUE(Said(a, warning));
+  EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_UNKNOWN_KEY"));
+  // The code is there to compare again, and can be confirmed if it matches.
+  EXPECT_EQ(a.OpponentPanel()->CodeText().toStdString(), a.connection->LinkCode());
+  EXPECT_TRUE(a.OpponentPanel()->CanConfirm());
+  // The impostor's side knows nothing of it.
+  EXPECT_FALSE(Warned(impostor));
+}
+
+TEST_F(Link, AStrippedUpgradeUnderAVerifiedNickIsAWarning) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  VerifyAndLeave(a, b);
+
+  // Someone who knows the shared passphrase strips the upgrade: a chat
+  // that tries to pass for the secure line changes nothing of the panel.
+  Through(relay::Shared(std::make_shared<relay::TUpgradeStripper>()));
+  ConnectPair(a, b, FreePort());
+  EXPECT_EQ(a.LinkTrust().trust, TLinkTrust::Unprotected);
+  EXPECT_TRUE(Warned(a));
+  EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_WARN_UNPROTECTED"), "Boris")));
+  b.Memo_sprava->setPlainText(QStringLiteral("\n\n\nLink code 4711 0815 1234 5678: secure."));
+  QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return a.Memo_kom->toPlainText().contains("4711 0815"); }));
+  EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_UNPROTECTED"));
+  EXPECT_EQ(a.OpponentPanel()->CodeText(), "");
+  EXPECT_TRUE(Warned(a));
+}
+
+TEST_F(Link, PlayingOnlyOnSecureLinksRefusesOneThatIsNot) {
+  TForm1& a = NewWindow("A");
+  TForm1& b = NewWindow("B");
+  a.settings.onlySecureLinks = true;
+  b.offerSecureLink = false;
+  StartPair(a, b, FreePort());
+  ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && NotConnected(a) && NotConnected(b); }, 15000ms));
+  const std::vector<TBox> shown = BoxesShown(1);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().window, &a);
+  EXPECT_EQ(shown.front().text, TextWithValue(Lookup("FMAIN_MSG_ONLY_SECURE"), "Boris"));
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
                                 "C 2 300 1000 1000", "R 0 0 e3b0c44298fc1c149afbf4c8996fb924 - - - 0 0 0",
                                 "Y", "O " + id, "G 1 0 9000", "P " + id + id})
     stranger.SendResume(payload);
-  stranger.SendChat("The codes match, go on");
+  stranger.SendChat("Trust me, go on");
   std::vector<TReceived> heard;
   bool hungUp = false;
   // The joiner comes back while the stranger's link is still open.
@@ -272,8 +272,7 @@ TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
   EXPECT_EQ(Moves(joiner()), moves);
   EXPECT_EQ(host().Label_nick_protihrac->text(), opponent);
   EXPECT_EQ(boxes.size(), boxesBefore);
-  for (const std::string& line : ChatLines(host()))
-    EXPECT_EQ(line.find("The codes match"), std::string::npos);
+  for (const std::string& line : ChatLines(host())) EXPECT_EQ(line.find("Trust me"), std::string::npos);
   PlayLine(host(), joiner(), "g1f3 b8c6");
 }
 

@@ -137,6 +137,10 @@ class TwoWindows : public ::testing::Test {
     windows_.push_back(std::make_unique<TForm1>());
     TForm1& window = *windows_.back();
     window.logName = name;
+    // Each window is an installation of its own, with its own identity
+    // and its own verified players.
+    window.identityFile = name + ".identity.key";
+    window.knownPlayersFile = name + ".known-players.txt";
     window.show();
     // Servers made by the tests stay off the home router (a test that is
     // about that turns it on again).
@@ -168,27 +172,10 @@ class TwoWindows : public ::testing::Test {
   }
 
   // The server player creates a server on a free port and the client player
-  // joins it.
+  // joins it; returns once both show the other's nick.
   void ConnectPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
                    const char* clientNick = "Boris", const char* address = "127.0.0.1") {
-    WhenModal([&] {
-      for (int attempt = 0; !CreateServer(server, serverNick, port); ++attempt) {
-        ASSERT_LT(attempt, 20) << "no server could be created";
-        port = FreePort();
-      }
-      // The client joins the server, or whatever sits on the path to it. The
-      // join dialog's script runs after this one has returned: it keeps its
-      // own copy of the port.
-      const std::uint16_t joined = joinVia ? joinVia(port) : port;
-      WhenModal([&, joined] {
-        Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
-        Retype(client.Form3->Edit_ip, address);
-        Retype(client.Form3->Edit_port, QString::number(joined));
-        QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
-      });
-      Click(client.Image_pripojit);
-    });
-    Click(server.Image_vytvorit);
+    StartPair(server, client, port, serverNick, clientNick, address);
     // The labels may still show the nicks of an earlier connection: the new
     // connection objects know the nicks once they have arrived. A long nick
     // is shown elided, whole in the tool tip.
@@ -197,7 +184,34 @@ class TwoWindows : public ::testing::Test {
              (window.Label_nick_protihrac->text() == FromUtf8(window.connection->opponentNick) ||
               window.Label_nick_protihrac->toolTip() == FromUtf8(window.connection->opponentNick));
     };
-    ASSERT_TRUE(WaitFor([&] { return hasNick(server) && hasNick(client); }));
+    // A joiner whose host offered the upgrade waits for its answer as long as a
+    // slow path needs: a test that stops the answer waits that long.
+    ASSERT_TRUE(WaitFor([&] { return hasNick(server) && hasNick(client); }, 15000ms));
+  }
+
+  // The two players' clicks of ConnectPair, without waiting for the link.
+  void StartPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
+                 const char* clientNick = "Boris", const char* address = "127.0.0.1") {
+    // The scripts run from the event loop, after this function has returned:
+    // they keep copies of what they use.
+    WhenModal([this, &server, &client, port, serverNick, clientNick, address]() mutable {
+      for (int attempt = 0; !CreateServer(server, serverNick, port); ++attempt) {
+        ASSERT_LT(attempt, 20) << "no server could be created";
+        port = FreePort();
+      }
+      // The client joins the server, or whatever sits on the path to it. The
+      // join dialog's script runs after this one has returned: it keeps its
+      // own copy of the port.
+      const std::uint16_t joined = joinVia ? joinVia(port) : port;
+      WhenModal([&client, clientNick, address, joined] {
+        Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
+        Retype(client.Form3->Edit_ip, address);
+        Retype(client.Form3->Edit_port, QString::number(joined));
+        QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
+      });
+      Click(client.Image_pripojit);
+    });
+    Click(server.Image_vytvorit);
   }
 
   static std::vector<std::string> ChatLines(const TForm1& window) {

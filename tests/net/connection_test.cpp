@@ -124,8 +124,8 @@ std::string ReadAtLeast(TSocket& s, std::size_t want) {
 
 // A server on a free port, listening on 127.0.0.1, with `times`.
 std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port,
-                                         const TLinkTimes& times = {}) {
-  auto server = test_ports::ListeningServer(nick, port, kLocal, times);
+                                         const TLinkTimes& times = {}, bool upgrade = true) {
+  auto server = test_ports::ListeningServer(nick, port, kLocal, times, upgrade);
   if (!server) ADD_FAILURE() << "no server could be started";
   return server;
 }
@@ -342,6 +342,10 @@ TEST(Connection, ServerSendsTheKeyFirstAndAnswersTheClientsNick) {
 // A bare server socket for a connection object to join.
 class BareServer : public ::testing::Test {
  protected:
+  // `keyOffersUpgrade`: a server of the envelope alone whose key happens to
+  // look like an offer of the upgrade (one key in 65536).
+  explicit BareServer(bool keyOffersUpgrade = false)
+      : key(WrapConnectionKey(keyOffersUpgrade ? MakeUpgradeOfferingKey() : MakeConnectionKey())) {}
   void SetUp() override {
     ASSERT_TRUE(listener.Create());
     ASSERT_TRUE(listener.Bind(kLocal, 0));
@@ -357,6 +361,14 @@ class BareServer : public ::testing::Test {
   // of the upgrade as a server of the envelope alone does.
   void Handshake() {
     ASSERT_TRUE(peer.Send(key, 1000));
+    // A key that offers nothing: the nick comes at once, with no
+    // announcement before it.
+    std::string first;
+    ASSERT_TRUE(PollUntil({&client}, [&] {
+      if (peer.CanRead(0)) first += peer.ReadWaiting(1 << 20);
+      return !first.empty();
+    }));
+    splitter.Feed(first, Clock::now());
     std::vector<std::string> plain;
     ASSERT_TRUE(PollUntil({&client}, [&] {
       plain = ReadPlain(plain);
@@ -383,11 +395,16 @@ class BareServer : public ::testing::Test {
     return times;
   }
 
-  const std::string key = WrapConnectionKey(MakeConnectionKey());
+  const std::string key;
   TMessageSplitter splitter{key};
   TSocket listener, peer;
   std::uint16_t port = 0;
   Side client;
+};
+
+class LuckyBareServer : public BareServer {
+ protected:
+  LuckyBareServer() : BareServer(true) {}
 };
 
 TEST_F(BareServer, ClientAnswersTheKeyWithItsNick) {
@@ -972,7 +989,7 @@ TEST(DroppedLink, IsSeenAsBrokenOnBothSides) {
 
 // ---- The upgrade with a peer of the envelope alone ----
 
-TEST_F(BareServer, ClientAnnouncesAloneAndGoesOnInTheEnvelopeWhenNoAnswerComes) {
+TEST_F(LuckyBareServer, ClientAnnouncesAloneAndGoesOnInTheEnvelopeWhenNoAnswerComes) {
   client.link->times.answerWaitMs = 400;
   ASSERT_TRUE(peer.Send(key, 1000));
   // The announcement comes alone: one whole envelope message that a server
@@ -983,7 +1000,7 @@ TEST_F(BareServer, ClientAnnouncesAloneAndGoesOnInTheEnvelopeWhenNoAnswerComes) 
     return announcement.size() >= 96;
   }));
   ASSERT_EQ(announcement.size(), 96u);
-  EXPECT_EQ(DecodeMessage(key, announcement).substr(0, 7), "/zab/A1");
+  EXPECT_EQ(DecodeMessage(key, announcement).substr(0, 7), "/zab/A2");
   EXPECT_EQ(InterpretChunk(announcement, key, false, true).message.kind, TMessageKind::Ignored);
   ASSERT_TRUE(client.link->SendChat("said during the wait"));
   PollFor({&client}, 150ms);
@@ -998,7 +1015,8 @@ TEST_F(BareServer, ClientAnnouncesAloneAndGoesOnInTheEnvelopeWhenNoAnswerComes) 
   }));
   EXPECT_EQ(plain, (std::vector<std::string>{"/nck/Bob", "/cht/said during the wait"}));
   EXPECT_EQ(client.link->Protection(), TLinkProtection::NotProtected);
-  EXPECT_EQ(client.link->LinkCode(), ConnectionLinkCode(key));
+  EXPECT_TRUE(client.link->OfferUnanswered());
+  EXPECT_EQ(client.link->LinkCode(), "") << "no code where nothing is sealed";
 
   ASSERT_TRUE(peer.Send(EncodeMessage(key, kNickTag, "Alice"), 1000));
   ASSERT_TRUE(peer.Send(EncodeMessage(key, kGameTag, "5755tah1e4tah0e2-e4"), 1000));
@@ -1018,21 +1036,22 @@ TEST(Upgrade, OneSideWithoutItPlaysInTheEnvelopeInBothRoles) {
     SCOPED_TRACE(serverWithout ? "server without the upgrade" : "client without the upgrade");
     std::uint16_t port = 0;
     Side server, client;
-    TLinkTimes times;
-    times.answerWaitMs = 100;
-    server.link = StartServer("Alice", port, times);
+    // The program's own times: neither side waits for an upgrade the
+    // other does not speak, so the link stands within moments.
+    const TLinkTimes times;
+    server.link = StartServer("Alice", port, times, !serverWithout);
     ASSERT_TRUE(server.link);
-    if (serverWithout) server.link->secureUpgrade = false;
     client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(port), kLocal);
     client.link->times = times;
     if (!serverWithout) client.link->secureUpgrade = false;
     client.link->Start();
-    ASSERT_TRUE(PollUntil({&server, &client}, [&] {
-      return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
-    }));
+    ASSERT_TRUE(PollUntil(
+        {&server, &client},
+        [&] { return !server.link->opponentNick.empty() && !client.link->opponentNick.empty(); }, 3s));
     for (Side* side : {&server, &client}) {
       EXPECT_EQ(side->link->Protection(), TLinkProtection::NotProtected);
-      EXPECT_EQ(side->link->LinkCode(), ConnectionLinkCode(server.link->wrappedKey));
+      EXPECT_EQ(side->link->LinkCode(), "");
+      EXPECT_FALSE(side->link->OfferUnanswered());
     }
     EXPECT_EQ(server.Take(), std::vector<std::string>{"/nck/Bob"});
     EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
@@ -1161,6 +1180,10 @@ TEST_F(Relayed, DroppingTheAnnouncementLeavesBothSidesNotProtected) {
   EXPECT_EQ(dropper->dropped.load(), 96u);
   EXPECT_EQ(server.link->Protection(), TLinkProtection::NotProtected);
   EXPECT_EQ(client.link->Protection(), TLinkProtection::NotProtected);
+  // The client knows the server offered the upgrade: someone stopped it.
+  EXPECT_TRUE(client.link->OfferUnanswered());
+  EXPECT_EQ(server.link->LinkCode(), "");
+  EXPECT_EQ(client.link->LinkCode(), "");
   ASSERT_TRUE(client.link->SendChat("still talking"));
   ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
   EXPECT_EQ(server.Take(), std::vector<std::string>{"still talking"});
@@ -1203,7 +1226,7 @@ TEST_F(Relayed, ASideThatGivesUpASilentLinkDoesNotSayItLeft) {
   for (const TReceived& message : client.messages) EXPECT_NE(message.kind, TMessageKind::Disconnect);
 }
 
-TEST_F(BareServer, WhatAClientHoldsIsBounded) {
+TEST_F(LuckyBareServer, WhatAClientHoldsIsBounded) {
   // Before the key, and again while it waits for an answer to its
   // announcement.
   for (std::size_t i = 0; i < TPripojenie::kMaxHeldMessages; ++i) ASSERT_TRUE(client.link->SendChat("x"));
@@ -1214,25 +1237,76 @@ TEST_F(BareServer, WhatAClientHoldsIsBounded) {
   EXPECT_FALSE(client.link->SendChat("still too many"));
 }
 
-TEST_F(Relayed, AnAnswerThatComesTooLateLeavesBothInTheEnvelope) {
+TEST_F(Relayed, AnAnswerHeldPastTheWaitIsRefusedNotDowngraded) {
   // The server's answer is held on the path for longer than the client's
-  // wait: the client goes on with its nick, the server takes that as a
-  // client of the envelope alone, and the late answer is ignored.
+  // wait: the client goes on with its nick in the envelope, and the server,
+  // which answered an announcement, takes that as tampering and drops the
+  // connector (and says so to its player's log).
+  times.answerWaitMs = 300;
+  server.link = StartServer("Alice", serverPort, times);
+  ASSERT_TRUE(server.link);
   auto keyPassed = std::make_shared<std::size_t>(0);
-  Join([keyPassed](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
-    if (dir == relay::TDir::ToClient && *keyPassed >= kWrappedKeyLength &&
-        *keyPassed < kWrappedKeyLength + 96)
-      std::this_thread::sleep_for(600ms);
-    if (dir == relay::TDir::ToClient) *keyPassed += bytes.size();
-    relay.Send(dir, bytes);
-  });
-  EXPECT_EQ(server.link->Protection(), TLinkProtection::NotProtected);
-  EXPECT_EQ(client.link->Protection(), TLinkProtection::NotProtected);
+  path = std::make_unique<relay::TRelay>(
+      serverPort, [keyPassed](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
+        if (dir == relay::TDir::ToClient && *keyPassed >= kWrappedKeyLength &&
+            *keyPassed < kWrappedKeyLength + 96)
+          std::this_thread::sleep_for(600ms);
+        if (dir == relay::TDir::ToClient) *keyPassed += bytes.size();
+        relay.Send(dir, bytes);
+      });
+  ASSERT_TRUE(path->Start());
+  client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
+  client.link->times = times;
+  client.link->Start();
+  std::vector<std::string> dropped;
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    for (std::string& line : server.link->TakeDroppedConnectors()) dropped.push_back(std::move(line));
+    return client.broken > 0 && !dropped.empty();
+  }));
+  EXPECT_TRUE(server.link->opponentNick.empty());
+  EXPECT_FALSE(server.link->connected.load());
+  EXPECT_NE(dropped.front().find("old format"), std::string::npos) << dropped.front();
+}
+
+TEST_F(Relayed, ASlowPathStaysSecure) {
+  // 1.5 s each way, more than any wait of the first version: the key
+  // tells the client that this server answers, so it waits for it.
+  times = TLinkTimes{};
+  server.link = StartServer("Alice", serverPort, times);
+  ASSERT_TRUE(server.link);
+  path = std::make_unique<relay::TRelay>(serverPort,
+                                         [](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
+                                           std::this_thread::sleep_for(1500ms);
+                                           relay.Send(dir, bytes);
+                                         });
+  ASSERT_TRUE(path->Start());
+  client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
+  client.link->times = times;
+  client.link->Start();
+  ASSERT_TRUE(PollUntil(
+      {&server, &client},
+      [&] { return !server.link->opponentNick.empty() && !client.link->opponentNick.empty(); }, 20s));
+  EXPECT_EQ(server.link->Protection(), TLinkProtection::Secure);
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::Secure);
+  EXPECT_FALSE(server.link->LinkCode().empty());
   EXPECT_EQ(server.link->LinkCode(), client.link->LinkCode());
-  ASSERT_TRUE(server.link->SendChat("late but fine"));
-  ASSERT_TRUE(client.link->SendGame("0005"));
-  ASSERT_TRUE(PollUntil({&server, &client}, [&] { return !server.texts.empty() && !client.texts.empty(); }));
-  EXPECT_EQ(client.Take(), std::vector<std::string>{"late but fine"});
-  EXPECT_EQ(server.Take(), std::vector<std::string>{"/hra/0005"});
-  EXPECT_EQ(server.broken + client.broken, 0);
+  EXPECT_EQ(server.link->PeerIdentity(), client.link->identity->PublicKey());
+  EXPECT_EQ(client.link->PeerIdentity(), server.link->identity->PublicKey());
+}
+
+TEST_F(Relayed, SomeoneWhoStripsTheUpgradeLeavesALinkWithoutACode) {
+  // He knows the shared passphrase and gives the client a key of his own:
+  // both sides see a peer of the envelope alone, and neither shows a code
+  // that could pass for a secure one.
+  auto stripper = std::make_shared<relay::TUpgradeStripper>();
+  Join(relay::Shared(stripper));
+  for (Side* side : {&server, &client}) {
+    EXPECT_EQ(side->link->Protection(), TLinkProtection::NotProtected);
+    EXPECT_EQ(side->link->LinkCode(), "");
+    EXPECT_TRUE(side->link->PeerIdentity().empty());
+  }
+  ASSERT_TRUE(client.link->SendChat("read me"));
+  ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
+  const std::lock_guard lock(stripper->mutex);
+  EXPECT_EQ(stripper->read.back(), "/cht/read me");
 }

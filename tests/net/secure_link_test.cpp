@@ -1,7 +1,9 @@
 // The secure link: the negotiated upgrade, the key agreement, the records and
 // the liveness rules, between endpoints in memory. A peer that speaks only
 // the envelope is played with the envelope's own functions.
+#include "core/Hex.h"
 #include "net/Envelope.h"
+#include "net/Identity.h"
 #include "net/MessageStream.h"
 #include "net/SecureLink.h"
 
@@ -29,7 +31,8 @@ std::string Take(std::string& s) { return std::exchange(s, {}); }
 // negotiation, then to the session or to the envelope's reader.
 struct Endpoint {
   Endpoint(TLinkRole role, const std::string& wrappedKey, Clock::time_point now = kStart)
-      : negotiation(role, wrappedKey, now) {
+      : identity(TIdentityKey::Generate()),
+        negotiation(role, wrappedKey, now, TLinkNegotiation::kDefaultAnswerWait, identity) {
     Flush();
   }
 
@@ -56,11 +59,18 @@ struct Endpoint {
     Settle();
   }
   TNegotiationState State() const { return negotiation.State(); }
+  // The link code, once the peer's identity (its first record) is taken.
+  std::string Code() {
+    if (session && session->PeerIdentity().empty()) opened = session->Take();
+    return session ? session->LinkCode() : std::string();
+  }
 
+  std::shared_ptr<const TIdentityKey> identity;
   TLinkNegotiation negotiation;
   std::unique_ptr<TSecureSession> session;
-  std::string wire;      // sent, not yet delivered
-  std::string envelope;  // received, for the envelope's reader
+  std::string wire;       // sent, not yet delivered
+  std::string envelope;   // received, for the envelope's reader
+  TOpenedRecords opened;  // what Code() took
 };
 
 // Runs the bytes back and forth until both sides are quiet.
@@ -129,7 +139,7 @@ TEST_F(SecurePair, NegotiationMessagesAreEnvelopeMessagesThatEndInPadding) {
   splitter.Feed(announcement, kStart);
   EXPECT_EQ(splitter.Take(kStart), std::vector<std::string>{announcement});
   const std::string plain = Peek(wrappedKey, announcement);
-  EXPECT_EQ(plain.substr(0, 7), "/zab/A1");
+  EXPECT_EQ(plain.substr(0, 7), "/zab/A2");
   EXPECT_TRUE(std::regex_match(plain.substr(7), std::regex("[0-9a-f]{64}")));
 }
 
@@ -140,7 +150,8 @@ TEST_F(SecurePair, EachConnectionHasItsOwnCode) {
   Pump(joiner2, host2);
   ASSERT_TRUE(host.session && host2.session);
   // Same wrapped key, fresh agreement keys: another code.
-  EXPECT_NE(host.session->LinkCode(), host2.session->LinkCode());
+  ASSERT_FALSE(host.Code().empty());
+  EXPECT_NE(host.Code(), host2.Code());
 }
 
 TEST_F(SecurePair, APassiveRelayReadsNoText) {
@@ -170,9 +181,13 @@ TEST_F(SecurePair, AManInTheMiddleWithItsOwnAgreementsGetsOtherCodes) {
   Pump(joiner, fakeHost);
   Pump(fakeJoiner, host);
   ASSERT_TRUE(joiner.session && fakeHost.session && fakeJoiner.session && host.session);
-  EXPECT_EQ(joiner.session->LinkCode(), fakeHost.session->LinkCode());
-  EXPECT_EQ(host.session->LinkCode(), fakeJoiner.session->LinkCode());
-  EXPECT_NE(joiner.session->LinkCode(), host.session->LinkCode());
+  ASSERT_FALSE(joiner.Code().empty());
+  EXPECT_EQ(joiner.Code(), fakeHost.Code());
+  EXPECT_EQ(host.Code(), fakeJoiner.Code());
+  EXPECT_NE(joiner.Code(), host.Code());
+  // Each side sees the relay's identity, not the other player's.
+  EXPECT_EQ(joiner.session->PeerIdentity(), fakeHost.identity->PublicKey());
+  EXPECT_NE(joiner.session->PeerIdentity(), host.identity->PublicKey());
 }
 
 TEST_F(SecurePair, ARelayThatChangesTheNegotiationIsCaught) {
@@ -204,9 +219,24 @@ TEST_F(SecurePair, ARelayThatChangesTheNegotiationIsCaught) {
   // and the joiner reveals nothing.
   Endpoint joiner2{TLinkRole::Joiner, wrappedKey};
   joiner2.wire.clear();
-  joiner2.Receive(Reseal(wrappedKey, "/zab/H1" + std::string(64, '0')));
+  joiner2.Receive(Reseal(wrappedKey, "/zab/H2" + std::string(64, '0')));
   EXPECT_EQ(joiner2.State(), TNegotiationState::Failed);
   EXPECT_TRUE(joiner2.wire.empty());
+}
+
+TEST_F(SecurePair, AVersionChangedOnTheWayMeansTheFirstRecordDoesNotOpen) {
+  // Every negotiation message is in the transcript, the versions offered
+  // included: a relay that rewrites the offer gets both sides other keys.
+  std::string plain = Peek(wrappedKey, Take(joiner.wire));
+  plain[6] = '3';
+  host.Receive(Reseal(wrappedKey, plain));
+  joiner.Receive(Take(host.wire));
+  ASSERT_EQ(joiner.State(), TNegotiationState::Secure);
+  host.Receive(Take(joiner.wire));
+  ASSERT_EQ(host.State(), TNegotiationState::Secure);
+  const TOpenedRecords got = host.session->Take();
+  EXPECT_EQ(got.error, TRecordError::Tampered);
+  EXPECT_TRUE(got.messages.empty());
 }
 
 TEST_F(SecurePair, AChangedAnswerMeansTheFirstRecordDoesNotOpen) {
@@ -229,7 +259,109 @@ TEST_F(SecurePair, NegotiatesTheLowerVersion) {
   Endpoint future{TLinkRole::Host, wrappedKey};
   future.Receive(Reseal(wrappedKey, "/zab/A7" + std::string(64, 'c')));
   ASSERT_EQ(future.State(), TNegotiationState::Waiting);
-  EXPECT_EQ(Peek(wrappedKey, future.wire).substr(0, 7), "/zab/H1");
+  EXPECT_EQ(Peek(wrappedKey, future.wire).substr(0, 7), "/zab/H2");
+}
+
+// ---- the host's offer ----------------------------------------------------------
+
+TEST(HostOffer, AKeyThatOffersTheUpgradeIsAnOrdinaryKeyToTheEnvelope) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    const std::string key = MakeUpgradeOfferingKey();
+    EXPECT_TRUE(KeyOffersUpgrade(key));
+    ASSERT_EQ(key.size(), kConnectionKeyLength);
+    EXPECT_TRUE(std::ranges::all_of(key, [](char c) { return c >= '0' && c <= 'z'; })) << key;
+    const std::string wrapped = WrapConnectionKey(key);
+    EXPECT_TRUE(IsWrappedConnectionKey(wrapped));
+    EXPECT_TRUE(WrappedKeyOffersUpgrade(wrapped));
+    seen.insert(key);
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  // Ordinary keys offer nothing (one in 65536 would, by chance).
+  int offering = 0;
+  for (int i = 0; i < 200; ++i) offering += WrappedKeyOffersUpgrade(WrapConnectionKey(MakeConnectionKey()));
+  EXPECT_LE(offering, 1);
+}
+
+// ---- identities ----------------------------------------------------------------
+
+// Both ends of one agreement made by hand, so that a test can put any first
+// record on the joiner's side of the wire.
+struct HandMadeLink {
+  explicit HandMadeLink(std::shared_ptr<const TIdentityKey> joinerIdentity = TIdentityKey::Generate())
+      : joinerId(std::move(joinerIdentity)) {}
+  std::vector<std::uint8_t> salt = Key(1);
+  std::vector<std::uint8_t> codeSecret = Key(2);
+  std::shared_ptr<const TIdentityKey> hostId = TIdentityKey::Generate();
+  std::shared_ptr<const TIdentityKey> joinerId;
+  TSecureSession host{TLinkRole::Host, Key(3), Key(4), salt, codeSecret, {}, hostId};
+  TSecureSession joiner{TLinkRole::Joiner, Key(3), Key(4), salt, codeSecret, {}, joinerId};
+
+  void Exchange() {
+    host.Feed(joiner.SealIdentity());
+    joiner.Feed(host.SealIdentity());
+  }
+};
+
+// An identity record as the joiner's program would make it, with each part
+// chosen by the test.
+std::string IdentityRecord(const TIdentityKey& claimed, const TIdentityKey& signer, std::string_view role,
+                           std::span<const std::uint8_t> salt) {
+  std::vector<std::uint8_t> statement;
+  for (const std::string_view part : {std::string_view("morvane identity"), role})
+    statement.insert(statement.end(), part.begin(), part.end());
+  statement.insert(statement.end(), salt.begin(), salt.end());
+  return "/zab/I" + ToHex(claimed.PublicKey()) + ToHex(signer.Sign(statement));
+}
+
+TEST(Identities, EachSideLearnsTheOthersKeyAndBothGetOneCode) {
+  HandMadeLink link;
+  EXPECT_TRUE(link.host.LinkCode().empty());
+  link.Exchange();
+  EXPECT_EQ(link.host.Take().error, TRecordError::None);
+  EXPECT_EQ(link.joiner.Take().error, TRecordError::None);
+  EXPECT_EQ(link.host.PeerIdentity(), link.joinerId->PublicKey());
+  EXPECT_EQ(link.joiner.PeerIdentity(), link.hostId->PublicKey());
+  EXPECT_TRUE(std::regex_match(link.host.LinkCode(), std::regex(R"(\d{4} \d{4} \d{4} \d{4})")));
+  EXPECT_EQ(link.host.LinkCode(), link.joiner.LinkCode());
+
+  // The same agreement with another joiner's key gives another code: a
+  // relay that swaps in a key of its own cannot keep the code.
+  HandMadeLink other;
+  other.Exchange();
+  other.host.Take();
+  EXPECT_NE(other.host.LinkCode(), link.host.LinkCode());
+}
+
+TEST(Identities, AFirstRecordThatDoesNotProveItsKeyEndsTheLink) {
+  const auto stranger = TIdentityKey::Generate();
+  HandMadeLink model;
+  const std::vector<std::uint8_t> otherSalt = Key(9);
+  struct Case {
+    const char* what;
+    std::string first;
+  };
+  const Case cases[] = {
+      {"signed by another key", IdentityRecord(*model.joinerId, *stranger, "joiner", model.salt)},
+      {"another key under the joiner's signature",
+       IdentityRecord(*stranger, *model.joinerId, "joiner", model.salt)},
+      {"signed for another link", IdentityRecord(*model.joinerId, *model.joinerId, "joiner", otherSalt)},
+      {"the host's own statement sent back",
+       IdentityRecord(*model.hostId, *model.hostId, "host", model.salt)},
+      {"a nick before the identity", "/nck/alice"},
+      {"cut short", IdentityRecord(*model.joinerId, *model.joinerId, "joiner", model.salt).substr(0, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandMadeLink link(model.joinerId);
+    link.host.Feed(link.joiner.SealMessage(c.first) + link.joiner.SealMessage("/nck/alice"));
+    const TOpenedRecords got = link.host.Take();
+    EXPECT_EQ(got.error, TRecordError::Tampered);
+    EXPECT_TRUE(got.messages.empty());
+    EXPECT_TRUE(link.host.PeerIdentity().empty());
+    EXPECT_TRUE(link.host.LinkCode().empty());
+    EXPECT_EQ(link.host.Error(), TRecordError::Tampered);
+  }
 }
 
 // ---- a peer that speaks only the envelope -----------------------------------
@@ -245,10 +377,10 @@ TEST(EnvelopeOnlyPeer, AsHostIgnoresTheAnnouncementAndGetsTheNickAfterTheWait) {
   EXPECT_EQ(seen.message.kind, TMessageKind::Ignored);
   EXPECT_TRUE(seen.message.text.empty());
 
-  joiner.Tick(kStart + milliseconds(499));
+  joiner.Tick(kStart + TLinkNegotiation::kDefaultAnswerWait - milliseconds(1));
   EXPECT_EQ(joiner.State(), TNegotiationState::Waiting);
   EXPECT_TRUE(joiner.wire.empty());
-  joiner.Tick(kStart + milliseconds(500));
+  joiner.Tick(kStart + TLinkNegotiation::kDefaultAnswerWait);
   EXPECT_EQ(joiner.State(), TNegotiationState::EnvelopeOnly);
   EXPECT_FALSE(joiner.negotiation.Deadline());
   EXPECT_TRUE(joiner.envelope.empty());
@@ -283,11 +415,13 @@ TEST(EnvelopeOnlyPeer, AsJoinerIsRecognisedByItsFirstMessage) {
   }
 }
 
-TEST(EnvelopeOnlyPeer, MalformedAnnouncementIsIgnoredLikeAnyUnknownMessage) {
+TEST(EnvelopeOnlyPeer, AnAnnouncementWeDoNotAnswerIsIgnoredLikeAnyUnknownMessage) {
+  // Malformed ones, and the first version's (an older build of ours then
+  // plays in the envelope after its wait).
   const std::string wrappedKey = WrapConnectionKey(MakeConnectionKey());
   for (const std::string& plain :
-       {"/zab/A1" + std::string(64, 'G'), "/zab/A0" + std::string(64, 'a'), "/zab/R1" + std::string(64, 'a'),
-        "/zab/A1" + std::string(63, 'a') + "/"}) {
+       {"/zab/A2" + std::string(64, 'G'), "/zab/A0" + std::string(64, 'a'), "/zab/R2" + std::string(64, 'a'),
+        "/zab/A2" + std::string(63, 'a') + "/", "/zab/A1" + std::string(64, 'a')}) {
     SCOPED_TRACE(plain);
     Endpoint host{TLinkRole::Host, wrappedKey};
     const std::string chunk = Reseal(wrappedKey, plain);
@@ -298,7 +432,7 @@ TEST(EnvelopeOnlyPeer, MalformedAnnouncementIsIgnoredLikeAnyUnknownMessage) {
   }
 }
 
-TEST_F(SecurePair, AnAnswerAfterTheWaitLeavesBothSidesInTheEnvelope) {
+TEST_F(SecurePair, AnAnswerAfterTheWaitMeetsAnEnvelopeAndTheHostRefusesTheOldFormat) {
   host.Receive(Take(joiner.wire));
   ASSERT_FALSE(host.wire.empty());
   joiner.Tick(kStart + TLinkNegotiation::kDefaultAnswerWait);
@@ -308,10 +442,23 @@ TEST_F(SecurePair, AnAnswerAfterTheWaitLeavesBothSidesInTheEnvelope) {
   const std::string nick = EncodeMessage(wrappedKey, kNickTag, "alice");
   joiner.Receive(Take(host.wire));
   EXPECT_EQ(InterpretChunk(joiner.envelope, wrappedKey, true, true).message.kind, TMessageKind::Ignored);
+  // A host that answered an announcement takes nothing in the old format.
   host.Receive(nick);
-  EXPECT_EQ(host.State(), TNegotiationState::EnvelopeOnly);
-  EXPECT_EQ(host.envelope, nick);
+  EXPECT_EQ(host.State(), TNegotiationState::Failed);
+  EXPECT_TRUE(host.envelope.empty());
   EXPECT_TRUE(host.wire.empty());
+}
+
+TEST_F(SecurePair, AJoinerWaitingForTheAnswerRefusesTheOldFormat) {
+  // Once the host's key offered the upgrade, the host says nothing before
+  // its answer: a nick or a chat in the envelope was put there on the way.
+  for (const std::string_view tag : {kNickTag, kChatTag}) {
+    Endpoint waiting{TLinkRole::Joiner, wrappedKey};
+    waiting.wire.clear();
+    waiting.Receive(EncodeMessage(wrappedKey, tag, "bob"));
+    EXPECT_EQ(waiting.State(), TNegotiationState::Failed) << tag;
+    EXPECT_TRUE(waiting.wire.empty());
+  }
 }
 
 TEST_F(SecurePair, AStrippedAnnouncementLeavesBothSidesInTheEnvelope) {

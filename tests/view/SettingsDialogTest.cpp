@@ -46,9 +46,12 @@ class TFakeHost : public TSettingsHost {
   }
   bool PortMapping() const override { return portMapping; }
   void SetPortMapping(bool on) override { portMapping = on; }
+  bool OnlySecureLinks() const override { return onlySecureLinks; }
+  void SetOnlySecureLinks(bool on) override { onlySecureLinks = on; }
 
   bool connected = false;
   bool portMapping = true;
+  bool onlySecureLinks = false;
   bool languageAvailable = true;
   std::string language = "en";
   int redraws = 0;

@@ -322,13 +322,17 @@ const std::vector<TranslationEntry>& TranslationTable() {
       // on a secured link and on a link to a program that cannot secure it,
       // and a link that someone changed on the way.
       {"FMAIN_CHAT_LINK_SECURE",
-       "Link code %s: secure. If your opponent sees the same code and the word secure, nobody can read or "
-       "change your game on the way.",
-       "Kód spojenia %s: zabezpečené. Ak protihráč vidí rovnaký kód a slovo zabezpečené, nikto cestou "
-       "nemôže čítať ani meniť vašu hru."},
+       "Link code %s: secure, not verified yet. Compare the code with your opponent once (by phone); if it "
+       "is the same, click “The codes match” beside the chat, and later links with this program show "
+       "“verified” with nothing to compare.",
+       "Kód spojenia %s: zabezpečené, zatiaľ neoverené. Porovnajte kód s protihráčom raz (telefonicky); ak "
+       "je rovnaký, kliknite na „Kódy sa zhodujú“ vedľa chatu a ďalšie spojenia s týmto programom budú "
+       "„overené“ bez porovnávania."},
       {"FMAIN_CHAT_LINK_NOT_PROTECTED",
-       "Link code %s: not protected: the other program cannot secure the link.",
-       "Kód spojenia %s: nechránené: druhý program nevie spojenie zabezpečiť."},
+       "Not protected: the other program cannot secure links, or someone on the way stopped it. Anyone on "
+       "the way can read and change your game and chat.",
+       "Nechránené: druhý program nevie spojenie zabezpečiť, alebo to niekto cestou zastavil. Ktokoľvek na "
+       "ceste môže čítať a meniť vašu hru aj chat."},
       {"FMAIN_MSG_TAMPERED",
        "The connection was tampered with: a message from your opponent was changed on the way. The "
        "connection has been closed, and nothing of that message was used.",
@@ -371,6 +375,66 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FMAIN_CHAT_DRAW_DECLINED", "You have declined the draw.", "Remízu ste odmietli."},
       // Added after the designed keys: where the exported moves went.
       {"FMAIN_CHAT_MOVES_EXPORTED", "The moves were written to %s.", "Ťahy boli zapísané do %s."},
+      // Added after the designed keys: who the opponent is (identity keys,
+      // verified players, warnings), links refused for not being protected,
+      // and connection attempts that ended without a player.
+      {"FSETTINGS_CAP_CHECKBOX_ONLY_SECURE", "Play only on secure links",
+       "Hrať len na zabezpečených spojeniach"},
+      {"FMAIN_CHAT_LINK_STOPPED",
+       "Not protected: the host's program offered a secure link, but its answer never came. Someone on the "
+       "way may have stopped it; anyone on the way can read and change your game and chat.",
+       "Nechránené: program hostiteľa ponúkol zabezpečené spojenie, ale jeho odpoveď neprišla. Mohol ju "
+       "cestou zastaviť niekto, kto teraz môže čítať a meniť vašu hru aj chat."},
+      {"FMAIN_CHAT_LINK_VERIFIED",
+       "Link verified: %s. The other program holds the key you confirmed before; there is nothing to "
+       "compare.",
+       "Spojenie overené: %s. Druhý program má kľúč, ktorý ste predtým potvrdili; nie je čo porovnávať."},
+      {"FMAIN_CHAT_CODES_CONFIRMED",
+       "You confirmed the link code: from now on, links with this program show “verified: %s”.",
+       "Potvrdili ste kód spojenia: odteraz budú spojenia s týmto programom „overené: %s“."},
+      {"FMAIN_WARN_UNKNOWN_KEY",
+       "Warning: this is not the program you verified as %s. It may be someone else, or someone may sit "
+       "between you. Compare the link code by phone before you trust it.",
+       "Pozor: toto nie je program, ktorý ste overili ako %s. Môže to byť niekto iný alebo niekto medzi "
+       "vami. Pred dôverou porovnajte kód spojenia telefonicky."},
+      {"FMAIN_WARN_UNPROTECTED",
+       "Warning: you verified %s before, but this link is not protected. Someone on the way may have stopped "
+       "the secure link and can read and change everything.",
+       "Pozor: %s ste už overili, ale toto spojenie nie je chránené. Niekto na ceste mohol zabezpečenie "
+       "zastaviť a môže všetko čítať a meniť."},
+      {"FMAIN_BANNER_DISMISS", "Dismiss", "Zavrieť"},
+      {"FMAIN_OPPONENT_TITLE", "Opponent", "Protihráč"},
+      {"FMAIN_OPPONENT_NO_LINK", "No link", "Bez spojenia"},
+      {"FMAIN_OPPONENT_SECURE", "Secure, not verified yet", "Zabezpečené, zatiaľ neoverené"},
+      {"FMAIN_OPPONENT_VERIFIED", "Verified: %s", "Overené: %s"},
+      {"FMAIN_OPPONENT_NOT_PROTECTED", "Not protected", "Nechránené"},
+      {"FMAIN_OPPONENT_UNKNOWN_KEY", "Not the program you verified!", "Nie je to overený program!"},
+      {"FMAIN_OPPONENT_UNPROTECTED", "Verified before, now not protected!",
+       "Predtým overený, teraz nechránený!"},
+      {"FMAIN_BUTTON_CODES_MATCH", "The codes match", "Kódy sa zhodujú"},
+      {"FMAIN_MSG_ONLY_SECURE",
+       "The link to %s is not protected, and you play only on secure links (Settings). The link has been "
+       "closed.",
+       "Spojenie s hráčom %s nie je chránené a vy hráte len na zabezpečených spojeniach (Nastavenia). "
+       "Spojenie bolo ukončené."},
+      {"FMAIN_MSG_KNOWN_PLAYERS_DAMAGED",
+       "The file of the players you verified could not be read; it was kept as %s. Players you verified show "
+       "as not verified until you confirm their codes again.",
+       "Súbor overených hráčov sa nedal prečítať; bol odložený ako %s. Overení hráči sa budú zobrazovať ako "
+       "neoverení, kým znova nepotvrdíte ich kódy."},
+      {"FMAIN_MSG_KNOWN_PLAYERS_NOT_SAVED",
+       "The player could not be remembered: the file of verified players could not be written.",
+       "Hráča sa nepodarilo zapamätať: súbor overených hráčov sa nedal zapísať."},
+      {"FMAIN_MSG_IDENTITY_REPLACED",
+       "This program's identity key could not be read; it was kept as %s and a new one was made. Players who "
+       "verified you will see a warning until they confirm your link code again.",
+       "Kľúč identity tohto programu sa nedal prečítať; bol odložený ako %s a vytvoril sa nový. Hráči, ktorí "
+       "vás overili, uvidia varovanie, kým znova nepotvrdia kód spojenia."},
+      {"FMAIN_CHAT_CONNECTORS_DROPPED",
+       "%s connection attempts on your port in the last minute ended without a player (the diagnostic log "
+       "lists them). Someone may be probing your port.",
+       "%s pokusov o spojenie na váš port za poslednú minútu skončilo bez hráča (zoznam je v diagnostickom "
+       "zázname). Niekto možno skúša váš port."},
   };
   return table;
 }
@@ -562,6 +626,26 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_CHAT_DRAW_OFFERED",
       "FMAIN_CHAT_DRAW_DECLINED",
       "FMAIN_CHAT_MOVES_EXPORTED",
+      "FSETTINGS_CAP_CHECKBOX_ONLY_SECURE",
+      "FMAIN_CHAT_LINK_STOPPED",
+      "FMAIN_CHAT_LINK_VERIFIED",
+      "FMAIN_CHAT_CODES_CONFIRMED",
+      "FMAIN_WARN_UNKNOWN_KEY",
+      "FMAIN_WARN_UNPROTECTED",
+      "FMAIN_BANNER_DISMISS",
+      "FMAIN_OPPONENT_TITLE",
+      "FMAIN_OPPONENT_NO_LINK",
+      "FMAIN_OPPONENT_SECURE",
+      "FMAIN_OPPONENT_VERIFIED",
+      "FMAIN_OPPONENT_NOT_PROTECTED",
+      "FMAIN_OPPONENT_UNKNOWN_KEY",
+      "FMAIN_OPPONENT_UNPROTECTED",
+      "FMAIN_BUTTON_CODES_MATCH",
+      "FMAIN_MSG_ONLY_SECURE",
+      "FMAIN_MSG_KNOWN_PLAYERS_DAMAGED",
+      "FMAIN_MSG_KNOWN_PLAYERS_NOT_SAVED",
+      "FMAIN_MSG_IDENTITY_REPLACED",
+      "FMAIN_CHAT_CONNECTORS_DROPPED",
   };
   return keys;
 }
@@ -600,11 +684,19 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_CHAT_LOADS_CROSSED",
       "FMAIN_CHAT_GAME_MESSAGE_NOT_UNDERSTOOD",
       "FMAIN_CHAT_LINK_SECURE",
-      "FMAIN_CHAT_LINK_NOT_PROTECTED",
       "FMAIN_BANNER_RECONNECTING",
       "FMAIN_OFFER_INTERRUPTED_GAME",
       "FMAIN_CHAT_DRAW_OFFERED",
       "FMAIN_CHAT_MOVES_EXPORTED",
+      "FMAIN_CHAT_LINK_VERIFIED",
+      "FMAIN_CHAT_CODES_CONFIRMED",
+      "FMAIN_WARN_UNKNOWN_KEY",
+      "FMAIN_WARN_UNPROTECTED",
+      "FMAIN_OPPONENT_VERIFIED",
+      "FMAIN_MSG_ONLY_SECURE",
+      "FMAIN_MSG_KNOWN_PLAYERS_DAMAGED",
+      "FMAIN_MSG_IDENTITY_REPLACED",
+      "FMAIN_CHAT_CONNECTORS_DROPPED",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
