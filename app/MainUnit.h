@@ -304,6 +304,7 @@ class TForm1 : public QWidget,
   // The match's side of this window.
   void Send(const TGameMessage& message) override;
   void AddChatLine(std::string_view key, std::string_view arg) override;
+  void AddStartNotice(const TStartNotice& notice) override;
   void ShowMessage(std::string_view key) override;
   void Ask(std::string_view key, std::function<void(bool)> answered) override;
   void AskAside(std::string_view key, std::function<void(bool)> answered) override;
@@ -351,6 +352,7 @@ class TForm1 : public QWidget,
   TSachovnica* PendingSettingsBoard() override;
   bool IsServerConnection() const override;
   void ShowColourCheckBox(bool visible) override;
+  void ShowLimitWarning(QWidget* over, std::string_view key) override;
 
   // ---- Restoring a lost link and resuming its game (MainResume.cpp) ----
   // Between two copies of this program on a secured link both sides say

@@ -58,7 +58,7 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
     EXPECT_TRUE(Connected(*w));
     EXPECT_FALSE(w->Image_hra->isHidden());
     EXPECT_FALSE(w->Image_nacitat_hru->isHidden());
-    EXPECT_FALSE(w->Image_ulozit_hru->isHidden());
+    EXPECT_TRUE(w->Image_ulozit_hru->isHidden()) << "nothing to save before the first game";
     EXPECT_TRUE(w->Image_remiza->isHidden());
     EXPECT_EQ(w->Label_skore->text(), "0 : 0");
     EXPECT_TRUE(w->chatArea);
