@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QTextCursor>
 #include <QWidget>
 
 #include "app/MainBoard.h"
@@ -513,6 +514,10 @@ class TForm1 : public QWidget,
   // directional isolate, so that it cannot turn the rest of its line round.
   // The log keeps the last kChatLogLines entries.
   void AddChatLine(const std::string& text, const std::string& speaker, bool sound = true);
+  // A new connection keeps the chat of the earlier ones: a line marks where
+  // it begins, and names the opponent once the nick has arrived.
+  void MarkNewConnection();
+  void NameNewConnection(const std::string& nick);
   static constexpr int kChatLogLines = 2000;
   void Button_odoslatClick();
   // Enter sends (and is taken: true); Shift+Enter is left to the message
@@ -684,4 +689,8 @@ class TForm1 : public QWidget,
   void AnnounceOpponent();
   bool shown_ = false;
   bool painted_ = false;
+  // The line that marks the current connection in the chat log, until the
+  // opponent's nick names it, and its time stamp.
+  QTextCursor separator_;
+  QString separatorStamp_;
 };
