@@ -423,16 +423,21 @@ class TForm1 : public QWidget,
   // Asks for a file name (the hook when set, else the real dialog, opened
   // window-modal) and applies the extension rule; `chosen` runs with the
   // name once the dialog is closed, with "" when it was cancelled.
-  void ChooseFile(bool save, std::string_view extension, std::function<void(std::string)> chosen);
+  // `suggested`: the file name a save dialog proposes.
+  void ChooseFile(bool save, std::string_view extension, const std::string& suggested,
+                  std::function<void(std::string)> chosen);
   // Runs `go` when `name` does not exist or the player agrees to replace it.
   void IfMayReplace(const std::string& name, std::function<void()> go);
   // Stands in for the file dialogs when set (tests); called from the event
   // loop, as the real dialog answers.
   TFileDialogHook fileDialog;
-  // The working folder at start, where "settings.cfg" lives: the file
-  // dialogs start here, then in the folder used last.
+  // The working folder at start, where "settings.cfg" and the interrupted
+  // games live; the file dialogs start here only when neither the folder
+  // used last (settings.fileFolder) nor the player's documents folder is
+  // there.
   std::filesystem::path startFolder;
-  std::filesystem::path lastFileFolder;
+  // The player's documents folder; tests put a folder of their own here.
+  std::filesystem::path documentsFolder;
   // The interrupted game on offer since the opponent's nick arrived, or
   // since the peer listed its games by id (offeredById).
   std::filesystem::path offeredGame;

@@ -38,6 +38,10 @@ struct TShellSettings {
   std::optional<int32_t> windowY;
   // Whether a new server asks the home router to forward its port.
   bool portMapping = true;
+  // The folder the player last chose in a file dialog (saved games and PGN
+  // exports); empty until one was chosen. Kept only when it can be written
+  // back as a value (no ";" and no line break in it).
+  std::string fileFolder;
 };
 
 // Byte limits of the connection texts.
