@@ -229,7 +229,8 @@ void TBoardView::PaintCaptured(TSachovnica& board) {
   // kind, each further piece 10 pixels further left over the previous one.
   // Pieces drawn over each other cannot be counted by eye: each row has its
   // count ("×3") beside its first piece, and the material value of the
-  // column below reads as a sum ("= 5"), not as another count.
+  // column, just under its lowest row, reads as a sum ("= 5"), not as
+  // another count.
   struct Column {
     uint8_t colour;
     int right;  // right edge of the first piece's rectangle
@@ -238,15 +239,17 @@ void TBoardView::PaintCaptured(TSachovnica& board) {
   const Column columns[] = {{kWhite, 620, 560}, {kBlack, 720, 660}};
   for (const Column& column : columns) {
     if (board.capturedValue[column.colour] == 0) continue;
+    int below = 360;  // under the lowest row that holds a piece
     for (int kind = kPawn; kind <= kQueen; ++kind) {
       const QImage& picture = pictures_[kind][column.colour];
       for (int m = 1; m <= board.capturedCount[kind][column.colour]; ++m) {
         const int right = column.right - 10 * m;
         painter.drawImage(CanvasRect(right - 30, 360 + 30 * kind, right, 390 + 30 * kind), picture);
+        below = 390 + 30 * kind;
       }
     }
     const QString value = QStringLiteral("= ") + QString::number(board.capturedValue[column.colour]);
-    DrawCanvasText(painter, fonts.size11Bold, column.valueX, 518, value, Qt::black, face);
+    DrawCanvasText(painter, fonts.size11Bold, column.valueX, below + 4, value, Qt::black, face);
   }
   // The counts last, so that the other column's pieces never cover them.
   for (const Column& column : columns) {

@@ -544,16 +544,20 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
     for (const auto& [point, colour] : c.pixels)
       EXPECT_EQ(QColor(Pixel(point.x(), point.y())), QColor(colour == 0 ? FaceRgb() : colour))
           << point.x() << "," << point.y();
-    const auto valueAt = [&](int x, const QString& value) {
+    // The value stands 4 pixels under the lowest row that holds a piece.
+    const auto valueAt = [&](int x, uint8_t colour, const QString& value) {
+      int below = 360;
+      for (int kind = kPawn; kind <= kQueen; ++kind)
+        if (board->capturedCount[kind][colour] > 0) below = 390 + 30 * kind;
       if (value.isEmpty()) {
         for (int dx = 0; dx < 20; ++dx)
-          for (int dy = 0; dy < 18; ++dy) EXPECT_EQ(Pixel(x + dx, 518 + dy), FaceRgb());
+          for (int dy = 0; dy < 18; ++dy) EXPECT_EQ(Pixel(x + dx, below + 4 + dy), FaceRgb());
       } else {
-        EXPECT_TRUE(ShowsAt(picture(), x, 518, ReferenceText(value, 15, true, Qt::black, Face())));
+        EXPECT_TRUE(ShowsAt(picture(), x, below + 4, ReferenceText(value, 15, true, Qt::black, Face())));
       }
     };
-    valueAt(560, c.whiteValue);
-    valueAt(660, c.blackValue);
+    valueAt(560, kWhite, c.whiteValue);
+    valueAt(660, kBlack, c.blackValue);
     // Each row's count beside its first piece, where a column has a value.
     for (const auto& [colour, right] : {std::pair{kWhite, 620}, std::pair{kBlack, 720}}) {
       for (int kind = kPawn; kind <= kQueen; ++kind) {
