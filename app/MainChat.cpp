@@ -1,14 +1,18 @@
 // The chat panel of the main window: the log's time-stamped lines, sending
 // from the message line with Enter or the button, the typing notices the
 // message line sends, and the sounds.
+#include <utility>
+
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTime>
 
@@ -129,6 +133,28 @@ void TForm1::AddChatLine(const std::string& text, const std::string& speaker, bo
   else
     Memo_kom->repaint();
   LogEvent("chat", QString(line).replace(QChar::LineSeparator, u'\n').toStdString());
+}
+
+void TForm1::MarkNewConnection() {
+  separator_ = QTextCursor();
+  // The log of the earlier connections stays; a line shows where this one
+  // begins. An empty log needs none.
+  if (Memo_kom->document()->isEmpty()) return;
+  AddChatLine(Text("FMAIN_SEPARATOR_NEW_LINK"), std::string(), false);
+  separator_ = QTextCursor(Memo_kom->document()->lastBlock());
+  separatorStamp_ = Memo_kom->document()->lastBlock().text().left(10);
+}
+
+void TForm1::NameNewConnection(const std::string& nick) {
+  if (separator_.isNull()) return;
+  // The nick comes a moment after the connection: the line that marks it
+  // is rewritten with it, under its first time stamp.
+  QTextCursor line = std::exchange(separator_, QTextCursor());
+  line.movePosition(QTextCursor::StartOfBlock);
+  line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  line.insertText(separatorStamp_ + QStringLiteral(": ") +
+                  Isolated(WithinEntry(FromUtf8(TextWithValue(Text("FMAIN_SEPARATOR_LINK_WITH"), nick)))));
+  LogEvent("chat", "separator names " + nick);
 }
 
 void TForm1::BeginChatBatch() {

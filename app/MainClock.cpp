@@ -229,3 +229,7 @@ void TForm1::ShowColourCheckBox(bool visible) {
   CheckBox_farba_kamenov->setVisible(visible);
   CheckBox_farba_kamenov->setEnabled(visible);
 }
+
+void TForm1::ShowLimitWarning(QWidget* over, std::string_view key) {
+  OpenBox(over, Text("GLOBAL_MSG_TITLE_WARINING"), Text(key), TMsgIcon::Warning);
+}

@@ -106,7 +106,7 @@ void TForm1::ReleaseConnection() {
 }
 
 void TForm1::ConnectionMade(std::string_view chatKey) {
-  Memo_kom->clear();
+  MarkNewConnection();
   AddChatLine(Text(chatKey), {});
   EnterIdleState();
 }
@@ -414,6 +414,7 @@ void TForm1::Dispatch(const TReceived& message) {
 bool TForm1::AnnounceOpponent() {
   if (!connection) return false;
   const std::string& nick = connection->opponentNick;
+  NameNewConnection(nick);
   AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), nick), {});
   SetTypingCaption();
   SetElidedPlainText(Label_nick_protihrac, nick);

@@ -151,6 +151,10 @@ void TForm1::AddChatLine(std::string_view key, std::string_view arg) {
   AddChatLine(TextWithValue(Text(key), arg), std::string());
 }
 
+void TForm1::AddStartNotice(const TStartNotice& notice) {
+  AddChatLine(StartNoticeText(notice, [this](std::string_view key) { return Text(key); }), std::string());
+}
+
 void TForm1::ShowMessage(std::string_view key) {
   const std::string& text = Text(key);
   if (text.empty()) return;

@@ -152,6 +152,8 @@ void TForm1::ApplyTranslation(std::string_view joined) {
       {"FGAME_CAP_LABEL_COLOR_CHOOSING", CaptionOf(Form6->Label_farba)},
       {"FGAME_CAP_RADIO_COLOR_CHOOSING1", CaptionOf(Form6->RadioButton_farba_auto)},
       {"FGAME_CAP_RADIO_COLOR_CHOOSING2", CaptionOf(Form6->RadioButton_farba_server)},
+      {"FGAME_CAP_BUTTON_OK", CaptionOf(Form6->Button_ok)},
+      {"FGAME_CAP_BUTTON_CANCEL", CaptionOf(Form6->Button_zrusit)},
       {"FSETTINGS_CAP_FORM", TitleOf(Form4)},
       {"FSETTINGS_CAP_GROUPBOX_BOARD", CaptionOf(Form4->GroupBox_sachovnica)},
       {"FSETTINGS_CAP_LABEL_BOARD_COLORS", CaptionOf(Form4->Label_farby)},

@@ -326,11 +326,10 @@ bool TForm1::StartReconnect() {
     return false;
   const auto now = ReconnectNow();
   // The clocks go back to the moment the peer was last heard: the outage
-  // costs nobody time.
-  const int64_t lossMs = ClockNow() - connection->MillisSinceHeard();
-  clocks.Stop(lossMs);
+  // costs nobody time, and the labels show it now rather than at the return.
+  const int64_t heardNow = ClockNow();
+  ShowClockLabels(clocks.Freeze(heardNow - connection->MillisSinceHeard(), heardNow));
   Timer3->stop();
-  KeepClockFields();
 
   TRecoveryGame game;
   game.id = gameId_;

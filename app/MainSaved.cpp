@@ -8,14 +8,18 @@
 // files are written to a temporary file and renamed into place, so a failed
 // write leaves an older file as it was, and only a file that was written is
 // announced ("ulo" and the chat line).
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/MainUnit.h"
 #include "core/DiagLog.h"
@@ -68,11 +72,27 @@ std::string ShownPath(const fs::path& file) {
   return (fs::path(kInterruptedFolder) / file.filename()).generic_string();
 }
 
+// Qt's own file dialog (where the platform offers none) opens small, and
+// its detail columns cut the sizes short ("160…tes"): it opens wider, and
+// the size, kind and date columns take the width of what they show.
+void ShowWholeColumns(QFileDialog& dialog) {
+  dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
+  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+}
+
 }  // namespace
 
 void TForm1::ConnectSaved() {
   std::error_code error;
   startFolder = fs::current_path(error);
+  documentsFolder =
+      fs::path(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
   Panel_ponuka = new TBanner(this);
   keepTimer_ = new QTimer(this);
   keepTimer_->setSingleShot(true);
@@ -86,19 +106,21 @@ void TForm1::ConnectSaved() {
 
 // ---- File dialogs ----
 
-void TForm1::ChooseFile(bool save, std::string_view extension, std::function<void(std::string)> chosen) {
+void TForm1::ChooseFile(bool save, std::string_view extension, const std::string& suggested,
+                        std::function<void(std::string)> chosen) {
   TFileRequest request;
   request.save = save;
   request.filter = extension == kPgnExtension ? kPgnFilter : kSavedGameFilter;
-  // The folder the program was started in, then the last one used; an
-  // interrupted game on offer is preselected in its folder.
-  std::error_code error;
-  const fs::path folder =
-      !lastFileFolder.empty() && fs::is_directory(lastFileFolder, error) ? lastFileFolder : startFolder;
+  // The folder used last, else the player's documents; an interrupted game
+  // on offer is preselected in its folder; a save suggests a name.
+  const fs::path folder = FileDialogFolder(fs::path(settings.fileFolder), documentsFolder, startFolder);
   request.folder = QtPath(folder);
+  std::error_code error;
   if (!save && extension == kSavedGameExtension && !offeredGame.empty() && fs::exists(offeredGame, error)) {
     request.folder = QtPath(offeredGame.parent_path());
     request.selected = QtPath(offeredGame);
+  } else if (save && !suggested.empty()) {
+    request.selected = QtPath(folder / fs::path(suggested));
   }
 
   const auto take = [this, ext = std::string(extension), chosen = std::move(chosen)](const QString& file) {
@@ -108,7 +130,9 @@ void TForm1::ChooseFile(bool save, std::string_view extension, std::function<voi
     }
     std::error_code failed;
     std::string name = WithExtension(file.toStdString(), ext);
-    lastFileFolder = fs::absolute(fs::path(name), failed).parent_path();
+    // Remembered for the next dialog, in this run and the next ones.
+    settings.fileFolder = fs::absolute(fs::path(name), failed).parent_path().string();
+    SettingsChanged();
     chosen(std::move(name));
   };
   HoldDispatcher();
@@ -128,6 +152,7 @@ void TForm1::ChooseFile(bool save, std::string_view extension, std::function<voi
   // The overwrite question is the program's own, after the extension rule.
   dialog->setOption(QFileDialog::DontConfirmOverwrite);
   if (!request.selected.isEmpty()) dialog->selectFile(request.selected);
+  ShowWholeColumns(*dialog);
   connect(dialog, &QFileDialog::finished, this, [this, dialog, take](int result) {
     const QStringList files = dialog->selectedFiles();
     take(result == QDialog::Accepted && !files.isEmpty() ? files.constFirst() : QString());
@@ -160,7 +185,11 @@ void TForm1::Image_ulozit_hruClick() {
   // match while the dialogs are open, but a clock may end a game.
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
   const bool full = board->GameRunning();
-  ChooseFile(true, kSavedGameExtension, [this, text, full](const std::string& name) {
+  const std::string own = connection ? connection->nick : std::string();
+  const std::string opponent = connection ? connection->opponentNick : std::string();
+  const std::string date = match->GameDate().empty() ? Today() : match->GameDate();
+  const std::string suggested = SuggestedFileName(own, opponent, date, kSavedGameExtension);
+  ChooseFile(true, kSavedGameExtension, suggested, [this, text, full](const std::string& name) {
     if (name.empty()) return;
     IfMayReplace(name, [this, text, full, name] {
       if (!WriteReplacing(name, SavedGameFileContent(text))) {
@@ -181,7 +210,7 @@ void TForm1::Image_ulozit_hruClick() {
 
 void TForm1::Image_nacitat_hruClick() {
   if (Image_nacitat_hru->isHidden() || !match) return;
-  ChooseFile(false, kSavedGameExtension, [this](const std::string& name) {
+  ChooseFile(false, kSavedGameExtension, std::string(), [this](const std::string& name) {
     // A clock may have ended a game meanwhile, which brings the button back
     // (harmless); nothing else changes while the dialog is open.
     if (!name.empty() && !Image_nacitat_hru->isHidden()) LoadSavedGameFile(name);
@@ -290,7 +319,8 @@ void TForm1::Image_ulozit_tahyClick() {
                             connection ? connection->opponentNick : std::string(), match->GameDate(),
                             match->GameNumber(), match->TimeControl());
   if (game.longMoves.empty()) return;  // no move yet
-  ChooseFile(true, kPgnExtension, [this, game = std::move(game)](const std::string& name) {
+  const std::string suggested = SuggestedFileName(game.white, game.black, game.date, kPgnExtension);
+  ChooseFile(true, kPgnExtension, suggested, [this, game = std::move(game)](const std::string& name) {
     if (name.empty()) return;
     IfMayReplace(name, [this, game, name] {
       const TPgnExport exported = WritePgn(game);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QTextCursor>
 #include <QWidget>
 
 #include "app/MainBoard.h"
@@ -310,6 +311,7 @@ class TForm1 : public QWidget,
   // The match's side of this window.
   void Send(const TGameMessage& message) override;
   void AddChatLine(std::string_view key, std::string_view arg) override;
+  void AddStartNotice(const TStartNotice& notice) override;
   void ShowMessage(std::string_view key) override;
   void Ask(std::string_view key, std::function<void(bool)> answered) override;
   void AskAside(std::string_view key, std::function<void(bool)> answered) override;
@@ -357,6 +359,7 @@ class TForm1 : public QWidget,
   TSachovnica* PendingSettingsBoard() override;
   bool IsServerConnection() const override;
   void ShowColourCheckBox(bool visible) override;
+  void ShowLimitWarning(QWidget* over, std::string_view key) override;
 
   // ---- Restoring a lost link and resuming its game (MainResume.cpp) ----
   // Between two copies of this program on a secured link both sides say
@@ -446,16 +449,21 @@ class TForm1 : public QWidget,
   // Asks for a file name (the hook when set, else the real dialog, opened
   // window-modal) and applies the extension rule; `chosen` runs with the
   // name once the dialog is closed, with "" when it was cancelled.
-  void ChooseFile(bool save, std::string_view extension, std::function<void(std::string)> chosen);
+  // `suggested`: the file name a save dialog proposes.
+  void ChooseFile(bool save, std::string_view extension, const std::string& suggested,
+                  std::function<void(std::string)> chosen);
   // Runs `go` when `name` does not exist or the player agrees to replace it.
   void IfMayReplace(const std::string& name, std::function<void()> go);
   // Stands in for the file dialogs when set (tests); called from the event
   // loop, as the real dialog answers.
   TFileDialogHook fileDialog;
-  // The working folder at start, where "settings.cfg" lives: the file
-  // dialogs start here, then in the folder used last.
+  // The working folder at start, where "settings.cfg" and the interrupted
+  // games live; the file dialogs start here only when neither the folder
+  // used last (settings.fileFolder) nor the player's documents folder is
+  // there.
   std::filesystem::path startFolder;
-  std::filesystem::path lastFileFolder;
+  // The player's documents folder; tests put a folder of their own here.
+  std::filesystem::path documentsFolder;
   // The interrupted game on offer since the opponent's nick arrived, or
   // since the peer listed its games by id (offeredById).
   std::filesystem::path offeredGame;
@@ -537,6 +545,10 @@ class TForm1 : public QWidget,
   // directional isolate, so that it cannot turn the rest of its line round.
   // The log keeps the last kChatLogLines entries.
   void AddChatLine(const std::string& text, const std::string& speaker, bool sound = true);
+  // A new connection keeps the chat of the earlier ones: a line marks where
+  // it begins, and names the opponent once the nick has arrived.
+  void MarkNewConnection();
+  void NameNewConnection(const std::string& nick);
   static constexpr int kChatLogLines = 2000;
   void Button_odoslatClick();
   // Enter sends (and is taken: true); Shift+Enter is left to the message
@@ -726,4 +738,8 @@ class TForm1 : public QWidget,
   TConnectorAlarm connectorAlarm_;
   bool shown_ = false;
   bool painted_ = false;
+  // The line that marks the current connection in the chat log, until the
+  // opponent's nick names it, and its time stamp.
+  QTextCursor separator_;
+  QString separatorStamp_;
 };

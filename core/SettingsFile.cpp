@@ -115,6 +115,7 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings) {
   if (const auto y = SettingInt(joined, "window_y")) settings.windowY = y;
   ReadSwitch(joined, "port_mapping", settings.portMapping);
   ReadSwitch(joined, "only_secure_links", settings.onlySecureLinks);
+  settings.fileFolder = SettingText(joined, "file_folder");
 }
 
 void ReadBoardSettings(std::string_view joined, TBoardSettings& board) {
@@ -179,6 +180,10 @@ std::string FormatSettings(const TShellSettings& settings, const TBoardSettings&
   AddNumber(out, "window_y", int64_t{windowY});
   AddSwitch(out, "port_mapping", settings.portMapping);
   AddSwitch(out, "only_secure_links", settings.onlySecureLinks);
+  // Last: a folder's name is the player's text, and a key found in it must
+  // not be taken for a key's own line that comes after.
+  const bool writable = settings.fileFolder.find_first_of(";\r\n") == std::string::npos;
+  AddLine(out, "file_folder", writable ? settings.fileFolder : std::string());
   return out;
 }
 

@@ -42,6 +42,10 @@ struct TShellSettings {
   // upgrade someone stopped) is refused. Off by default: programs that
   // speak only the envelope keep working.
   bool onlySecureLinks = false;
+  // The folder the player last chose in a file dialog (saved games and PGN
+  // exports); empty until one was chosen. Kept only when it can be written
+  // back as a value (no ";" and no line break in it).
+  std::string fileFolder;
 };
 
 // Byte limits of the connection texts.

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 203> kKeys{{
+constexpr std::array<TTranslationKey, 218> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -227,10 +227,25 @@ constexpr std::array<TTranslationKey, 203> kKeys{{
     {"FMAIN_MSG_KNOWN_PLAYERS_NOT_SAVED", S},
     {"FMAIN_MSG_IDENTITY_REPLACED", S},
     {"FMAIN_CHAT_CONNECTORS_DROPPED", S},
+    {"FGAME_CAP_BUTTON_OK", C},
+    {"FGAME_CAP_BUTTON_CANCEL", C},
+    {"FGAME_MSG_BAD_MOVE_LIMIT", S},
+    {"FGAME_MSG_BAD_GAME_LIMIT", S},
+    {"FMAIN_CHAT_START_REQUEST_SENT", S},
+    {"FMAIN_CHAT_START_TERMS_SENT", S},
+    {"FMAIN_CHAT_START_TERMS_RECEIVED", S},
+    {"FMAIN_TERMS_NO_LIMIT", S},
+    {"FMAIN_TERMS_MOVE_LIMIT", S},
+    {"FMAIN_TERMS_GAME_LIMIT", S},
+    {"FMAIN_TERMS_YOU_WHITE", S},
+    {"FMAIN_TERMS_YOU_BLACK", S},
+    {"FMAIN_TERMS_NO_THREATS", S},
+    {"FMAIN_SEPARATOR_NEW_LINK", S},
+    {"FMAIN_SEPARATOR_LINK_WITH", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 67> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 82> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -348,6 +363,25 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 67> kBuiltIn
     {"FMAIN_CHAT_CONNECTORS_DROPPED",
      "%s connection attempts on your port in the last minute ended without a player (the diagnostic log "
      "lists them). Someone may be probing your port."},
+    {"FGAME_CAP_BUTTON_OK", "OK"},
+    {"FGAME_CAP_BUTTON_CANCEL", "Cancel"},
+    {"FGAME_MSG_BAD_MOVE_LIMIT",
+     "A time limit for each move must be from 0:30 to 119:59 (minutes 0 to 119, seconds 0 to 59). Please "
+     "correct it, or click Cancel to keep the settings as they were."},
+    {"FGAME_MSG_BAD_GAME_LIMIT",
+     "A time limit for all moves together must be from 5:00 to 119:59 (minutes 5 to 119, seconds 0 to 59). "
+     "Please correct it, or click Cancel to keep the settings as they were."},
+    {"FMAIN_CHAT_START_REQUEST_SENT", "You have asked %s to start a game."},
+    {"FMAIN_CHAT_START_TERMS_SENT", "You have asked %s to start a game:"},
+    {"FMAIN_CHAT_START_TERMS_RECEIVED", "%s wants to start a game:"},
+    {"FMAIN_TERMS_NO_LIMIT", "no time limit"},
+    {"FMAIN_TERMS_MOVE_LIMIT", "%s a move"},
+    {"FMAIN_TERMS_GAME_LIMIT", "%s each"},
+    {"FMAIN_TERMS_YOU_WHITE", "you play White"},
+    {"FMAIN_TERMS_YOU_BLACK", "you play Black"},
+    {"FMAIN_TERMS_NO_THREATS", "threatened pieces are not shown"},
+    {"FMAIN_SEPARATOR_NEW_LINK", "— New connection —"},
+    {"FMAIN_SEPARATOR_LINK_WITH", "— New connection with %s —"},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};

@@ -44,6 +44,13 @@ void TClocks::Stop(int64_t nowMs) {
   running_ = false;
 }
 
+TClockLabelsChanged TClocks::Freeze(int64_t lastHeardMs, int64_t nowMs) {
+  if (!running_) return {};
+  Settle(std::min(lastHeardMs, nowMs));
+  running_ = false;
+  return UpdateLabels(nowMs);
+}
+
 void TClocks::Continue(int64_t ownMs, int64_t opponentMs, bool ownTurn, int64_t nowMs) {
   if (mode_ != 1 && mode_ != 2) return;
   running_ = true;

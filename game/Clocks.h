@@ -78,6 +78,13 @@ class TClocks {
   // later tick or move acts until the next Start.
   void Stop(int64_t nowMs);
 
+  // The link to the opponent was lost: the clocks stop as they stood when
+  // the opponent was last heard (`lastHeardMs`, not after `nowMs`), so the
+  // outage costs nobody time, and the labels show those values at once. A
+  // label that kept counting until the loss was noticed would jump back when
+  // the game goes on from them (Continue).
+  TClockLabelsChanged Freeze(int64_t lastHeardMs, int64_t nowMs);
+
   // The local player's move has been sent (move or castling). Mode 1: the
   // move clock starts again at the limit for the opponent's move. Mode 2: the
   // own clock stops, the opponent's clock runs. Send "cas" with

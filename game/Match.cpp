@@ -99,7 +99,9 @@ TMatchView TMatch::View() const {
       break;
     default:  // idle, or asked by the opponent, which looks the same
       view.hraPicture = THraPicture::Start;
-      view.ulozitHru = true;
+      // Nothing to save before the first game (or a loaded score).
+      view.ulozitHru =
+          anyGameStarted_ || gameNumber_ > 0 || board_.ownScore != 0 || board_.opponentScore != 0;
       view.nacitatHru = true;
       view.nastaveniaPartie = server_;
       view.farbaKamenov = server_ && board_.serverChoosesColours;
@@ -226,10 +228,18 @@ void TMatch::SendStartRequest() {
   }
   requestNumber_ = sentCount_;
   board_.localStarted = true;
-  if (board_.opponentStarted)
+  if (board_.opponentStarted) {
     StartSequence();
-  else
-    ShowView();
+    return;
+  }
+  // The client's request carries no terms; the server's carries them all.
+  TStartNotice notice{true, opponentNick_, std::nullopt};
+  if (server_)
+    notice.terms =
+        TStartTerms{board_.timeMode, static_cast<uint16_t>(board_.limitMinutes * 60 + board_.limitSeconds),
+                    board_.ownColour == kWhite, board_.threatsForbidden};
+  host_.AddStartNotice(notice);
+  ShowView();
 }
 
 void TMatch::StartSequence() {
@@ -466,7 +476,14 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
   if (board_.localStarted) {
     StartSequence();
   } else {
-    Chat("FMAIN_CHAT_OPPONENT_WANT_TO_START", true);
+    // The server's request says what the game will be; the client's only
+    // that the client wants one.
+    TStartNotice notice{false, opponentNick_, std::nullopt};
+    if (!server_)
+      notice.terms =
+          TStartTerms{board_.timeMode, static_cast<uint16_t>(board_.limitMinutes * 60 + board_.limitSeconds),
+                      board_.ownColour == kWhite, board_.threatsForbidden};
+    host_.AddStartNotice(notice);
     ShowView();
   }
 }

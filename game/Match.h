@@ -91,6 +91,7 @@
 
 #include "game/Clocks.h"
 #include "game/GameMessage.h"
+#include "game/StartNotice.h"
 #include "rules/SachUnit.h"
 
 enum class TMatchState : uint8_t { NotConnected, Idle, Waiting, Asked, Running };
@@ -135,6 +136,9 @@ class TMatchHost {
   // A chat line without a speaker: the text of `key`, its first "%s"
   // replaced by `arg`. The window plays the chat sound as for any line.
   virtual void AddChatLine(std::string_view key, std::string_view arg) = 0;
+  // A start request went out or came in while the game waits for the other
+  // request: its chat line (StartNoticeText), without a speaker.
+  virtual void AddStartNotice(const TStartNotice& notice) = 0;
   // A box titled "Morvane" with the information icon and OK, showing the
   // text of `key`; nothing when that text is empty. Returns at once.
   virtual void ShowMessage(std::string_view key) = 0;

@@ -390,3 +390,26 @@ std::optional<TGameId> SharedInterruptedGame(std::span<const TInterruptedId> own
       if (listedByPeer(game) && OfferTag(game.secret, peerRole, linkSecret) == tag) return game.id;
   return std::nullopt;
 }
+
+std::string SuggestedFileName(std::string_view firstNick, std::string_view secondNick, std::string_view date,
+                              std::string_view extension) {
+  std::string name = FileNameNick(firstNick) + "-" + FileNameNick(secondNick);
+  const bool isDate =
+      date.size() == 10 && date[4] == '.' && date[7] == '.' &&
+      std::all_of(date.begin(), date.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  if (isDate) {
+    std::string dashed(date);
+    std::replace(dashed.begin(), dashed.end(), '.', '-');
+    name += "-" + dashed;
+  }
+  return name + std::string(extension);
+}
+
+std::filesystem::path FileDialogFolder(const std::filesystem::path& lastUsed,
+                                       const std::filesystem::path& documents,
+                                       const std::filesystem::path& fallback) {
+  std::error_code error;
+  for (const std::filesystem::path* folder : {&lastUsed, &documents})
+    if (!folder->empty() && std::filesystem::is_directory(*folder, error)) return *folder;
+  return fallback;
+}

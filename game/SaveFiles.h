@@ -63,6 +63,19 @@ std::string WithExtension(std::string_view name, std::string_view extension);
 // '_'. Never empty ("opponent" for an empty nick) and at most 40 bytes.
 std::string FileNameNick(std::string_view nick);
 
+// The name a save or export dialog suggests: the two nicks (made safe as
+// above) and the date given as "yyyy.mm.dd", then the extension:
+// "Alica-Boris-2024-06-11.pgn". A date of any other form is left out.
+std::string SuggestedFileName(std::string_view firstNick, std::string_view secondNick, std::string_view date,
+                              std::string_view extension);
+
+// The folder a file dialog opens in: the last one the player used while it
+// still is a folder, else the player's documents folder, else `fallback`
+// (the folder the program was started in).
+std::filesystem::path FileDialogFolder(const std::filesystem::path& lastUsed,
+                                       const std::filesystem::path& documents,
+                                       const std::filesystem::path& fallback);
+
 // A local date and time, as the file name of an interrupted game shows it.
 struct TFileStamp {
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

@@ -1,43 +1,63 @@
 #include "game/TimeLimit.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace {
 
-// A decimal number with an optional sign, as typed; nothing for any other
-// text (empty, letters, spaces).
-std::optional<int> ParseNumber(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+constexpr int kMostSeconds = 119 * 60 + 59;
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// A whole number of at most three digits as typed, 0 for an empty field;
+// nothing for any other text (letters, signs, a space inside).
+std::optional<int> ParseField(std::string_view text) {
+  text = Trimmed(text);
+  if (text.empty()) return 0;
+  if (text.size() > 3) return std::nullopt;
   int value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  if (error != std::errc() || stop != end || value < 0) return std::nullopt;
   return value;
 }
 
-uint8_t Byte(int value) { return static_cast<uint8_t>(value); }
+std::string Clock(int seconds) {
+  const int s = seconds % 60;
+  return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
 
 }  // namespace
 
-std::optional<TTimeLimit> CheckTimeLimit(uint8_t mode, std::string_view minutesText,
-                                         std::string_view secondsText) {
-  const std::optional<int> minutes = ParseNumber(minutesText);
-  const std::optional<int> seconds = ParseNumber(secondsText);
-  if (mode == 1) {
-    const int m = std::max(minutes.value_or(0), 0);
-    const int s = std::max(seconds.value_or(0), 0);
-    // A move limit is at least 30 seconds.
-    if (m == 0 && s < 30) return TTimeLimit{0, 30};
-    return TTimeLimit{Byte(std::min(m, 119)), Byte(std::min(s, 59))};
-  }
-  if (mode == 2) {
-    // A game limit is at least 5 minutes; below it the seconds start at 0.
-    if (!minutes || *minutes < 5) return TTimeLimit{5, 0};
-    return TTimeLimit{Byte(std::min(*minutes, 119)), Byte(std::clamp(seconds.value_or(0), 0, 59))};
-  }
-  if (!minutes || !seconds || *minutes < 0 || *minutes > 119 || *seconds < 0 || *seconds > 59) {
-    return std::nullopt;
-  }
-  return TTimeLimit{Byte(*minutes), Byte(*seconds)};
+TLimitRange LimitRange(uint8_t mode) {
+  if (mode == 1) return {30, kMostSeconds};
+  if (mode == 2) return {5 * 60, kMostSeconds};
+  return {0, kMostSeconds};
+}
+
+std::string LimitRangeText(uint8_t mode) {
+  const TLimitRange range = LimitRange(mode);
+  return Clock(range.least) + " \u2013 " + Clock(range.most);
+}
+
+TLimitCheck CheckTimeLimit(uint8_t mode, std::string_view minutesText, std::string_view secondsText) {
+  if (mode != 1 && mode != 2) return {};
+  const std::optional<int> minutes = ParseField(minutesText);
+  if (!minutes || *minutes > 119) return {std::nullopt, TLimitFault::Minutes};
+  const std::optional<int> seconds = ParseField(secondsText);
+  if (!seconds || *seconds > 59) return {std::nullopt, TLimitFault::Seconds};
+  const TTimeLimit limit{static_cast<uint8_t>(*minutes), static_cast<uint8_t>(*seconds)};
+  if (limit.TotalSeconds() < LimitRange(mode).least) return {std::nullopt, TLimitFault::Range};
+  return {limit, TLimitFault::None};
+}
+
+std::string LimitDurationText(int seconds) {
+  const int m = seconds / 60;
+  const int s = seconds % 60;
+  if (m == 0) return std::to_string(s) + " s";
+  if (s == 0) return std::to_string(m) + " min";
+  return std::to_string(m) + " min " + std::to_string(s) + " s";
 }

@@ -1,24 +1,52 @@
-// The checks of the time limit that the server's player types into the
-// game-settings dialog: minutes and seconds as texts, corrected to what the
-// kind of limit allows.
+// The time limit that the server's player types into the game-settings
+// dialog: the range each kind of limit allows, and the check of the typed
+// minutes and seconds against it. A limit outside its range is refused, never
+// changed into another one: the player is told the range and types again.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct TTimeLimit {
   uint8_t minutes = 0;
   uint8_t seconds = 0;
+  int TotalSeconds() const { return minutes * 60 + seconds; }
   friend bool operator==(const TTimeLimit&, const TTimeLimit&) = default;
 };
 
-// The limit that the typed minutes and seconds stand for under `mode`:
-//  - mode 1 (every move): at least 0:30, minutes cut to 119, seconds to 59;
-//    a text that is not a number, and a negative number, count as 0;
-//  - mode 2 (all moves): at least 5:00 (fewer minutes, or minutes that are
-//    not a number, give 5:00), minutes cut to 119, seconds to 59, seconds
-//    that are not a number or negative become 0;
-//  - any other mode: no corrections; the numbers when both are in range
-//    (minutes 0..119, seconds 0..59), otherwise nothing.
-std::optional<TTimeLimit> CheckTimeLimit(uint8_t mode, std::string_view minutes, std::string_view seconds);
+// The least and the greatest limit of a kind, in seconds: a limit for every
+// move (mode 1) from 0:30, a limit for all moves of each player (mode 2) from
+// 5:00, both up to 119:59, the most the start request carries.
+struct TLimitRange {
+  int least = 0;
+  int most = 0;
+};
+TLimitRange LimitRange(uint8_t mode);
+
+// "0:30 – 119:59": the range of a kind as the dialog shows it beside its box.
+std::string LimitRangeText(uint8_t mode);
+
+// What is wrong with a typed limit, the field to put the caret in.
+enum class TLimitFault : uint8_t {
+  None,
+  Minutes,  // not a whole number, or outside 0..119
+  Seconds,  // not a whole number, or outside 0..59
+  Range,    // both numbers, but the limit is below the least of its kind
+};
+
+struct TLimitCheck {
+  std::optional<TTimeLimit> limit;  // set exactly when the fault is None
+  TLimitFault fault = TLimitFault::None;
+  friend bool operator==(const TLimitCheck&, const TLimitCheck&) = default;
+};
+
+// Checks the typed minutes and seconds under `mode` (1 or 2). Spaces around
+// a number are allowed; an empty field counts as 0. Nothing is corrected: a
+// limit outside its kind's range comes back with its fault. Any other mode
+// has no limit to check and gives nothing.
+TLimitCheck CheckTimeLimit(uint8_t mode, std::string_view minutes, std::string_view seconds);
+
+// A limit as the chat tells it: "10 min", "30 s", "1 min 30 s".
+std::string LimitDurationText(int seconds);

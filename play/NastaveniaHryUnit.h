@@ -1,8 +1,14 @@
 // TForm6: the game-settings dialog of the player with the server: the time
 // limit of the next games, the threats ban and how the colours are chosen.
-// Every change goes at once into the pending settings of the board object;
-// there are no OK or Cancel buttons.
+// The dialog works on its own controls; OK checks the limit against the range
+// of its kind (shown beside each kind's box) and only then stores everything
+// in the pending settings of the board object. A limit out of range is
+// refused with a message and the dialog stays open; Cancel, Escape and the
+// close box leave the pending settings as they were.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
 
 #include <QDialog>
 
@@ -10,6 +16,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class TSachovnica;
 
@@ -24,6 +31,8 @@ class TForm6Host {
   virtual bool IsServerConnection() const = 0;
   // Shows or hides the main window's CheckBox_farba_kamenov.
   virtual void ShowColourCheckBox(bool visible) = 0;
+  // A warning box over `over` with the stored text of `key`; returns at once.
+  virtual void ShowLimitWarning(QWidget* over, std::string_view key) = 0;
 };
 
 class TForm6 : public QDialog {
@@ -38,7 +47,9 @@ class TForm6 : public QDialog {
 
   QGroupBox* GroupBox_hra;
   QCheckBox* CheckBox_cas_limit;
+  QLabel* Label_rozsah_tah;  // the range of a limit for every move
   QCheckBox* CheckBox_cas_limit_spolu;
+  QLabel* Label_rozsah_spolu;  // the range of a limit for all moves
   QLabel* Label_limit_min;
   QLineEdit* Edit_limit_min;
   QLabel* Label_limit_sek;
@@ -47,38 +58,32 @@ class TForm6 : public QDialog {
   QLabel* Label_farba;
   QRadioButton* RadioButton_farba_auto;
   QRadioButton* RadioButton_farba_server;
+  QPushButton* Button_ok;
+  QPushButton* Button_zrusit;
 
   void FormShow();
   void CheckBox_cas_limitChange();
   void CheckBox_cas_limit_spoluChange();
-  // While the limit is typed, the pending limit follows each keystroke,
-  // corrected to what the kind of limit allows; the edits are rewritten with
-  // the corrected numbers when the typing is done (Enter, leaving the edit,
-  // closing the dialog), so that typing "10" is not turned into "50" on the
-  // way.
-  void Edit_limit_minChange();
-  void Edit_limit_sekChange();
-  void Edit_limit_minExit();
-  void Edit_limit_sekExit();
-  void CheckBox_zakazat_ohrozeniaChange();
-  void RadioButton_farba_autoChange();
-  void RadioButton_farba_serverChange();
+  // OK: the settings shown become the pending ones, or a limit out of range
+  // is refused with its message.
+  void Button_okClick();
+
+  // The stored-text keys of the refusals.
+  static constexpr std::string_view kBadMoveLimit = "FGAME_MSG_BAD_MOVE_LIMIT";
+  static constexpr std::string_view kBadGameLimit = "FGAME_MSG_BAD_GAME_LIMIT";
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   // One of the two limit boxes changed: they exclude each other.
-  void LimitBoxChanged(QCheckBox* box, QCheckBox* other, uint8_t mode);
-  // Checks the typed limit under the pending mode and makes it the pending
-  // limit; with `rewrite` the edits then show the corrected numbers.
-  void CheckLimit(bool rewrite);
-  void ColourMethodChanged(bool serverChooses);
+  void LimitBoxChanged(QCheckBox* box, QCheckBox* other);
+  // The kind of limit the boxes show: 0 none, 1 every move, 2 all moves.
+  uint8_t ModeShown() const;
   TSachovnica* Board() const;
 
   TForm6Host* host_ = nullptr;
-  // Off until the dialog is first shown and while the program itself ticks
-  // or clears the limit boxes: they react only to the user.
+  // Off while the program itself ticks or clears the limit boxes: they
+  // react only to the user.
   bool limitBoxesReact_ = false;
 };

@@ -227,22 +227,38 @@ void TBoardView::PaintCaptured(TSachovnica& board) {
 
   // White's losses in the left column, black's in the right; one row per
   // kind, each further piece 10 pixels further left over the previous one.
+  // Pieces drawn over each other cannot be counted by eye: each row has its
+  // count ("×3") beside its first piece, and the material value of the
+  // column, just under its lowest row, reads as a sum ("= 5"), not as
+  // another count.
   struct Column {
     uint8_t colour;
     int right;  // right edge of the first piece's rectangle
     int valueX;
   };
-  for (const Column& column : {Column{kWhite, 620, 560}, Column{kBlack, 720, 660}}) {
+  const Column columns[] = {{kWhite, 620, 560}, {kBlack, 720, 660}};
+  for (const Column& column : columns) {
     if (board.capturedValue[column.colour] == 0) continue;
+    int below = 360;  // under the lowest row that holds a piece
     for (int kind = kPawn; kind <= kQueen; ++kind) {
       const QImage& picture = pictures_[kind][column.colour];
       for (int m = 1; m <= board.capturedCount[kind][column.colour]; ++m) {
         const int right = column.right - 10 * m;
         painter.drawImage(CanvasRect(right - 30, 360 + 30 * kind, right, 390 + 30 * kind), picture);
+        below = 390 + 30 * kind;
       }
     }
-    const QString value = QString::number(board.capturedValue[column.colour]);
-    DrawCanvasText(painter, fonts.size11Bold, column.valueX, 518, value, Qt::black, face);
+    const QString value = QStringLiteral("= ") + QString::number(board.capturedValue[column.colour]);
+    DrawCanvasText(painter, fonts.size11Bold, column.valueX, below + 4, value, Qt::black, face);
+  }
+  // The counts last, so that the other column's pieces never cover them.
+  for (const Column& column : columns) {
+    for (int kind = kPawn; kind <= kQueen; ++kind) {
+      const int count = board.capturedCount[kind][column.colour];
+      if (count == 0 || board.capturedValue[column.colour] == 0) continue;
+      const QString text = QString(QChar(0x00D7)) + QString::number(count);
+      DrawCanvasText(painter, fonts.size10Bold, column.right - 8, 368 + 30 * kind, text, Qt::black, face);
+    }
   }
   painter.end();
   surface_->update();

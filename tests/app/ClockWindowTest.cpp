@@ -42,24 +42,28 @@ class ClockWindows : public TwoWindows {
   virtual bool Restoring() const { return true; }
 
   // The server's player sets the limit in the game-settings dialog, opened
-  // from the menu: `box` ticked, the minutes and seconds typed. Returns what
-  // the edits show after the typing is done.
-  std::pair<QString, QString> SetLimit(QCheckBox* TForm6::*box, const QString& minutes,
-                                       const QString& seconds) {
+  // from the menu: `box` ticked, the minutes and seconds typed, OK clicked.
+  // True when the dialog took the limit; a limit it refuses is told in a box
+  // (answered), and the player then clicks Cancel.
+  bool SetLimit(QCheckBox* TForm6::*box, const QString& minutes, const QString& seconds) {
     TForm6& dialog = *Server().Form6;
-    std::pair<QString, QString> shown;
+    bool taken = false;
     WhenModal([&] {
       EXPECT_TRUE(dialog.isVisible());
       if (!(dialog.*box)->isChecked()) Click(dialog.*box);
       Retype(dialog.Edit_limit_min, minutes);
-      QTest::keyClick(dialog.Edit_limit_min, Qt::Key_Return);
       Retype(dialog.Edit_limit_sek, seconds);
-      QTest::keyClick(dialog.Edit_limit_sek, Qt::Key_Return);
-      shown = {dialog.Edit_limit_min->text(), dialog.Edit_limit_sek->text()};
-      dialog.close();
+      const std::size_t before = boxes.size();
+      Click(dialog.Button_ok);
+      taken = !dialog.isVisible();
+      if (taken) return;
+      EXPECT_TRUE(WaitFor([&] { return boxes.size() > before; }));
+      EXPECT_EQ(boxes.back().text, Lookup(box == &TForm6::CheckBox_cas_limit ? "FGAME_MSG_BAD_MOVE_LIMIT"
+                                                                             : "FGAME_MSG_BAD_GAME_LIMIT"));
+      Click(dialog.Button_zrusit);
     });
     ClickThroughDialog(Server().Image_nastavenia_partie);
-    return shown;
+    return taken;
   }
 
   // Both players click start; the server plays white.
@@ -110,8 +114,10 @@ class ClockWindows : public TwoWindows {
 TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
   TForm1& white = Server();
   TForm1& black = Client();
-  // 0:10 is below the least limit of a move.
-  EXPECT_EQ(SetLimit(&TForm6::CheckBox_cas_limit, "0", "10"), std::make_pair(QString("0"), QString("30")));
+  // 0:10 is below the least limit of a move: refused, nothing changes.
+  EXPECT_FALSE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "10"));
+  EXPECT_EQ(white.board->pendingTimeMode, 0);
+  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "30"));
   EXPECT_EQ(white.board->pendingTimeMode, 1);
   StartGame();
 
@@ -195,10 +201,10 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByCas) {
   TForm1& white = Server();
   TForm1& black = Client();
   // 3 minutes are below the least limit of a game, 200 above the most.
-  EXPECT_EQ(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "200", "75"),
-            std::make_pair(QString("119"), QString("59")));
-  EXPECT_EQ(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "3", "0"),
-            std::make_pair(QString("5"), QString("0")));
+  EXPECT_FALSE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "200", "75"));
+  EXPECT_FALSE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "3", "0"));
+  EXPECT_EQ(white.board->pendingTimeMode, 0);
+  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0"));
   StartGame();
   for (TForm1* w : {&white, &black}) {
     EXPECT_EQ(w->board->timeMode, 2);
@@ -280,12 +286,50 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByCas) {
   }
 }
 
+// Moves passed on time change the side to move: after 1.d4 the position
+// with Black to move comes back after every second pass, and the fourth pass
+// makes it the third time. Both sides end the game at that half-move, with
+// the same lists, the same result and the same clocks.
+TEST_F(ClockWindows, PassesThenARepetitionEndTheGameAlikeOnBothSides) {
+  TForm1& white = Server();
+  TForm1& black = Client();
+  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "30"));
+  StartGame();
+  Move(white, "d2", "d4");
+  for (int pass = 1; pass <= 4; ++pass) {
+    SCOPED_TRACE(pass);
+    TForm1& mover = pass % 2 == 1 ? black : white;
+    TForm1& other = pass % 2 == 1 ? white : black;
+    ASSERT_TRUE(mover.match->CanMoveNow());
+    // Both machines count the same 31 s; only the mover's clock acts.
+    Advance(mover, 31'000);
+    Advance(other, 31'000);
+    if (pass < 4) {
+      ASSERT_TRUE(WaitFor([&] { return other.match->CanMoveNow() && InStep(white, black); }));
+      EXPECT_EQ(Text(white.Label_casovy_limit), "00:30");
+      EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    return !Running(white) && !Running(black) && Score(white) == "1 : 1" && Score(black) == "1 : 1";
+  }));
+  const std::vector<std::string> moves{"d4 -", "- -", "- 1/2-1/2"};
+  for (TForm1* w : {&white, &black}) {
+    SCOPED_TRACE(w->logName);
+    EXPECT_EQ(Moves(*w), moves);
+    EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"d2-d4 -", "- -", "- 1/2-1/2"}));
+    EXPECT_EQ(Text(w->Label_casovy_limit), "00:30");
+    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_EQ(w->match->State(), TMatchState::Idle);
+  }
+}
+
 // A clock that runs out while a move is on its way ends the game the same way
 // on both sides.
 TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   TForm1& white = Server();
   TForm1& black = Client();
-  SetLimit(&TForm6::CheckBox_cas_limit, "0", "30");
+  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "30"));
   StartGame();
 
   // White moves while its clock shows 00:00; the tick that falls into the
@@ -305,7 +349,7 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   // A game limit: black's move arrives when white has 5 s left, and white's
   // time runs out while the move is being shown. White loses after the move
   // stands on its board, and both sides record the move and then the result.
-  SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0");
+  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0"));
   StartGame();
   Advance(white, 295'000);
   Move(white, "d2", "d4");
@@ -333,7 +377,7 @@ class ClockWindowsWithoutRestoring : public ClockWindows {
 };
 
 TEST_F(ClockWindowsWithoutRestoring, ABrokenLinkStopsTheClocks) {
-  SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0");
+  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0"));
   StartGame();
   int boxesSeen = 0;
   std::function<void()> check = [&] {
@@ -377,18 +421,21 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   EXPECT_FALSE(opened);
 
   // On the server: switching the colour method hides or shows the colour box
-  // of the main window at once.
-  WhenModal([&] {
-    EXPECT_TRUE(server.Form6->isVisible());
-    // A radio button takes a click on its circle or its text.
-    QTest::mouseClick(server.Form6->RadioButton_farba_auto, Qt::LeftButton, {}, QPoint(6, 8));
-    EXPECT_FALSE(server.board->serverChoosesColours);
-    EXPECT_TRUE(server.CheckBox_farba_kamenov->isHidden());
-    QTest::mouseClick(server.Form6->RadioButton_farba_server, Qt::LeftButton, {}, QPoint(6, 8));
-    EXPECT_TRUE(server.CheckBox_farba_kamenov->isVisible());
-    server.Form6->close();
-  });
-  ClickThroughDialog(server.Image_nastavenia_partie);
+  // of the main window as soon as the dialog's OK takes it.
+  for (const bool serverChooses : {false, true}) {
+    WhenModal([&] {
+      EXPECT_TRUE(server.Form6->isVisible());
+      // A radio button takes a click on its circle or its text.
+      QRadioButton* method =
+          serverChooses ? server.Form6->RadioButton_farba_server : server.Form6->RadioButton_farba_auto;
+      QTest::mouseClick(method, Qt::LeftButton, {}, QPoint(6, 8));
+      EXPECT_NE(server.board->serverChoosesColours, serverChooses) << "not before OK";
+      Click(server.Form6->Button_ok);
+    });
+    ClickThroughDialog(server.Image_nastavenia_partie);
+    EXPECT_EQ(server.board->serverChoosesColours, serverChooses);
+    EXPECT_EQ(server.CheckBox_farba_kamenov->isVisible(), serverChooses);
+  }
 
   // While its own start request waits, the server cannot change the game.
   Click(server.Image_hra);
@@ -424,7 +471,7 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
 // On the steady clock, Timer3 wakes for each new second of the label.
 TEST_F(ClockWindows, TheLabelsChangeOnTheSecondInRealTime) {
   for (TForm1* w : {&Server(), &Client()}) w->clockTime = nullptr;
-  SetLimit(&TForm6::CheckBox_cas_limit, "0", "45");
+  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "45"));
   StartGame();
   EXPECT_EQ(Text(Server().Label_casovy_limit), "00:45");
   ASSERT_TRUE(Server().Timer3->isActive());

@@ -58,7 +58,7 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
     EXPECT_TRUE(Connected(*w));
     EXPECT_FALSE(w->Image_hra->isHidden());
     EXPECT_FALSE(w->Image_nacitat_hru->isHidden());
-    EXPECT_FALSE(w->Image_ulozit_hru->isHidden());
+    EXPECT_TRUE(w->Image_ulozit_hru->isHidden()) << "nothing to save before the first game";
     EXPECT_TRUE(w->Image_remiza->isHidden());
     EXPECT_EQ(w->Label_skore->text(), "0 : 0");
     EXPECT_TRUE(w->chatArea);
@@ -262,6 +262,22 @@ TEST_F(Connect, EitherSideDisconnects) {
     // Both can connect again, the other way round.
     ConnectPair(b, a, FreePort());
     EXPECT_TRUE(Connected(a) && Connected(b));
+    // The chat of the first connection stays; one line marks the new one and
+    // names the opponent on it.
+    for (TForm1* w : {&a, &b}) {
+      SCOPED_TRACE(w->logName);
+      const std::vector<std::string> lines = ChatSince(*w, 0);
+      const std::string separator =
+          ": " + TextWithValue(Lookup("FMAIN_SEPARATOR_LINK_WITH"), w->connection->opponentNick);
+      EXPECT_EQ(lines.front(),
+                ": " + Lookup(w == &a ? "FCREATE_CHAT_CONNECTION_OK" : "FJOIN_CHAT_CONNECTION_OK"));
+      const auto at = std::find(lines.begin(), lines.end(), separator);
+      ASSERT_NE(at, lines.end());
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), separator), 1);
+      ASSERT_NE(at + 1, lines.end());
+      EXPECT_EQ(*(at + 1),
+                ": " + Lookup(w == &a ? "FJOIN_CHAT_CONNECTION_OK" : "FCREATE_CHAT_CONNECTION_OK"));
+    }
     Click(a.Image_odpojit);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   }

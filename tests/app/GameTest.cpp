@@ -407,6 +407,7 @@ TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
   Mark();
   Click(b->Image_hra);
   EXPECT_EQ(b->GameButtonSet(), TButtonSet::zrusit_hru);
+  EXPECT_EQ(LastChat(*b), ": You have asked Alica to start a game.");
   EXPECT_TRUE(b->Image_ulozit_hru->isHidden());
   EXPECT_TRUE(b->Image_nacitat_hru->isHidden());
   ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_OPPONENT_WANT_TO_START", "Boris"); }));
@@ -427,8 +428,12 @@ TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && InStep(*a, *b); }));
   ExpectIdle("1 : 0", "0 : 1");
 
-  // After a finished game the colours change sides, whoever asks first.
+  // After a finished game the colours change sides, whoever asks first. The
+  // server's request tells both players the terms of the game.
   Click(a->Image_hra);
+  EXPECT_EQ(LastChat(*a), ": You have asked Boris to start a game: no time limit, you play White.");
+  ASSERT_TRUE(WaitFor(
+      [&] { return LastChat(*b) == ": Alica wants to start a game: no time limit, you play Black."; }));
   Click(b->Image_hra);
   ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
   ExpectRunning(*a);

@@ -159,6 +159,15 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
       break;
   }
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
+  // The labels show where the clocks stopped, what the game goes on from,
+  // not the second at which the loss was noticed.
+  for (const TForm1* window : {hostWindow, joinerWindow}) {
+    const std::int64_t now = window->ClockNow();
+    EXPECT_EQ(window->Label_casovy_limit->text().toStdString(),
+              TClocks::Format(window->clocks.OwnSecondsLeft(now)));
+    EXPECT_EQ(window->Label_casovy_limit_protihrac->text().toStdString(),
+              TClocks::Format(window->clocks.OpponentSecondsLeft(now)));
+  }
   // The board waits, and says no "Your move": a click on it does nothing.
   for (const TForm1* window : {hostWindow, joinerWindow}) EXPECT_TRUE(window->Label_tah->isHidden());
   ClickSquare(host(), "g1");

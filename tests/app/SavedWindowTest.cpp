@@ -1,6 +1,7 @@
 // Saved games, the PGN export and interrupted games between two main windows
 // in one process, driven by clicks: the file dialogs are answered by the
 // windows' dialog hook, the boxes by the fixture.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -48,6 +49,11 @@ class SavedGames : public TwoWindows {
       w->offerSecureLink = restoring;
     }
     here = fs::current_path();
+    // Each player's documents folder, where the file dialogs first open.
+    for (TForm1* w : {&a, &b}) {
+      w->documentsFolder = here / ("documents-" + w->logName);
+      fs::create_directories(w->documentsFolder);
+    }
     ConnectPair(a, b, FreePort());
     return {a, b};
   }
@@ -100,6 +106,7 @@ class SavedGames : public TwoWindows {
   static void OwnFolder(TForm1& window, const fs::path& folder) {
     fs::create_directories(folder / "saves");
     window.startFolder = folder;
+    window.documentsFolder = folder;
   }
   static fs::path Saves(const TForm1& window) { return window.startFolder / "saves"; }
   static std::vector<TInterruptedGame> WithIds(const TForm1& window) {
@@ -152,7 +159,12 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].save);
   EXPECT_EQ(requests[0].filter, "Morvane Save (*.mrv)");
-  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), here) << "the folder the program was started in";
+  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.documentsFolder) << "the player's documents";
+  // The name offered: both nicks and the game's date.
+  std::string date = a.match->GameDate();
+  std::replace(date.begin(), date.end(), '.', '-');
+  EXPECT_EQ(fs::path(requests[0].selected.toStdString()),
+            a.documentsFolder / ("Alica-Boris-" + date + ".mrv"));
   ASSERT_TRUE(fs::exists(here / "alica.mrv"));
   EXPECT_EQ(LastChat(a), ": " + Lookup("FMAIN_CHAT_GAME_SAVED"));
   ASSERT_TRUE(WaitFor([&] {
@@ -326,6 +338,16 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   TForm1& a = players.first;
   TForm1& b = players.second;
   const std::string saved = ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
+  // Nothing to save before the first game; after it, the scores.
+  EXPECT_TRUE(a.Image_ulozit_hru->isHidden());
+  StartGame(a, b, true);
+  answer = [](const TBox&) { return TMsgResult::Yes; };
+  ClickAndSettle(b, b.Image_hra);  // Boris resigns: 1 : 0
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
+  ASSERT_FALSE(a.Image_ulozit_hru->isHidden());
+  ASSERT_TRUE(WaitFor([&] { return !a.BoxesOpen() && !b.BoxesOpen(); }));
+  answer = nullptr;
+  boxes.clear();
 
   // A folder that does not exist: reported, nothing announced.
   Answer(a, here / "no-such-folder" / "game");
@@ -350,7 +372,7 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
 
   answer = [](const TBox&) { return TMsgResult::Yes; };
   ClickAndSettle(a, a.Image_ulozit_hru);
-  EXPECT_EQ(SavedGameTextOfFile(FileText(here / "old.mrv")), "0/0/0/0/");
+  EXPECT_EQ(SavedGameTextOfFile(FileText(here / "old.mrv")), "1/0/1/0/");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == saved; }));
 }
 
@@ -371,7 +393,12 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   ClickAndSettle(a, a.Image_ulozit_tahy);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].filter, "Portable Game Notation (*.pgn)");
-  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), here);
+  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.documentsFolder);
+  // White's nick first, as the game's tags have them.
+  std::string date = a.match->GameDate();
+  std::replace(date.begin(), date.end(), '.', '-');
+  EXPECT_EQ(fs::path(requests[0].selected.toStdString()),
+            a.documentsFolder / ("Boris-Alica-" + date + ".pgn"));
   const std::string pgn = FileText(here / "pgn" / "partia.pgn");
   const std::string expected = "[Event \"Morvane\"]\r\n[Site \"?\"]\r\n[Date \"" + a.match->GameDate() +
                                "\"]\r\n[Round \"1\"]\r\n[White \"Boris\"]\r\n[Black \"Alica\"]\r\n"
@@ -381,11 +408,15 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   EXPECT_TRUE(
       HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_MOVES_EXPORTED"), (here / "pgn" / "partia.pgn").string())));
 
-  // The next dialog starts where the last file went.
+  // The next dialog starts where the last file went, also in the next run:
+  // the settings file keeps the folder.
   Answer(a, {});
   ClickAndSettle(a, a.Image_ulozit_tahy);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(fs::path(requests[1].folder.toStdString()), here / "pgn");
+  const std::optional<std::string> file = ReadJoinedFile("settings.cfg");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(fs::path(SettingText(*file, "file_folder")), here / "pgn");
 }
 
 TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {

@@ -173,6 +173,8 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   shell.language = "sk";
   shell.portMapping = false;
   shell.onlySecureLinks = true;
+  // A folder whose name holds other keys: read back whole all the same.
+  shell.fileFolder = "/home/ján/notation = 2/threats";
   TBoardSettings board;
   board.color1 = RGB(1, 2, 3);
   board.color2 = 0xFFFFFFFF;
@@ -194,13 +196,13 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   board.serverChoosesColours = false;
 
   const std::string text = FormatSettings(shell, board, -20, 700);
-  // 27 lines, each "key = value;" ended by CR LF.
+  // 28 lines, each "key = value;" ended by CR LF.
   std::size_t lines = 0;
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
     EXPECT_EQ(text[at - 1], ';');
     ++lines;
   }
-  EXPECT_EQ(lines, 27u);
+  EXPECT_EQ(lines, 28u);
   EXPECT_EQ(text.rfind("nick = Ján Novák;\r\ncreate_port = 1024;\r\n", 0), 0u);
   EXPECT_NE(text.find("\r\ncolor2 = -1;\r\nthreats = 0;\r\n"), std::string::npos);
 
@@ -216,6 +218,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   EXPECT_EQ(shellBack.language, shell.language);
   EXPECT_EQ(shellBack.portMapping, shell.portMapping);
   EXPECT_EQ(shellBack.onlySecureLinks, shell.onlySecureLinks);
+  EXPECT_EQ(shellBack.fileFolder, shell.fileFolder);
   EXPECT_EQ(shellBack.windowX, -20);
   EXPECT_EQ(shellBack.windowY, 700);
   EXPECT_EQ(back.color1, board.color1);
@@ -236,6 +239,18 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   EXPECT_EQ(back.pendingLimitSeconds, board.pendingLimitSeconds);
   EXPECT_EQ(back.pendingThreatsForbidden, board.pendingThreatsForbidden);
   EXPECT_EQ(back.serverChoosesColours, board.serverChoosesColours);
+}
+
+// A folder name that the file cannot hold as a value is not kept: the next
+// run opens the dialogs in the documents folder instead.
+TEST(SettingsFile, AFolderTheFileCannotHoldIsLeftOut) {
+  for (const char* folder : {"/home/a;b", "/home/a\nb", "/home/a\rb"}) {
+    TShellSettings shell;
+    shell.fileFolder = folder;
+    TShellSettings back;
+    ReadShellSettings(JoinLines(FormatSettings(shell, TBoardSettings{}, 0, 0)), back);
+    EXPECT_EQ(back.fileFolder, "") << folder;
+  }
 }
 
 class SettingsFileOnDisk : public ::testing::Test {

@@ -315,6 +315,53 @@ TEST(ClocksTest, StopFreezesUntilTheNextStart) {
   EXPECT_EQ(clocks.OpponentLabel(), "");
 }
 
+// A lost link: each side notices it only after 4 s of silence, and its
+// clocks go back to when it last heard the other. The labels show the frozen
+// values at once, the same on both sides here, and the game goes on from them
+// (the larger time left of the two sides, as a restored link decides) without
+// a label jumping back.
+TEST(ClocksTest, ALostLinkFreezesTheLabelsWhereThePeerWasLastHeard) {
+  for (const uint8_t mode : {1, 2}) {
+    SCOPED_TRACE(int{mode});
+    TClocks white;
+    TClocks black;
+    white.Start(mode, 300, true, 0);
+    black.Start(mode, 300, false, 0);
+    for (int64_t t = 1000; t <= 13800; t += 1000) {
+      white.Tick(t, false);
+      black.Tick(t, false);
+    }
+    // White last heard Black at 9.3 s and notices at 13.3 s; Black last
+    // heard White at 9.8 s and notices at 13.8 s.
+    EXPECT_EQ(white.OwnLabel(), "04:47");
+    EXPECT_TRUE(white.Freeze(9300, 13300).own);
+    EXPECT_TRUE(black.Freeze(9800, 13800).Any());
+    const std::string& blacksCount = mode == 1 ? black.OwnLabel() : black.OpponentLabel();
+    EXPECT_EQ(white.OwnLabel(), "04:51");
+    EXPECT_EQ(blacksCount, "04:51");
+    EXPECT_EQ(white.OwnMsLeft(99000), 290700);
+    // Nothing runs while the link is down.
+    EXPECT_FALSE(white.Tick(60000, false).labels.Any());
+    EXPECT_FALSE(white.MsUntilNextChange(60000).has_value());
+
+    // The game goes on from the larger of the two counts of White's clock.
+    const int64_t whiteLeft =
+        std::max(white.OwnMsLeft(70000), mode == 1 ? black.OwnMsLeft(70000) : black.OpponentMsLeft(70000));
+    white.Continue(whiteLeft, 300000, true, 70000);
+    black.Continue(mode == 1 ? whiteLeft : 300000, whiteLeft, false, 70000);
+    EXPECT_EQ(white.OwnLabel(), "04:51");
+    EXPECT_EQ(blacksCount, "04:51");
+    EXPECT_EQ(white.Tick(71000, false).labels.own, true);
+    EXPECT_EQ(white.OwnLabel(), "04:50");
+  }
+  // Stopped clocks have nothing to freeze.
+  TClocks stopped;
+  stopped.Start(2, 300, true, 0);
+  stopped.Stop(5000);
+  EXPECT_FALSE(stopped.Freeze(1000, 6000).Any());
+  EXPECT_EQ(stopped.OwnSecondsLeft(6000), 295);
+}
+
 // Two programs' clocks, with messages that take 80 ms on the wire and "cas"
 // 200 ms after each move: each side's own clock and the other side's count
 // of it never differ by more than a second.

@@ -30,6 +30,20 @@ class TPlayer : public TMatchHost {
     chat.push_back(arg.empty() ? std::string(key) : std::string(key) + " " + std::string(arg));
     events.push_back("chat " + chat.back());
   }
+  // Recorded as the key of its first words, the nick and, when the request
+  // carries them, the terms: "FMAIN_CHAT_START_TERMS_RECEIVED Sam 1/90 white".
+  void AddStartNotice(const TStartNotice& notice) override {
+    std::string line =
+        notice.terms ? (notice.sent ? "FMAIN_CHAT_START_TERMS_SENT" : "FMAIN_CHAT_START_TERMS_RECEIVED")
+                     : (notice.sent ? "FMAIN_CHAT_START_REQUEST_SENT" : "FMAIN_CHAT_OPPONENT_WANT_TO_START");
+    line += " " + notice.opponentNick;
+    if (const auto& t = notice.terms) {
+      line += " " + std::to_string(t->timeMode) + "/" + std::to_string(t->limitSeconds) +
+              (t->readerWhite ? " white" : " black") + (t->threatsForbidden ? " no-threats" : "");
+    }
+    chat.push_back(line);
+    events.push_back("chat " + line);
+  }
   void ShowMessage(std::string_view key) override {
     boxes.emplace_back(key);
     events.push_back("box " + std::string(key));

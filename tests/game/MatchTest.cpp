@@ -89,7 +89,8 @@ TEST_F(MatchTest, ViewFollowsTheStatesOnBothRoles) {
   EXPECT_TRUE(server.view.odpojit && server.view.hra && server.view.sprava && server.view.nicks);
   EXPECT_EQ(server.view.hraPicture, THraPicture::Start);
   EXPECT_TRUE(server.view.nastaveniaPartie && server.view.farbaKamenov);
-  EXPECT_TRUE(server.view.ulozitHru && server.view.nacitatHru);
+  EXPECT_TRUE(server.view.nacitatHru);
+  EXPECT_FALSE(server.view.ulozitHru);  // nothing to save before the first game
   EXPECT_FALSE(server.view.ulozitTahy || server.view.remiza || server.view.tah);
   EXPECT_FALSE(client.view.nastaveniaPartie || client.view.farbaKamenov);
   EXPECT_EQ(Score(server), "0 : 0");
@@ -152,12 +153,18 @@ TEST_F(MatchTest, StartRequestsInEveryOrderStartTheSameGame) {
       EXPECT_EQ(side->board.limitSeconds, 30);
       EXPECT_TRUE(side->board.threatsForbidden);
       EXPECT_EQ(side->match.TimeControl(), "1/90");
-      // Only the side asked first sees the opponent's wish to start.
+      // Only the side asked first sees the opponent's wish to start; the
+      // client sees the terms that the server's request carries. A side
+      // whose request waits is told whom it asked (and the server on what
+      // terms); requests that cross leave both waiting for a moment.
       const bool asked = order != Crossing && side == &p.Peer(first);
-      EXPECT_EQ(Has(side->chat,
-                    std::string("FMAIN_CHAT_OPPONENT_WANT_TO_START ") + (side->server ? "Cleo" : "Sam")),
-                asked)
-          << order;
+      const std::string wish = side->server ? "FMAIN_CHAT_OPPONENT_WANT_TO_START Cleo"
+                                            : "FMAIN_CHAT_START_TERMS_RECEIVED Sam 1/90 white no-threats";
+      EXPECT_EQ(Has(side->chat, wish), asked) << order;
+      const bool asking = order == Crossing || side == &first;
+      const std::string request = side->server ? "FMAIN_CHAT_START_TERMS_SENT Cleo 1/90 black no-threats"
+                                               : "FMAIN_CHAT_START_REQUEST_SENT Sam";
+      EXPECT_EQ(Has(side->chat, request), asking) << order;
     }
     EXPECT_EQ(p.server.board.ownColour, kBlack);  // box not ticked: the server plays black
     EXPECT_EQ(p.client.board.ownColour, kWhite);

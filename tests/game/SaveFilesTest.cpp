@@ -52,6 +52,34 @@ TEST(SaveFileNames, NickMadeSafe) {
   EXPECT_EQ(FileNameNick("ÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉ").size(), 40u);
 }
 
+TEST(SaveFileNames, SuggestedNameOfTheNicksAndTheDate) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* date;
+    std::string_view extension;
+    const char* name;
+  } cases[] = {
+      {"Alica", "Boris", "2024.06.11", kPgnExtension, "Alica-Boris-2024-06-11.pgn"},
+      {"Ján Šťastný", "a/b", "2024.12.31", kSavedGameExtension, "Ján_Šťastný-a_b-2024-12-31.mrv"},
+      {"Alica", "", "2024.06.11", kSavedGameExtension, "Alica-opponent-2024-06-11.mrv"},
+      {"Alica", "Boris", "", kSavedGameExtension, "Alica-Boris.mrv"},  // no game date yet
+      {"Alica", "Boris", "../../x.y", kPgnExtension, "Alica-Boris.pgn"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SuggestedFileName(c.first, c.second, c.date, c.extension), c.name);
+}
+
+TEST(SaveFileNames, DialogFolderIsTheLastUsedThenTheDocuments) {
+  const std::filesystem::path here = std::filesystem::temp_directory_path();
+  const std::filesystem::path gone = here / "morvane-no-such-folder";
+  const std::filesystem::path start = "/start";
+  EXPECT_EQ(FileDialogFolder(here, gone, start), here);
+  EXPECT_EQ(FileDialogFolder(gone, here, start), here);
+  EXPECT_EQ(FileDialogFolder({}, here, start), here);
+  EXPECT_EQ(FileDialogFolder(gone, gone, start), start);
+  EXPECT_EQ(FileDialogFolder({}, {}, start), start);
+}
+
 TEST(SaveFileNames, InterruptedGameName) {
   EXPECT_EQ(InterruptedGameFileName("Boris", {2024, 3, 7, 9, 5, 3}), "Boris_2024-03-07_09-05-03.mrv");
   EXPECT_EQ(InterruptedGameFileName("a/b", {2024, 12, 31, 23, 59, 59}), "a_b_2024-12-31_23-59-59.mrv");

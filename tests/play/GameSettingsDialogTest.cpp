@@ -1,14 +1,18 @@
-// The game-settings dialog driven by mouse clicks and typed keys: the limit
-// boxes, the corrections of the typed limit, the threats ban and the colour
-// method, each going at once into the board's pending settings.
+// The game-settings dialog driven by mouse clicks and typed keys: it shows
+// the stored settings and each limit's range, OK stores what it shows or
+// refuses a limit out of range with a message, and Cancel, Escape and the
+// close box leave the pending settings alone.
 #include "play/NastaveniaHryUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <string>
 #include <vector>
 
 #include "rules/SachUnit.h"
@@ -21,12 +25,25 @@ class TRecordingHost : public TForm6Host {
   TSachovnica* PendingSettingsBoard() override { return board_; }
   bool IsServerConnection() const override { return server; }
   void ShowColourCheckBox(bool visible) override { colourBox.push_back(visible); }
+  void ShowLimitWarning(QWidget* over, std::string_view key) override {
+    warnings.emplace_back(key);
+    warnedOver = over;
+  }
 
   bool server = true;
   std::vector<bool> colourBox;  // every show (true) or hide (false)
+  std::vector<std::string> warnings;
+  QWidget* warnedOver = nullptr;
 
  private:
   TSachovnica* board_;
+};
+
+// The pending settings the dialog may change.
+struct TPending {
+  uint8_t mode, minutes, seconds;
+  bool threats, serverChooses;
+  friend bool operator==(const TPending&, const TPending&) = default;
 };
 
 class GameSettingsDialogTest : public ::testing::Test {
@@ -39,26 +56,28 @@ class GameSettingsDialogTest : public ::testing::Test {
     board.pendingLimitMinutes = minutes;
     board.pendingLimitSeconds = seconds;
     dialog.show();
+    ASSERT_TRUE(dialog.isVisible());
+  }
+  TPending Pending() const {
+    return {board.pendingTimeMode, board.pendingLimitMinutes, board.pendingLimitSeconds,
+            board.pendingThreatsForbidden, board.serverChoosesColours};
   }
   // Clicks a check box or radio button on its indicator, as a user does.
   static void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
   }
-  // Replaces an edit's text by typing, without finishing the typing.
+  static void Press(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  }
+  // Replaces an edit's text by typing.
   static void Type(QLineEdit* edit, const char* text) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
   }
-  static void Enter(QLineEdit* edit, const char* text) {
-    Type(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-  }
-  void ExpectLimit(const char* minutes, const char* seconds) {
+  void ExpectShown(const char* minutes, const char* seconds) {
     EXPECT_EQ(dialog.Edit_limit_min->text().toStdString(), minutes);
     EXPECT_EQ(dialog.Edit_limit_sek->text().toStdString(), seconds);
-    EXPECT_EQ(std::to_string(board.pendingLimitMinutes), minutes);
-    EXPECT_EQ(std::to_string(board.pendingLimitSeconds), seconds);
   }
 
   TSachovnica board;
@@ -66,18 +85,9 @@ class GameSettingsDialogTest : public ::testing::Test {
   TForm6 dialog;
 };
 
-// Opening shows the stored settings; both numbers are in place before the
-// one check, so a stored move limit of 0:45 stays 0:45.
-TEST_F(GameSettingsDialogTest, OpeningShowsTheStoredSettings) {
-  const struct {
-    uint8_t mode, minutes, seconds;
-    const char* shownMinutes;
-    const char* shownSeconds;
-  } cases[] = {
-      {0, 5, 0, "5", "0"}, {1, 0, 45, "0", "45"},     {1, 0, 30, "0", "30"}, {1, 2, 5, "2", "5"},
-      {2, 5, 0, "5", "0"}, {2, 119, 59, "119", "59"}, {2, 3, 20, "5", "0"},  // a limit below the minimum is
-                                                                             // corrected at once
-  };
+// Opening shows the stored settings as they are, and both ranges.
+TEST_F(GameSettingsDialogTest, OpeningShowsTheStoredSettingsAndTheRanges) {
+  const struct { uint8_t mode, minutes, seconds; } cases[] = {{0, 5, 0}, {1, 0, 45}, {2, 119, 59}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.mode} << " " << int{c.minutes} << ":" << int{c.seconds});
     Open(c.mode, c.minutes, c.seconds);
@@ -85,116 +95,134 @@ TEST_F(GameSettingsDialogTest, OpeningShowsTheStoredSettings) {
     EXPECT_EQ(dialog.CheckBox_cas_limit_spolu->isChecked(), c.mode == 2);
     EXPECT_EQ(dialog.Edit_limit_min->isEnabled(), c.mode != 0);
     EXPECT_EQ(dialog.Edit_limit_sek->isEnabled(), c.mode != 0);
-    ExpectLimit(c.shownMinutes, c.shownSeconds);
-    EXPECT_EQ(board.pendingTimeMode, c.mode);
+    ExpectShown(std::to_string(c.minutes).c_str(), std::to_string(c.seconds).c_str());
     dialog.hide();
   }
+  EXPECT_EQ(dialog.Label_rozsah_tah->text().toStdString(), "0:30 \u2013 119:59");
+  EXPECT_EQ(dialog.Label_rozsah_spolu->text().toStdString(), "5:00 \u2013 119:59");
+  EXPECT_FALSE(dialog.Button_ok->isHidden());
+  EXPECT_FALSE(dialog.Button_zrusit->isHidden());
 }
 
-TEST_F(GameSettingsDialogTest, TypedLimitIsCorrectedForItsKind) {
-  enum Field { Minutes, Seconds };
+// OK takes a limit in range and refuses one outside it, with the message of
+// its kind; a refused limit changes nothing and the dialog stays open.
+TEST_F(GameSettingsDialogTest, OkTakesALimitInRangeAndRefusesTheRest) {
   const struct {
-    uint8_t mode, minutes, seconds;
-    Field field;
-    const char* typed;
-    const char* expectMinutes;
-    const char* expectSeconds;
+    uint8_t mode;
+    const char* minutes;
+    const char* seconds;
+    std::string_view warning;  // empty: taken
+    uint8_t takenMinutes, takenSeconds;
   } cases[] = {
-      {1, 0, 45, Seconds, "10", "0", "30"},    // a move limit is at least 0:30
-      {1, 1, 0, Minutes, "0", "0", "30"},      //
-      {1, 0, 30, Seconds, "45", "0", "45"},    // 45 typed with 0 minutes stays 45
-      {1, 0, 30, Seconds, "75", "0", "59"},    //
-      {1, 5, 0, Minutes, "200", "119", "0"},   //
-      {1, 5, 0, Minutes, "-5", "0", "30"},     // negative minutes count as 0
-      {1, 0, 40, Minutes, "-5", "0", "40"},    //
-      {1, 3, 0, Seconds, "ab", "3", "0"},      //
-      {2, 10, 0, Minutes, "3", "5", "0"},      // a game limit is at least 5:00
-      {2, 10, 30, Minutes, "3", "5", "0"},     //
-      {2, 10, 0, Minutes, "200", "119", "0"},  //
-      {2, 5, 0, Minutes, "10", "10", "0"},     // typed as "1", "0": not "50"
-      {2, 5, 0, Seconds, "75", "5", "59"},     //
-      {2, 7, 0, Minutes, "", "5", "0"},        //
+      {1, "0", "30", "", 0, 30},
+      {1, "2", "", "", 2, 0},
+      {1, "0", "10", TForm6::kBadMoveLimit, 0, 0},
+      {1, "120", "0", TForm6::kBadMoveLimit, 0, 0},
+      {1, "1", "75", TForm6::kBadMoveLimit, 0, 0},
+      {2, "10", "0", "", 10, 0},
+      {2, "1", "0", TForm6::kBadGameLimit, 0, 0},  // a minute for the whole game
+      {2, "3", "30", TForm6::kBadGameLimit, 0, 0},
+      {2, "ab", "0", TForm6::kBadGameLimit, 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << int{c.mode} << " " << int{c.minutes} << ":" << int{c.seconds}
-                                    << " typed " << c.typed);
-    Open(c.mode, c.minutes, c.seconds);
-    Enter(c.field == Minutes ? dialog.Edit_limit_min : dialog.Edit_limit_sek, c.typed);
-    ExpectLimit(c.expectMinutes, c.expectSeconds);
+    SCOPED_TRACE(testing::Message() << int{c.mode} << " " << c.minutes << ":" << c.seconds);
+    host.warnings.clear();
+    Open(0, 7, 0);
+    Click(c.mode == 1 ? dialog.CheckBox_cas_limit : dialog.CheckBox_cas_limit_spolu);
+    Type(dialog.Edit_limit_min, c.minutes);
+    Type(dialog.Edit_limit_sek, c.seconds);
+    Press(dialog.Button_ok);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(host.warnings.empty());
+      EXPECT_FALSE(dialog.isVisible());
+      EXPECT_EQ(Pending(), (TPending{c.mode, c.takenMinutes, c.takenSeconds, false, true}));
+    } else {
+      EXPECT_EQ(host.warnings, std::vector<std::string>{std::string(c.warning)});
+      EXPECT_EQ(host.warnedOver, &dialog);
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_EQ(Pending(), (TPending{0, 7, 0, false, true}));
+      ExpectShown(c.minutes, c.seconds);  // as typed, to be corrected
+    }
     dialog.hide();
   }
 }
 
-// While typing, the pending limit follows every key, corrected; the edit
-// keeps what is typed until the typing is done, here by closing the dialog.
-TEST_F(GameSettingsDialogTest, PendingLimitFollowsTheTypingAndClosingSettlesTheText) {
-  Open(2, 5, 0);
-  Type(dialog.Edit_limit_min, "1");
-  EXPECT_EQ(dialog.Edit_limit_min->text(), "1");
-  EXPECT_EQ(board.pendingLimitMinutes, 5);
-  QTest::keyClicks(dialog.Edit_limit_min, "2");
-  EXPECT_EQ(dialog.Edit_limit_min->text(), "12");
-  EXPECT_EQ(board.pendingLimitMinutes, 12);
-  Type(dialog.Edit_limit_min, "4");
-  EXPECT_EQ(board.pendingLimitMinutes, 5);
-  dialog.hide();
-  EXPECT_EQ(dialog.Edit_limit_min->text(), "5");
+// Nothing is stored before OK: Cancel, Escape and the close box leave the
+// settings as they were, and the next opening shows them again.
+TEST_F(GameSettingsDialogTest, CancelEscapeAndCloseChangeNothing) {
+  enum Way { CancelButton, EscapeKey, CloseBox };
+  for (const Way way : {CancelButton, EscapeKey, CloseBox}) {
+    SCOPED_TRACE(way);
+    Open(2, 10, 0);
+    Type(dialog.Edit_limit_min, "1");
+    Click(dialog.CheckBox_zakazat_ohrozenia);
+    Click(dialog.RadioButton_farba_auto);
+    if (way == CancelButton) Press(dialog.Button_zrusit);
+    if (way == EscapeKey) QTest::keyClick(dialog.Edit_limit_min, Qt::Key_Escape);
+    if (way == CloseBox) dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Pending(), (TPending{2, 10, 0, false, true}));
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_TRUE(host.colourBox.empty());
+    dialog.show();
+    ExpectShown("10", "0");
+    EXPECT_FALSE(dialog.CheckBox_zakazat_ohrozenia->isChecked());
+    EXPECT_TRUE(dialog.RadioButton_farba_server->isChecked());
+    dialog.hide();
+  }
 }
 
-TEST_F(GameSettingsDialogTest, LimitBoxesExcludeEachOtherAndSetTheModeAtOnce) {
+// Enter in an edit is OK.
+TEST_F(GameSettingsDialogTest, EnterIsOk) {
+  Open(1, 1, 0);
+  Type(dialog.Edit_limit_sek, "45");
+  QTest::keyClick(dialog.Edit_limit_sek, Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(Pending(), (TPending{1, 1, 45, false, true}));
+}
+
+TEST_F(GameSettingsDialogTest, LimitBoxesExcludeEachOther) {
   Open(1, 0, 45);
   Click(dialog.CheckBox_cas_limit_spolu);
   EXPECT_TRUE(dialog.CheckBox_cas_limit_spolu->isChecked());
   EXPECT_FALSE(dialog.CheckBox_cas_limit->isChecked());
-  EXPECT_EQ(board.pendingTimeMode, 2);
-  ExpectLimit("5", "0");  // the game limit's minimum applies at once
-
-  Click(dialog.CheckBox_cas_limit);
-  EXPECT_FALSE(dialog.CheckBox_cas_limit_spolu->isChecked());
-  EXPECT_EQ(board.pendingTimeMode, 1);
-  ExpectLimit("5", "0");
+  ExpectShown("0", "45");  // not changed in silence: OK would refuse it
 
   // Clearing the ticked box: no limit, the edits disabled with their numbers.
-  Click(dialog.CheckBox_cas_limit);
-  EXPECT_FALSE(dialog.CheckBox_cas_limit->isChecked());
-  EXPECT_EQ(board.pendingTimeMode, 0);
+  Click(dialog.CheckBox_cas_limit_spolu);
+  EXPECT_FALSE(dialog.CheckBox_cas_limit->isChecked() || dialog.CheckBox_cas_limit_spolu->isChecked());
   EXPECT_FALSE(dialog.Edit_limit_min->isEnabled());
   EXPECT_FALSE(dialog.Edit_limit_sek->isEnabled());
-  ExpectLimit("5", "0");
-
-  Click(dialog.CheckBox_cas_limit);
-  EXPECT_EQ(board.pendingTimeMode, 1);
-  EXPECT_TRUE(dialog.Edit_limit_min->isEnabled());
+  // Without a limit OK stores no limit and keeps the last one for later.
+  Press(dialog.Button_ok);
+  EXPECT_TRUE(host.warnings.empty());
+  EXPECT_EQ(Pending(), (TPending{0, 0, 45, false, true}));
 }
 
-TEST_F(GameSettingsDialogTest, ThreatsBanFollowsItsBox) {
-  board.pendingThreatsForbidden = true;
-  Open(0, 5, 0);
-  EXPECT_TRUE(dialog.CheckBox_zakazat_ohrozenia->isChecked());
-  Click(dialog.CheckBox_zakazat_ohrozenia);
-  EXPECT_FALSE(board.pendingThreatsForbidden);
-  Click(dialog.CheckBox_zakazat_ohrozenia);
-  EXPECT_TRUE(board.pendingThreatsForbidden);
-}
-
-// The colour method shows or hides the main window's colour box at once,
-// but only on the server's side of a connection.
-TEST_F(GameSettingsDialogTest, ColourMethodShowsOrHidesTheColourBoxOnTheServer) {
+// The threats ban and the colour method are stored at OK; the main window's
+// colour box follows a changed method, but only on the server's side.
+TEST_F(GameSettingsDialogTest, ThreatsBanAndColourMethodTakeEffectAtOk) {
   for (const bool server : {true, false}) {
     SCOPED_TRACE(server ? "server" : "not server");
     host.server = server;
     host.colourBox.clear();
     board.serverChoosesColours = true;
+    board.pendingThreatsForbidden = false;
     Open(0, 5, 0);
-    EXPECT_TRUE(dialog.RadioButton_farba_server->isChecked());
-    EXPECT_TRUE(host.colourBox.empty());  // opening changes nothing
-
+    Click(dialog.CheckBox_zakazat_ohrozenia);
     Click(dialog.RadioButton_farba_auto);
-    EXPECT_FALSE(board.serverChoosesColours);
-    Click(dialog.RadioButton_farba_server);
     EXPECT_TRUE(board.serverChoosesColours);
-    EXPECT_EQ(host.colourBox, server ? (std::vector<bool>{false, true}) : (std::vector<bool>{}));
-    dialog.hide();
+    EXPECT_TRUE(host.colourBox.empty());
+    Press(dialog.Button_ok);
+    EXPECT_TRUE(board.pendingThreatsForbidden);
+    EXPECT_FALSE(board.serverChoosesColours);
+    EXPECT_EQ(host.colourBox, server ? std::vector<bool>{false} : std::vector<bool>{});
+
+    Open(0, 5, 0);
+    Click(dialog.RadioButton_farba_server);
+    Press(dialog.Button_ok);
+    EXPECT_TRUE(board.serverChoosesColours);
+    EXPECT_EQ(host.colourBox, server ? (std::vector<bool>{false, true}) : std::vector<bool>{});
   }
 }
 
@@ -205,9 +233,9 @@ TEST(GameSettingsDialogWithoutBoardTest, OpensAndTakesInputSafely) {
   dialog.show();
   QTest::mouseClick(dialog.CheckBox_cas_limit, Qt::LeftButton, {}, QPoint(6, 8));
   QTest::keyClicks(dialog.Edit_limit_min, "7");
-  QTest::mouseClick(dialog.RadioButton_farba_auto, Qt::LeftButton, {}, QPoint(6, 8));
-  dialog.hide();
-  EXPECT_EQ(host.colourBox, std::vector<bool>{false});
+  QTest::mouseClick(dialog.Button_ok, Qt::LeftButton, {}, dialog.Button_ok->rect().center());
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(host.warnings.empty());
 }
 
 }  // namespace

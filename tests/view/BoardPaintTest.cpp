@@ -491,7 +491,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
         {{569, 389}, PieceBody(kPawn, kWhite)},
         {{538, 375}, 0},
         {{575, 391}, 0}},
-       "5",
+       "= 5",
        ""},
       {"four_pawns_stop_at_550",
        [](TSachovnica& b) {
@@ -499,7 +499,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
          b.capturedValue[kWhite] = 4;
        },
        {{{545, 375}, 0}, {{555, 375}, PieceBody(kPawn, kWhite)}},
-       "4",
+       "= 4",
        ""},
       {"knight_and_two_pawns_make_five_and_kings_never_show",
        [](TSachovnica& b) {
@@ -512,7 +512,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
         {{575, 375}, PieceBody(kPawn, kWhite)},
         {{595, 525}, 0},
         {{565, 405}, 0}},
-       "5",
+       "= 5",
        ""},
       {"black_column_one_kind_per_row",
        [](TSachovnica& b) {
@@ -527,7 +527,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
         {{695, 375}, 0},
         {{595, 495}, 0}},
        "",
-       "22"},
+       "= 22"},
       {"no_value_no_pieces",
        [](TSachovnica& b) { b.capturedCount[kPawn][kWhite] = 1; },
        {{{595, 375}, 0}},
@@ -544,16 +544,31 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
     for (const auto& [point, colour] : c.pixels)
       EXPECT_EQ(QColor(Pixel(point.x(), point.y())), QColor(colour == 0 ? FaceRgb() : colour))
           << point.x() << "," << point.y();
-    const auto valueAt = [&](int x, const QString& value) {
+    // The value stands 4 pixels under the lowest row that holds a piece.
+    const auto valueAt = [&](int x, uint8_t colour, const QString& value) {
+      int below = 360;
+      for (int kind = kPawn; kind <= kQueen; ++kind)
+        if (board->capturedCount[kind][colour] > 0) below = 390 + 30 * kind;
       if (value.isEmpty()) {
         for (int dx = 0; dx < 20; ++dx)
-          for (int dy = 0; dy < 18; ++dy) EXPECT_EQ(Pixel(x + dx, 518 + dy), FaceRgb());
+          for (int dy = 0; dy < 18; ++dy) EXPECT_EQ(Pixel(x + dx, below + 4 + dy), FaceRgb());
       } else {
-        EXPECT_TRUE(ShowsAt(picture(), x, 518, ReferenceText(value, 15, true, Qt::black, Face())));
+        EXPECT_TRUE(ShowsAt(picture(), x, below + 4, ReferenceText(value, 15, true, Qt::black, Face())));
       }
     };
-    valueAt(560, c.whiteValue);
-    valueAt(660, c.blackValue);
+    valueAt(560, kWhite, c.whiteValue);
+    valueAt(660, kBlack, c.blackValue);
+    // Each row's count beside its first piece, where a column has a value.
+    for (const auto& [colour, right] : {std::pair{kWhite, 620}, std::pair{kBlack, 720}}) {
+      for (int kind = kPawn; kind <= kQueen; ++kind) {
+        const int count = board->capturedCount[kind][colour];
+        if (count == 0 || board->capturedValue[colour] == 0) continue;
+        const QString text = QString(QChar(0x00D7)) + QString::number(count);
+        EXPECT_TRUE(
+            ShowsAt(picture(), right - 8, 368 + 30 * kind, ReferenceText(text, 13, true, Qt::black, Face())))
+            << text.toStdString() << " of kind " << kind;
+      }
+    }
   }
 }
 

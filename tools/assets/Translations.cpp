@@ -435,6 +435,34 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "lists them). Someone may be probing your port.",
        "%s pokusov o spojenie na váš port za poslednú minútu skončilo bez hráča (zoznam je v diagnostickom "
        "zázname). Niekto možno skúša váš port."},
+      // Added after the designed keys: the OK and Cancel of the game-settings
+      // dialog and its refusal of a limit out of range; the start request
+      // with its terms on both sides; the line between two connections.
+      {"FGAME_CAP_BUTTON_OK", "OK", "OK"},
+      {"FGAME_CAP_BUTTON_CANCEL", "Cancel", "Zrušiť"},
+      {"FGAME_MSG_BAD_MOVE_LIMIT",
+       "A time limit for each move must be from 0:30 to 119:59 (minutes 0 to 119, seconds 0 to 59). Please "
+       "correct it, or click Cancel to keep the settings as they were.",
+       "Časový limit na každý ťah musí byť od 0:30 do 119:59 (minúty 0 až 119, sekundy 0 až 59). Opravte ho, "
+       "alebo kliknite na Zrušiť a nastavenia zostanú, ako boli."},
+      {"FGAME_MSG_BAD_GAME_LIMIT",
+       "A time limit for all moves together must be from 5:00 to 119:59 (minutes 5 to 119, seconds 0 to 59). "
+       "Please correct it, or click Cancel to keep the settings as they were.",
+       "Časový limit na všetky ťahy spolu musí byť od 5:00 do 119:59 (minúty 5 až 119, sekundy 0 až 59). "
+       "Opravte ho, alebo kliknite na Zrušiť a nastavenia zostanú, ako boli."},
+      {"FMAIN_CHAT_START_REQUEST_SENT", "You have asked %s to start a game.",
+       "Požiadali ste hráča %s o začatie partie."},
+      {"FMAIN_CHAT_START_TERMS_SENT",
+       "You have asked %s to start a game:", "Požiadali ste hráča %s o začatie partie:"},
+      {"FMAIN_CHAT_START_TERMS_RECEIVED", "%s wants to start a game:", "Protihráč %s chce začať partiu:"},
+      {"FMAIN_TERMS_NO_LIMIT", "no time limit", "bez časového limitu"},
+      {"FMAIN_TERMS_MOVE_LIMIT", "%s a move", "%s na ťah"},
+      {"FMAIN_TERMS_GAME_LIMIT", "%s each", "%s pre každého"},
+      {"FMAIN_TERMS_YOU_WHITE", "you play White", "hráte za bielych"},
+      {"FMAIN_TERMS_YOU_BLACK", "you play Black", "hráte za čiernych"},
+      {"FMAIN_TERMS_NO_THREATS", "threatened pieces are not shown", "ohrozené kamene sa nezobrazujú"},
+      {"FMAIN_SEPARATOR_NEW_LINK", "— New connection —", "— Nové spojenie —"},
+      {"FMAIN_SEPARATOR_LINK_WITH", "— New connection with %s —", "— Nové spojenie s hráčom %s —"},
   };
   return table;
 }
@@ -646,6 +674,21 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_MSG_KNOWN_PLAYERS_NOT_SAVED",
       "FMAIN_MSG_IDENTITY_REPLACED",
       "FMAIN_CHAT_CONNECTORS_DROPPED",
+      "FGAME_CAP_BUTTON_OK",
+      "FGAME_CAP_BUTTON_CANCEL",
+      "FGAME_MSG_BAD_MOVE_LIMIT",
+      "FGAME_MSG_BAD_GAME_LIMIT",
+      "FMAIN_CHAT_START_REQUEST_SENT",
+      "FMAIN_CHAT_START_TERMS_SENT",
+      "FMAIN_CHAT_START_TERMS_RECEIVED",
+      "FMAIN_TERMS_NO_LIMIT",
+      "FMAIN_TERMS_MOVE_LIMIT",
+      "FMAIN_TERMS_GAME_LIMIT",
+      "FMAIN_TERMS_YOU_WHITE",
+      "FMAIN_TERMS_YOU_BLACK",
+      "FMAIN_TERMS_NO_THREATS",
+      "FMAIN_SEPARATOR_NEW_LINK",
+      "FMAIN_SEPARATOR_LINK_WITH",
   };
   return keys;
 }
@@ -697,6 +740,12 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_MSG_KNOWN_PLAYERS_DAMAGED",
       "FMAIN_MSG_IDENTITY_REPLACED",
       "FMAIN_CHAT_CONNECTORS_DROPPED",
+      "FMAIN_CHAT_START_REQUEST_SENT",
+      "FMAIN_CHAT_START_TERMS_SENT",
+      "FMAIN_CHAT_START_TERMS_RECEIVED",
+      "FMAIN_TERMS_MOVE_LIMIT",
+      "FMAIN_TERMS_GAME_LIMIT",
+      "FMAIN_SEPARATOR_LINK_WITH",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
