@@ -664,4 +664,30 @@ TEST_F(Connect, CreateDialogWithMappingOffAsksNoRouter) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(Connect, ConnectorsThatBringNoPlayerAreToldToTheWaitingHost) {
+  // A scan of the port: five connectors that say nothing and go. The host
+  // learns of them in the dialog it waits in, and in the chat it keeps.
+  TForm1& w = NewWindow("A");
+  const std::string told = Lookup("FMAIN_CHAT_CONNECTORS_DROPPED");
+  const QString tail = QString::fromStdString(told.substr(told.find("%s") + 2));
+  WhenModal([&] {
+    std::uint16_t port = FreePort();
+    for (int attempt = 0; !CreateServer(w, "Alica", port); ++attempt) {
+      ASSERT_LT(attempt, 20) << "no server could be created";
+      port = FreePort();
+    }
+    for (int i = 0; i < 5; ++i) {
+      TSocket scanner;
+      ASSERT_TRUE(scanner.Create());
+      ASSERT_TRUE(scanner.Connect("127.0.0.1", port, 2000));
+    }
+    EXPECT_TRUE(WaitFor([&] { return w.Form2->Label_router->text().contains(tail); }));
+    EXPECT_TRUE(w.Memo_kom->toPlainText().contains(tail));
+    Click(w.Form2->Button_zrusit);
+    QTest::keyClick(w.Form2, Qt::Key_Escape);
+  });
+  ClickThroughDialog(w.Image_vytvorit);
+  EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace

@@ -194,7 +194,7 @@ wait_linked() {  # player, nick, other player, other nick
   for log in "${!log_a}" "${!log_b}"; do
     wait_log "$log" "state not-connected -> idle"
     # Two copies of Morvane secure their link.
-    wait_log "$log" "chat .*Link code [0-9]{4} [0-9]{4} [0-9]{4} [0-9]{4}: secure\."
+    wait_log "$log" "chat .*Link code [0-9]{4} [0-9]{4} [0-9]{4} [0-9]{4}: secure, not verified yet\."
   done
   wait_log "${!log_a}" "chat .*: Your opponent is $4\."
   wait_log "${!log_b}" "chat .*: Your opponent is $2\."

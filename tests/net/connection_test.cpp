@@ -921,7 +921,34 @@ class TwoHosts {
                "add chain inet morvane_drop out { type filter hook output priority 0; policy drop; }'");
   }
 
+  // Host B drops the first packet that arrives with exactly `ipLength`
+  // bytes from the server's `port`; the server's system sends it again. (A
+  // quota counts the packet before it decides: one packet fits in it, two
+  // do not.)
+  bool LoseOneSegment(std::uint16_t port, int ipLength) {
+    return Run("ip netns exec " + b_ + " nft 'add table inet morvane_lose; " +
+               "add chain inet morvane_lose in { type filter hook input priority 0; }; " +
+               "add rule inet morvane_lose in tcp sport " + std::to_string(port) + " ip length " +
+               std::to_string(ipLength) + " quota until " + std::to_string(ipLength + ipLength / 2) +
+               " bytes counter drop'");
+  }
+  // How many packets the rule of LoseOneSegment dropped.
+  int SegmentsLost() const {
+    const std::string out = Output("ip netns exec " + b_ + " nft list table inet morvane_lose");
+    const std::size_t at = out.find("counter packets ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 16);
+  }
+
   static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+  static std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+      ::pclose(pipe);
+    }
+    return out;
+  }
 
  private:
   std::string a_, b_;
@@ -929,6 +956,36 @@ class TwoHosts {
 };
 
 }  // namespace
+
+TEST(LostSegment, TheHostsAnswerSentAgainStillGivesASecureLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for private network namespaces";
+  if (!TwoHosts::Run("command -v ip >/dev/null && command -v nft >/dev/null"))
+    GTEST_SKIP() << "needs ip (iproute2) and nft (nftables)";
+  TwoHosts hosts;
+  if (!hosts.Ok()) GTEST_SKIP() << "no network namespaces could be made here";
+  // The answer is 96 bytes of payload: with IPv4's 20 header bytes and
+  // TCP's 32 (timestamps on), 148 on the wire. The system sends it again
+  // after its retransmission time, which once was more than the joiner's
+  // wait for it.
+  ASSERT_TRUE(hosts.LoseOneSegment(7077, 148));
+  Side server, client;
+  ASSERT_TRUE(hosts.Inside(true, [&] {
+    server.link = std::make_unique<TPripojenie>(true, "Server", "Alice", "7077", "0.0.0.0");
+    server.link->Start();
+  }));
+  ASSERT_TRUE(test_ports::WaitListening(*server.link));
+  ASSERT_TRUE(hosts.Inside(false, [&] {
+    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", "7077", TwoHosts::kServerAddress);
+    client.link->Start();
+  }));
+  ASSERT_TRUE(PollUntil({&server, &client}, [&] {
+    return !server.link->opponentNick.empty() && !client.link->opponentNick.empty();
+  }));
+  EXPECT_EQ(hosts.SegmentsLost(), 1);
+  EXPECT_EQ(server.link->Protection(), TLinkProtection::Secure);
+  EXPECT_EQ(client.link->Protection(), TLinkProtection::Secure);
+  EXPECT_EQ(server.link->LinkCode(), client.link->LinkCode());
+}
 
 TEST(DroppedLink, IsSeenAsBrokenOnBothSides) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for private network namespaces";
