@@ -76,7 +76,6 @@ void TForm1::ConnectDispatcher() {
   diagLog = &ProgramLog();
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
-  connect(Image_odpojit, &TImage::clicked, this, &TForm1::Image_odpojitClick);
   duePoll_ = new QTimer(this);
   duePoll_->setSingleShot(true);
   connect(duePoll_, &QTimer::timeout, this, &TForm1::Timer1Timer);

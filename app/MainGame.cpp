@@ -58,8 +58,6 @@ std::string LoggedGameMessage(const TGameMessage& message) {
 
 void TForm1::CreateMatch() {
   match = std::make_unique<TMatch>(*board, *this);
-  connect(Image_hra, &TImage::clicked, this, &TForm1::Image_hraClick, Qt::UniqueConnection);
-  connect(Image_remiza, &TImage::clicked, this, &TForm1::Image_remizaClick, Qt::UniqueConnection);
 
   boardHooks.canMoveNow = [this] { return match && match->CanMoveNow(); };
   boardHooks.ownMoveMade = [this](TSuradnice from, TSuradnice to, TMoveResult result) {

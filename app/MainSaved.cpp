@@ -99,9 +99,6 @@ void TForm1::ConnectSaved() {
   keepTimer_->setInterval(kKeepWriteDelayMs);
   connect(keepTimer_, &QTimer::timeout, this, &TForm1::WriteKeptGame);
   connect(Panel_ponuka, &TBanner::clicked, this, &TForm1::ResumeOfferedGame);
-  connect(Image_ulozit_hru, &TImage::clicked, this, &TForm1::Image_ulozit_hruClick);
-  connect(Image_nacitat_hru, &TImage::clicked, this, &TForm1::Image_nacitat_hruClick);
-  connect(Image_ulozit_tahy, &TImage::clicked, this, &TForm1::Image_ulozit_tahyClick);
 }
 
 // ---- File dialogs ----

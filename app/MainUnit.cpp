@@ -42,27 +42,31 @@ constexpr std::array<std::string_view, kButtonSetCount> kButtonSetNames{
     "odpojit_sa",      "koniec",      "spustit_hru",       "zrusit_hru", "vzdat_sa",
     "ponuknut_remizu", "ulozit_tahy", "nacitat_hru",       "ulozit_hru"};
 
-// The menu: each image with its picture set, its top edge and whether it
-// shows at start. Image_hra's set follows the game state.
+// The menu: each image with its picture set, its top edge, whether it shows
+// at start and what a click on it does. Image_hra's set follows the game
+// state. Every image shows its second picture while the pointer is over it.
 struct TMenuEntry {
   TImage* TForm1::*image;
   TButtonSet set;
   int top;
   bool visible;
+  void (TForm1::*action)();
 };
+
 constexpr std::array<TMenuEntry, 12> kMenu{{
-    {&TForm1::Image_vytvorit, TButtonSet::vytvorit_server, 16, true},
-    {&TForm1::Image_hra, TButtonSet::spustit_hru, 16, false},
-    {&TForm1::Image_pripojit, TButtonSet::pripojit_sa, 72, true},
-    {&TForm1::Image_nastavenia_partie, TButtonSet::nastavenia_partie, 72, false},
-    {&TForm1::Image_remiza, TButtonSet::ponuknut_remizu, 72, false},
-    {&TForm1::Image_ulozit_tahy, TButtonSet::ulozit_tahy, 128, false},
-    {&TForm1::Image_nastavenia, TButtonSet::nastavenia, 194, true},
-    {&TForm1::Image_o_hre, TButtonSet::o_hre, 250, true},
-    {&TForm1::Image_nacitat_hru, TButtonSet::nacitat_hru, 317, false},
-    {&TForm1::Image_ulozit_hru, TButtonSet::ulozit_hru, 373, false},
-    {&TForm1::Image_odpojit, TButtonSet::odpojit_sa, 429, false},
-    {&TForm1::Image_koniec, TButtonSet::koniec, 485, true},
+    {&TForm1::Image_vytvorit, TButtonSet::vytvorit_server, 16, true, &TForm1::Image_vytvoritClick},
+    {&TForm1::Image_hra, TButtonSet::spustit_hru, 16, false, &TForm1::Image_hraClick},
+    {&TForm1::Image_pripojit, TButtonSet::pripojit_sa, 72, true, &TForm1::Image_pripojitClick},
+    {&TForm1::Image_nastavenia_partie, TButtonSet::nastavenia_partie, 72, false,
+     &TForm1::Image_nastavenia_partieClick},
+    {&TForm1::Image_remiza, TButtonSet::ponuknut_remizu, 72, false, &TForm1::Image_remizaClick},
+    {&TForm1::Image_ulozit_tahy, TButtonSet::ulozit_tahy, 128, false, &TForm1::Image_ulozit_tahyClick},
+    {&TForm1::Image_nastavenia, TButtonSet::nastavenia, 194, true, &TForm1::Image_nastaveniaClick},
+    {&TForm1::Image_o_hre, TButtonSet::o_hre, 250, true, &TForm1::Image_o_hreClick},
+    {&TForm1::Image_nacitat_hru, TButtonSet::nacitat_hru, 317, false, &TForm1::Image_nacitat_hruClick},
+    {&TForm1::Image_ulozit_hru, TButtonSet::ulozit_hru, 373, false, &TForm1::Image_ulozit_hruClick},
+    {&TForm1::Image_odpojit, TButtonSet::odpojit_sa, 429, false, &TForm1::Image_odpojitClick},
+    {&TForm1::Image_koniec, TButtonSet::koniec, 485, true, &TForm1::Image_koniecClick},
 }};
 constexpr int kMenuLeft = 720;
 
@@ -219,34 +223,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Timer3 = makeTimer(1000);
   Timer4 = makeTimer(1500);
 
-  // Menu events.
-  const auto onClick = [this](TImage* image, void (TForm1::*handler)()) {
-    connect(image, &TImage::clicked, this, handler);
-  };
-  onClick(Image_vytvorit, &TForm1::Image_vytvoritClick);
-  onClick(Image_pripojit, &TForm1::Image_pripojitClick);
-  onClick(Image_nastavenia_partie, &TForm1::Image_nastavenia_partieClick);
-  onClick(Image_nastavenia, &TForm1::Image_nastaveniaClick);
-  onClick(Image_o_hre, &TForm1::Image_o_hreClick);
-  onClick(Image_koniec, &TForm1::Image_koniecClick);
-
-  const auto onHover = [this](TImage* image, void (TForm1::*enter)(), void (TForm1::*leave)()) {
-    connect(image, &TImage::mouseEnter, this, enter);
-    connect(image, &TImage::mouseLeave, this, leave);
-  };
-  onHover(Image_vytvorit, &TForm1::Image_vytvoritMouseEnter, &TForm1::Image_vytvoritMouseLeave);
-  onHover(Image_hra, &TForm1::Image_hraMouseEnter, &TForm1::Image_hraMouseLeave);
-  onHover(Image_pripojit, &TForm1::Image_pripojitMouseEnter, &TForm1::Image_pripojitMouseLeave);
-  onHover(Image_nastavenia_partie, &TForm1::Image_nastavenia_partieMouseEnter,
-          &TForm1::Image_nastavenia_partieMouseLeave);
-  onHover(Image_remiza, &TForm1::Image_remizaMouseEnter, &TForm1::Image_remizaMouseLeave);
-  onHover(Image_ulozit_tahy, &TForm1::Image_ulozit_tahyMouseEnter, &TForm1::Image_ulozit_tahyMouseLeave);
-  onHover(Image_nastavenia, &TForm1::Image_nastaveniaMouseEnter, &TForm1::Image_nastaveniaMouseLeave);
-  onHover(Image_o_hre, &TForm1::Image_o_hreMouseEnter, &TForm1::Image_o_hreMouseLeave);
-  onHover(Image_nacitat_hru, &TForm1::Image_nacitat_hruMouseEnter, &TForm1::Image_nacitat_hruMouseLeave);
-  onHover(Image_ulozit_hru, &TForm1::Image_ulozit_hruMouseEnter, &TForm1::Image_ulozit_hruMouseLeave);
-  onHover(Image_odpojit, &TForm1::Image_odpojitMouseEnter, &TForm1::Image_odpojitMouseLeave);
-  onHover(Image_koniec, &TForm1::Image_koniecMouseEnter, &TForm1::Image_koniecMouseLeave);
+  // Menu events: one click runs the entry's action; hovering shows the lit
+  // picture.
+  for (const TMenuEntry& entry : kMenu) {
+    TImage* image = this->*entry.image;
+    connect(image, &TImage::clicked, this, entry.action);
+    connect(image, &TImage::mouseEnter, this, [this, image] { ShowButtonPicture(image, 2); });
+    connect(image, &TImage::mouseLeave, this, [this, image] { ShowButtonPicture(image, 1); });
+  }
 
   connect(Image2, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { Image2MouseDown(x, y); });
@@ -481,31 +465,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     close();
   });
 }
-
-void TForm1::Image_vytvoritMouseEnter() { ShowButtonPicture(Image_vytvorit, 2); }
-void TForm1::Image_vytvoritMouseLeave() { ShowButtonPicture(Image_vytvorit, 1); }
-void TForm1::Image_hraMouseEnter() { ShowButtonPicture(Image_hra, 2); }
-void TForm1::Image_hraMouseLeave() { ShowButtonPicture(Image_hra, 1); }
-void TForm1::Image_pripojitMouseEnter() { ShowButtonPicture(Image_pripojit, 2); }
-void TForm1::Image_pripojitMouseLeave() { ShowButtonPicture(Image_pripojit, 1); }
-void TForm1::Image_nastavenia_partieMouseEnter() { ShowButtonPicture(Image_nastavenia_partie, 2); }
-void TForm1::Image_nastavenia_partieMouseLeave() { ShowButtonPicture(Image_nastavenia_partie, 1); }
-void TForm1::Image_remizaMouseEnter() { ShowButtonPicture(Image_remiza, 2); }
-void TForm1::Image_remizaMouseLeave() { ShowButtonPicture(Image_remiza, 1); }
-void TForm1::Image_ulozit_tahyMouseEnter() { ShowButtonPicture(Image_ulozit_tahy, 2); }
-void TForm1::Image_ulozit_tahyMouseLeave() { ShowButtonPicture(Image_ulozit_tahy, 1); }
-void TForm1::Image_nastaveniaMouseEnter() { ShowButtonPicture(Image_nastavenia, 2); }
-void TForm1::Image_nastaveniaMouseLeave() { ShowButtonPicture(Image_nastavenia, 1); }
-void TForm1::Image_o_hreMouseEnter() { ShowButtonPicture(Image_o_hre, 2); }
-void TForm1::Image_o_hreMouseLeave() { ShowButtonPicture(Image_o_hre, 1); }
-void TForm1::Image_nacitat_hruMouseEnter() { ShowButtonPicture(Image_nacitat_hru, 2); }
-void TForm1::Image_nacitat_hruMouseLeave() { ShowButtonPicture(Image_nacitat_hru, 1); }
-void TForm1::Image_ulozit_hruMouseEnter() { ShowButtonPicture(Image_ulozit_hru, 2); }
-void TForm1::Image_ulozit_hruMouseLeave() { ShowButtonPicture(Image_ulozit_hru, 1); }
-void TForm1::Image_odpojitMouseEnter() { ShowButtonPicture(Image_odpojit, 2); }
-void TForm1::Image_odpojitMouseLeave() { ShowButtonPicture(Image_odpojit, 1); }
-void TForm1::Image_koniecMouseEnter() { ShowButtonPicture(Image_koniec, 2); }
-void TForm1::Image_koniecMouseLeave() { ShowButtonPicture(Image_koniec, 1); }
 
 // ---- Chat area ----
 

@@ -219,31 +219,6 @@ class TForm1 : public QWidget,
   // own; received messages wait until it is closed.
   void OpenDialog(QDialog* dialog);
 
-  void Image_vytvoritMouseEnter();
-  void Image_vytvoritMouseLeave();
-  void Image_hraMouseEnter();
-  void Image_hraMouseLeave();
-  void Image_pripojitMouseEnter();
-  void Image_pripojitMouseLeave();
-  void Image_nastavenia_partieMouseEnter();
-  void Image_nastavenia_partieMouseLeave();
-  void Image_remizaMouseEnter();
-  void Image_remizaMouseLeave();
-  void Image_ulozit_tahyMouseEnter();
-  void Image_ulozit_tahyMouseLeave();
-  void Image_nastaveniaMouseEnter();
-  void Image_nastaveniaMouseLeave();
-  void Image_o_hreMouseEnter();
-  void Image_o_hreMouseLeave();
-  void Image_nacitat_hruMouseEnter();
-  void Image_nacitat_hruMouseLeave();
-  void Image_ulozit_hruMouseEnter();
-  void Image_ulozit_hruMouseLeave();
-  void Image_odpojitMouseEnter();
-  void Image_odpojitMouseLeave();
-  void Image_koniecMouseEnter();
-  void Image_koniecMouseLeave();
-
   // ---- The board (MainBoard.cpp) ----
   // Where own moves and the end of the board's animations go (the match, the dispatcher).
   TBoardHooks boardHooks;

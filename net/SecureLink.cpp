@@ -5,7 +5,6 @@
 #include "net/Identity.h"
 
 #include <botan/aead.h>
-#include <botan/auto_rng.h>
 #include <botan/curve25519.h>
 #include <botan/hash.h>
 #include <botan/kdf.h>
@@ -294,13 +293,28 @@ TOpenedRecords TSecureSession::Take() {
 
 // ---- the host's offer --------------------------------------------------------
 
-bool KeyOffersUpgrade(std::string_view plainKey) {
-  auto hash = Botan::HashFunction::create_or_throw("SHA-256");
-  hash->update(Bytes(kOfferLabel).data(), kOfferLabel.size());
-  hash->update(Bytes(plainKey).data(), plainKey.size());
-  const auto digest = hash->final();
-  return digest[0] == 0 && digest[1] == 0;
-}
+namespace {
+
+// Whether SHA-256("morvane upgrade offer" | key) begins with two zero bytes,
+// with one hash object for many keys.
+class TOfferTest {
+ public:
+  TOfferTest() : hash_(Botan::HashFunction::create_or_throw("SHA-256")) {}
+  bool Offers(std::string_view plainKey) {
+    hash_->update(Bytes(kOfferLabel).data(), kOfferLabel.size());
+    hash_->update(Bytes(plainKey).data(), plainKey.size());
+    hash_->final(digest_.data());  // also readies the object for the next key
+    return digest_[0] == 0 && digest_[1] == 0;
+  }
+
+ private:
+  std::unique_ptr<Botan::HashFunction> hash_;
+  std::array<std::uint8_t, 32> digest_{};
+};
+
+}  // namespace
+
+bool KeyOffersUpgrade(std::string_view plainKey) { return TOfferTest().Offers(plainKey); }
 
 bool WrappedKeyOffersUpgrade(std::string_view wrappedKey) {
   std::string key = UnwrapConnectionKey(wrappedKey);
@@ -310,15 +324,24 @@ bool WrappedKeyOffersUpgrade(std::string_view wrappedKey) {
 }
 
 std::string MakeUpgradeOfferingKey() {
-  // A fresh key, then its last few characters drawn again until the key is
-  // marked (65536 draws on average, a few milliseconds). The rest of the key
-  // keeps its full strength.
+  // A fresh key whose last four characters then count on, from where the
+  // draw left them, through the 75^4 values they can take, until the key is
+  // marked: 65536 tries on average, one hash each. The other 60 characters
+  // keep their full strength.
   std::string key = MakeConnectionKey();
-  Botan::AutoSeeded_RNG rng;
   const std::size_t first = key.size() - kRedrawnKeyChars;
-  while (!KeyOffersUpgrade(key)) {
-    const std::string fresh = RandomKeyCharacters(rng, kRedrawnKeyChars);
-    key.replace(first, kRedrawnKeyChars, fresh);
+  constexpr char kFirstChar = '0';
+  constexpr int kAlphabet = 'z' - '0' + 1;
+  TOfferTest test;
+  while (!test.Offers(key)) {
+    // One more in base 75, the last character the lowest digit.
+    for (std::size_t i = key.size(); i-- > first;) {
+      if (key[i] - kFirstChar + 1 < kAlphabet) {
+        ++key[i];
+        break;
+      }
+      key[i] = kFirstChar;
+    }
   }
   return key;
 }
