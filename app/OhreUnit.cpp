@@ -82,3 +82,15 @@ QString TForm5::FixedEnding(const QLabel* label) const {
 }
 
 void TForm5::SetCredit(QLabel* label, const QString& text) { SetCaption(label, text + FixedEnding(label)); }
+
+void TForm5::SetCaptions(const TCaptionText& text) {
+  // The credit lines keep a fixed ending after the translated lead-in.
+  setWindowTitle(text("FABOUT_CAP_FORM"));
+  SetCredit(Label_licencia, text("FABOUT_CAP_LABEL_LICENCE"));
+  SetCredit(Label_pozadie, text("FABOUT_CAP_LABEL_AUTHOR_BACKGROUD"));
+  SetCredit(Label_web, text("FABOUT_CAP_LABEL_WEBSITE"));
+  SetCredit(Label_naprogramovane_v, text("FABOUT_CAP_LABEL_PROGRAMMED_IN"));
+  SetCredit(Label_obrazky_kamenov, text("FABOUT_CAP_LABEL_PIECES_PICTURES"));
+  SetCredit(Label_sietova_kniznica, text("FABOUT_CAP_LABEL_NETWORKING_UNIT"));
+  SetCredit(Label_sifrovanie, text("FABOUT_CAP_LABEL_ENCRYPTION_PACKAGE"));
+}

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "view/FormKit.h"
+
 class QLabel;
 class TImage;
 
@@ -30,6 +32,8 @@ class TForm5 : public QDialog {
   QLabel* Label_obrazky_kamenov;
   QLabel* Label_sietova_kniznica;
   QLabel* Label_sifrovanie;
+  // Its texts in the player's language.
+  void SetCaptions(const TCaptionText& text);
 
   // Sets a translated line: the lead-in `text` followed by the label's fixed
   // ending.

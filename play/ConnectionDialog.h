@@ -13,6 +13,8 @@
 
 #include <QDialog>
 
+#include "view/FormKit.h"
+
 #include "play/ConnectionHost.h"
 
 class QLineEdit;

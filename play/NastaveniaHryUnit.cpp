@@ -143,3 +143,18 @@ void TForm6::Button_okClick() {
   if (methodChanged && host_ && host_->IsServerConnection()) host_->ShowColourCheckBox(serverChooses);
   accept();
 }
+
+void TForm6::SetCaptions(const TCaptionText& text) {
+  setWindowTitle(text("FGAME_CAP_FORM"));
+  SetCaption(GroupBox_hra, text("FGAME_CAP_GROUPBOX_GAME"));
+  SetCaption(CheckBox_cas_limit, text("FGAME_CAP_CHECKBOX_TIMELIMIT1"));
+  SetCaption(CheckBox_cas_limit_spolu, text("FGAME_CAP_CHECKBOX_TIMELIMIT2"));
+  SetCaption(Label_limit_min, text("FGAME_CAP_LABEL_MINUTES"));
+  SetCaption(Label_limit_sek, text("FGAME_CAP_LABEL_SECONDS"));
+  SetCaption(CheckBox_zakazat_ohrozenia, text("FGAME_CAP_LABEL_FORBID_THREATS"));
+  SetCaption(Label_farba, text("FGAME_CAP_LABEL_COLOR_CHOOSING"));
+  SetCaption(RadioButton_farba_auto, text("FGAME_CAP_RADIO_COLOR_CHOOSING1"));
+  SetCaption(RadioButton_farba_server, text("FGAME_CAP_RADIO_COLOR_CHOOSING2"));
+  SetCaption(Button_ok, text("FGAME_CAP_BUTTON_OK"));
+  SetCaption(Button_zrusit, text("FGAME_CAP_BUTTON_CANCEL"));
+}

@@ -12,6 +12,8 @@
 
 #include <QDialog>
 
+#include "view/FormKit.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -62,6 +64,8 @@ class TForm6 : public QDialog {
   QPushButton* Button_zrusit;
 
   void FormShow();
+  // Its texts in the player's language.
+  void SetCaptions(const TCaptionText& text);
   void CheckBox_cas_limitChange();
   void CheckBox_cas_limit_spoluChange();
   // OK: the settings shown become the pending ones, or a limit out of range

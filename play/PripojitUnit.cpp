@@ -163,3 +163,13 @@ void TForm3::Edit_nickKeyUp(int key) { EscReleased(key); }
 void TForm3::Edit_ipKeyUp(int key) { EscReleased(key); }
 void TForm3::Edit_portKeyUp(int key) { EscReleased(key); }
 void TForm3::Button_pripojitKeyUp(int key) { EscReleased(key); }
+
+void TForm3::SetCaptions(const TCaptionText& text) {
+  setWindowTitle(text("FJOIN_CAP_FORM"));
+  SetCaption(GroupBox_pripojit, text("FJOIN_CAP_GROUPBOX_JOIN"));
+  SetCaption(Label_nick, text("FJOIN_CAP_LABEL_NICK"));
+  SetCaption(Label_ip, text("FJOIN_CAP_LABEL_IP"));
+  SetCaption(Label_port, text("FJOIN_CAP_LABEL_PORT"));
+  SetCaption(Button_pripojit, text("FJOIN_CAP_BUTTON_JOIN"));
+  SetCaption(Label_hlaska, text("FJOIN_CAP_LABEL_INFO"));
+}

@@ -41,6 +41,8 @@ class TForm3 : public TConnectionDialog {
   static TAddressCheck CheckAddress(std::string_view text, std::string& address);
 
   void FormShow() override;
+  // Its texts in the player's language.
+  void SetCaptions(const TCaptionText& text);
   void FormClose() override;
   void Button_pripojitClick();
   void Timer1Timer();

@@ -199,3 +199,14 @@ void TForm2::Edit_nickKeyUp(int key) { EscReleased(key); }
 void TForm2::Edit_portKeyUp(int key) { EscReleased(key); }
 void TForm2::Button_vytvoritKeyUp(int key) { EscReleased(key); }
 void TForm2::Button_zrusitKeyUp(int key) { EscReleased(key); }
+
+void TForm2::SetCaptions(const TCaptionText& text) {
+  setWindowTitle(text("FCREATE_CAP_FORM"));
+  SetCaption(GroupBox_vytvorit, text("FCREATE_CAP_GROUPBOX_CREATE"));
+  SetCaption(Label_nick, text("FCREATE_CAP_LABEL_NICK"));
+  SetCaption(Label_port, text("FCREATE_CAP_LABEL_PORT"));
+  SetCaption(Button_vytvorit, text("FCREATE_CAP_BUTTON_CREATE"));
+  SetCaption(Button_zrusit, text("FCREATE_CAP_BUTTON_CANCEL"));
+  SetCaption(Label_hlaska, text("FCREATE_CAP_LABEL_INFO"));
+  SetCaption(Label_adresy_nadpis, text("FCREATE_CAP_LABEL_ADDRESSES"));
+}

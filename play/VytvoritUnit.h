@@ -41,6 +41,8 @@ class TForm2 : public TConnectionDialog {
   QLabel* Label_hlaska;
 
   void FormShow() override;
+  // Its texts in the player's language.
+  void SetCaptions(const TCaptionText& text);
   void FormClose() override;
   void Button_vytvoritClick();
   void Button_zrusitClick();

@@ -1,5 +1,8 @@
 #include "view/FormKit.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QGroupBox>
@@ -78,4 +81,12 @@ void LimitUtf8Bytes(QLineEdit* edit, int maxBytes) {
   // characters.
   edit->setMaxLength(maxBytes);
   edit->setValidator(new TUtf8BytesValidator(maxBytes, edit));
+}
+
+void SetListItems(QComboBox* box, const QStringList& items) {
+  const QSignalBlocker blocker(box);
+  const int selected = box->currentIndex();
+  box->clear();
+  box->addItems(items);
+  box->setCurrentIndex(selected);
 }

@@ -3,11 +3,16 @@
 // translation texts.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include <QFont>
+#include <QStringList>
 #include <QString>
 #include <Qt>
 
 class QAbstractButton;
+class QComboBox;
 class QDialog;
 class QGroupBox;
 class QLabel;
@@ -36,6 +41,11 @@ QLabel* PlaceLabel(QWidget* parent, const char* text, int x, int y, int width, i
 void SetCaption(QAbstractButton* button, const QString& text);
 void SetCaption(QGroupBox* box, const QString& text);
 void SetCaption(QLabel* label, const QString& text);
+// The translated text of a key, for a window that sets its own captions.
+using TCaptionText = std::function<QString(std::string_view key)>;
+// Refills a drop-down list with translated items, keeping its selected
+// index and without running its change handlers.
+void SetListItems(QComboBox* box, const QStringList& items);
 
 // A fixed-size dialog window with a client area of width x height, the
 // program font and the designed caption.

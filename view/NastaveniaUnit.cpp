@@ -502,3 +502,53 @@ void TForm4::ComboBox_jazykChange() {
 void TForm4::CheckBox_mapovanie_portuChange() {
   if (!Filling()) host_.SetPortMapping(CheckBox_mapovanie_portu->isChecked());
 }
+
+void TForm4::SetCaptions(const TCaptionText& text) {
+  const auto items = [&](std::initializer_list<const char*> keys) {
+    QStringList list;
+    for (const char* key : keys) list << text(key);
+    return list;
+  };
+  setWindowTitle(text("FSETTINGS_CAP_FORM"));
+  SetCaption(GroupBox_sachovnica, text("FSETTINGS_CAP_GROUPBOX_BOARD"));
+  SetCaption(Label_farby, text("FSETTINGS_CAP_LABEL_BOARD_COLORS"));
+  SetListItems(ComboBox_farby,
+               items({"FSETTINGS_CAP_COMBOBOX_BOARD_COLORS0", "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS1",
+                      "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS2", "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS3",
+                      "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS4", "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS5",
+                      "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS6", "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS7",
+                      "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS8", "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS9",
+                      "FSETTINGS_CAP_COMBOBOX_BOARD_COLORS10"}));
+  SetCaption(Label_cervena, text("FSETTINGS_CAP_LABEL_RED_COLOR"));
+  SetCaption(Label_zelena, text("FSETTINGS_CAP_LABEL_GREEN_COLOR"));
+  SetCaption(Label_modra, text("FSETTINGS_CAP_LABEL_BLUE_COLOR"));
+  SetCaption(Label_farba1, text("FSETTINGS_CAP_LABEL_FIRST_COLOR"));
+  SetCaption(Label_farba2, text("FSETTINGS_CAP_LABEL_SECOND_COLOR"));
+  SetCaption(Button_nastav_farby, text("FSETTINGS_CAP_BUTTON_SET_COLORS"));
+  SetCaption(Label_zobrazovanie, text("FSETTINGS_CAP_LABEL_SHOW"));
+  SetCaption(CheckBox_ohrozenia, text("FSETTINGS_CAP_CHECKBOX_THREATS"));
+  SetCaption(CheckBox_pohyb, text("FSETTINGS_CAP_CHECKBOX_HINTS"));
+  SetCaption(CheckBox_posledny_tah, text("FSETTINGS_CAP_CHECKBOX_LAST_MOVE"));
+  SetCaption(CheckBox_animacie, text("FSETTINGS_CAP_CHECKBOX_MOTION"));
+  SetCaption(CheckBox_suradnice, text("FSETTINGS_CAP_CHECKBOX_COORDINATES"));
+  SetCaption(CheckBox_vyhodene, text("FSETTINGS_CAP_CHECKBOX_CAPTURED"));
+  SetCaption(CheckBox_sach, text("FSETTINGS_CAP_CHECKBOX_CHESS_NOTICE"));
+  SetCaption(GroupBox_zvuky, text("FSETTINGS_CAP_GROUPBOX_SOUNDS"));
+  SetCaption(CheckBox_zvuky_tah, text("FSETTINGS_CAP_CHECKBOX_SOUNDS_MOVE"));
+  SetCaption(CheckBox_zvuky_chat, text("FSETTINGS_CAP_CHECKBOX_SOUNDS_CHAT"));
+  SetCaption(GroupBox_premena, text("FSETTINGS_CAP_GROUPBOX_PROMOTION"));
+  SetCaption(Label_premena, text("FSETTINGS_CAP_LABEL_PROMOTION"));
+  SetListItems(ComboBox_premena,
+               items({"FSETTINGS_CAP_COMBOBOX_PROMOTION_KNIGHT", "FSETTINGS_CAP_COMBOBOX_PROMOTION_BISHOP",
+                      "FSETTINGS_CAP_COMBOBOX_PROMOTION_ROOK", "FSETTINGS_CAP_COMBOBOX_PROMOTION_QUEEN"}));
+  SetCaption(GroupBox_notacia, text("FSETTINGS_CAP_GROUPBOX_NOTATION"));
+  SetCaption(Label_notacia, text("FSETTINGS_CAP_LABEL_NOTATION"));
+  SetListItems(ComboBox_notacia,
+               items({"FSETTINGS_CAP_COMBOBOX_NOTATION_NONE", "FSETTINGS_CAP_COMBOBOX_NOTATION_ALGEBRAIC",
+                      "FSETTINGS_CAP_COMBOBOX_NOTATION_LONG"}));
+  SetCaption(GroupBox_jazyk, text("FSETTINGS_CAP_GROUPBOX_LANGUAGE"));
+  SetCaption(Label_jazyk, text("FSETTINGS_CAP_LABEL_LANGUAGE"));
+  SetCaption(GroupBox_siet, text("FSETTINGS_CAP_GROUPBOX_NETWORK"));
+  SetCaption(CheckBox_mapovanie_portu, text("FSETTINGS_CAP_CHECKBOX_PORT_MAPPING"));
+  SetCaption(CheckBox_len_zabezpecene, text("FSETTINGS_CAP_CHECKBOX_ONLY_SECURE"));
+}

@@ -13,6 +13,8 @@
 
 #include <QDialog>
 
+#include "view/FormKit.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -83,6 +85,8 @@ class TForm4 : public QDialog {
 
   // ---- Handlers ----
   void FormShow();
+  // Its texts in the player's language.
+  void SetCaptions(const TCaptionText& text);
   void ComboBox_farbyChange();
   void ScrollBar_cervenaChange();
   void ScrollBar_zelenaChange();
