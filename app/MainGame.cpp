@@ -279,8 +279,13 @@ void TForm1::MoveListChanged(bool toFirstRow) {
 }
 
 void TForm1::ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) {
-  ShowMoveOnBoard(from, to, castling, [this] {
-    if (match) match->OpponentMoveShown();
+  // The match hears that the move is shown from the event loop, never from
+  // inside its own call: without animation the board is done at once. A
+  // match that has gone meanwhile (a new connection) is not told.
+  ShowMoveOnBoard(from, to, castling, [this, shower = match.get()] {
+    QTimer::singleShot(0, this, [this, shower] {
+      if (match && match.get() == shower) match->OpponentMoveShown();
+    });
   });
 }
 

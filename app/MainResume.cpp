@@ -28,6 +28,7 @@
 #include "core/DiagLog.h"
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
+#include "net/PortAndAddress.h"
 #include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
 #include "view/Banner.h"
@@ -243,10 +244,9 @@ void TForm1::TReconnect::Listen() {
   // from one that could not listen or that made a trial: a host whose port
   // was held for a moment must still be reachable from outside once it has
   // it again. It is asked for anew each time (the end of a link removes it).
-  std::uint16_t number = 0;
-  if (mapper && ParsePort(port, number)) {
+  if (const std::optional<std::uint16_t> number = ParsePort(port); mapper && number) {
     made->portMapper = std::move(mapper);
-    made->portMapper->Map(number);
+    made->portMapper->Map(*number);
   }
   made->Start();
   attempt = std::move(made);

@@ -16,13 +16,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 
 #include "app/MainUnit.h"
 #include "core/DiagLog.h"
+#include "core/FileWrite.h"
 #include "game/Pgn.h"
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
@@ -47,18 +47,6 @@ const QString kPgnFilter = QStringLiteral("Portable Game Notation (*.pgn)");
 constexpr std::uintmax_t kMaxSavedGameFileBytes = 1 << 20;
 
 QString QtPath(const fs::path& path) { return QString::fromStdString(path.string()); }
-
-// Writes `content` through a temporary file renamed into place.
-bool WriteReplacing(const fs::path& path, std::string_view content) {
-  QSaveFile file(QtPath(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(content.data(), static_cast<qint64>(content.size())) !=
-      static_cast<qint64>(content.size())) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
-}
 
 TFileStamp Now() {
   const QDateTime now = QDateTime::currentDateTime();
@@ -189,7 +177,7 @@ void TForm1::Image_ulozit_hruClick() {
   ChooseFile(true, kSavedGameExtension, suggested, [this, text, full](const std::string& name) {
     if (name.empty()) return;
     IfMayReplace(name, [this, text, full, name] {
-      if (!WriteReplacing(name, SavedGameFileContent(text))) {
+      if (!WriteFileAtomically(name, SavedGameFileContent(text), false)) {
         LogEvent("save", "not written");
         ReportFileError("FMAIN_MSG_FILE_NOT_WRITTEN", name);
         return;
@@ -326,7 +314,7 @@ void TForm1::Image_ulozit_tahyClick() {
         ReportFileError("FMAIN_MSG_MOVES_NOT_EXPORTED", std::to_string(exported.badHalfMove));
         return;
       }
-      if (!WriteReplacing(name, exported.text)) {
+      if (!WriteFileAtomically(name, exported.text, false)) {
         LogEvent("pgn", "not written");
         ReportFileError("FMAIN_MSG_FILE_NOT_WRITTEN", name);
         return;
@@ -349,7 +337,7 @@ std::int64_t SecondsSince1970() { return QDateTime::currentSecsSinceEpoch(); }
 // id.
 bool WriteInterruptedGame(const fs::path& path, const std::string& text, const TGameId& id,
                           const std::vector<std::uint8_t>& secret, std::optional<TKeptClocks> clocks) {
-  if (!WriteReplacing(path, SavedGameFileContent(text))) return false;
+  if (!WriteFileAtomically(path, SavedGameFileContent(text), false)) return false;
   return id.empty() || WriteInterruptedId(path, {id, SecondsSince1970(), clocks, secret});
 }
 

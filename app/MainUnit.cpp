@@ -22,6 +22,7 @@
 #include "app/OhreUnit.h"
 #include "app/Sounds.h"
 #include "app/Resources.h"
+#include "core/FileWrite.h"
 #include "net/NetUnit.h"
 #include "play/NastaveniaHryUnit.h"
 #include "play/PripojitUnit.h"
@@ -340,7 +341,7 @@ bool TForm1::ReadSettings() {
 bool TForm1::WriteSettings() {
   settings.language = language;
   const std::string text = FormatSettings(settings, BoardSettingsOf(*board), x(), y());
-  if (!WriteTextFile(kSettingsFileName, text)) return false;
+  if (!WriteFileAtomically(kSettingsFileName, text, false)) return false;
   writtenSettings_ = text;
   return true;
 }

@@ -29,6 +29,7 @@
 #include "app/Resources.h"
 #include "core/DataFolders.h"
 #include "core/DiagLog.h"
+#include "net/PortMapper.h"
 #include "view/Dialogs.h"
 
 namespace {
@@ -106,6 +107,9 @@ int main(int argc, char* argv[]) {
   }
   const int code = QApplication::exec();
   form.reset();
+  // The router's mappings of the closed connections go before the program
+  // does; the window is gone, so nobody waits on a frozen screen.
+  TPortMapper::FinishRemovals();
   ProgramLog().Write("main", "exit", std::to_string(code));
   return code;
 }

@@ -1,11 +1,11 @@
 #include "core/SettingsFile.h"
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
+#include "core/Decimal.h"
 #include "core/Utf8.h"
 
 namespace {
@@ -37,19 +37,6 @@ std::optional<std::string_view> RawValue(std::string_view joined, std::string_vi
   while (begin < joined.size() && joined[begin] == ' ') ++begin;
   const auto end = joined.find(';', begin);
   return joined.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
-}
-
-std::optional<int32_t> ParseInt(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  if (text.empty()) return std::nullopt;
-  int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
 }
 
 bool InRange(const std::optional<int32_t>& value, int32_t low, int32_t high) {
@@ -99,7 +86,7 @@ std::string SettingText(std::string_view joined, std::string_view key) {
 std::optional<int32_t> SettingInt(std::string_view joined, std::string_view key) {
   const auto raw = RawValue(joined, key);
   if (!raw) return std::nullopt;
-  const auto value = ParseInt(*raw);
+  const auto value = ParseInt32(*raw);
   if (!value || *value == kMissing) return std::nullopt;
   return value;
 }
@@ -185,31 +172,4 @@ std::string FormatSettings(const TShellSettings& settings, const TBoardSettings&
   const bool writable = settings.fileFolder.find_first_of(";\r\n") == std::string::npos;
   AddLine(out, "file_folder", writable ? settings.fileFolder : std::string());
   return out;
-}
-
-bool WriteTextFile(const std::string& path, std::string_view content) {
-  // The content goes to a temporary file beside the target, which is then
-  // renamed over it: a write that fails half-way (a full disk, a crash)
-  // leaves the old file whole.
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (fs::is_directory(path, error)) return false;
-  fs::path temporary = path;
-  temporary += ".tmp" + std::to_string(std::random_device{}());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.close();
-    if (file.fail()) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
 }

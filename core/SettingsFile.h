@@ -91,8 +91,3 @@ void ReadBoardSettings(std::string_view joined, TBoardSettings& board);
 // The 26 lines of the settings file, each ended by CR LF.
 std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board, int32_t windowX,
                            int32_t windowY);
-
-// Replaces the file at `path` with `content`, written to a temporary file
-// beside it and renamed into place. False when it cannot be written; the old
-// file then stays as it was.
-bool WriteTextFile(const std::string& path, std::string_view content);

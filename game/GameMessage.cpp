@@ -21,6 +21,9 @@
 // squares (e-file to g- or c-file on the first or last rank).
 #include "game/GameMessage.h"
 
+#include "core/Decimal.h"
+#include "rules/SquareName.h"
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -46,16 +49,9 @@ std::optional<bool> ParseFlag(char c) {
 // Seconds: 1 to 4 digits, no sign, no leading zero (except "0" itself), at
 // most kMaxSeconds. Only the first 4 characters are read.
 std::optional<uint16_t> ParseSeconds(std::string_view text) {
-  text = text.substr(0, 4);
-  if (text.empty()) return std::nullopt;
-  if (text.size() > 1 && text[0] == '0') return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > kMaxSeconds) return std::nullopt;
-  return static_cast<uint16_t>(value);
+  const std::optional<std::uint64_t> value = ParseDecimal(text.substr(0, 4), kMaxSeconds);
+  if (!value) return std::nullopt;
+  return static_cast<uint16_t>(*value);
 }
 
 // Two digits, column then row, each 1..8.
@@ -64,9 +60,9 @@ std::optional<TSquare> ParseSquareDigits(std::string_view text) {
   return TSquare{static_cast<uint8_t>(text[0] - '0'), static_cast<uint8_t>(text[1] - '0')};
 }
 
-// A square named in notation ("e4") in board coordinates: row 1 is rank 8.
-TSquare SquareFromName(char file, char rank) {
-  return TSquare{static_cast<uint8_t>(file - 'a' + 1), static_cast<uint8_t>('9' - rank)};
+// Whether notation names the square ("e4" in board coordinates).
+bool Names(char file, char rank, TSquare square) {
+  return SquareNamed(file, rank) == TSuradnice{square.column, square.row};
 }
 
 void AppendSquareDigits(std::string& out, TSquare square) {
@@ -184,8 +180,7 @@ std::optional<TNotation> ParseLong(std::string_view text) {
 
 // Both texts name the move from `from` to `to`.
 bool NotationsAgree(const TNotation& san, const TNotation& lng, TSquare from, TSquare to) {
-  if (!(SquareFromName(lng.fromFile, lng.fromRank) == from)) return false;
-  if (!(SquareFromName(lng.toFile, lng.toRank) == to)) return false;
+  if (!Names(lng.fromFile, lng.fromRank, from) || !Names(lng.toFile, lng.toRank, to)) return false;
   if (san.toFile != lng.toFile || san.toRank != lng.toRank) return false;
   if (san.fromFile && san.fromFile != lng.fromFile) return false;
   if (san.fromRank && san.fromRank != lng.fromRank) return false;

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/FileWrite.h"
+
 namespace fs = std::filesystem;
 
 void TInterruptedGames::ForgetKept() {
@@ -63,7 +65,8 @@ TInterruptedGames::TWrite TInterruptedGames::WriteKept(const std::string& conten
   const bool gameChanged = content != keptContent_;
   if (!gameChanged && !idChanged) return TWrite::Unchanged;
   if (gameChanged) {
-    if (!ReplaceFileContent(kept_, content)) return TWrite::Failed;
+    // Whole or not at all, and quick enough for every half-move.
+    if (!WriteFileAtomically(kept_, content, false, TFileSync::No)) return TWrite::Failed;
     keptContent_ = content;
   }
   if (idChanged) {

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "rules/SquareName.h"
+
 namespace {
 
 // Chat line when a received move cannot be played on the local board.
@@ -29,11 +31,10 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-std::string SquareName(TSquare square) {
-  return {static_cast<char>('a' + square.column - 1), static_cast<char>('0' + 9 - square.row)};
-}
-
 TSquare ToSquare(TSuradnice s) { return TSquare{s.column, s.row}; }
+TSuradnice ToSuradnice(TSquare s) { return TSuradnice{s.column, s.row}; }
+
+std::string SquareName(TSquare square) { return SquareName(ToSuradnice(square)); }
 
 }  // namespace
 
@@ -123,21 +124,10 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   server_ = server;
   ownNick_ = std::move(ownNick);
   opponentNick_ = std::move(opponentNick);
-  board_.localStarted = board_.opponentStarted = false;
+  ForgetLinkState();
   board_.ownScore = board_.opponentScore = 0;
   gameNumber_ = 0;
   anyGameStarted_ = false;
-  ownOffersOpen_ = 0;
-  DropDrawQuestion();
-  casOwed_ = false;
-  showing_ = false;
-  queue_.clear();
-  crossing_ = {};
-  unconfirmedLoads_.clear();
-  loaderAnnouncementDue_ = false;
-  withdrawalMayCross_ = false;
-  keepCrossing_ = false;
-  takenBack_ = {};
   notUnderstoodTold_ = false;
   numbered_ = false;
   sentCount_ = taken_ = 0;
@@ -150,6 +140,12 @@ void TMatch::Disconnected() {
   if (!connected_) return;
   StopClocks(true);
   connected_ = false;
+  ForgetLinkState();
+  board_.ClearPosition(true);
+  ShowView();
+}
+
+void TMatch::ForgetLinkState() {
   board_.localStarted = board_.opponentStarted = false;
   ownOffersOpen_ = 0;
   DropDrawQuestion();
@@ -162,8 +158,6 @@ void TMatch::Disconnected() {
   withdrawalMayCross_ = false;
   keepCrossing_ = false;
   takenBack_ = {};
-  board_.ClearPosition(true);
-  ShowView();
 }
 
 // ---- Clicks ----
@@ -572,10 +566,7 @@ void TMatch::MoveArrived(const TMsgMove& move) {
     return;
   }
   ClockOpponentMove();
-  showing_ = true;
-  shown_ = move;
-  host_.ShowOpponentMove(TSuradnice{move.from.column, move.from.row}, TSuradnice{move.to.column, move.to.row},
-                         0);
+  ShowReceivedMove(move, move.from, move.to, 0);
 }
 
 void TMatch::CastlingArrived(const TMsgCastling& castling) {
@@ -590,13 +581,27 @@ void TMatch::CastlingArrived(const TMsgCastling& castling) {
     return;
   }
   ClockOpponentMove();
+  ShowReceivedMove(castling, kingFrom, kingTo, castling.side);
+}
+
+void TMatch::ShowReceivedMove(const TGameMessage& message, TSquare from, TSquare to, uint8_t castling) {
   showing_ = true;
-  shown_ = castling;
-  host_.ShowOpponentMove(TSuradnice{kingFrom.column, kingFrom.row}, TSuradnice{kingTo.column, kingTo.row},
-                         castling.side);
+  shown_ = message;
+  // A host that has nothing to animate may answer at once, from inside this
+  // call: the answer is then taken here, after the call, so that no handler
+  // of the match runs inside another.
+  insideShowCall_ = true;
+  shownInsideCall_ = false;
+  host_.ShowOpponentMove(ToSuradnice(from), ToSuradnice(to), castling);
+  insideShowCall_ = false;
+  if (std::exchange(shownInsideCall_, false)) OpponentMoveShown();
 }
 
 void TMatch::OpponentMoveShown() {
+  if (insideShowCall_) {
+    shownInsideCall_ = true;
+    return;
+  }
   if (!showing_) return;
   showing_ = false;
   const TGameMessage shown = std::move(shown_);

@@ -162,9 +162,10 @@ class TMatchHost {
   // An opponent's move or castling is about to be applied: animate it from
   // `from` to `to` on the position before it (when animation is on; castling
   // 1 short, 2 long, 0 other) and play the move sound (when move sounds are
-  // on), then call TMatch::OpponentMoveShown(), also right away from inside
-  // this call when there is nothing to animate. Received messages meanwhile
-  // may be held by the window or handed on; the match queues them.
+  // on), then call TMatch::OpponentMoveShown() once that is over, from the
+  // event loop and not from inside this call (a call from inside it is
+  // taken only after this call returns). Received messages meanwhile may be
+  // held by the window or handed on; the match queues them.
   virtual void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) = 0;
   // The state of CheckBox_farba_kamenov: the server plays white when ticked.
   virtual bool ColourBoxTicked() = 0;
@@ -341,6 +342,8 @@ class TMatch {
   void LoneLoss(bool resignation);
   void MoveArrived(const TMsgMove& move);
   void CastlingArrived(const TMsgCastling& castling);
+  // Hands a received move or castling (`message`) to the host to be shown.
+  void ShowReceivedMove(const TGameMessage& message, TSquare from, TSquare to, uint8_t castling);
   void PassArrived();
   void DrawOfferArrived();
   void EndMessageArrived(const TGameMessage& message);
@@ -374,6 +377,11 @@ class TMatch {
   void LoadApplied(TLoadResult result);
   void ShowView() { host_.ShowState(View()); }
   void DropDrawQuestion();
+  // Forgets what a link leaves behind: the started flags, open offers and
+  // questions, a received move being shown and what waits behind it, crossed
+  // messages, loads not yet confirmed and a taken-back start. Both the start
+  // and the end of a connection begin from here.
+  void ForgetLinkState();
   void DrainQueue();
   // Whether a message, arriving before the opponent has answered our load,
   // was sent before the opponent had it.
@@ -416,6 +424,10 @@ class TMatch {
   // that did not parse as nothing, with its ack on a numbered link).
   bool showing_ = false;
   TGameMessage shown_;
+  // Within the host's ShowOpponentMove, and whether the host said "shown"
+  // from inside it.
+  bool insideShowCall_ = false;
+  bool shownInsideCall_ = false;
   struct TQueued {
     std::optional<TGameMessage> message;
     std::optional<std::uint64_t> ack;

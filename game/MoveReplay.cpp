@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "rules/SquareName.h"
+
 namespace {
 
 constexpr std::string_view kPieceLetters = "PNBRQK";
@@ -12,14 +14,6 @@ int HomeRow(uint8_t colour) { return colour == kWhite ? 8 : 1; }
 int PromotionRow(uint8_t colour) { return colour == kWhite ? 1 : 8; }
 uint8_t Other(uint8_t colour) { return colour == kWhite ? kBlack : kWhite; }
 uint8_t OwnColour(const TSachovnica& board) { return board.ownColour == kWhite ? kWhite : kBlack; }
-
-bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
-bool IsRank(char c) { return c >= '1' && c <= '8'; }
-TSuradnice SquareOf(char file, char rank) {
-  return {static_cast<uint8_t>(file - 'a' + 1), static_cast<uint8_t>(9 - (rank - '0'))};
-}
-char FileLetter(int column) { return static_cast<char>('a' + column - 1); }
-char RankDigit(int row) { return static_cast<char>('0' + 9 - row); }
 
 bool IsPieceOf(const PTKamen& square, int32_t kind, uint8_t colour) {
   return square && square->kind == kind && square->colour == colour;
@@ -134,12 +128,13 @@ std::optional<THalfMove> ParseLongMove(std::string_view text) {
     move.piece = static_cast<int32_t>(kPieceLetters.find(text.front()));
     text.remove_prefix(1);
   }
-  if (text.size() < 5 || !IsFile(text[0]) || !IsRank(text[1]) || (text[2] != '-' && text[2] != 'x') ||
-      !IsFile(text[3]) || !IsRank(text[4]))
-    return std::nullopt;
-  move.from = SquareOf(text[0], text[1]);
+  if (text.size() < 5 || (text[2] != '-' && text[2] != 'x')) return std::nullopt;
+  const std::optional<TSuradnice> from = SquareNamed(text[0], text[1]);
+  const std::optional<TSuradnice> to = SquareNamed(text[3], text[4]);
+  if (!from || !to) return std::nullopt;
+  move.from = *from;
   move.capture = text[2] == 'x';
-  move.to = SquareOf(text[3], text[4]);
+  move.to = *to;
   text.remove_prefix(5);
   if (!text.empty()) {
     if (text.size() != 2 || text[0] != '=') return std::nullopt;

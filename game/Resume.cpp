@@ -10,7 +10,6 @@
 #include "game/Resume.h"
 
 #include <botan/hash.h>
-#include <botan/hex.h>
 #include <botan/mac.h>
 #include <botan/mem_ops.h>
 #include <botan/system_rng.h>
@@ -19,6 +18,9 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+
+#include "core/Decimal.h"
+#include "core/Hex.h"
 
 namespace {
 
@@ -39,9 +41,7 @@ constexpr std::size_t kGameIdBytes = kGameIdHexLength / 2;
 constexpr std::size_t kHistoryHashBytes = kHistoryHashHexLength / 2;
 
 bool IsLowerHex(std::string_view text, std::size_t length) {
-  if (text.size() != length) return false;
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return text.size() == length && FromHex(text).has_value();
 }
 
 // HMAC-SHA-256 keyed with `key`, ready for the text it proves.
@@ -55,24 +55,7 @@ void AddText(Botan::Buffered_Computation& computation, std::string_view text) {
   computation.update(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-std::string LowerHex(const std::uint8_t* data, std::size_t size) {
-  return Botan::hex_encode(data, size, false);
-}
-
-// Plain decimal: digits only, no leading zero except "0" itself, at most
-// `limit`.
-std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t limit) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  if (text.size() > 1 && text[0] == '0') return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (digit > limit || value > (limit - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
+std::string LowerHex(const std::uint8_t* data, std::size_t size) { return ToHex(std::span(data, size)); }
 
 // The fields of `text` split at single spaces; an empty field (two spaces,
 // a leading or trailing space) makes the whole text invalid.
@@ -89,7 +72,7 @@ std::optional<std::vector<std::string_view>> SplitFields(std::string_view text) 
 }
 
 std::optional<TResumeMessage> ParseHello(std::string_view version) {
-  const auto value = ParseNumber(version, std::numeric_limits<int>::max());
+  const auto value = ParseDecimal(version, std::numeric_limits<int>::max());
   if (!value || *value == 0) return std::nullopt;
   return TResumeHello{static_cast<int>(*value)};
 }
@@ -115,9 +98,9 @@ std::optional<TResumeMessage> ParseNumbered(std::string_view rest) {
   if (first == std::string_view::npos) return std::nullopt;
   const auto second = rest.find(' ', first + 1);
   if (second == std::string_view::npos) return std::nullopt;
-  const auto seq = ParseNumber(rest.substr(0, first), std::numeric_limits<std::uint64_t>::max());
+  const auto seq = ParseDecimal(rest.substr(0, first), std::numeric_limits<std::uint64_t>::max());
   const auto ack =
-      ParseNumber(rest.substr(first + 1, second - first - 1), std::numeric_limits<std::uint64_t>::max());
+      ParseDecimal(rest.substr(first + 1, second - first - 1), std::numeric_limits<std::uint64_t>::max());
   const auto payload = rest.substr(second + 1);
   if (!seq || *seq == 0 || !ack || payload.empty()) return std::nullopt;
   if (payload.find_first_of("\r\n"sv) != std::string_view::npos) return std::nullopt;
@@ -127,11 +110,11 @@ std::optional<TResumeMessage> ParseNumbered(std::string_view rest) {
 std::optional<TResumeMessage> ParseRequest(std::span<const std::string_view> fields) {
   if (fields.size() != 9) return std::nullopt;
   TResumeRequest request;
-  const auto received = ParseNumber(fields[0], std::numeric_limits<std::uint64_t>::max());
-  const auto moves = ParseNumber(fields[1], kMaxMoves);
-  const auto sent = ParseNumber(fields[6], std::numeric_limits<std::uint64_t>::max());
-  const auto own = ParseNumber(fields[7], kMaxClockMs);
-  const auto opponent = ParseNumber(fields[8], kMaxClockMs);
+  const auto received = ParseDecimal(fields[0], std::numeric_limits<std::uint64_t>::max());
+  const auto moves = ParseDecimal(fields[1], kMaxMoves);
+  const auto sent = ParseDecimal(fields[6], std::numeric_limits<std::uint64_t>::max());
+  const auto own = ParseDecimal(fields[7], kMaxClockMs);
+  const auto opponent = ParseDecimal(fields[8], kMaxClockMs);
   if (!received || !moves || !sent || !own || !opponent) return std::nullopt;
   request.received = *received;
   request.moves = static_cast<int>(*moves);
@@ -154,10 +137,10 @@ std::optional<TResumeMessage> ParseRequest(std::span<const std::string_view> fie
 
 std::optional<TResumeMessage> ParseClocks(std::span<const std::string_view> fields) {
   if (fields.size() != 4) return std::nullopt;
-  const auto mode = ParseNumber(fields[0], 2);
-  const auto limit = ParseNumber(fields[1], kMaxClockMs / 1000);
-  const auto own = ParseNumber(fields[2], kMaxClockMs);
-  const auto opponent = ParseNumber(fields[3], kMaxClockMs);
+  const auto mode = ParseDecimal(fields[0], 2);
+  const auto limit = ParseDecimal(fields[1], kMaxClockMs / 1000);
+  const auto own = ParseDecimal(fields[2], kMaxClockMs);
+  const auto opponent = ParseDecimal(fields[3], kMaxClockMs);
   if (!mode || *mode == 0 || !limit || !own || !opponent) return std::nullopt;
   return TResumeClocks{static_cast<int>(*mode), static_cast<int>(*limit), static_cast<std::int64_t>(*own),
                        static_cast<std::int64_t>(*opponent)};
@@ -276,7 +259,7 @@ std::optional<TResumeMessage> ParseResumeMessage(std::string_view payload) {
       return ParseOffers(rest);
     case 'K': {
       if (rest.size() != 1) return std::nullopt;
-      const auto received = ParseNumber(rest[0], std::numeric_limits<std::uint64_t>::max());
+      const auto received = ParseDecimal(rest[0], std::numeric_limits<std::uint64_t>::max());
       if (!received) return std::nullopt;
       return TReceivedCount{*received};
     }

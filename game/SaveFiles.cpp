@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
-#include <botan/hex.h>
+#include "core/Decimal.h"
+#include "core/FileWrite.h"
+#include "core/Hex.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +85,7 @@ std::optional<std::pair<std::string, long>> StampOf(std::string_view name, std::
     if (rest[0] != '_' || rest.size() < 2 || rest.size() > 7 || !Digits(rest, 1, rest.size() - 1) ||
         rest[1] == '0')
       return std::nullopt;
-    number = std::stol(std::string(rest.substr(1)));
+    number = static_cast<long>(*ParseDecimal(rest.substr(1), 999'999));
   }
   return std::make_pair(stamp, number);
 }
@@ -210,10 +212,9 @@ std::optional<TKeptClocks> ParseKeptClocks(std::string_view text) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::size_t space = text.find(' ');
     const std::string_view field = text.substr(0, space);
-    const auto [rest, failed] = std::from_chars(field.data(), field.data() + field.size(), values[i]);
-    if (field.empty() || failed != std::errc() || rest != field.data() + field.size() || values[i] < 0 ||
-        values[i] > kLimits[i] || (field.size() > 1 && field[0] == '0'))
-      return std::nullopt;
+    const std::optional<std::uint64_t> value = ParseDecimal(field, static_cast<std::uint64_t>(kLimits[i]));
+    if (!value) return std::nullopt;
+    values[i] = static_cast<std::int64_t>(*value);
     if ((space == std::string_view::npos) != (i + 1 == values.size())) return std::nullopt;
     if (space != std::string_view::npos) text.remove_prefix(space + 1);
   }
@@ -226,7 +227,7 @@ std::optional<TKeptClocks> ParseKeptClocks(std::string_view text) {
 std::string FormatInterruptedId(const TInterruptedId& id) {
   std::string text = std::string(kIdFileFirstLine) + "\nid " + id.id + "\ninterrupted " +
                      std::to_string(id.interruptedAt) + "\n";
-  if (!id.secret.empty()) text += "secret " + Botan::hex_encode(id.secret, false) + "\n";
+  if (!id.secret.empty()) text += "secret " + ToHex(id.secret) + "\n";
   if (id.clocks)
     text += "clock " + std::to_string(id.clocks->mode) + " " + std::to_string(id.clocks->limitSeconds) + " " +
             std::to_string(id.clocks->ownMs) + " " + std::to_string(id.clocks->opponentMs) + "\n";
@@ -260,19 +261,14 @@ std::optional<TInterruptedId> ParseInterruptedId(std::string_view text) {
       if (id || !IsGameId(value)) return std::nullopt;
       id = std::string(value);
     } else if (word == "interrupted") {
-      std::int64_t seconds = 0;
-      const auto [rest, failed] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      if (at || value.empty() || failed != std::errc() || rest != value.data() + value.size() ||
-          seconds < 0 || (value.size() > 1 && value[0] == '0'))
-        return std::nullopt;
-      at = seconds;
+      const auto seconds = ParseDecimal(value, std::numeric_limits<std::int64_t>::max());
+      if (at || !seconds) return std::nullopt;
+      at = static_cast<std::int64_t>(*seconds);
     } else if (word == "secret" && version2) {
       // 64 lowercase hex digits, once.
-      if (secret || value.size() != 2 * kGameSecretBytes ||
-          !std::all_of(value.begin(), value.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
-        return std::nullopt;
-      secret = Botan::hex_decode(value.data(), value.size());
+      if (secret) return std::nullopt;
+      secret = FromHex(value, kGameSecretBytes);
+      if (!secret) return std::nullopt;
     } else if (word == "clock" && !clocks) {
       // A clock line this program cannot read leaves the game untimed;
       // the game itself is still known by its id.
@@ -289,39 +285,9 @@ fs::path InterruptedIdPath(const fs::path& game) {
   return path;
 }
 
-bool ReplaceFileContent(const fs::path& path, std::string_view content, bool ownerOnly) {
-  fs::path temporary = path;
-  temporary += ".new";
-  std::error_code error;
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    // Readable by the player alone before anything is in it.
-    if (ownerOnly) {
-      fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, error);
-      if (error) {
-        file.close();
-        fs::remove(temporary, error);
-        return false;
-      }
-    }
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.flush();
-    if (!file) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  fs::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-  }
-  return !error;
-}
-
 bool WriteInterruptedId(const fs::path& game, const TInterruptedId& id) {
   // The game's secret proves the game to its opponent: only the player reads it.
-  return ReplaceFileContent(InterruptedIdPath(game), FormatInterruptedId(id), true);
+  return WriteFileAtomically(InterruptedIdPath(game), FormatInterruptedId(id), true, TFileSync::No);
 }
 
 std::optional<TInterruptedId> ReadInterruptedId(const fs::path& game) {

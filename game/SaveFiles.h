@@ -138,16 +138,10 @@ std::optional<TInterruptedId> ParseInterruptedId(std::string_view text);
 // "<game>.id", beside the game's file.
 std::filesystem::path InterruptedIdPath(const std::filesystem::path& game);
 
-// Writes `content` to `path` through a temporary file beside it renamed
-// into place, so that a reader (or a program started after this one was
-// killed) finds the old file or the new one whole. Not synced to the disk:
-// it is quick enough to run after every half-move. False when it cannot be
-// written (an older file then stays). `ownerOnly`: the file is readable by
-// its owner alone.
-bool ReplaceFileContent(const std::filesystem::path& path, std::string_view content, bool ownerOnly = false);
-
-// Writes the id file of `game` (ReplaceFileContent); false when it cannot
-// be written (an older id file then stays).
+// Writes the id file of `game`, readable by the player alone, through a
+// temporary file renamed into place and not waited for on the disk (it is
+// written after every half-move); false when it cannot be written (an older
+// id file then stays).
 bool WriteInterruptedId(const std::filesystem::path& game, const TInterruptedId& id);
 // The id of `game`, or nothing when it has no (readable, well-formed) id file.
 std::optional<TInterruptedId> ReadInterruptedId(const std::filesystem::path& game);

@@ -1,12 +1,11 @@
 #include "game/SavedGame.h"
 
+#include "core/Decimal.h"
 #include "core/Passphrases.h"
 #include "core/StrCipher.h"
 #include "game/MoveReplay.h"
 #include "net/Envelope.h"
 #include "net/MessageStream.h"
-
-#include <charconv>
 
 namespace {
 
@@ -38,18 +37,12 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   }
 }
 
-bool AllDigits(std::string_view text) {
-  for (const char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // 1 to 9 decimal digits.
 std::optional<int32_t> ReadNumber(std::string_view text) {
-  if (text.empty() || text.size() > 9 || !AllDigits(text)) return std::nullopt;
-  int32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+  if (text.size() > 9) return std::nullopt;
+  const std::optional<std::uint64_t> value = ParseDecimal(text, 999'999'999, true);
+  if (!value) return std::nullopt;
+  return static_cast<int32_t>(*value);
 }
 
 std::optional<bool> ReadFlag(std::string_view text) {
@@ -61,15 +54,14 @@ std::optional<bool> ReadFlag(std::string_view text) {
 // "yyyy.mm.dd", a day that the calendar has.
 bool IsDate(std::string_view text) {
   if (text.size() != 10 || text[4] != '.' || text[7] != '.') return false;
-  if (!AllDigits(text.substr(0, 4)) || !AllDigits(text.substr(5, 2)) || !AllDigits(text.substr(8, 2)))
-    return false;
-  const int year = std::stoi(std::string(text.substr(0, 4)));
-  const int month = std::stoi(std::string(text.substr(5, 2)));
-  const int day = std::stoi(std::string(text.substr(8, 2)));
-  if (month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  const auto year = ParseDecimal(text.substr(0, 4), 9999, true);
+  const auto month = ParseDecimal(text.substr(5, 2), 99, true);
+  const auto day = ParseDecimal(text.substr(8, 2), 99, true);
+  if (!year || !month || !day) return false;
+  if (*month < 1 || *month > 12 || *day < 1) return false;
+  static constexpr std::uint64_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+  return *day <= kDays[*month - 1] + (*month == 2 && leap ? 1 : 0);
 }
 
 // A move list exactly as ComposeList writes it: empty, or a space before

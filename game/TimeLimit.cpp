@@ -1,6 +1,6 @@
 #include "game/TimeLimit.h"
 
-#include <charconv>
+#include "core/Decimal.h"
 
 namespace {
 
@@ -18,11 +18,9 @@ std::optional<int> ParseField(std::string_view text) {
   text = Trimmed(text);
   if (text.empty()) return 0;
   if (text.size() > 3) return std::nullopt;
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end || value < 0) return std::nullopt;
-  return value;
+  const std::optional<std::uint64_t> value = ParseDecimal(text, 999, true);
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 std::string Clock(int seconds) {

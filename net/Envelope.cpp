@@ -1,10 +1,10 @@
 #include "net/Envelope.h"
 
 #include "core/Passphrases.h"
+#include "core/Sha256.h"
 #include "core/StrCipher.h"
 
 #include <botan/auto_rng.h>
-#include <botan/hash.h>
 #include <botan/mem_ops.h>
 
 #include <algorithm>
@@ -155,9 +155,7 @@ TChunkOutcome InterpretChunk(std::string_view chunk, std::string_view wrappedKey
 
 std::string ConnectionLinkCode(std::string_view wrappedKey) {
   const TPlainKey key(wrappedKey);
-  auto hash = Botan::HashFunction::create_or_throw("SHA-256");
-  hash->update(reinterpret_cast<const std::uint8_t*>(key.Get().data()), key.Get().size());
-  const Botan::secure_vector<std::uint8_t> digest = hash->final();
+  const TSha256 digest = Sha256({key.Get()});
   return FormatLinkCode(std::span<const std::uint8_t, 8>(digest.data(), 8));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/SettingsFile.h"
 #include "core/Utf8.h"
+#include "net/PortAndAddress.h"
 
 #include <botan/mem_ops.h>
 
@@ -235,12 +236,12 @@ void TPripojenie::MakeRoomForConnector(std::vector<TConnector>& waiting, const s
 }
 
 void TPripojenie::ExecuteServer() {
-  std::uint16_t number = 0;
-  if (!ParsePort(port, number) || number == 0) return Fail();
+  const std::optional<std::uint16_t> number = ParsePort(port);
+  if (!number) return Fail();
   // The port is taken over from connections in TIME_WAIT, but binding still
   // fails while another socket listens on it. No linger: the accepted
   // sockets would inherit it, and a close would then wait.
-  if (!CreateListener() || !socket.SetReuseAddress(true) || !socket.BindAddress(listenAddress_, number) ||
+  if (!CreateListener() || !socket.SetReuseAddress(true) || !socket.BindAddress(listenAddress_, *number) ||
       !socket.Listen(static_cast<int>(kMaxWaitingConnectors)))
     return Fail();
   listening.store(true, std::memory_order_release);
@@ -332,9 +333,9 @@ void TPripojenie::ExecuteServer() {
 }
 
 void TPripojenie::ExecuteClient() {
-  std::uint16_t number = 0;
-  if (!ParsePort(port, number) || number == 0) return Fail();
-  const bool ok = ConnectToServer(number);
+  const std::optional<std::uint16_t> number = ParsePort(port);
+  if (!number) return Fail();
+  const bool ok = ConnectToServer(*number);
   if (ok) SetLinkOptions(socket);
   if (Terminated()) {
     socket.Close();  // called off, whether or not the connect got through

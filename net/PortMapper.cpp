@@ -4,9 +4,14 @@
 #include <sys/select.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #define ENABLE_STRNATPMPERR
 #include <natpmp.h>
@@ -37,8 +42,10 @@ std::string_view MappingProtocolName(TMappingProtocol protocol) {
   return "";
 }
 
+namespace {
+
 // What it takes to renew and remove the mapping that stands.
-struct TPortMapper::TGateway {
+struct TGateway {
   TMappingProtocol protocol = TMappingProtocol::None;  // None: no mapping stands
   std::uint16_t localPort = 0;
   std::uint16_t externalPort = 0;
@@ -54,7 +61,86 @@ struct TPortMapper::TGateway {
   Clock::time_point renewAt{};
 };
 
-TMappingState TPortMapper::MappedState(const TGateway& gateway) {
+}  // namespace
+
+// Everything the mapper's thread works with. The mapper and its thread share
+// it, so that the thread can finish a removal after the mapper is gone.
+class TPortMapper::TWorker {
+ public:
+  TWorker(TLog log, TOptions options) : log_(std::move(log)), options_(options) {}
+
+  enum class TOrder : std::uint8_t { None, Map, Unmap, Quit };
+  // Leaves an order for the thread (none after Quit).
+  void Order(TOrder order, std::uint16_t port = 0);
+  TMappingState State() const;
+  void Run();
+  std::atomic<bool> ended{false};  // Run has returned
+
+ private:
+  void DoMap(std::uint16_t port, TGateway& gateway);
+  void DoRenew(TGateway& gateway);
+  void DoUnmap(TGateway& gateway);
+  bool MapNatPmp(std::uint16_t port, std::uint32_t lease, TGateway& gateway, std::string& failure);
+  bool MapUpnp(std::uint16_t port, std::uint32_t lease, TGateway& gateway, std::string& failure);
+  static TMappingState MappedState(const TGateway& gateway);
+  void Publish(const TMappingState& state);
+  void Log(std::string_view category, std::string_view detail);
+  // True when an order other than a renewal waits (a question in progress
+  // may then be cut short).
+  bool Interrupted() const;
+
+  TLog log_;
+  TOptions options_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  TOrder order_ = TOrder::None;
+  std::uint16_t orderPort_ = 0;
+  TMappingState state_;
+};
+
+namespace {
+
+// The threads of mappers that are gone, while they remove their mappings.
+// One that has ended is joined when the next one comes; the rest are joined
+// by FinishRemovals, or at the latest when the program's statics go.
+class TRetiredWorkers {
+ public:
+  ~TRetiredWorkers() { JoinAll(); }
+  void Add(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(threads_, [](TRetired& retired) {
+      if (!retired.ended->load()) return false;
+      retired.thread.join();  // at its very end already
+      return true;
+    });
+    threads_.push_back({std::move(thread), std::move(ended)});
+  }
+  void JoinAll() {
+    std::vector<TRetired> threads;
+    {
+      std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (TRetired& retired : threads) retired.thread.join();
+  }
+
+ private:
+  struct TRetired {
+    std::thread thread;
+    std::shared_ptr<const std::atomic<bool>> ended;
+  };
+  std::mutex mutex_;
+  std::vector<TRetired> threads_;
+};
+
+TRetiredWorkers& RetiredWorkers() {
+  static TRetiredWorkers workers;
+  return workers;
+}
+
+}  // namespace
+
+TMappingState TPortMapper::TWorker::MappedState(const TGateway& gateway) {
   TMappingState state;
   state.stage = TMappingState::TStage::Mapped;
   state.protocol = gateway.protocol;
@@ -66,62 +152,65 @@ TMappingState TPortMapper::MappedState(const TGateway& gateway) {
 
 TPortMapper::TPortMapper(TLog log) : TPortMapper(std::move(log), TOptions{}) {}
 
-TPortMapper::TPortMapper(TLog log, TOptions options) : log_(std::move(log)), options_(options) {
-  worker_ = std::thread([this] { Run(); });
+TPortMapper::TPortMapper(TLog log, TOptions options)
+    : worker_(std::make_shared<TWorker>(std::move(log), options)) {
+  thread_ = std::thread([worker = worker_] {
+    worker->Run();
+    worker->ended = true;
+  });
 }
 
 TPortMapper::~TPortMapper() {
-  {
-    std::lock_guard lock(mutex_);
-    order_ = TOrder::Quit;
-  }
-  wake_.notify_all();
-  worker_.join();
+  worker_->Order(TWorker::TOrder::Quit);
+  // The thread keeps the worker alive until its mapping is removed.
+  RetiredWorkers().Add(std::move(thread_),
+                       std::shared_ptr<const std::atomic<bool>>(worker_, &worker_->ended));
 }
 
-void TPortMapper::Map(std::uint16_t port) {
-  {
-    std::lock_guard lock(mutex_);
-    if (order_ == TOrder::Quit) return;
-    order_ = TOrder::Map;
-    orderPort_ = port;
-    state_ = {};
-    state_.stage = TMappingState::TStage::Asking;
-    state_.localPort = port;
-  }
-  wake_.notify_all();
-}
+void TPortMapper::FinishRemovals() { RetiredWorkers().JoinAll(); }
 
-void TPortMapper::Unmap() {
+void TPortMapper::Map(std::uint16_t port) { worker_->Order(TWorker::TOrder::Map, port); }
+
+void TPortMapper::Unmap() { worker_->Order(TWorker::TOrder::Unmap); }
+
+TMappingState TPortMapper::State() const { return worker_->State(); }
+
+void TPortMapper::TWorker::Order(TOrder order, std::uint16_t port) {
   {
     std::lock_guard lock(mutex_);
     if (order_ == TOrder::Quit) return;
-    order_ = TOrder::Unmap;
+    order_ = order;
+    if (order == TOrder::Map) {
+      orderPort_ = port;
+      state_ = {};
+      state_.stage = TMappingState::TStage::Asking;
+      state_.localPort = port;
+    }
   }
   wake_.notify_all();
 }
 
-TMappingState TPortMapper::State() const {
+TMappingState TPortMapper::TWorker::State() const {
   std::lock_guard lock(mutex_);
   return state_;
 }
 
-bool TPortMapper::Interrupted() const {
+bool TPortMapper::TWorker::Interrupted() const {
   std::lock_guard lock(mutex_);
   return order_ != TOrder::None;
 }
 
-void TPortMapper::Publish(const TMappingState& state) {
+void TPortMapper::TWorker::Publish(const TMappingState& state) {
   std::lock_guard lock(mutex_);
   // A newer order has already said what the state is now.
   if (order_ == TOrder::None) state_ = state;
 }
 
-void TPortMapper::Log(std::string_view category, std::string_view detail) {
+void TPortMapper::TWorker::Log(std::string_view category, std::string_view detail) {
   if (log_) log_(category, detail);
 }
 
-void TPortMapper::Run() {
+void TPortMapper::TWorker::Run() {
   TGateway gateway;
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -153,7 +242,7 @@ void TPortMapper::Run() {
   }
 }
 
-void TPortMapper::DoMap(std::uint16_t port, TGateway& gateway) {
+void TPortMapper::TWorker::DoMap(std::uint16_t port, TGateway& gateway) {
   std::string failures;
   std::string failure;
   bool mapped = false;
@@ -182,7 +271,7 @@ void TPortMapper::DoMap(std::uint16_t port, TGateway& gateway) {
   Publish(state);
 }
 
-void TPortMapper::DoRenew(TGateway& gateway) {
+void TPortMapper::TWorker::DoRenew(TGateway& gateway) {
   std::string failure;
   TGateway renewed = gateway;
   const bool ok = gateway.protocol == TMappingProtocol::NatPmp
@@ -235,8 +324,8 @@ std::string NatPmpError(int result) {
 
 }  // namespace
 
-bool TPortMapper::MapNatPmp(std::uint16_t port, std::uint32_t lease, TGateway& gateway,
-                            std::string& failure) {
+bool TPortMapper::TWorker::MapNatPmp(std::uint16_t port, std::uint32_t lease, TGateway& gateway,
+                                     std::string& failure) {
   natpmp_t session;
   const in_addr_t known = gateway.natPmpGateway;
   int result = initnatpmp(&session, known != 0 ? 1 : 0, known);
@@ -277,7 +366,8 @@ bool TPortMapper::MapNatPmp(std::uint16_t port, std::uint32_t lease, TGateway& g
 
 // ---- UPnP IGD ----
 
-bool TPortMapper::MapUpnp(std::uint16_t port, std::uint32_t lease, TGateway& gateway, std::string& failure) {
+bool TPortMapper::TWorker::MapUpnp(std::uint16_t port, std::uint32_t lease, TGateway& gateway,
+                                   std::string& failure) {
   std::string controlUrl = gateway.controlUrl;
   std::string serviceType = gateway.serviceType;
   std::string lanAddress = gateway.lanAddress;
@@ -340,7 +430,7 @@ bool TPortMapper::MapUpnp(std::uint16_t port, std::uint32_t lease, TGateway& gat
 
 // ---- Removal ----
 
-void TPortMapper::DoUnmap(TGateway& gateway) {
+void TPortMapper::TWorker::DoUnmap(TGateway& gateway) {
   std::string outcome = "removed";
   if (gateway.protocol == TMappingProtocol::NatPmp) {
     // A lease of 0 takes the mapping away. Its own deadline: this runs while

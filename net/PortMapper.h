@@ -7,14 +7,14 @@
 // runs on the mapper's own thread; Map() and Unmap() only leave an order and
 // return at once, and the outcome is read with State() (polled by whoever
 // shows it). A mapping is leased for an hour and renewed at half time; it is
-// removed by Unmap() and when the mapper is destroyed (the destructor waits
-// for the removal, and for a gateway question already under way).
+// removed by Unmap() and when the mapper is destroyed. Nothing here waits on
+// the gateway: the destructor leaves the removal to the mapper's thread, and
+// the program waits for those removals once, when it ends.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,11 +50,14 @@ class TPortMapper {
     bool upnp = true;
   };
   // Receives "<category>", "<detail>" lines for the diagnostic log, on the
-  // mapper's thread.
+  // mapper's thread (also after the mapper is gone, until its mapping is
+  // removed: FinishRemovals).
   using TLog = std::function<void(std::string_view category, std::string_view detail)>;
 
   explicit TPortMapper(TLog log = {});
   TPortMapper(TLog log, TOptions options);
+  // Returns at once: the mapper's thread removes the mapping (after a
+  // question already under way) and then ends on its own.
   ~TPortMapper();
   TPortMapper(const TPortMapper&) = delete;
   TPortMapper& operator=(const TPortMapper&) = delete;
@@ -67,29 +70,13 @@ class TPortMapper {
   void Unmap();
   TMappingState State() const;
 
+  // Waits until every mapper destroyed so far has removed its mapping and
+  // its thread has ended: for the end of the program, after the windows
+  // are gone, so that no mapping outlives it.
+  static void FinishRemovals();
+
  private:
-  enum class TOrder : std::uint8_t { None, Map, Unmap, Quit };
-  struct TGateway;
-
-  void Run();
-  void DoMap(std::uint16_t port, TGateway& gateway);
-  void DoRenew(TGateway& gateway);
-  void DoUnmap(TGateway& gateway);
-  bool MapNatPmp(std::uint16_t port, std::uint32_t lease, TGateway& gateway, std::string& failure);
-  bool MapUpnp(std::uint16_t port, std::uint32_t lease, TGateway& gateway, std::string& failure);
-  static TMappingState MappedState(const TGateway& gateway);
-  void Publish(const TMappingState& state);
-  void Log(std::string_view category, std::string_view detail);
-  // True when an order other than a renewal waits (a question in progress
-  // may then be cut short).
-  bool Interrupted() const;
-
-  TLog log_;
-  TOptions options_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  TOrder order_ = TOrder::None;
-  std::uint16_t orderPort_ = 0;
-  TMappingState state_;
-  std::thread worker_;
+  class TWorker;
+  std::shared_ptr<TWorker> worker_;
+  std::thread thread_;  // runs worker_, which it shares
 };

@@ -1,6 +1,7 @@
 #include "net/SecureLink.h"
 
 #include "core/Hex.h"
+#include "core/Sha256.h"
 #include "net/Envelope.h"
 #include "net/Identity.h"
 
@@ -56,14 +57,6 @@ std::unique_ptr<Botan::AEAD_Mode> MakeAead(std::span<const std::uint8_t> key, Bo
 
 bool ValidSealedLength(std::size_t n) {
   return n >= kRecordMinSealed && n <= kRecordMaxSealed && (n - kRecordAeadTagBytes) % kRecordPadBlock == 0;
-}
-
-std::vector<std::uint8_t> Sha256(std::span<const std::uint8_t> data) {
-  auto hash = Botan::HashFunction::create_or_throw("SHA-256");
-  hash->update(data.data(), data.size());
-  std::vector<std::uint8_t> out(hash->output_length());
-  hash->final(out.data());
-  return out;
 }
 
 // What follows the tag in a negotiation message.
@@ -359,7 +352,8 @@ TLinkNegotiation::TLinkNegotiation(TLinkRole role, std::string wrappedKey, Clock
     Botan::System_RNG rng;
     key_ = std::make_unique<Botan::Curve25519_PrivateKey>(rng);
     joinerPublic_ = key_->public_value();
-    commitment_ = Sha256(joinerPublic_);
+    const TSha256 commitment = Sha256(joinerPublic_);
+    commitment_.assign(commitment.begin(), commitment.end());
     announcement_ = std::string(kSecureTag) + NegotiationPayload(kStepAnnounce, version_, commitment_);
     outgoing_.push_back(EncodeMessage(wrappedKey_, {}, announcement_));
     deadline_ = now + answerWait;
@@ -495,7 +489,8 @@ void TLinkNegotiation::OnAnswer(std::string_view plain) {
 void TLinkNegotiation::OnReveal(std::string_view plain) {
   const std::optional<TNegotiationMessage> m = ParseNegotiation(plain);
   if (!m || m->step != kStepReveal || m->version != version_) return Fail("the joiner's reveal is not one");
-  if (Sha256(m->value) != commitment_) return Fail("the revealed key does not match the commitment");
+  if (!std::ranges::equal(Sha256(m->value), commitment_))
+    return Fail("the revealed key does not match the commitment");
   reveal_ = std::string(plain);
   joinerPublic_ = m->value;
   MakeSession(joinerPublic_);
@@ -521,7 +516,8 @@ void TLinkNegotiation::MakeSession(std::span<const std::uint8_t> peerPublic) {
   AppendField(transcript, Bytes(announcement_));
   AppendField(transcript, Bytes(answer_));
   AppendField(transcript, Bytes(reveal_));
-  const std::vector<std::uint8_t> salt = Sha256(transcript);
+  const TSha256 digest = Sha256(transcript);
+  const std::vector<std::uint8_t> salt(digest.begin(), digest.end());
 
   const auto hostToJoiner = Derive(shared, salt, "host to joiner", kKeyBytes);
   const auto joinerToHost = Derive(shared, salt, "joiner to host", kKeyBytes);

@@ -21,14 +21,18 @@
 #include <netdb.h>
 #include <thread>
 
+#include "net/PortAndAddress.h"
+
 namespace {
 
 bool MakeAddress(std::string_view ip, std::uint16_t port, sockaddr_in& address) {
   address = {};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  const std::string text(ip);
-  return inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
+  const auto bytes = ParseIPv4(ip);
+  if (!bytes) return false;
+  std::memcpy(&address.sin_addr, bytes->data(), bytes->size());  // already in network order
+  return true;
 }
 
 // This computer's addresses of `family` (AF_INET or AF_INET6), in the order
@@ -314,18 +318,6 @@ int TSocket::Release() {
   return handle;
 }
 
-bool ParsePort(std::string_view text, std::uint16_t& port) {
-  if (text.empty() || text.size() > 5) return false;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return false;
-  port = static_cast<std::uint16_t>(value);
-  return true;
-}
-
 std::vector<std::string> LocalIPv4Addresses() { return LocalAddresses(AF_INET); }
 
 // ---- Other address families ----
@@ -335,14 +327,12 @@ namespace {
 // A numeric IPv4 or IPv6 address with its port; false when `ip` is neither.
 bool MakeAnyAddress(std::string_view ip, std::uint16_t port, sockaddr_storage& address, socklen_t& length) {
   address = {};
-  const std::string text(ip);
   auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
-  if (inet_pton(AF_INET, text.c_str(), &in4->sin_addr) == 1) {
-    in4->sin_family = AF_INET;
-    in4->sin_port = htons(port);
+  if (MakeAddress(ip, port, *in4)) {
     length = sizeof(sockaddr_in);
     return true;
   }
+  const std::string text(ip);
   auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
   if (inet_pton(AF_INET6, text.c_str(), &in6->sin6_addr) == 1) {
     in6->sin6_family = AF_INET6;
@@ -394,10 +384,7 @@ bool TSocket::ConnectAddress(const sockaddr_storage& address, int timeoutMs) {
 
 std::vector<std::string> LocalIPv6Addresses() { return LocalAddresses(AF_INET6); }
 
-bool IsNumericIPv4(std::string_view text) {
-  in_addr address{};
-  return inet_pton(AF_INET, std::string(text).c_str(), &address) == 1;
-}
+bool IsNumericIPv4(std::string_view text) { return ParseIPv4(text).has_value(); }
 
 bool IsNumericIPv6(std::string_view text) {
   in6_addr address{};

@@ -116,9 +116,6 @@ class TSocket {
   bool peerClosed_ = false;
 };
 
-// Parses a port typed as decimal digits, 0 to 65535.
-bool ParsePort(std::string_view text, std::uint16_t& port);
-
 // This computer's IPv4 addresses in dotted form, loopback left out, in the
 // order the system lists its interfaces; for a host to read out to the
 // player who joins.
@@ -129,7 +126,7 @@ std::vector<std::string> LocalIPv4Addresses();
 // out).
 std::vector<std::string> LocalIPv6Addresses();
 
-// True for a numeric IPv4 address in the form inet_pton takes.
+// True for a numeric IPv4 address (ParseIPv4).
 bool IsNumericIPv4(std::string_view text);
 // True for a numeric IPv6 address (no brackets, no zone).
 bool IsNumericIPv6(std::string_view text);

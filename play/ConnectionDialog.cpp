@@ -1,7 +1,5 @@
 #include "play/ConnectionDialog.h"
 
-#include <charconv>
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -10,49 +8,13 @@
 #include "core/Translation.h"
 #include "core/Utf8.h"
 #include "net/NetUnit.h"
+#include "net/PortAndAddress.h"
 
 TConnectionDialog::TConnectionDialog(TConnectionHost& connectionHost, QWidget* parent)
     : QDialog(parent), host(connectionHost) {
   Timer1 = new QTimer(this);
   Timer1->setInterval(500);
   installEventFilter(this);
-}
-
-TConnectionDialog::TPortCheck TConnectionDialog::CheckPortText(std::string_view text) {
-  // An integer: an optional sign and decimal digits, nothing else.
-  std::string_view digits = text;
-  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return TPortCheck::NotANumber;
-  for (char c : digits)
-    if (c < '0' || c > '9') return TPortCheck::NotANumber;
-  if (text[0] == '-') return TPortCheck::OutOfRange;
-  long value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || value < 1024 || value > 65535) return TPortCheck::OutOfRange;
-  return TPortCheck::Ok;
-}
-
-std::string TConnectionDialog::NormalIPv4(std::string_view text) {
-  std::string normal;
-  int parts = 0;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t dot = text.find('.', at);
-    const std::string_view part =
-        text.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
-    if (part.empty() || ++parts > 4) return {};
-    int value = 0;
-    for (char c : part) {
-      if (c < '0' || c > '9') return {};
-      value = value * 10 + (c - '0');
-      if (value > 255) return {};
-    }
-    if (!normal.empty()) normal.push_back('.');
-    normal += std::to_string(value);
-    if (dot == std::string_view::npos) break;
-    at = dot + 1;
-  }
-  return parts == 4 ? normal : std::string();
 }
 
 void TConnectionDialog::WatchKeys(std::initializer_list<QWidget*> components) {
@@ -104,7 +66,8 @@ bool TConnectionDialog::CheckNick(QLineEdit* edit, std::string_view messageKey) 
 }
 
 bool TConnectionDialog::CheckPort(QLineEdit* edit, std::string_view messageKey) {
-  const TPortCheck check = CheckPortText(edit->text().toStdString());
+  // Text that is no number at all leaves the focus where it is.
+  const TPortCheck check = CheckPortText(edit->text().toStdString()).check;
   if (check == TPortCheck::Ok) return true;
   Warn(messageKey);
   if (check == TPortCheck::OutOfRange) FocusAtEnd(edit);
@@ -116,7 +79,8 @@ void TConnectionDialog::StartAttempt(std::string_view role, QLineEdit* nickEdit,
   // The nick goes to the peer as one line of at most 20 bytes, as the peer
   // keeps it.
   std::string nick = CleanLineText(nickEdit->text().toStdString(), kNickBytes);
-  std::string port = std::to_string(std::stoi(portEdit->text().toStdString()));
+  // The number as the link keeps it: digits alone ("+07000" is "7000").
+  std::string port = std::to_string(CheckPortText(portEdit->text().toStdString()).port);
   // Started once the host has set it up (its upgrade and identity).
   auto connection = std::make_unique<TPripojenie>(true, role, std::move(nick), std::move(port), ip);
   attempt_ = connection.get();

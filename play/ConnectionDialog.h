@@ -31,16 +31,6 @@ class TConnectionDialog : public QDialog {
   // The connection this dialog has created and not handed over yet, or null.
   TPripojenie* Attempt() const { return attempt_; }
 
-  // The checks of the typed texts, shared with the tests.
-  // A port is a decimal integer from 1024 to 65535. kNotANumber: the text is
-  // no integer at all (the focus then stays where it is).
-  enum class TPortCheck { Ok, OutOfRange, NotANumber };
-  static TPortCheck CheckPortText(std::string_view text);
-  // A dotted IPv4 address: four parts of decimal digits, each 0 to 255
-  // (leading zeros allowed). Gives the address without leading zeros, as
-  // the socket layer takes it, or "" when the text is not such an address.
-  static std::string NormalIPv4(std::string_view text);
-
  protected:
   // The dialog's own handlers, run when it is shown and when it closes.
   virtual void FormShow() = 0;

@@ -8,6 +8,7 @@
 
 #include "core/SettingsFile.h"
 #include "net/NetUnit.h"
+#include "net/PortAndAddress.h"
 #include "net/Socket.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
 #include "net/NetUnit.h"
+#include "net/PortAndAddress.h"
 #include "net/PortMapper.h"
 #include "net/Socket.h"
 #include "view/FormKit.h"
@@ -71,10 +72,10 @@ void TForm2::ReadyToCreate() {
 
 void TForm2::OpenPortOnRouter(TPripojenie& server) {
   if (server.portMapper || !host.RememberedConnection().portMapping) return;
-  std::uint16_t port = 0;
-  if (!ParsePort(server.port, port)) return;
+  const std::optional<std::uint16_t> port = ParsePort(server.port);
+  if (!port) return;
   server.portMapper = std::make_unique<TPortMapper>(host.ThreadSafeLog());
-  server.portMapper->Map(port);
+  server.portMapper->Map(*port);
 }
 
 void TForm2::ShowRouterAnswer() {

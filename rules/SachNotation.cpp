@@ -2,15 +2,11 @@
 // algebraic (Ng1-f3, e4xd5, O-O). Row k of a list holds move k + 1: [1] is
 // White's half-move, [0] Black's.
 #include "rules/SachUnit.h"
+#include "rules/SquareName.h"
 
 namespace {
 
 constexpr char kLetters[] = "PNBRQK";
-
-char FileLetter(int column) { return static_cast<char>('a' + column - 1); }
-char RankDigit(int row) { return static_cast<char>('0' + 9 - row); }
-
-std::string SquareName(int column, int row) { return {FileLetter(column), RankDigit(row)}; }
 
 // The last row of a list, made first when the list is empty (an entry for
 // Black before any row exists) or when `newRow` asks for one.
@@ -48,8 +44,8 @@ void TSachovnica::BuildMoveTexts(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr)
     }
   }
   const std::string pawnFile = pawn && capture ? std::string(1, FileLetter(fc)) : std::string();
-  lastMoveText = letter + disambiguation + pawnFile + (capture ? "x" : "") + SquareName(tc, tr);
-  lastLongMoveText = letter + SquareName(fc, fr) + (capture ? "x" : "-") + SquareName(tc, tr);
+  lastMoveText = letter + disambiguation + pawnFile + (capture ? "x" : "") + SquareName({tc, tr});
+  lastLongMoveText = letter + SquareName({fc, fr}) + (capture ? "x" : "-") + SquareName({tc, tr});
 
   const bool white = Own() == kWhite;
   LastRow(moveTexts, white);

@@ -15,6 +15,7 @@
 #include "app/MainUnit.h"
 #include "app/Sounds.h"
 #include "net/NetUnit.h"
+#include "game/GameMessage.h"
 #include "game/SavedGame.h"
 #include "rules/SachUnit.h"
 #include "tests/app/TwoWindows.h"
@@ -393,6 +394,20 @@ TEST_F(Game, CastlingOnBothSidesAnimated) {
     EXPECT_FALSE(at("h1") || at("e1") || at("a8") || at("e8"));
   }
   ExpectRunning(*a);
+}
+
+// Without animation the board shows a received move at once; the match hears
+// of it from the event loop, not from inside its own handling of the move.
+TEST_F(Game, MoveShownWithoutAnimationReturnsToTheMatchThroughTheEventLoop) {
+  StartGame(*a, *b, true);
+  const std::optional<TGameMessage> e4 = ParseGameMessage("5755tah1e4tah0e2-e4");
+  ASSERT_TRUE(e4);
+  b->match->Receive(*e4);  // as the link hands it over
+  EXPECT_TRUE(b->match->Busy()) << "the move was taken inside the match's own call";
+  EXPECT_FALSE(b->board->ownTurn);
+  ASSERT_TRUE(WaitFor([&] { return !b->match->Busy(); }));
+  EXPECT_TRUE(b->board->ownTurn);
+  EXPECT_EQ(Moves(*b), TLines{"e4 "});
 }
 
 // The start requests in either order, a withdrawn request, and the buttons

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -278,42 +275,6 @@ TEST_F(SettingsFileOnDisk, ReadingJoinsLinesAndTreatsUnreadableAsMissing) {
   EXPECT_EQ(ReadJoinedFile(Path("missing.cfg")), std::nullopt);
   std::filesystem::create_directory(Path("folder.cfg"));
   EXPECT_EQ(ReadJoinedFile(Path("folder.cfg")), std::nullopt);
-}
-
-TEST_F(SettingsFileOnDisk, WritingReplacesTheFileAndReportsFailure) {
-  ASSERT_TRUE(WriteTextFile(Path("settings.cfg"), "a long old content;\r\n"));
-  ASSERT_TRUE(WriteTextFile(Path("settings.cfg"), "nick = x;\r\n"));
-  EXPECT_EQ(ReadJoinedFile(Path("settings.cfg")), "nick = x;");
-  EXPECT_FALSE(WriteTextFile(Path("no-such-folder/settings.cfg"), "nick = x;\r\n"));
-  std::filesystem::create_directory(Path("folder.cfg"));
-  EXPECT_FALSE(WriteTextFile(Path("folder.cfg"), "nick = x;\r\n"));
-}
-
-// A write that fails half-way (here: the file size limit, as a full disk
-// would) reports failure and leaves the old file whole, with no temporary
-// file left beside it.
-TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFile) {
-  const std::string old = "nick = Jano;\r\nlanguage = sk;\r\n";
-  ASSERT_TRUE(WriteTextFile(Path("settings.cfg"), old));
-  const std::string longer(4096, 'x');
-  {
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteTextFile(Path("settings.cfg"), longer);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousSignal);
-    EXPECT_FALSE(written);
-  }
-  std::ifstream file(Path("settings.cfg"), std::ios::binary);
-  const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(kept, old);
-  int entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++entries;
-  EXPECT_EQ(entries, 1) << "no temporary file is left behind";
 }
 
 // The record starts from the board's own defaults, so a file without a key

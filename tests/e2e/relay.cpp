@@ -16,21 +16,23 @@
 #include <string>
 #include <thread>
 
+#include "net/PortAndAddress.h"
 #include "net/Socket.h"
 #include "tests/Relay.h"
 
 int main(int argc, char** argv) {
-  std::uint16_t listenPort = 0, targetPort = 0;
-  if (argc != 4 || !ParsePort(argv[1], listenPort) || !ParsePort(argv[3], targetPort)) {
+  const std::optional<std::uint16_t> listenPort = argc == 4 ? ParsePort(argv[1]) : std::nullopt;
+  const std::optional<std::uint16_t> targetPort = argc == 4 ? ParsePort(argv[3]) : std::nullopt;
+  if (!listenPort || !targetPort) {
     std::fprintf(stderr, "usage: %s <listen-port> <target-host> <target-port>\n", argv[0]);
     return 2;
   }
-  relay::TRelay path(argv[2], targetPort, relay::TRelay::PassThrough);
+  relay::TRelay path(argv[2], *targetPort, relay::TRelay::PassThrough);
   // A port held a moment longer by something else is tried again for a while.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!path.Start(listenPort)) {
+  while (!path.Start(*listenPort)) {
     if (std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "%s: cannot listen on port %u\n", argv[0], unsigned{listenPort});
+      std::fprintf(stderr, "%s: cannot listen on port %u\n", argv[0], unsigned{*listenPort});
       return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

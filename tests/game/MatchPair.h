@@ -16,6 +16,7 @@
 #include "game/GameMessage.h"
 #include "game/Match.h"
 #include "rules/SachUnit.h"
+#include "rules/SquareName.h"
 
 class TMatchPair;
 
@@ -26,9 +27,15 @@ class TPlayer : public TMatchHost {
   TPlayer(TMatchPair& pair, bool server) : pair_(pair), server(server) { board.checkNotice = true; }
 
   void Send(const TGameMessage& message) override;
+  // An event, noted also in `insideShow` when the match caused it from
+  // inside ShowOpponentMove.
+  void Event(std::string event) {
+    if (insideShowCall > 0) insideShow.push_back(event);
+    events.push_back(std::move(event));
+  }
   void AddChatLine(std::string_view key, std::string_view arg) override {
     chat.push_back(arg.empty() ? std::string(key) : std::string(key) + " " + std::string(arg));
-    events.push_back("chat " + chat.back());
+    Event("chat " + chat.back());
   }
   // Recorded as the key of its first words, the nick and, when the request
   // carries them, the terms: "FMAIN_CHAT_START_TERMS_RECEIVED Sam 1/90 white".
@@ -67,15 +74,19 @@ class TPlayer : public TMatchHost {
     view = shown;
     if (onView) onView();
   }
-  void Redraw() override { events.push_back("redraw"); }
-  void MoveListChanged(bool toFirstRow) override { events.push_back(toFirstRow ? "list first" : "list"); }
+  void Redraw() override { Event("redraw"); }
+  void MoveListChanged(bool toFirstRow) override { Event(toFirstRow ? "list first" : "list"); }
+  // Without `animateLater` the move is shown at once, and the match told
+  // from inside this call, as a window without animation could.
   void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) override {
     events.push_back("animate " + std::to_string(from.column) + std::to_string(from.row) +
                      std::to_string(to.column) + std::to_string(to.row) + " " + std::to_string(castling));
+    ++insideShowCall;
     if (animateLater)
       ++animationsRunning;
     else
       match.OpponentMoveShown();
+    --insideShowCall;
   }
   bool ColourBoxTicked() override { return colourBoxTicked; }
   bool DrawWhite() override { return drawWhite; }
@@ -109,6 +120,7 @@ class TPlayer : public TMatchHost {
   bool drawWhite = true;
   bool animateLater = false;
   int animationsRunning = 0;
+  int insideShowCall = 0;
   TLoadResult loadResult = TLoadResult::Running;
   std::function<TLoadResult(const std::string&, bool)> onLoad;  // instead of loadResult
   std::function<void()> onView;                                 // after every ShowState
@@ -119,6 +131,7 @@ class TPlayer : public TMatchHost {
   std::vector<std::string> boxes;
   std::vector<std::string> asked;
   std::vector<std::string> events;
+  std::vector<std::string> insideShow;  // events from inside ShowOpponentMove
   std::vector<std::string> loads;
   int loadWaits = 0;
   TMatchView view;
@@ -223,9 +236,7 @@ class TMatchPair {
     return result;
   }
 
-  static TSuradnice Square(std::string_view name) {
-    return TSuradnice{static_cast<uint8_t>(name[0] - 'a' + 1), static_cast<uint8_t>(9 - (name[1] - '0'))};
-  }
+  static TSuradnice Square(std::string_view name) { return SquareNamed(name[0], name[1]).value(); }
 
  private:
   struct TWired {
@@ -239,6 +250,7 @@ class TMatchPair {
 inline void TPlayer::Send(const TGameMessage& message) {
   std::string payload = FormatGameMessage(message);
   sent.push_back(payload);
+  if (insideShowCall > 0) insideShow.push_back("send " + payload);
   if (pair_.trace)
     fprintf(stderr, "  %s sends %s (number %zu, ack %llu)\n", server ? "server" : "client", payload.c_str(),
             sent.size(), static_cast<unsigned long long>(match.PeerMessagesTaken()));

@@ -999,6 +999,25 @@ TEST_F(MatchTest, MessagesArrivingDuringTheAnimationWaitForIt) {
   EXPECT_TRUE(Has(client.asked, "FMAIN_MSG_DRAW_OFFER"));
 }
 
+// A window without animation says "shown" from inside ShowOpponentMove: the
+// match takes the move only once that call has returned, so none of its
+// handlers runs inside another.
+TEST_F(MatchTest, MoveShownAtOnceIsTakenAfterTheShowCall) {
+  pair.StartGame();
+  pair.Move(server, "e2e4", false);
+  server.match.RemizaClick();  // waits behind the move, then asks inside the drain
+  pair.Pump();
+  EXPECT_EQ(client.insideShow, std::vector<std::string>{});
+  EXPECT_FALSE(client.match.Busy());
+  EXPECT_TRUE(client.board.ownTurn);
+  EXPECT_EQ(client.board.moveTexts[0][kWhite], "e4");
+  EXPECT_TRUE(Has(client.asked, "FMAIN_MSG_DRAW_OFFER"));
+  const auto shown = std::find_if(client.events.begin(), client.events.end(),
+                                  [](const std::string& event) { return event.starts_with("animate"); });
+  ASSERT_NE(shown, client.events.end());
+  EXPECT_NE(std::find(shown, client.events.end(), "redraw"), client.events.end());
+}
+
 TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
   struct Case {
     const char* name;

@@ -77,7 +77,7 @@ TEST_F(IdentityFile, MadeOnceReadByThePlayerAloneAndTheSameEverAfter) {
 
 TEST_F(IdentityFile, ADamagedKeyIsKeptAsideAndANewOneMade) {
   const fs::path path = folder / kIdentityFileName;
-  for (const std::string damaged :
+  for (const std::string& damaged :
        {std::string("morvane-identity 1\nsecret 12\n"), std::string("garbage"), std::string()}) {
     Write(path, damaged);
     const TIdentityFile result = LoadOrCreateIdentity(path);

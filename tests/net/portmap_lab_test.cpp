@@ -67,6 +67,8 @@ class RouterLab : public ::testing::Test {
     ASSERT_TRUE(lab_->Up(natPmp));
     ASSERT_TRUE(lab_->EnterLan());
   }
+  // The mappers' threads log here: they are done before the fixture goes.
+  void TearDown() override { TPortMapper::FinishRemovals(); }
   std::string Rules() { return lab_->Rules(); }
   bool Forwards(std::uint16_t port) { return lab_->Forwards(port); }
 
@@ -80,6 +82,13 @@ class RouterLab : public ::testing::Test {
         options);
     server->portMapper->Map(port);
     return server;
+  }
+
+  // The server goes, and the program ends as it does: with the removal of
+  // its mapping.
+  static void Quit(std::unique_ptr<TPripojenie>& server) {
+    server.reset();
+    TPortMapper::FinishRemovals();
   }
 
   static TMappingState AwaitAnswer(const TPortMapper& mapper) {
@@ -185,7 +194,7 @@ TEST_F(RouterLab, MappingGoesWhenTheProgramQuits) {
   std::unique_ptr<TPripojenie> server = StartServer(kPort + 1);
   ASSERT_EQ(AwaitAnswer(*server->portMapper).stage, TMappingState::TStage::Mapped);
   ASSERT_TRUE(Forwards(kPort + 1));
-  server.reset();
+  Quit(server);
   EXPECT_FALSE(Forwards(kPort + 1)) << Rules();
 }
 
@@ -202,7 +211,7 @@ TEST_F(RouterLab, LeaseIsRenewedAtHalfTime) {
     EXPECT_TRUE(WaitUntil([&] { return LogText().find(renewed) != std::string::npos; }, 10s)) << LogText();
     EXPECT_EQ(server->portMapper->State().stage, TMappingState::TStage::Mapped);
     EXPECT_TRUE(Forwards(kPort)) << Rules();
-    server.reset();
+    Quit(server);
     EXPECT_FALSE(Forwards(kPort)) << Rules();
     if (natPmp) {
       // The next round builds the router again.
@@ -220,7 +229,7 @@ TEST_F(RouterLab, QuitWhileAskingLeavesNoMapping) {
   Up(false);  // UPnP only: discovery takes a second, long enough to quit during it
   std::unique_ptr<TPripojenie> server = StartServer(kPort + 2);
   std::this_thread::sleep_for(200ms);
-  server.reset();
+  Quit(server);
   EXPECT_FALSE(Forwards(kPort + 2)) << Rules();
 }
 

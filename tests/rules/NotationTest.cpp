@@ -1,6 +1,7 @@
 // The texts of the local player's moves, and the two move lists.
 #include <gtest/gtest.h>
 
+#include "rules/SquareName.h"
 #include "tests/rules/Fixture.h"
 
 namespace {
@@ -128,6 +129,24 @@ TEST(MoveLists, EntriesBeforeAnyRowDoNotFail) {
   EXPECT_EQ(board.moveTexts, (std::vector<TRiadokTahov>{{"e5", ""}}));
   EXPECT_EQ(board.longMoveTexts.size(), 0u);
   EXPECT_EQ(board.MoveText(0, kWhite, false), "");
+}
+
+// Names and board coordinates both ways: row 1 is rank 8.
+TEST(SquareNames, NameAndCoordinatesBothWays) {
+  struct Case {
+    const char* name;
+    TSuradnice square;
+  };
+  for (const Case& c : {Case{"a8", {1, 1}}, Case{"h8", {8, 1}}, Case{"a1", {1, 8}}, Case{"h1", {8, 8}},
+                        Case{"e4", {5, 5}}, Case{"d5", {4, 4}}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SquareName(c.square), c.name);
+    EXPECT_EQ(SquareNamed(c.name[0], c.name[1]), c.square);
+  }
+  for (const char* name : {"i1", "`1", "a0", "a9", "A1", "11", "aa"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(SquareNamed(name[0], name[1]), std::nullopt);
+  }
 }
 
 }  // namespace
