@@ -299,7 +299,6 @@ void TForm1::StopWatching() {
 // ---- The dispatcher ----
 
 void TForm1::Timer1Timer() {
-  ++dispatcherWakes;
   // Heartbeats go out even while nothing is handed on (a box is open), so
   // that the peer does not count the link as lost meanwhile.
   if (connection) connection->KeepAlive();

@@ -477,8 +477,6 @@ class TForm1 : public QWidget,
   // what arrives stays in the socket with the read notifier off, and what a
   // read brought beyond a message that opened a box waits in pendingMessages_.
   void Timer1Timer();
-  // How often the dispatcher has been woken (a test watches it).
-  int dispatcherWakes = 0;
   // Received messages wait while this is true.
   bool DispatchWaits() const;
   // A box or dialog of this window is open.

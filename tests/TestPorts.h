@@ -14,6 +14,8 @@
 // holds the port for a moment and can make the very server it waits for fail.
 #pragma once
 
+#include "tests/WaitFor.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -47,12 +49,9 @@ inline std::uint16_t FreePort() {
 // Waits until the server's worker listens (true) or has given up (false).
 inline bool WaitListening(const TPripojenie& server,
                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!server.listening.load(std::memory_order_acquire)) {
-    if (server.Finished() || std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  test_wait::WaitFor([&] { return server.listening.load(std::memory_order_acquire) || server.Finished(); },
+                     limit);
+  return server.listening.load(std::memory_order_acquire);
 }
 
 // A server connection object that listens on `ip` and a free port, which

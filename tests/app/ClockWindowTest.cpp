@@ -340,7 +340,10 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   ASSERT_TRUE(white.BoardBusy());
   Advance(white, 1'000);
   ASSERT_TRUE(WaitFor([&] { return black.match->CanMoveNow() && !white.BoardBusy(); }));
-  QTest::qWait(100);
+  // Nothing follows the move: what either side sent after it has been
+  // handled once the markers of both have come.
+  Flush(white, black);
+  Flush(black, white);
   for (TForm1* w : {&white, &black}) EXPECT_EQ(Moves(*w), std::vector<std::string>{"e4 "});
   EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
   Click(white.Image_hra);  // white resigns
@@ -402,14 +405,19 @@ TEST_F(ClockWindowsWithoutRestoring, ABrokenLinkStopsTheClocks) {
 TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   TForm1& server = Server();
   TForm1& client = Client();
-  // The client never sees the button; the handler opens nothing there.
+  // The client never sees the button; the handler opens nothing there. A
+  // dialog opens from the event loop: `watch` looks once the handler's work
+  // queued before it has run.
   bool opened = false;
+  bool looked = false;
   const auto watch = [&] {
+    looked = false;
     QTimer::singleShot(0, [&] {
       if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         opened = true;
         dialog->reject();
       }
+      looked = true;
     });
   };
   EXPECT_TRUE(client.Image_nastavenia_partie->isHidden());
@@ -417,7 +425,7 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   client.Image_nastavenia_partie->show();
   client.Image_nastavenia_partieClick();
   client.Image_nastavenia_partie->hide();
-  QTest::qWait(20);
+  ASSERT_TRUE(WaitFor([&] { return looked; }));
   EXPECT_FALSE(opened);
 
   // On the server: switching the colour method hides or shows the colour box
@@ -444,21 +452,25 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   watch();
   server.Image_nastavenia_partie->show();
   server.Image_nastavenia_partieClick();
-  QTest::qWait(20);
+  ASSERT_TRUE(WaitFor([&] { return looked; }));
   EXPECT_FALSE(opened);
   Click(server.Image_hra);  // withdrawn
   ASSERT_FALSE(server.Image_nastavenia_partie->isHidden());
 
   // Nothing starts or ends under the open dialog: the client's start
-  // request and then its leaving wait until the dialog is closed.
+  // request and then its leaving wait until the dialog is closed. Each is
+  // looked at once it is in the server's socket and the server's dispatcher
+  // has had its beats since.
   bool keptWhileOpen = false;
   QTimer::singleShot(0, [&] {
     EXPECT_TRUE(server.Form6->isVisible());
     Click(client.Image_hra);
-    QTest::qWait(300);
+    EXPECT_TRUE(WaitFor([&] { return Delivered(client); }));
+    DispatcherBeats(server);
     const bool notAsked = server.match->State() == TMatchState::Idle;
     Click(client.Image_odpojit);
-    QTest::qWait(300);
+    EXPECT_TRUE(WaitFor([&] { return PeerClosed(server); }));
+    DispatcherBeats(server);
     keptWhileOpen = notAsked && server.Timer1->isActive() && server.Form6->isVisible();
     server.Form6->close();
   });

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -113,7 +114,9 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
   Type(b.Memo_sprava, "/odp/");
   QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return LastChat(a) == " <Boris>: /odp/"; }));
-  QTest::qWait(150);
+  // Nothing follows it on either side.
+  Flush(b, a);
+  Flush(a, b);
   EXPECT_TRUE(Connected(a));
   EXPECT_TRUE(Connected(b));
 
@@ -139,16 +142,24 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
   EXPECT_TRUE(notice == TextWithValue(pattern, "Bartolomej Veľký") ||
               notice == TextWithValue(pattern, "Bartolomej…"))
       << notice;
-  // A second notice a second later keeps it up until 1.5 s after that one.
-  QTest::qWait(1000);
-  EXPECT_TRUE(a.Label_pise->isVisible());
+  // A second notice keeps it up until 1.5 s after that one: its arrival
+  // starts Timer4's wait again (told by the time left going up once some of
+  // the first wait has gone by), and the notice goes when that wait ends.
+  constexpr int kPartOfTheWait = 1400;
+  ASSERT_TRUE(WaitFor([&] { return a.Timer4->remainingTime() < kPartOfTheWait; }, 1500ms));
   Type(b.Memo_sprava, "y");
-  QTest::qWait(1000);
-  EXPECT_TRUE(a.Label_pise->isVisible()) << "2 s after the first notice, 1 s after the second";
-  EXPECT_TRUE(WaitFor([&] { return a.Label_pise->isHidden(); }, 1500ms));
-  // Enter sends no typing notice of its own.
+  ASSERT_TRUE(WaitFor([&] { return a.Timer4->remainingTime() >= kPartOfTheWait; }, 1000ms))
+      << "the wait began again";
+  EXPECT_TRUE(a.Label_pise->isVisible());
+  QSignalSpy ended(a.Timer4, &QTimer::timeout);
+  EXPECT_TRUE(WaitFor([&] { return a.Label_pise->isHidden(); }, 2000ms));
+  EXPECT_EQ(ended.count(), 1) << "hidden by the end of the wait";
+  // Enter sends no typing notice of its own: no wait has begun again once
+  // b's marker, sent after the Enter, has come (a chat line hides the
+  // notice but leaves the wait running).
   QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
-  QTest::qWait(300);
+  Flush(b, a);
+  EXPECT_FALSE(a.Timer4->isActive());
   EXPECT_TRUE(a.Label_pise->isHidden());
 }
 
@@ -181,9 +192,10 @@ TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
     const int blocks = log.blockCount();
     ASSERT_TRUE(b.connection->SendChat(c.sent));
     ASSERT_TRUE(WaitFor([&] { return log.blockCount() > blocks; }));
-    QTest::qWait(20);
-    EXPECT_EQ(log.blockCount(), blocks + 1) << "one entry";
-    const QTextBlock entry = log.lastBlock();
+    // Nothing else of it follows: b's marker is the next entry.
+    Flush(b, a);
+    EXPECT_EQ(log.blockCount(), blocks + 2) << "one entry";
+    const QTextBlock entry = log.lastBlock().previous();
     EXPECT_TRUE(entry.text().startsWith('[')) << entry.text().toStdString();
     EXPECT_EQ(entry.text().mid(10), c.shown);
     // The continuation lines of the entry sit to the right of its first line.
@@ -301,6 +313,7 @@ TEST_F(Connect, BrokenLinkIsReported) {
 TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
   TForm1& a = NewWindow("A");
   TForm1& b = NewWindow("B");
+  const TTestLog log("diag.log", {&a});
   // The server's key is wrapped under another passphrase than the client's.
   qputenv("MORVANE_NET_PASSPHRASE", "ours is another one");
   WhenModal([&] {
@@ -320,7 +333,8 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
     // The client cannot read the key and says so. The server never hears a
     // nick: it goes on waiting for a player, without a box.
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b) && !boxes.empty(); }));
-    QTest::qWait(100);
+    // The server has let the connector go (its log says so) and waits on.
+    EXPECT_TRUE(WaitFor([&] { return log.Holds(" A connector dropped "); }));
     EXPECT_TRUE(a.Form2->isVisible());
     ASSERT_NE(a.Form2->Attempt(), nullptr);
     EXPECT_FALSE(a.Form2->Attempt()->connected.load());
@@ -379,24 +393,29 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
   EXPECT_FALSE(othersBoxHeldA);
 
   bool sawWhileOpen = false;
-  int wakes = 0;
-  qint64 waited = 0;
+  int readWakes = 0;
   whileBoxOpen = [&] {
+    // The read notifier wakes the dispatcher when bytes wait; Timer1's beat
+    // wakes it anyway.
+    std::vector<std::unique_ptr<QSignalSpy>> reads;
+    for (QSocketNotifier* notifier : a.findChildren<QSocketNotifier*>())
+      if (notifier->type() == QSocketNotifier::Read)
+        reads.push_back(std::make_unique<QSignalSpy>(notifier, &QSocketNotifier::activated));
     for (int i = 0; i < 300; ++i) ASSERT_TRUE(b.connection->SendChat("chat " + std::to_string(i)));
     Click(b.Image_odpojit);
-    const int wakesBefore = a.dispatcherWakes;
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(500);
-    waited = clock.elapsed();
-    wakes = a.dispatcherWakes - wakesBefore;
+    // All of it, and b's end of the link, is in A's socket; A's dispatcher
+    // has had beats since.
+    EXPECT_TRUE(WaitFor([&] { return PeerClosed(a); }));
+    DispatcherBeats(a);
+    for (const auto& spy : reads) readWakes += static_cast<int>(spy->count());
     sawWhileOpen = !Connected(a) || ChatLines(a).size() != before + 1 || boxes.size() != 2;
   };
   a.OpenBox(&a, "Morvane", "A asks", TMsgIcon::Information);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a); }));
   EXPECT_FALSE(sawWhileOpen) << "A dispatched while its box was open";
-  // Timer1's ticks only, not one wake for each pass of the loop.
-  EXPECT_LE(wakes, waited / 100 + 3);
+  // Timer1's beats only, not one wake for each pass of the loop while the
+  // bytes wait.
+  EXPECT_LE(readWakes, 3);
   EXPECT_EQ(ChatLines(a).size(), before + 1 + 300) << "every chat came once the box was closed";
   ASSERT_EQ(BoxesShown(3).size(), 3u);
   EXPECT_EQ(boxes[2].window, &a);

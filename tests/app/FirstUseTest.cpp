@@ -26,13 +26,6 @@ class FirstUse : public TwoWindows {
     return {a, b};
   }
 
-  // Everything `from` sent before has arrived at `to` when this returns.
-  void Flush(TForm1& from, TForm1& to) {
-    const std::string marker = "marker " + std::to_string(++markers_);
-    ASSERT_TRUE(from.connection->SendChat(marker));
-    ASSERT_TRUE(WaitFor([&] { return LastChat(to) == " <" + from.connection->nick + ">: " + marker; }));
-  }
-
   // A double click as the platform delivers it: press and release, then the
   // second press as a double click, and its release.
   static void DoubleClick(QWidget* widget) {
@@ -64,9 +57,6 @@ class FirstUse : public TwoWindows {
     return static_cast<int>(
         std::count_if(boxes.begin(), boxes.end(), [&](const TBox& box) { return box.text == text; }));
   }
-
- private:
-  int markers_ = 0;
 };
 
 TEST_F(FirstUse, BeforeTheFirstGameBothSeeTheBoardFromWhitesSide) {
@@ -106,9 +96,9 @@ TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
   EXPECT_TRUE(Running(a) && Running(b));
 
   // Clicks apart are clicks each: two draw offers, two questions (each
-  // answered before the next offer, as a player does).
+  // answered before the next offer, as a player does). The test's clicks
+  // carry time stamps more than a double-click interval apart.
   for (int questions = 2; questions <= 3; ++questions) {
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
     Click(a.Image_remiza);
     ASSERT_TRUE(WaitFor([&] { return BoxesWith(offer) >= questions; })) << questions;
     Flush(b, a);

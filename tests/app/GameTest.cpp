@@ -244,7 +244,8 @@ TEST_F(Game, Resignation) {
   };
   Click(a->Image_hra);
   EXPECT_TRUE(Running(*a)) << "No: the game goes on";
-  QTest::qWait(100);
+  // Whatever the No sent has been handled by b once a's marker has come.
+  const std::string marker = Flush(*a, *b);
   EXPECT_TRUE(Running(*b));
   Click(a->Image_hra);
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
@@ -252,7 +253,7 @@ TEST_F(Game, Resignation) {
   // Black resigned on move: the result opens no row.
   EXPECT_EQ(Moves(*a), (TLines{"e4 1-0"}));
   EXPECT_EQ(ChatSince(*a, chatA), TLines{Notice("FMAIN_CHAT_YOUR_RESIGN")});
-  EXPECT_EQ(ChatSince(*b, chatB), TLines{Notice("FMAIN_CHAT_OPPONENT_SURRENDER", "Alica")});
+  EXPECT_EQ(ChatSince(*b, chatB), (TLines{marker, Notice("FMAIN_CHAT_OPPONENT_SURRENDER", "Alica")}));
   EXPECT_EQ(BoxesOf(*b), TLines{});
   ExpectIdle("0 : 1", "1 : 0");
 }
@@ -272,11 +273,14 @@ TEST_F(Game, BothResignAtOnce) {
   ASSERT_TRUE(WaitFor([&] {
     return ChatSince(*a, chatA).size() == 2 && ChatSince(*b, chatB).size() == 2 && Idle(*a) && Idle(*b);
   }));
-  QTest::qWait(100);  // nothing more follows
+  // Nothing more follows: each side's marker comes right after the two lines.
+  const std::string markerOfB = Flush(*b, *a);
+  const std::string markerOfA = Flush(*a, *b);
   for (TForm1* w : {a, b}) {
     SCOPED_TRACE(w->logName);
     EXPECT_EQ(ChatSince(*w, w == a ? chatA : chatB),
-              (TLines{Notice("FMAIN_CHAT_YOUR_RESIGN"), Notice("FMAIN_CHAT_SURRENDER_IN_SAME_TIME")}));
+              (TLines{Notice("FMAIN_CHAT_YOUR_RESIGN"), Notice("FMAIN_CHAT_SURRENDER_IN_SAME_TIME"),
+                      w == a ? markerOfB : markerOfA}));
     EXPECT_EQ(Moves(*w), (TLines{"d4 d5", "1/2-1/2 "})) << "one result entry, the drawn one the score counts";
   }
   ExpectIdle("1 : 1", "1 : 1");

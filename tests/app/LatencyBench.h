@@ -21,21 +21,13 @@
 #include "net/NetUnit.h"
 #include "net/Socket.h"
 #include "tests/TestPorts.h"
+#include "tests/WaitFor.h"
 
 namespace latency_bench {
 
-// Handles events until `done` holds, sleeping only while nothing happens.
-inline bool RunUntil(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  QTimer wake;  // the loop looks at `done` at least every millisecond
-  wake.start(1);
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
+// Handles events until `done` holds, sleeping only while nothing happens
+// (the tests' wait, which looks at `done` at least every millisecond).
+using test_wait::WaitFor;
 
 // Connects `server` (Alica) and `client` (Boris) over 127.0.0.1 by the
 // hand-over the dialogs do, without the dialogs; true once both know the
@@ -51,11 +43,11 @@ inline bool ConnectDirectly(TForm1& server, TForm1& client) {
       std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
   // The client answers the key with its nick; only then does the server's
   // connection stand.
-  if (!RunUntil([&] { return client.connection->connected.load(); })) return false;
+  if (!WaitFor([&] { return client.connection->connected.load(); })) return false;
   client.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
-  if (!RunUntil([&] { return server.connection->connected.load(); })) return false;
+  if (!WaitFor([&] { return server.connection->connected.load(); })) return false;
   server.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
-  return RunUntil(
+  return WaitFor(
       [&] { return !server.connection->opponentNick.empty() && !client.connection->opponentNick.empty(); });
 }
 

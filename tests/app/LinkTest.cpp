@@ -116,7 +116,9 @@ TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
   TForm1& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   Type(a.Memo_sprava, "meet at noon");
-  QTest::qWait(200);  // the typing notices have passed
+  // The typing notices have passed the flipper once a's marker, sent after
+  // them, has come.
+  Flush(a, b);
   flipper->armed = true;
   QTest::keyClick(a.Memo_sprava, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }, 20000ms));

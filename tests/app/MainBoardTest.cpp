@@ -12,15 +12,14 @@
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
-#include <QThread>
 
 #include "app/MainUnit.h"
 #include "app/Sounds.h"
 #include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
+#include "tests/WaitFor.h"
 #include "tests/app/WorkingFolder.h"
 #include "view/BoardAnimator.h"
 #include "view/BoardView.h"
@@ -41,16 +40,7 @@ struct TOwnMove {
 constexpr QRgb kSelected = qRgb(255, 240, 0);
 constexpr QRgb kLastMove = qRgb(110, 175, 255);
 
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-  return true;
-}
+using test_wait::WaitFor;
 
 // The main window started in a working folder with the program's translation
 // files and piece pictures, a game running with the local player to move, and

@@ -172,10 +172,10 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
   for (const TForm1* window : {hostWindow, joinerWindow}) EXPECT_TRUE(window->Label_tah->isHidden());
   ClickSquare(host(), "g1");
   ClickSquare(host(), "f3");
-  // A long outage passes on the wait's own time: the attempts go by the
-  // schedule of its last stretch, without a minute of real waiting.
+  // The rest of an outage passes on the wait's own time: the attempts go by
+  // the schedule of its last stretch, without real waiting.
   const auto rest = std::max(0ms, outage.length - 1500ms);
-  if (rest > 10s) {
+  if (rest > 0ms) {
     SkipAhead(rest);
     // Both waits have looked at their clocks since: the banners count from
     // the skipped time.
@@ -185,8 +185,6 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
       const int joinerLeft = SecondsShown(joiner());
       return hostLeft >= 0 && hostLeft <= left && joinerLeft >= 0 && joinerLeft <= left;
     }));
-  } else {
-    QTest::qWait(static_cast<int>(rest.count()));
   }
   switch (outage.outage) {
     case TOutage::Cut:

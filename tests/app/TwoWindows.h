@@ -6,12 +6,19 @@
 // for a question).
 #pragma once
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <linux/sockios.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,11 +31,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
 #include "app/MainUnit.h"
+#include "core/DiagLog.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
 #include "net/NetUnit.h"
@@ -38,6 +47,7 @@
 #include "rules/SachInteraction.h"
 #include "rules/SachUnit.h"
 #include "tests/TestPorts.h"
+#include "tests/WaitFor.h"
 #include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
@@ -79,9 +89,7 @@ inline void Retype(QWidget* edit, const QString& text) {
 
 inline void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
-  return QTest::qWaitFor(done, static_cast<int>(limit.count()));
-}
+using test_wait::WaitFor;
 
 // Runs `script` as soon as the next modal dialog is up (see
 // ClickThroughDialog). A dialog still open after the limit is closed, so
@@ -114,6 +122,35 @@ inline void ClickThroughDialog(QWidget* widget) {
 inline TSuradnice Square(std::string_view name) {
   return {static_cast<uint8_t>(name[0] - 'a' + 1), static_cast<uint8_t>(9 - (name[1] - '0'))};
 }
+
+// A diagnostic log of the test's own for some windows, in a file of the
+// working folder, for a test to wait on a line the windows write. The
+// windows go back to the program's log when it ends.
+class TTestLog {
+ public:
+  TTestLog(std::string path, std::initializer_list<TForm1*> windows)
+      : path_(std::move(path)), windows_(windows) {
+    EXPECT_TRUE(log_.Open(path_));
+    for (TForm1* window : windows_) window->diagLog = &log_;
+  }
+  ~TTestLog() {
+    for (TForm1* window : windows_) window->diagLog = &ProgramLog();
+  }
+  TTestLog(const TTestLog&) = delete;
+  TTestLog& operator=(const TTestLog&) = delete;
+
+  // A line holds `text` ("A connector dropped").
+  bool Holds(std::string_view text) const {
+    std::ifstream file(path_);
+    const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return lines.find(text) != std::string::npos;
+  }
+
+ private:
+  std::string path_;
+  std::vector<TForm1*> windows_;
+  TDiagLog log_;
+};
 
 class TwoWindows : public ::testing::Test {
  protected:
@@ -310,8 +347,59 @@ class TwoWindows : public ::testing::Test {
   // answered too, and returns them all.
   const std::vector<TBox>& BoxesShown(std::size_t count) {
     WaitFor([&] { return boxes.size() >= count; }, 3000ms);
-    QTest::qWait(20);
+    AnswerOpenBoxes();
     return boxes;
+  }
+
+  // A box is shown and answered from the event loop by a call queued when it
+  // opened: a call queued now runs after those of the boxes already open.
+  // Again while that brought boxes opened by the answers.
+  void AnswerOpenBoxes() {
+    for (std::size_t seen = boxes.size() + 1; seen != boxes.size();) {
+      seen = boxes.size();
+      bool ran = false;
+      QTimer::singleShot(0, [&ran] { ran = true; });
+      WaitFor([&] { return ran; });
+    }
+  }
+
+  // Sends a chat line from `from` straight on its link and returns once `to`
+  // shows it: everything `from` sent before has been handled by `to`. Returns
+  // the line as `to` shows it (after its time stamp), for a test that then
+  // checks that nothing else came before it.
+  std::string Flush(TForm1& from, TForm1& to) {
+    const std::string marker = "marker " + std::to_string(++markers_);
+    const std::string line = " <" + from.connection->nick + ">: " + marker;
+    EXPECT_TRUE(from.connection->SendChat(marker));
+    EXPECT_TRUE(WaitFor([&] { return LastChat(to) == line; })) << marker;
+    return line;
+  }
+
+  // ---- Messages held back ----
+  // While a box or dialog is open, a window leaves what arrives in its
+  // socket. These say when the peer's bytes are there, so that a test can
+  // then look at whether they were (wrongly) handled.
+
+  // Everything `from` wrote on its link has been taken by the peer's system
+  // (sent and acknowledged).
+  static bool Delivered(TForm1& from) {
+    if (!from.connection || from.connection->QueuedBytes() != 0) return false;
+    const int handle = from.connection->DataHandle();
+    int unacknowledged = 0;
+    return handle >= 0 && ::ioctl(handle, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+  }
+  // The peer has closed its end of `window`'s link: all it sent before is
+  // in `window`'s socket.
+  static bool PeerClosed(TForm1& window) {
+    if (!window.connection || window.connection->DataHandle() < 0) return false;
+    pollfd watched{window.connection->DataHandle(), POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP)) != 0;
+  }
+  // Returns once `window`'s dispatcher beat (Timer1) has fired `beats` times
+  // from now: the dispatcher has looked at what waits.
+  static void DispatcherBeats(TForm1& window, int beats = 2) {
+    QSignalSpy fired(window.Timer1, &QTimer::timeout);
+    EXPECT_TRUE(WaitFor([&] { return fired.count() >= beats; }));
   }
 
   // Clicks `image` of `window` and returns once the boxes and dialogs that
@@ -331,6 +419,7 @@ class TwoWindows : public ::testing::Test {
   std::function<std::uint16_t(std::uint16_t)> joinVia;
 
  private:
+  int markers_ = 0;
   TWorkingFolder folder_;
   std::vector<std::unique_ptr<TForm1>> windows_;
 };

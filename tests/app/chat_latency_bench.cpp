@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QTest>
 #include <QTextBlock>
@@ -36,6 +39,7 @@
 
 #include "app/MainUnit.h"
 #include "net/NetUnit.h"
+#include "tests/WaitFor.h"
 #include "tests/app/LatencyBench.h"
 #include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
@@ -49,7 +53,27 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+using test_wait::WaitFor;
+
+// Counts the wakes of a window's dispatcher from now on: Timer1's beats and
+// the calls of its read notifier.
+class TDispatcherWakes {
+ public:
+  explicit TDispatcherWakes(TForm1& window) : beats_(window.Timer1, &QTimer::timeout) {
+    for (QSocketNotifier* notifier : window.findChildren<QSocketNotifier*>())
+      if (notifier->type() == QSocketNotifier::Read)
+        reads_.push_back(std::make_unique<QSignalSpy>(notifier, &QSocketNotifier::activated));
+  }
+  int Count() const {
+    int count = static_cast<int>(beats_.count());
+    for (const auto& spy : reads_) count += static_cast<int>(spy->count());
+    return count;
+  }
+
+ private:
+  QSignalSpy beats_;
+  std::vector<std::unique_ptr<QSignalSpy>> reads_;
+};
 
 // The resident size of the process in MiB.
 double ResidentMiB() {
@@ -111,7 +135,7 @@ int main(int argc, char** argv) {
     const QString expected = QString::fromStdString("<Alica>: " + text);
     // Waited for in an event loop that sleeps only while nothing happens, as
     // the program's own does (a wait in fixed steps would measure the steps).
-    if (!latency_bench::RunUntil([&] { return b.Memo_kom->toPlainText().endsWith(expected); })) return 1;
+    if (!WaitFor([&] { return b.Memo_kom->toPlainText().endsWith(expected); })) return 1;
     latencies.push_back(clock.nsecsElapsed() / 1e6);
     QTest::qWait(5);
   }
@@ -125,11 +149,11 @@ int main(int argc, char** argv) {
     const TMessageBoxHandler handler = SetMessageBoxHandler({});
     b.OpenBox(&b, "Morvane", "open while chat waits", TMsgIcon::Information);
     int sent = 0;
-    const int wakes = b.dispatcherWakes;
+    const TDispatcherWakes wakes(b);
     const double share =
         IdleShare(idleSeconds, [&] { a.connection->SendChat("waiting " + std::to_string(sent++)); });
     std::printf("box open on one window, %d chats waiting, %d s: %.2f %% of one core (%d dispatcher wakes)\n",
-                sent, idleSeconds, share, b.dispatcherWakes - wakes);
+                sent, idleSeconds, share, wakes.Count());
     for (QMessageBox* box : b.findChildren<QMessageBox*>()) box->accept();
     SetMessageBoxHandler(handler);
     if (!WaitFor([&] {
@@ -153,7 +177,11 @@ int main(int argc, char** argv) {
           }))
         return 1;
     }
-    QTest::qWait(500);
+    if (!WaitFor([&] {
+          return b.Memo_kom->document()->lastBlock().text().contains(
+              QString::fromStdString("<Alica>: " + std::to_string(floodChats - 1)));
+        }))
+      return 1;
     std::printf(
         "memory, %d received chats of 40,000 bytes: %.1f MiB resident, %.1f MiB above connected (%d log "
         "entries)\n",

@@ -28,7 +28,7 @@ namespace {
 
 using latency_bench::ConnectDirectly;
 using latency_bench::Report;
-using latency_bench::RunUntil;
+using test_wait::WaitFor;
 
 // Fifty-one half-moves without a repeated position (and short of the
 // fifty-move rule).
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   while (static_cast<int>(ms.size()) < kMoves) {
     a.Image_hraClick();
     b.Image_hraClick();
-    if (!RunUntil([&] { return a.board->GameRunning() && b.board->GameRunning() && Quiet(a) && Quiet(b); })) {
+    if (!WaitFor([&] { return a.board->GameRunning() && b.board->GameRunning() && Quiet(a) && Quiet(b); })) {
       std::fprintf(stderr, "no game started: %d %d / %d %d / %d %d\n", a.board->localStarted,
                    a.board->opponentStarted, b.board->localStarted, b.board->opponentStarted, Quiet(a),
                    Quiet(b));
@@ -102,18 +102,18 @@ int main(int argc, char** argv) {
       // The release of the second click has just been handled.
       QElapsedTimer clock;
       clock.start();
-      if (!RunUntil([&] { return countNow() != entries; })) {
+      if (!WaitFor([&] { return countNow() != entries; })) {
         std::fprintf(stderr, "move %s did not arrive\n", line[i].c_str());
         return 1;
       }
       ms.push_back(clock.nsecsElapsed() / 1e6);
       // The mover's pause after its move is over before the next move.
-      if (!RunUntil([&] { return Quiet(a) && Quiet(b); })) return 1;
+      if (!WaitFor([&] { return Quiet(a) && Quiet(b); })) return 1;
     }
     // The side to move resigns; the next game starts afresh.
     TForm1& toMove = a.board->ownTurn ? a : b;
     toMove.Image_hraClick();
-    if (!RunUntil([&] { return !a.board->GameRunning() && !b.board->GameRunning() && Quiet(a) && Quiet(b); }))
+    if (!WaitFor([&] { return !a.board->GameRunning() && !b.board->GameRunning() && Quiet(a) && Quiet(b); }))
       return 1;
   }
 

@@ -38,7 +38,7 @@ namespace {
 
 using latency_bench::Percentile;
 using latency_bench::Report;
-using latency_bench::RunUntil;
+using test_wait::WaitFor;
 using Clock = std::chrono::steady_clock;
 
 // Knights out and back: quiet moves, enough for the runs, repeating no
@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
   a.SetConnection(std::move(listening));
   b.SetConnection(
       std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(path.Port()), "127.0.0.1"));
-  if (!RunUntil([&] { return b.connection->connected.load(); })) return 1;
+  if (!WaitFor([&] { return b.connection->connected.load(); })) return 1;
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
-  if (!RunUntil([&] { return a.connection->connected.load(); })) return 1;
+  if (!WaitFor([&] { return a.connection->connected.load(); })) return 1;
   a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
-  if (!RunUntil([&] { return a.ResumeCapable() && b.ResumeCapable(); })) {
+  if (!WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); })) {
     std::fprintf(stderr, "the two windows do not resume games on this link\n");
     return 1;
   }
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   a.board->pendingLimitSeconds = 0;
   a.Image_hraClick();
   b.Image_hraClick();
-  if (!RunUntil([&] { return Playing(a) && Playing(b) && Quiet(a) && Quiet(b); })) return 1;
+  if (!WaitFor([&] { return Playing(a) && Playing(b) && Quiet(a) && Quiet(b); })) return 1;
   TForm1& white = a.board->ownColour == kWhite ? a : b;
   TForm1& black = &white == &a ? b : a;
   std::size_t played = 0;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const std::string& move = kMoves[played++ % kMoves.size()];
     ClickSquare(mover, move.substr(0, 2));
     ClickSquare(mover, move.substr(2, 2));
-    return RunUntil([&] { return other.board->ownTurn && Quiet(a) && Quiet(b); });
+    return WaitFor([&] { return other.board->ownTurn && Quiet(a) && Quiet(b); });
   };
   for (int i = 0; i < 4; ++i)
     if (!playMove()) return 1;
@@ -123,26 +123,26 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     path.Cut();
     path.Down(true);
-    if (!RunUntil([&] { return a.Reconnecting() && b.Reconnecting(); })) {
+    if (!WaitFor([&] { return a.Reconnecting() && b.Reconnecting(); })) {
       std::fprintf(stderr, "run %d: the loss was not seen on both sides\n", run);
       return 1;
     }
     if (!path.Down(false)) return 1;
     // Each side's moment of going on, seen from the event loop.
     Clock::time_point on[2];
-    if (!RunUntil(
+    if (!WaitFor(
             [&] {
               for (TForm1* w : {&a, &b})
                 if (on[w == &b] == Clock::time_point{} && Playing(*w)) on[w == &b] = Clock::now();
               return on[0] != Clock::time_point{} && on[1] != Clock::time_point{};
             },
-            30000)) {
+            std::chrono::seconds(30))) {
       std::fprintf(stderr, "run %d: the game did not go on (%d %d)\n", run, Playing(a), Playing(b));
       return 1;
     }
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::max(on[0], on[1]) - path.LastAccepted()).count());
-    if (!RunUntil([&] { return Quiet(a) && Quiet(b); }) || !playMove()) {
+    if (!WaitFor([&] { return Quiet(a) && Quiet(b); }) || !playMove()) {
       std::fprintf(stderr, "run %d: no move after the resume\n", run);
       return 1;
     }

@@ -8,6 +8,7 @@
 #include "tests/LocalLookups.h"
 #include "tests/Relay.h"
 #include "tests/TestPorts.h"
+#include "tests/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +39,9 @@ const char* const kLocal = "127.0.0.1";
 
 using test_ports::FreePort;
 
+// Waits for a condition that the links' workers make true.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kDeadline) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
+  return test_wait::WaitFor(done, limit);
 }
 
 // A connect from a bare socket: true if it got through.

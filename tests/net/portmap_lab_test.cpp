@@ -6,6 +6,7 @@
 // Needs root and the daemon's packages; skipped with a message otherwise.
 #include "net/NetUnit.h"
 #include "net/PortMapper.h"
+#include "tests/WaitFor.h"
 #include "tests/net/RouterLab.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t kPort = 7077;
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using test_wait::WaitFor;
 
 // A client on the far side of the router, connecting to `address`:`port`.
 // Its connection object (and that object's worker) live in the far
@@ -92,7 +86,7 @@ class RouterLab : public ::testing::Test {
   }
 
   static TMappingState AwaitAnswer(const TPortMapper& mapper) {
-    WaitUntil([&] { return mapper.State().stage != TMappingState::TStage::Asking; }, 20s);
+    WaitFor([&] { return mapper.State().stage != TMappingState::TStage::Asking; }, 20s);
     return mapper.State();
   }
 
@@ -110,7 +104,7 @@ class RouterLab : public ::testing::Test {
     ASSERT_TRUE(client->connected.load()) << "the far client did not get through the router";
     // The server counts a connector as its player once the nick has come,
     // and the client sends it once it has read the key.
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(WaitFor(
         [&] {
           client->Poll();
           return server.connected.load();
@@ -123,7 +117,7 @@ class RouterLab : public ::testing::Test {
         if (message.kind == TMessageKind::Chat || message.kind == TMessageKind::Game)
           into.push_back(message.text);
     };
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(WaitFor(
         [&] {
           poll(*client, atClient);
           poll(server, atServer);
@@ -132,7 +126,7 @@ class RouterLab : public ::testing::Test {
         10s));
     ASSERT_TRUE(server.SendChat("over the router"));
     ASSERT_TRUE(client->SendGame("e2e4"));
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(WaitFor(
         [&] {
           poll(*client, atClient);
           poll(server, atServer);
@@ -172,7 +166,7 @@ TEST_P(RouterLabProtocols, FarClientJoinsTheMappedPortAndTheMappingGoesWithTheSe
   FarClientTalksToServer(*server, state.externalPort);
 
   server->Disconnect();
-  EXPECT_TRUE(WaitUntil([&] { return !Forwards(state.externalPort); }, 10s)) << Rules();
+  EXPECT_TRUE(WaitFor([&] { return !Forwards(state.externalPort); }, 10s)) << Rules();
   EXPECT_EQ(server->portMapper->State().stage, TMappingState::TStage::Idle);
   const std::string log = LogText();
   const std::string protocol(MappingProtocolName(GetParam().expected));
@@ -208,7 +202,7 @@ TEST_F(RouterLab, LeaseIsRenewedAtHalfTime) {
     ASSERT_EQ(AwaitAnswer(*server->portMapper).stage, TMappingState::TStage::Mapped);
     const std::string renewed =
         std::string("portmap renewed ") + (natPmp ? "NAT-PMP" : "UPnP") + " 198.0.0.1:7077";
-    EXPECT_TRUE(WaitUntil([&] { return LogText().find(renewed) != std::string::npos; }, 10s)) << LogText();
+    EXPECT_TRUE(WaitFor([&] { return LogText().find(renewed) != std::string::npos; }, 10s)) << LogText();
     EXPECT_EQ(server->portMapper->State().stage, TMappingState::TStage::Mapped);
     EXPECT_TRUE(Forwards(kPort)) << Rules();
     Quit(server);
@@ -250,7 +244,7 @@ TEST_F(RouterLab, NoGatewayFailsSoonAndTheServerStillWorks) {
   TPripojenie client(false, kRoleClient, "near", std::to_string(kPort), "127.0.0.1");
   client.WaitForWorker();
   EXPECT_TRUE(client.connected.load());
-  EXPECT_TRUE(WaitUntil(
+  EXPECT_TRUE(WaitFor(
       [&] {
         client.Poll();
         return server->connected.load();

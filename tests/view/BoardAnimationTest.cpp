@@ -12,27 +12,16 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 
 #include "rules/SachInteraction.h"
+#include "tests/WaitFor.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/BoardAnimator.h"
 
 namespace {
 
-// Runs the event loop until `done` holds or five seconds have passed.
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 5000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-  return true;
-}
+using test_wait::WaitFor;
 
 TPictureSizes TestSizes() {
   TPictureSizes sizes{};
