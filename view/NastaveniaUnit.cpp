@@ -155,7 +155,7 @@ TForm4::TForm4(TSettingsHost& host, QWidget* parent) : QDialog(parent), host_(ho
 
   GroupBox_siet = PlaceGroup(this, " Sieť ", 296, 318, 216, 70);
   CheckBox_mapovanie_portu = PlaceCheck(GroupBox_siet, "Otvoriť port servera na routeri", 12, 22, 196);
-  CheckBox_len_zabezpecene = PlaceCheck(GroupBox_siet, "Hrať len na zabezpečených spojeniach", 12, 44, 196);
+  CheckBox_len_zabezpecene = PlaceCheck(GroupBox_siet, "Hrať len so zabezpečením", 12, 44, 196);
   BoldGroupCaption(GroupBox_siet);
 
   // The handlers. The lists answer the user's choice only (activated), so a
