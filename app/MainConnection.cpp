@@ -91,7 +91,9 @@ void TForm1::SetConnection(std::unique_ptr<TPripojenie> made) {
   StopWatching();
   if (made) {
     made->secureUpgrade = offerSecureLink;
-    made->identity = Identity();
+    // The worker reads the identity: it is set only before the worker runs
+    // (an object started elsewhere keeps a key of its own).
+    if (!made->Started()) made->identity = Identity();
   }
   // The old object stops and waits for its worker as it goes.
   connection = std::move(made);

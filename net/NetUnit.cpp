@@ -57,6 +57,7 @@ void TPripojenie::Start() {
     splitter_ = std::make_unique<TMessageSplitter>(wrappedKey);
   }
   if (!identity) identity = TIdentityKey::Generate();
+  started_ = true;
   finished_.store(false, std::memory_order_release);
   worker_ = std::thread([this] {
     Execute();

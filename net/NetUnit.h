@@ -165,6 +165,8 @@ class TPripojenie {
 
   // Starts the worker of an object created suspended.
   void Start();
+  // Whether Start() has run (the worker may have ended since).
+  bool Started() const { return started_; }
   // Asks the worker to stop: a waiting accept or a pending connect ends at
   // once, without connecting.
   void Terminate();
@@ -346,6 +348,7 @@ class TPripojenie {
 
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{true};
+  bool started_ = false;  // main thread only
   std::thread worker_;
   std::unique_ptr<TMessageSplitter> splitter_;
   bool handshakeBroken_ = false;

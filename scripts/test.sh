@@ -10,12 +10,16 @@
 #  3. the Qt-free core again, built with clang under AddressSanitizer and
 #     UndefinedBehaviorSanitizer, with the fuzz targets, each for a short run;
 #  4. the asset generator's checks, over the committed artwork, sounds and translations.
+# First of all, every C++ file must be formatted as .clang-format says.
 # Each build is optimised only as far as its tests need: most of the time of
 # a run on a fresh machine goes to compiling.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$top/scripts/install-deps.sh"
+
+echo "== Format: every C++ file as .clang-format says"
+(cd "$top" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1

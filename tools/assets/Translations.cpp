@@ -378,8 +378,7 @@ const std::vector<TranslationEntry>& TranslationTable() {
       // Added after the designed keys: who the opponent is (identity keys,
       // verified players, warnings), links refused for not being protected,
       // and connection attempts that ended without a player.
-      {"FSETTINGS_CAP_CHECKBOX_ONLY_SECURE", "Play only on secure links",
-       "Hrať len so zabezpečením"},
+      {"FSETTINGS_CAP_CHECKBOX_ONLY_SECURE", "Play only on secure links", "Hrať len so zabezpečením"},
       {"FMAIN_CHAT_LINK_STOPPED",
        "Not protected: the host's program offered a secure link, but its answer never came. Someone on the "
        "way may have stopped it; anyone on the way can read and change your game and chat.",
