@@ -30,7 +30,7 @@ export CTEST_OUTPUT_ON_FAILURE=1
 build_others() {
   cmake -S "$top" -B "$top/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_FUZZ=ON &&
+    -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
     nice -n 15 cmake --build "$top/build/sanitize" -j"$jobs" &&
     cmake -S "$top/tools" -B "$top/build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
     nice -n 15 cmake --build "$top/build/tools" -j"$jobs"
@@ -39,8 +39,9 @@ build_others() {
 echo "== Build and test: everything"
 # Built with clang without optimisation: it compiles this code in about two
 # thirds of the time g++ takes at any level, and no test here needs speed.
+# A warning fails the build: the code builds clean with -Wall -Wextra.
 cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$top/build/test" -j"$jobs"
 
 mkdir -p "$top/build"

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr QRgb kYellow = qRgb(255, 240, 0);
-constexpr QRgb kCaptureLight = qRgb(255, 100, 120);
 constexpr QRgb kCaptureDark = qRgb(220, 65, 80);
 constexpr QRgb kMoveLight = qRgb(160, 230, 134);
 constexpr QRgb kMoveDark = qRgb(120, 220, 70);
