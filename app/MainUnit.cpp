@@ -133,10 +133,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Image2 = Place<TImage>(this, 536, 188, 175, 343);
   Image2->hide();
 
-  Memo_kom = Place<QTextEdit>(this, 8, 552, 700, 80);
-  Memo_kom->setReadOnly(true);
-  Memo_kom->setAcceptRichText(false);
-  Memo_kom->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo_kom = Place<TChatLog>(this, 8, 552, 700, 80);
 
   Memo_sprava = Place<QTextEdit>(this, 144, 640, 744, 42);
   Memo_sprava->setAcceptRichText(false);

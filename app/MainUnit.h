@@ -40,6 +40,7 @@
 #include "net/ReadBudget.h"
 #include "play/ConnectionHost.h"
 #include "play/NastaveniaHryUnit.h"
+#include "view/ChatLog.h"
 #include "view/SettingsHost.h"
 
 class QCheckBox;
@@ -107,7 +108,7 @@ class TForm1 : public QWidget,
   // ---- Components ----
   TImage* Image1;          // board area: menu background, later the board
   TImage* Image2;          // move list panel
-  QTextEdit* Memo_kom;     // chat log
+  TChatLog* Memo_kom;      // chat log
   QTextEdit* Memo_sprava;  // message line, at most kMessageLength characters
   QPushButton* Button_odoslat;
   QLabel* Label_pise;
@@ -516,19 +517,18 @@ class TForm1 : public QWidget,
   // inside the entry (indented continuation lines), and a text or a speaker
   // that carries right-to-left characters or direction controls sits in a
   // directional isolate, so that it cannot turn the rest of its line round.
-  // The log keeps the last kChatLogLines entries.
+  // The log keeps the last kChatLogLines entries (TChatLog).
   void AddChatLine(const std::string& text, const std::string& speaker, bool sound = true);
   // A new connection keeps the chat of the earlier ones: a line marks where
   // it begins, and names the opponent once the nick has arrived.
   void MarkNewConnection();
   void NameNewConnection(const std::string& nick);
-  static constexpr int kChatLogLines = 2000;
+  static constexpr int kChatLogLines = TChatLog::kMaxEntries;
   void Button_odoslatClick();
   // Enter sends (and is taken: true); Shift+Enter is left to the message
   // line, which breaks the line.
   bool Memo_spravaKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void Memo_spravaChange();
-  void Memo_komChange();
   void CheckBox_farba_kamenovClick();
   // Plays "snd/<file>" and cuts a sound still playing.
   void PlaySound(const std::string& file);
@@ -625,7 +625,6 @@ class TForm1 : public QWidget,
   // A chat batch is open, and whether one of its lines asked for the sound.
   bool chatBatch_ = false;
   bool chatBatchSound_ = false;
-  bool chatBatchLines_ = false;
   // The draw question shown beside the game (AskAside).
   QObject* question_ = nullptr;
   // Quit was confirmed: the next close goes through.
@@ -711,8 +710,4 @@ class TForm1 : public QWidget,
   TConnectorAlarm connectorAlarm_;
   bool shown_ = false;
   bool painted_ = false;
-  // The line that marks the current connection in the chat log, until the
-  // opponent's nick names it, and its time stamp.
-  QTextCursor separator_;
-  QString separatorStamp_;
 };
