@@ -40,27 +40,23 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string RandomKeyCharacters(Botan::RandomNumberGenerator& rng, std::size_t count) {
+std::string MakeConnectionKey() {
   // Rejection sampling keeps the draw uniform: 225 = 3 * 75 of the 256 byte
   // values map evenly onto the alphabet, the rest are drawn again.
   constexpr unsigned kUsable = (256 / kKeyAlphabetSize) * kKeyAlphabetSize;
+  Botan::AutoSeeded_RNG rng;
   std::string key;
-  key.reserve(count);
+  key.reserve(kConnectionKeyLength);
   std::array<std::uint8_t, 32> pool{};
-  while (key.size() < count) {
+  while (key.size() < kConnectionKeyLength) {
     rng.randomize(pool.data(), pool.size());
     for (std::uint8_t b : pool) {
-      if (b >= kUsable || key.size() == count) continue;
+      if (b >= kUsable || key.size() == kConnectionKeyLength) continue;
       key.push_back(static_cast<char>(kFirstKeyChar + b % kKeyAlphabetSize));
     }
   }
   Botan::secure_scrub_memory(pool.data(), pool.size());
   return key;
-}
-
-std::string MakeConnectionKey() {
-  Botan::AutoSeeded_RNG rng;
-  return RandomKeyCharacters(rng, kConnectionKeyLength);
 }
 
 std::string WrapConnectionKey(std::string_view key) { return EncipherString(NetworkPassphrase(), key); }

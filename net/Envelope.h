@@ -10,10 +10,6 @@
 #include <string>
 #include <string_view>
 
-namespace Botan {
-class RandomNumberGenerator;
-}
-
 inline constexpr std::string_view kNickTag = "/nck/";
 inline constexpr std::string_view kChatTag = "/cht/";
 inline constexpr std::string_view kTypingTag = "/~^@/";
@@ -29,8 +25,6 @@ inline constexpr std::size_t kWrappedKeyLength = 88;
 // 64 characters drawn independently and uniformly from the 75 allowed ones,
 // from the system's cryptographic generator.
 std::string MakeConnectionKey();
-// `count` such characters from `rng`.
-std::string RandomKeyCharacters(Botan::RandomNumberGenerator& rng, std::size_t count);
 // EncipherString of the key under the network passphrase.
 std::string WrapConnectionKey(std::string_view key);
 // DecipherString of the wrapped key under the network passphrase.

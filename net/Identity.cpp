@@ -45,7 +45,8 @@ std::vector<std::uint8_t> TIdentityKey::Sign(std::span<const std::uint8_t> messa
 }
 
 std::string TIdentityKey::FileText() const {
-  // Botan keeps the seed followed by the public key.
+  // The private key is the 32-byte seed followed by the public key: the
+  // seed alone makes the whole pair again.
   const Botan::secure_vector<std::uint8_t>& secret = key_->get_private_key();
   std::string text(kFileHeader);
   text += '\n';

@@ -1292,21 +1292,36 @@ TEST_F(LuckyBareServer, WhatAClientHoldsIsBounded) {
 }
 
 TEST_F(Relayed, AnAnswerHeldPastTheWaitIsRefusedNotDowngraded) {
-  // The server's answer is held on the path for longer than the client's
-  // wait: the client goes on with its nick in the envelope, and the server,
+  // The server's answer is held on the path past the client's wait: the
+  // client goes on with its nick in the envelope, and the server,
   // which answered an announcement, takes that as tampering and drops the
   // connector (and says so to its player's log).
   times.answerWaitMs = 300;
   server.link = StartServer("Alice", serverPort, times);
   ASSERT_TRUE(server.link);
-  auto keyPassed = std::make_shared<std::size_t>(0);
+  // The answer waits on the path until the client has given up on it and
+  // sent its nick; then both go on.
+  struct THeld {
+    std::size_t toClient = 0, toServer = 0;
+    std::string answer;
+  };
+  auto held = std::make_shared<THeld>();
   path = std::make_unique<relay::TRelay>(
-      serverPort, [keyPassed](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
-        if (dir == relay::TDir::ToClient && *keyPassed >= kWrappedKeyLength &&
-            *keyPassed < kWrappedKeyLength + 96)
-          std::this_thread::sleep_for(600ms);
-        if (dir == relay::TDir::ToClient) *keyPassed += bytes.size();
+      serverPort, [held](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
+        if (dir == relay::TDir::ToClient) {
+          const std::size_t before = held->toClient;
+          held->toClient += bytes.size();
+          const std::size_t keyPart =
+              before < kWrappedKeyLength ? std::min(bytes.size(), kWrappedKeyLength - before) : 0;
+          relay.Send(dir, bytes.substr(0, keyPart));
+          held->answer += bytes.substr(keyPart);
+          return;
+        }
+        held->toServer += bytes.size();
         relay.Send(dir, bytes);
+        // Past the announcement: the nick of a client whose wait ran out.
+        if (held->toServer > 96 && !held->answer.empty())
+          relay.Send(relay::TDir::ToClient, std::exchange(held->answer, {}));
       });
   ASSERT_TRUE(path->Start());
   client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
@@ -1320,32 +1335,6 @@ TEST_F(Relayed, AnAnswerHeldPastTheWaitIsRefusedNotDowngraded) {
   EXPECT_TRUE(server.link->opponentNick.empty());
   EXPECT_FALSE(server.link->connected.load());
   EXPECT_NE(dropped.front().find("old format"), std::string::npos) << dropped.front();
-}
-
-TEST_F(Relayed, ASlowPathStaysSecure) {
-  // 1.5 s each way, more than any wait of the first version: the key
-  // tells the client that this server answers, so it waits for it.
-  times = TLinkTimes{};
-  server.link = StartServer("Alice", serverPort, times);
-  ASSERT_TRUE(server.link);
-  path = std::make_unique<relay::TRelay>(serverPort,
-                                         [](relay::TRelay& relay, relay::TDir dir, std::string bytes) {
-                                           std::this_thread::sleep_for(1500ms);
-                                           relay.Send(dir, bytes);
-                                         });
-  ASSERT_TRUE(path->Start());
-  client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
-  client.link->times = times;
-  client.link->Start();
-  ASSERT_TRUE(PollUntil(
-      {&server, &client},
-      [&] { return !server.link->opponentNick.empty() && !client.link->opponentNick.empty(); }, 20s));
-  EXPECT_EQ(server.link->Protection(), TLinkProtection::Secure);
-  EXPECT_EQ(client.link->Protection(), TLinkProtection::Secure);
-  EXPECT_FALSE(server.link->LinkCode().empty());
-  EXPECT_EQ(server.link->LinkCode(), client.link->LinkCode());
-  EXPECT_EQ(server.link->PeerIdentity(), client.link->identity->PublicKey());
-  EXPECT_EQ(client.link->PeerIdentity(), server.link->identity->PublicKey());
 }
 
 TEST_F(Relayed, SomeoneWhoStripsTheUpgradeLeavesALinkWithoutACode) {

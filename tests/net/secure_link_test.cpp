@@ -449,6 +449,25 @@ TEST_F(SecurePair, AnAnswerAfterTheWaitMeetsAnEnvelopeAndTheHostRefusesTheOldFor
   EXPECT_TRUE(host.wire.empty());
 }
 
+TEST_F(SecurePair, ASlowPathStaysSecure) {
+  // 1.5 s each way, more than any wait of the first version: the key told
+  // the joiner that this host answers, so it waits for the answer.
+  constexpr milliseconds kOneWay{1500};
+  host.Receive(Take(joiner.wire), kStart + kOneWay);
+  const std::string answer = Take(host.wire);
+  joiner.Tick(kStart + 2 * kOneWay);
+  ASSERT_EQ(joiner.State(), TNegotiationState::Waiting);
+  joiner.Receive(answer, kStart + 2 * kOneWay);
+  ASSERT_EQ(joiner.State(), TNegotiationState::Secure);
+  host.Receive(Take(joiner.wire), kStart + 3 * kOneWay);
+  ASSERT_EQ(host.State(), TNegotiationState::Secure);
+  joiner.Receive(Take(host.wire), kStart + 4 * kOneWay);
+  ASSERT_FALSE(host.Code().empty());
+  EXPECT_EQ(host.Code(), joiner.Code());
+  EXPECT_EQ(host.session->PeerIdentity(), joiner.identity->PublicKey());
+  EXPECT_EQ(joiner.session->PeerIdentity(), host.identity->PublicKey());
+}
+
 TEST_F(SecurePair, AJoinerWaitingForTheAnswerRefusesTheOldFormat) {
   // Once the host's key offered the upgrade, the host says nothing before
   // its answer: a nick or a chat in the envelope was put there on the way.
