@@ -1,6 +1,6 @@
 #include "app/BoardSettings.h"
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ void CopySettings(const From& from, To& to) {
 
 }  // namespace
 
-TBoardSettings BoardSettingsOf(const TSachovnica& board) {
+TBoardSettings BoardSettingsOf(const TBoard& board) {
   TBoardSettings settings;
   CopySettings(board, settings);
   return settings;
 }
 
-void ApplyBoardSettings(const TBoardSettings& settings, TSachovnica& board) { CopySettings(settings, board); }
+void ApplyBoardSettings(const TBoardSettings& settings, TBoard& board) { CopySettings(settings, board); }

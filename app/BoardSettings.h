@@ -4,7 +4,7 @@
 
 #include "core/SettingsFile.h"
 
-class TSachovnica;
+class TBoard;
 
-TBoardSettings BoardSettingsOf(const TSachovnica& board);
-void ApplyBoardSettings(const TBoardSettings& settings, TSachovnica& board);
+TBoardSettings BoardSettingsOf(const TBoard& board);
+void ApplyBoardSettings(const TBoardSettings& settings, TBoard& board);

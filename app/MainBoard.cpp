@@ -1,12 +1,12 @@
-// The main window's board: mouse clicks on Image1, the own move with its
+// The main window's board: mouse clicks on boardImage, the own move with its
 // animation, sound and pause, and the busy state that holds back the menu,
 // the move list panel and received messages while the board animates.
 #include <QEvent>
 #include <QLabel>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Sounds.h"
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 #include "view/BoardAnimator.h"
 #include "view/BoardView.h"
 #include "view/Image.h"
@@ -18,7 +18,7 @@ namespace {
 // pauses, so that no menu command or move list click cuts into it.
 class TBusyClickFilter : public QObject {
  public:
-  explicit TBusyClickFilter(TForm1& form) : QObject(&form), form_(form) {}
+  explicit TBusyClickFilter(TMainWindow& form) : QObject(&form), form_(form) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
@@ -34,24 +34,23 @@ class TBusyClickFilter : public QObject {
   }
 
  private:
-  TForm1& form_;
+  TMainWindow& form_;
 };
 
 }  // namespace
 
-void TForm1::ConnectBoard() {
-  connect(Image1, &TImage::mouseDown, this, [this](Qt::MouseButton, Qt::MouseButtons buttons, int x, int y) {
-    Image1MouseDown(buttons, x, y);
-  });
+void TMainWindow::ConnectBoard() {
+  connect(boardImage, &TImage::mouseDown, this,
+          [this](Qt::MouseButton, Qt::MouseButtons buttons, int x, int y) { BoardMouseDown(buttons, x, y); });
   auto* filter = new TBusyClickFilter(*this);
   for (TImage* image : MenuImages()) image->installEventFilter(filter);
-  Image2->installEventFilter(filter);
+  moveListImage->installEventFilter(filter);
 }
 
-bool TForm1::BoardBusy() const { return boardView && boardView->Busy(); }
+bool TMainWindow::BoardBusy() const { return boardView && boardView->Busy(); }
 
-void TForm1::AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow, int32_t back,
-                         uint8_t castling, std::function<void()> done) {
+void TMainWindow::AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow,
+                              int32_t back, uint8_t castling, std::function<void()> done) {
   if (board == nullptr || !boardView) {
     if (done) done();
     return;
@@ -60,7 +59,7 @@ void TForm1::AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, 
   boardView->AnimateMove(*board, fromColumn, fromRow, toColumn, toRow, back, castling, std::move(done));
 }
 
-void TForm1::ShowMoveOnBoard(TSuradnice from, TSuradnice to, uint8_t castling, std::function<void()> done) {
+void TMainWindow::ShowMoveOnBoard(TSquare from, TSquare to, uint8_t castling, std::function<void()> done) {
   auto shown = [this, done = std::move(done)] {
     if (board != nullptr && board->moveSounds) PlayMoveSound();
     if (done) done();
@@ -71,7 +70,7 @@ void TForm1::ShowMoveOnBoard(TSuradnice from, TSuradnice to, uint8_t castling, s
     shown();
 }
 
-void TForm1::BoardPause(int milliseconds, std::function<void()> done) {
+void TMainWindow::BoardPause(int milliseconds, std::function<void()> done) {
   if (!boardView) {
     if (done) done();
     return;
@@ -80,43 +79,43 @@ void TForm1::BoardPause(int milliseconds, std::function<void()> done) {
   boardView->animator().Pause(milliseconds, std::move(done));
 }
 
-void TForm1::WatchBoardIdle() {
+void TMainWindow::WatchBoardIdle() {
   boardView->animator().idle = [this] {
     if (boardHooks.idle) boardHooks.idle();
   };
 }
 
-void TForm1::ReturnToCurrentPosition() {
+void TMainWindow::ReturnToCurrentPosition() {
   if (board == nullptr) return;
   // The live board while the game runs; the final position after it.
   board->DrawPly(board->LastPly());
   MoveListChanged(false);
-  Label_prehlad->hide();
+  reviewLabel->hide();
 }
 
-void TForm1::BoardPainted(int32_t ply) {
+void TMainWindow::BoardPainted(int32_t ply) {
   // Whatever paints the current position (a move arriving, a new game, the
   // end of a game) ends the review.
-  if (board != nullptr && (ply < 0 || ply >= board->LastPly())) Label_prehlad->hide();
+  if (board != nullptr && (ply < 0 || ply >= board->LastPly())) reviewLabel->hide();
 }
 
-void TForm1::PlayMoveSound() {
+void TMainWindow::PlayMoveSound() {
   if (sounds) PlaySound("snd/move.wav");
 }
 
-void TForm1::Image1MouseDown(Qt::MouseButtons buttons, int x, int y) {
+void TMainWindow::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
   // Nothing on the board answers while a move is animated or paused after.
   // Nor while a lost link is being restored: the game waits.
   if (board == nullptr || !boardView || BoardBusy() || Reconnecting()) return;
   // A click on an earlier position brings the current one back; the next
   // click plays on it.
-  if (!Label_prehlad->isHidden()) {
+  if (!reviewLabel->isHidden()) {
     ReturnToCurrentPosition();
     return;
   }
   if (boardHooks.canMoveNow && !boardHooks.canMoveNow()) return;
   const TBoardClick click = ClickBoard(*board, (buttons & Qt::LeftButton) != 0,
-                                       (buttons & Qt::RightButton) != 0, !Label_tah->isHidden(), x, y);
+                                       (buttons & Qt::RightButton) != 0, !turnLabel->isHidden(), x, y);
   if (click.kind != TClickKind::Move) return;
 
   // The move stands on the board: the match sends it and ends the turn now.

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "rules/SachInteraction.h"
+#include "rules/BoardInput.h"
 
 struct TBoardHooks {
   // Whether the match expects a move of the local player now (TMatch's
@@ -15,7 +15,7 @@ struct TBoardHooks {
   // `to` in board coordinates, `result` as MakeOwnMove returned it). Called
   // before the animation starts: the match sends the move and ends the local
   // turn here.
-  std::function<void(TSuradnice from, TSuradnice to, TMoveResult result)> ownMoveMade;
+  std::function<void(TSquare from, TSquare to, TMoveResult result)> ownMoveMade;
   // The 200 ms pause after an own move's animation has ended (the match sends
   // the remaining time here in a game with one limit for all moves). The move
   // list is brought up to date right after.

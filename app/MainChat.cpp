@@ -16,11 +16,11 @@
 #include <QTextEdit>
 #include <QTime>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Sounds.h"
 #include "core/DiagLog.h"
-#include "net/NetUnit.h"
-#include "rules/SachUnit.h"
+#include "net/Connection.h"
+#include "rules/Board.h"
 #include "view/Dialogs.h"
 
 namespace {
@@ -28,70 +28,70 @@ namespace {
 // Takes the message line's Enter key before the line inserts its break.
 class TMessageLineKeys : public QObject {
  public:
-  explicit TMessageLineKeys(TForm1& form) : QObject(&form), form_(form) {}
+  explicit TMessageLineKeys(TMainWindow& form) : QObject(&form), form_(form) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (form_.Memo_spravaKeyDown(key->key(), key->modifiers())) return true;
+      if (form_.MessageLineKeyDown(key->key(), key->modifiers())) return true;
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  TForm1& form_;
+  TMainWindow& form_;
 };
 
-bool ChatSoundsOn(const TSachovnica* board) { return board == nullptr || board->chatSounds; }
+bool ChatSoundsOn(const TBoard* board) { return board == nullptr || board->chatSounds; }
 
 }  // namespace
 
-void TForm1::ConnectChat() {
+void TMainWindow::ConnectChat() {
   sounds = std::make_unique<TSoundPlayer>();
-  Memo_sprava->installEventFilter(new TMessageLineKeys(*this));
-  connect(Memo_sprava, &QTextEdit::textChanged, this, &TForm1::Memo_spravaChange);
-  connect(Button_odoslat, &QPushButton::clicked, this, &TForm1::Button_odoslatClick);
-  connect(CheckBox_farba_kamenov, &QCheckBox::clicked, this, &TForm1::CheckBox_farba_kamenovClick);
+  messageLine->installEventFilter(new TMessageLineKeys(*this));
+  connect(messageLine, &QTextEdit::textChanged, this, &TMainWindow::MessageLineChanged);
+  connect(sendButton, &QPushButton::clicked, this, &TMainWindow::SendClick);
+  connect(colourCheckBox, &QCheckBox::clicked, this, &TMainWindow::ColourCheckBoxClick);
 }
 
-void TForm1::PlaySound(const std::string& file) { sounds->Play(file); }
+void TMainWindow::PlaySound(const std::string& file) { sounds->Play(file); }
 
-void TForm1::AddChatLine(const std::string& text, const std::string& speaker, bool sound) {
+void TMainWindow::AddChatLine(const std::string& text, const std::string& speaker, bool sound) {
   if (sound && ChatSoundsOn(board)) {
     if (chatBatch_)
       chatBatchSound_ = true;
     else
       PlaySound("snd/chat.wav");
   }
-  const QString line = Memo_kom->AddEntry(FromUtf8(speaker), FromUtf8(text));
+  const QString line = chatLog->AddEntry(FromUtf8(speaker), FromUtf8(text));
   LogEvent("chat", QString(line).replace(QChar::LineSeparator, u'\n').toStdString());
 }
 
-void TForm1::MarkNewConnection() {
-  const QString line = Memo_kom->MarkNewConnection(FromUtf8(Text("FMAIN_SEPARATOR_NEW_LINK")));
+void TMainWindow::MarkNewConnection() {
+  const QString line = chatLog->MarkNewConnection(FromUtf8(Text("FMAIN_SEPARATOR_NEW_LINK")));
   if (!line.isEmpty()) LogEvent("chat", line.toStdString());
 }
 
-void TForm1::NameNewConnection(const std::string& nick) {
-  if (Memo_kom->NameConnection(FromUtf8(TextWithValue(Text("FMAIN_SEPARATOR_LINK_WITH"), nick))))
+void TMainWindow::NameNewConnection(const std::string& nick) {
+  if (chatLog->NameConnection(FromUtf8(TextWithValue(Text("FMAIN_SEPARATOR_LINK_WITH"), nick))))
     LogEvent("chat", "separator names " + nick);
 }
 
-void TForm1::BeginChatBatch() {
+void TMainWindow::BeginChatBatch() {
   chatBatch_ = true;
   chatBatchSound_ = false;
-  Memo_kom->BeginBatch();
+  chatLog->BeginBatch();
 }
 
-void TForm1::EndChatBatch() {
+void TMainWindow::EndChatBatch() {
   chatBatch_ = false;
   if (std::exchange(chatBatchSound_, false)) PlaySound("snd/chat.wav");
-  Memo_kom->EndBatch();
+  chatLog->EndBatch();
 }
 
-void TForm1::Button_odoslatClick() {
-  const QString typed = Memo_sprava->toPlainText();
+void TMainWindow::SendClick() {
+  const QString typed = messageLine->toPlainText();
   // Only spaces and line breaks say nothing: they are not sent (and go from
   // the message line as a sent text does).
   const bool blank = typed.trimmed().isEmpty();
@@ -114,22 +114,22 @@ void TForm1::Button_odoslatClick() {
   }
   if (!typed.isEmpty()) {
     enterFlag = true;
-    Memo_sprava->clear();
+    messageLine->clear();
   }
 }
 
-bool TForm1::Memo_spravaKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+bool TMainWindow::MessageLineKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
   if (modifiers & Qt::ShiftModifier) return false;  // a line break in the message
   enterFlag = true;
-  Button_odoslat->click();
+  sendButton->click();
   // The key has done its work: it leaves no line break behind (and so no
   // change that would count as typing).
   enterFlag = false;
   return true;
 }
 
-void TForm1::Memo_spravaChange() {
+void TMainWindow::MessageLineChanged() {
   if (enterFlag) {
     enterFlag = false;  // the emptying after a send
     return;
@@ -138,4 +138,4 @@ void TForm1::Memo_spravaChange() {
   WatchWrites();
 }
 
-void TForm1::CheckBox_farba_kamenovClick() { Memo_sprava->setFocus(); }
+void TMainWindow::ColourCheckBoxClick() { messageLine->setFocus(); }

@@ -2,7 +2,7 @@
 //
 // The clocks themselves (TClocks) keep the time left against a monotonic
 // clock; this window gives them the time, shows their four labels and runs
-// Timer3 as a single-shot timer armed for the next moment a label changes or
+// clockTimer as a single-shot timer armed for the next moment a label changes or
 // a clock runs out, so a late tick (a busy machine, a modal box, the pause
 // after an own move) never makes a clock run slow. What a tick decides goes
 // to the match, which sends the message and passes the move or ends the game.
@@ -12,10 +12,10 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "app/MainUnit.h"
-#include "net/NetUnit.h"
-#include "play/NastaveniaHryUnit.h"
-#include "rules/SachUnit.h"
+#include "app/MainWindow.h"
+#include "net/Connection.h"
+#include "play/GameSettingsDialog.h"
+#include "rules/Board.h"
 #include "view/Image.h"
 #include "view/PlainText.h"
 
@@ -41,14 +41,14 @@ std::string_view ActionName(TClockAction action) {
 
 }  // namespace
 
-void TForm1::ConnectClocks() {
-  Timer3->setSingleShot(true);
-  Timer3->setTimerType(Qt::PreciseTimer);
-  connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
-  Form6->SetHost(this);
+void TMainWindow::ConnectClocks() {
+  clockTimer->setSingleShot(true);
+  clockTimer->setTimerType(Qt::PreciseTimer);
+  connect(clockTimer, &QTimer::timeout, this, &TMainWindow::ClockTick);
+  gameSettingsDialog->SetHost(this);
 }
 
-int64_t TForm1::ClockNow() const {
+int64_t TMainWindow::ClockNow() const {
   if (clockTime) return clockTime();
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -57,13 +57,13 @@ int64_t TForm1::ClockNow() const {
 
 // ---- The clocks as the match drives them ----
 
-void TForm1::Start() {
+void TMainWindow::Start() {
   if (board == nullptr) return;
   GameStartedOnLink();
   StartClocks(std::nullopt);
 }
 
-std::optional<TKeptClocks> TForm1::KeptClocks() {
+std::optional<TKeptClocks> TMainWindow::KeptClocks() {
   if (clocks.Mode() != 1 && clocks.Mode() != 2) return std::nullopt;
   const int64_t now = ClockNow();
   const int64_t own = std::clamp<int64_t>(clocks.OwnMsLeft(now), 0, int64_t{TClocks::kMaxSeconds} * 1000);
@@ -73,7 +73,7 @@ std::optional<TKeptClocks> TForm1::KeptClocks() {
   return TKeptClocks{clocks.Mode(), clocks.LimitSeconds(), own, opponent};
 }
 
-void TForm1::ContinueClocks(const TKeptClocks& kept, bool mirrored) {
+void TMainWindow::ContinueClocks(const TKeptClocks& kept, bool mirrored) {
   if (board == nullptr || !match || (kept.mode != 1 && kept.mode != 2)) return;
   const int limit = std::clamp(kept.limitSeconds, 0, TClocks::kMaxSeconds);
   board->timeMode = static_cast<uint8_t>(kept.mode);
@@ -90,61 +90,61 @@ void TForm1::ContinueClocks(const TKeptClocks& kept, bool mirrored) {
   ApplyMatchView();
 }
 
-void TForm1::StartClocks(std::optional<TKeptClocks> from) {
+void TMainWindow::StartClocks(std::optional<TKeptClocks> from) {
   const int64_t now = ClockNow();
   clocks.Start(board->timeMode, board->limitMinutes * 60 + board->limitSeconds, board->ownTurn, now);
   if (from) clocks.Continue(from->ownMs, from->opponentMs, board->ownTurn, now);
   if (!clocks.Running()) {
-    Timer3->stop();
+    clockTimer->stop();
     HideClockLabels();
     return;
   }
-  SetPlainText(Label_casovy_limit, clocks.OwnLabel());
-  Label_casovy_limit->show();
+  SetPlainText(ownClockLabel, clocks.OwnLabel());
+  ownClockLabel->show();
   const bool both = clocks.Mode() == 2;
   if (both) {
-    SetPlainText(Label_casovy_limit_protihrac, clocks.OpponentLabel());
-    SetPlainText(Label_cas_lim_nick_moj, connection ? connection->nick : std::string());
-    SetPlainText(Label_cas_lim_nick_protihrac, connection ? connection->opponentNick : std::string());
+    SetPlainText(opponentClockLabel, clocks.OpponentLabel());
+    SetPlainText(ownClockNickLabel, connection ? connection->nick : std::string());
+    SetPlainText(opponentClockNickLabel, connection ? connection->opponentNick : std::string());
   }
-  for (QLabel* label : {Label_casovy_limit_protihrac, Label_cas_lim_nick_moj, Label_cas_lim_nick_protihrac})
+  for (QLabel* label : {opponentClockLabel, ownClockNickLabel, opponentClockNickLabel})
     label->setVisible(both);
   KeepClockFields();
   LogEvent("clock", "start " + clocks.OwnLabel() + (both ? " each" : " a move"));
-  ArmTimer3();
+  ArmClockTimer();
 }
 
-void TForm1::Stop(bool hideLabels) {
+void TMainWindow::Stop(bool hideLabels) {
   // The game is over (or another is loaded): its id goes with it.
   gameId_.clear();
   clocks.Stop(ClockNow());
-  Timer3->stop();
+  clockTimer->stop();
   KeepClockFields();
   if (hideLabels) HideClockLabels();
 }
 
-void TForm1::OwnMoveMade() {
+void TMainWindow::OwnMoveMade() {
   ShowClockLabels(clocks.OwnMoveMade(ClockNow()));
-  ArmTimer3();
+  ArmClockTimer();
 }
 
-void TForm1::OpponentMoveArrived() {
+void TMainWindow::OpponentMoveArrived() {
   ShowClockLabels(clocks.OpponentMoveArrived(ClockNow()));
-  ArmTimer3();
+  ArmClockTimer();
 }
 
-void TForm1::OpponentReported(uint16_t seconds) {
+void TMainWindow::OpponentReported(uint16_t seconds) {
   ShowClockLabels(clocks.OpponentClockReceived(seconds, ClockNow()));
-  ArmTimer3();
+  ArmClockTimer();
 }
 
-uint16_t TForm1::OwnSecondsLeft() { return static_cast<uint16_t>(clocks.OwnSecondsLeft(ClockNow())); }
+uint16_t TMainWindow::OwnSecondsLeft() { return static_cast<uint16_t>(clocks.OwnSecondsLeft(ClockNow())); }
 
 // ---- The tick ----
 
-void TForm1::Timer3Timer() {
+void TMainWindow::ClockTick() {
   if (!clocks.Running()) {
-    Timer3->stop();
+    clockTimer->stop();
     return;
   }
   const int64_t now = ClockNow();
@@ -155,7 +155,7 @@ void TForm1::Timer3Timer() {
   if (match && match->Busy()) {
     TClocks probe = clocks;
     if (probe.Tick(now, inCheck).action != TClockAction::None) {
-      Timer3->start(kClockRetryMs);
+      clockTimer->start(kClockRetryMs);
       return;
     }
   }
@@ -165,34 +165,33 @@ void TForm1::Timer3Timer() {
     LogEvent("clock", ActionName(tick.action));
     if (match) match->ClockAction(tick.action);
   }
-  ArmTimer3();
+  ArmClockTimer();
 }
 
-void TForm1::ArmTimer3() {
+void TMainWindow::ArmClockTimer() {
   // Nothing the clocks would change or decide (stopped, or only the
   // opponent's clock at zero): the timer rests until the next move.
   const std::optional<int64_t> due = clocks.Running() ? clocks.MsUntilNextChange(ClockNow()) : std::nullopt;
   if (!due) {
-    Timer3->stop();
+    clockTimer->stop();
     return;
   }
-  Timer3->start(static_cast<int>(std::min<int64_t>(*due, 60'000)));
+  clockTimer->start(static_cast<int>(std::min<int64_t>(*due, 60'000)));
 }
 
-void TForm1::ShowClockLabels(TClockLabelsChanged changed) {
+void TMainWindow::ShowClockLabels(TClockLabelsChanged changed) {
   // Only the label of a clock that changed is written.
-  if (changed.own) SetPlainText(Label_casovy_limit, clocks.OwnLabel());
-  if (changed.opponent) SetPlainText(Label_casovy_limit_protihrac, clocks.OpponentLabel());
+  if (changed.own) SetPlainText(ownClockLabel, clocks.OwnLabel());
+  if (changed.opponent) SetPlainText(opponentClockLabel, clocks.OpponentLabel());
   KeepClockFields();
 }
 
-void TForm1::HideClockLabels() {
-  for (QLabel* label : {Label_casovy_limit, Label_casovy_limit_protihrac, Label_cas_lim_nick_moj,
-                        Label_cas_lim_nick_protihrac})
+void TMainWindow::HideClockLabels() {
+  for (QLabel* label : {ownClockLabel, opponentClockLabel, ownClockNickLabel, opponentClockNickLabel})
     label->hide();
 }
 
-void TForm1::KeepClockFields() {
+void TMainWindow::KeepClockFields() {
   // The board's clock fields follow what the labels show.
   if (board == nullptr) return;
   const int64_t now = ClockNow();
@@ -206,30 +205,30 @@ void TForm1::KeepClockFields() {
 
 // ---- The game-settings dialog ----
 
-void TForm1::Image_nastavenia_partieClick() {
-  if (Image_nastavenia_partie->isHidden()) return;
+void TMainWindow::GameSettingsClick() {
+  if (menuGameSettings->isHidden()) return;
   // Only the server's player sets up the next games, and only while no game
   // runs and no own start request waits: the running game keeps its settings.
   if (!match || !match->IsConnected() || !match->IsServer()) return;
   const TMatchState state = match->State();
   if (state != TMatchState::Idle && state != TMatchState::Asked) return;
-  OpenDialog(Form6);
+  OpenDialog(gameSettingsDialog);
 }
 
-TSachovnica* TForm1::PendingSettingsBoard() { return board; }
+TBoard* TMainWindow::PendingSettingsBoard() { return board; }
 
-bool TForm1::IsServerConnection() const { return connection && connection->RoleText() == kRoleServer; }
+bool TMainWindow::IsServerConnection() const { return connection && connection->RoleText() == kRoleServer; }
 
-void TForm1::ShowColourCheckBox(bool visible) {
+void TMainWindow::ShowColourCheckBox(bool visible) {
   // The match decides the buttons from the colour method just stored.
   if (match && match->IsConnected()) {
     match->Refresh();
     return;
   }
-  CheckBox_farba_kamenov->setVisible(visible);
-  CheckBox_farba_kamenov->setEnabled(visible);
+  colourCheckBox->setVisible(visible);
+  colourCheckBox->setEnabled(visible);
 }
 
-void TForm1::ShowLimitWarning(QWidget* over, std::string_view key) {
+void TMainWindow::ShowLimitWarning(QWidget* over, std::string_view key) {
   OpenBox(over, Text("GLOBAL_MSG_TITLE_WARINING"), Text(key), TMsgIcon::Warning);
 }

@@ -20,12 +20,12 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "core/DiagLog.h"
 #include "core/Utf8.h"
-#include "net/NetUnit.h"
-#include "play/NastaveniaHryUnit.h"
-#include "rules/SachUnit.h"
+#include "net/Connection.h"
+#include "play/GameSettingsDialog.h"
+#include "rules/Board.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
@@ -72,22 +72,22 @@ std::string_view KindName(TMessageKind kind) {
 
 }  // namespace
 
-void TForm1::ConnectDispatcher() {
+void TMainWindow::ConnectDispatcher() {
   diagLog = &ProgramLog();
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-  connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+  connect(dispatchTimer, &QTimer::timeout, this, &TMainWindow::DispatchTick);
+  connect(typingTimer, &QTimer::timeout, this, &TMainWindow::TypingNoticeOver);
   duePoll_ = new QTimer(this);
   duePoll_->setSingleShot(true);
-  connect(duePoll_, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(duePoll_, &QTimer::timeout, this, &TMainWindow::DispatchTick);
 }
 
 // ---- The connection dialogs' host ----
 
-TShellSettings& TForm1::RememberedConnection() { return settings; }
+TShellSettings& TMainWindow::RememberedConnection() { return settings; }
 
-std::string TForm1::ConnectionText(std::string_view key) const { return Text(key); }
+std::string TMainWindow::ConnectionText(std::string_view key) const { return Text(key); }
 
-void TForm1::SetConnection(std::unique_ptr<TPripojenie> made) {
+void TMainWindow::SetConnection(std::unique_ptr<TConnection> made) {
   StopWatching();
   if (made) {
     made->secureUpgrade = offerSecureLink;
@@ -99,25 +99,25 @@ void TForm1::SetConnection(std::unique_ptr<TPripojenie> made) {
   connection = std::move(made);
 }
 
-TPripojenie* TForm1::CurrentConnection() { return connection.get(); }
+TConnection* TMainWindow::CurrentConnection() { return connection.get(); }
 
-void TForm1::ReleaseConnection() {
+void TMainWindow::ReleaseConnection() {
   StopWatching();
   connection.reset();
 }
 
-void TForm1::ConnectionMade(std::string_view chatKey) {
+void TMainWindow::ConnectionMade(std::string_view chatKey) {
   MarkNewConnection();
   AddChatLine(Text(chatKey), {});
   EnterIdleState();
 }
 
-void TForm1::ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) {
+void TMainWindow::ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) {
   OpenBox(parent, title, text, icon);
 }
 
-void TForm1::OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
-                     TMsgButtons buttons, std::function<void(TMsgResult)> answered) {
+void TMainWindow::OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
+                          TMsgButtons buttons, std::function<void(TMsgResult)> answered) {
   LogEvent("box", std::string(title) + ": " + std::string(text));
   HoldDispatcher();
   OpenMessageBox(TMessageBox{over != nullptr ? over : this, FromUtf8(title), FromUtf8(text), icon, buttons},
@@ -127,29 +127,29 @@ void TForm1::OpenBox(QWidget* over, std::string_view title, std::string_view tex
                  });
 }
 
-void TForm1::OpenDialog(QDialog* dialog) {
+void TMainWindow::OpenDialog(QDialog* dialog) {
   if (dialog->isVisible()) return;
   HoldDispatcher();
-  connect(dialog, &QDialog::finished, this, &TForm1::ReleaseDispatcher, Qt::SingleShotConnection);
+  connect(dialog, &QDialog::finished, this, &TMainWindow::ReleaseDispatcher, Qt::SingleShotConnection);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
 }
 
-void TForm1::HoldDispatcher() {
+void TMainWindow::HoldDispatcher() {
   ++openBoxes_;
   KeepNotifier();
 }
 
-void TForm1::ReleaseDispatcher() {
+void TMainWindow::ReleaseDispatcher() {
   if (openBoxes_ > 0) --openBoxes_;
   if (openBoxes_ == 0) ResumeDispatcher();
 }
 
-void TForm1::LogEvent(std::string_view category, std::string_view detail) {
+void TMainWindow::LogEvent(std::string_view category, std::string_view detail) {
   if (diagLog != nullptr) diagLog->Write(logName, category, detail);
 }
 
-std::function<void(std::string_view, std::string_view)> TForm1::ThreadSafeLog() {
+std::function<void(std::string_view, std::string_view)> TMainWindow::ThreadSafeLog() {
   // The program's log outlives every window; the name is copied.
   return [log = diagLog, name = logName](std::string_view category, std::string_view detail) {
     if (log != nullptr) log->Write(name, category, detail);
@@ -158,16 +158,16 @@ std::function<void(std::string_view, std::string_view)> TForm1::ThreadSafeLog() 
 
 // ---- States ----
 
-void TForm1::SlideChatArea(bool open) {
+void TMainWindow::SlideChatArea(bool open) {
   chatArea = open;
-  Timer2->start();
+  chatSlideTimer->start();
 }
 
-void TForm1::EnterIdleState() {
+void TMainWindow::EnterIdleState() {
   const bool server = connection && connection->RoleText() == kRoleServer;
   // A new link: numbering and ids start afresh once its peer says hello.
   ResetResumeState();
-  SetElidedPlainText(Label_nick_moj, connection ? connection->nick : std::string());
+  SetElidedPlainText(ownNickLabel, connection ? connection->nick : std::string());
   heldGameMessages_.clear();
   // Until the first game of the connection gives out the colours, both
   // players look at the board from White's side, as a chess board is shown.
@@ -179,19 +179,19 @@ void TForm1::EnterIdleState() {
                      connection ? connection->opponentNick : std::string());
   if (moveList) moveList->OnConnected();
   ApplyMatchView();
-  Memo_sprava->setFocus();
+  messageLine->setFocus();
   SlideChatArea(true);
-  Timer1->start();
+  dispatchTimer->start();
   WatchConnection();
   LogEvent("state", "not-connected -> idle");
 }
 
-void TForm1::EnterNotConnectedState() {
+void TMainWindow::EnterNotConnectedState() {
   StopWatching();
   pendingMessages_.clear();
   pendingAt_ = 0;
   pendingEnd_ = TPendingEnd::None;
-  if (Form6 != nullptr && Form6->isVisible()) Form6->reject();
+  if (gameSettingsDialog != nullptr && gameSettingsDialog->isVisible()) gameSettingsDialog->reject();
   // A game in progress is abandoned: the match stops its clocks, clears the
   // start flags and the board with its history.
   if (match) match->Disconnected();
@@ -201,27 +201,26 @@ void TForm1::EnterNotConnectedState() {
     board->ClearPosition(true);
   }
   ApplyMatchView();
-  for (QLabel* label : {Label_pise, Label_casovy_limit, Label_casovy_limit_protihrac, Label_prehlad})
-    label->hide();
-  Label_cas_lim_nick_moj->clear();
-  Label_cas_lim_nick_protihrac->clear();
-  Timer3->stop();
-  Timer4->stop();
+  for (QLabel* label : {typingLabel, ownClockLabel, opponentClockLabel, reviewLabel}) label->hide();
+  ownClockNickLabel->clear();
+  opponentClockNickLabel->clear();
+  clockTimer->stop();
+  typingTimer->stop();
   SlideChatArea(false);
-  Timer1->stop();
+  dispatchTimer->stop();
   ClearLinkTrust();
   DrawMenuBackground();
   LogEvent("state", "-> not-connected");
 }
 
-void TForm1::Image_odpojitClick() {
-  if (Image_odpojit->isHidden()) return;
+void TMainWindow::DisconnectClick() {
+  if (menuDisconnect->isHidden()) return;
   ConfirmLeavingGame([this] {
-    if (!Image_odpojit->isHidden()) Disconnect();
+    if (!menuDisconnect->isHidden()) Disconnect();
   });
 }
 
-void TForm1::ConfirmLeavingGame(std::function<void()> leave) {
+void TMainWindow::ConfirmLeavingGame(std::function<void()> leave) {
   if (!match || match->State() != TMatchState::Running) {
     leave();
     return;
@@ -232,7 +231,7 @@ void TForm1::ConfirmLeavingGame(std::function<void()> leave) {
           });
 }
 
-void TForm1::Disconnect() {
+void TMainWindow::Disconnect() {
   // Leaving while a lost link is restored is the banner's Cancel.
   if (Reconnecting()) {
     CancelReconnect();
@@ -247,35 +246,35 @@ void TForm1::Disconnect() {
 
 // ---- Watching the socket ----
 
-void TForm1::WatchConnection() {
+void TMainWindow::WatchConnection() {
   StopWatching();
   const int handle = connection ? connection->DataHandle() : -1;
   if (handle < 0) return;
   // Bytes are taken as soon as they arrive rather than at the next tick;
-  // Timer1 stays as the designed beat (and the broken-link test).
+  // dispatchTimer stays as the designed beat (and the broken-link test).
   readNotifier_ = new QSocketNotifier(handle, QSocketNotifier::Read, this);
-  connect(readNotifier_, &QSocketNotifier::activated, this, &TForm1::Timer1Timer);
+  connect(readNotifier_, &QSocketNotifier::activated, this, &TMainWindow::DispatchTick);
   KeepNotifier();
 }
 
-bool TForm1::DispatchWaits() const { return openBoxes_ > 0 || BoardBusy(); }
+bool TMainWindow::DispatchWaits() const { return openBoxes_ > 0 || BoardBusy(); }
 
-void TForm1::KeepNotifier() {
+void TMainWindow::KeepNotifier() {
   // A level-triggered notifier left on while the dispatcher must wait would
   // fire on every pass of the event loop. A peer that floods us is read on
-  // Timer1's beat alone for the rest of the second.
+  // dispatchTimer's beat alone for the rest of the second.
   if (readNotifier_ != nullptr)
     readNotifier_->setEnabled(!DispatchWaits() && readBudget_.Allows(std::chrono::steady_clock::now()));
 }
 
-void TForm1::ResumeDispatcher() {
+void TMainWindow::ResumeDispatcher() {
   KeepNotifier();
   // From the event loop: the board's animator is still finishing its step,
   // and a box's answer is still being handled.
-  if (!DispatchWaits()) QTimer::singleShot(0, this, &TForm1::Timer1Timer);
+  if (!DispatchWaits()) QTimer::singleShot(0, this, &TMainWindow::DispatchTick);
 }
 
-void TForm1::WatchWrites() {
+void TMainWindow::WatchWrites() {
   // Sends never wait: what the system does not take at once waits in the
   // connection's queue and goes when the socket is writable.
   const bool wants = connection && connection->WantsWrite();
@@ -289,7 +288,7 @@ void TForm1::WatchWrites() {
   if (writeNotifier_ != nullptr) writeNotifier_->setEnabled(wants);
 }
 
-void TForm1::StopWatching() {
+void TMainWindow::StopWatching() {
   // Before the socket is closed: a notifier must never watch a closed handle.
   delete readNotifier_;
   readNotifier_ = nullptr;
@@ -300,11 +299,11 @@ void TForm1::StopWatching() {
 
 // ---- The dispatcher ----
 
-void TForm1::Timer1Timer() {
+void TMainWindow::DispatchTick() {
   // Heartbeats go out even while nothing is handed on (a box is open), so
   // that the peer does not count the link as lost meanwhile.
   if (connection) connection->KeepAlive();
-  if (!connection || !Timer1->isActive()) return;
+  if (!connection || !dispatchTimer->isActive()) return;
   if (DispatchWaits()) {
     KeepNotifier();
     return;
@@ -333,14 +332,14 @@ void TForm1::Timer1Timer() {
   BeginChatBatch();
   // A message that opens a box leaves the rest of the read waiting for its
   // answer.
-  while (pendingAt_ < pendingMessages_.size() && openBoxes_ == 0 && Timer1->isActive()) {
+  while (pendingAt_ < pendingMessages_.size() && openBoxes_ == 0 && dispatchTimer->isActive()) {
     const TReceived message = std::move(pendingMessages_[pendingAt_++]);
     LogEvent("recv", KindName(message.kind));
     Dispatch(message);
     // A disconnect ends the connection; what came with it is no more.
     if (message.kind == TMessageKind::Disconnect) break;
   }
-  if (!Timer1->isActive()) {
+  if (!dispatchTimer->isActive()) {
     pendingMessages_.clear();
     pendingAt_ = 0;
     pendingEnd_ = TPendingEnd::None;
@@ -360,7 +359,7 @@ void TForm1::Timer1Timer() {
   EndChatBatch();
   // Bytes held back (a message that may not be whole yet) are looked at
   // again as soon as they are due, not a tick later.
-  if (connection && Timer1->isActive()) {
+  if (connection && dispatchTimer->isActive()) {
     const int due = connection->MillisUntilDue();
     if (due >= 0) duePoll_->start(due);
     WatchWrites();
@@ -368,7 +367,7 @@ void TForm1::Timer1Timer() {
   KeepNotifier();
 }
 
-void TForm1::Dispatch(const TReceived& message) {
+void TMainWindow::Dispatch(const TReceived& message) {
   switch (message.kind) {
     case TMessageKind::Nick:
       SayHello();
@@ -384,7 +383,7 @@ void TForm1::Dispatch(const TReceived& message) {
       if (Reconnecting()) break;  // nobody's word counts before the game is proved
       // Held to what a sender's message line allows.
       AddChatLine(Utf8Prefix(message.text, kMessageLength), connection->opponentNick);
-      Label_pise->hide();
+      typingLabel->hide();
       break;
     case TMessageKind::Game:
       if (Reconnecting()) {
@@ -411,38 +410,38 @@ void TForm1::Dispatch(const TReceived& message) {
   }
 }
 
-bool TForm1::AnnounceOpponent() {
+bool TMainWindow::AnnounceOpponent() {
   if (!connection) return false;
   const std::string& nick = connection->opponentNick;
   NameNewConnection(nick);
   AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), nick), {});
   SetTypingCaption();
-  SetElidedPlainText(Label_nick_protihrac, nick);
+  SetElidedPlainText(opponentNickLabel, nick);
   if (match) match->SetOpponentNick(nick);
   // The handshake is done: what the link is worth, and the code to compare
   // where there is one.
   return ShowLinkTrust();
 }
 
-void TForm1::SetTypingCaption() {
+void TMainWindow::SetTypingCaption() {
   const QString nick = connection ? FromUtf8(connection->opponentNick) : QString();
-  Label_pise->setTextFormat(Qt::PlainText);
-  Label_pise->setText(TypingCaption(Text("FMAIN_CAP_LABEL_WRITING"), nick, *Label_pise));
+  typingLabel->setTextFormat(Qt::PlainText);
+  typingLabel->setText(TypingCaption(Text("FMAIN_CAP_LABEL_WRITING"), nick, *typingLabel));
 }
 
-void TForm1::ShowTypingNotice() {
+void TMainWindow::ShowTypingNotice() {
   SetTypingCaption();
-  Label_pise->show();
-  Timer4->stop();
-  Timer4->start();
+  typingLabel->show();
+  typingTimer->stop();
+  typingTimer->start();
 }
 
-void TForm1::Timer4Timer() {
-  Label_pise->hide();
-  Timer4->stop();
+void TMainWindow::TypingNoticeOver() {
+  typingLabel->hide();
+  typingTimer->stop();
 }
 
-void TForm1::OpponentDisconnected() {
+void TMainWindow::OpponentDisconnected() {
   // A running game is kept in a file before the state without a connection
   // clears it.
   SaveInterruptedGame();
@@ -450,17 +449,17 @@ void TForm1::OpponentDisconnected() {
   Stop(false);  // a running clock stops with the game, before the box
   // The state changes before the box: nothing must poll a connection that
   // is gone.
-  Timer1->stop();
+  dispatchTimer->stop();
   StopWatching();
   EnterNotConnectedState();
   OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
           TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
-void TForm1::ConnectionBroken(TPendingEnd end) {
+void TMainWindow::ConnectionBroken(TPendingEnd end) {
   SaveInterruptedGame();
   Stop(false);
-  Timer1->stop();
+  dispatchTimer->stop();
   StopWatching();
   LogEvent("link", end == TPendingEnd::Tampered           ? "tampered"
                    : end == TPendingEnd::NotUnderstood    ? "not understood"

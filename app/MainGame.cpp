@@ -14,10 +14,10 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "game/SavedGame.h"
-#include "net/NetUnit.h"
-#include "rules/SachUnit.h"
+#include "net/Connection.h"
+#include "rules/Board.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
@@ -56,11 +56,11 @@ std::string LoggedGameMessage(const TGameMessage& message) {
 
 }  // namespace
 
-void TForm1::CreateMatch() {
+void TMainWindow::CreateMatch() {
   match = std::make_unique<TMatch>(*board, *this);
 
   boardHooks.canMoveNow = [this] { return match && match->CanMoveNow(); };
-  boardHooks.ownMoveMade = [this](TSuradnice from, TSuradnice to, TMoveResult result) {
+  boardHooks.ownMoveMade = [this](TSquare from, TSquare to, TMoveResult result) {
     if (!match) return;
     // The board brings the move list up to date after the pause that
     // follows the move, as for every own move.
@@ -86,24 +86,24 @@ void TForm1::CreateMatch() {
 
 // ---- Clicks ----
 
-void TForm1::Image_hraClick() {
-  if (Image_hra->isHidden() || !match || Reconnecting()) return;
-  match->HraClick();
+void TMainWindow::GameClick() {
+  if (menuGame->isHidden() || !match || Reconnecting()) return;
+  match->GameClick();
 }
 
-void TForm1::Image_remizaClick() {
-  if (Image_remiza->isHidden() || !match || Reconnecting()) return;
-  match->RemizaClick();
+void TMainWindow::DrawClick() {
+  if (menuDraw->isHidden() || !match || Reconnecting()) return;
+  match->DrawClick();
 }
 
-void TForm1::GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck) {
+void TMainWindow::GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck) {
   LogEvent("game", LoggedGameMessage(message));
   if (match) match->Receive(message, peerAck);
 }
 
 // ---- The match's host ----
 
-void TForm1::Send(const TGameMessage& message) {
+void TMainWindow::Send(const TGameMessage& message) {
   if (!connection) return;
   if (Reconnecting()) {
     // Kept, numbered, and sent with what the peer has not received once
@@ -138,33 +138,33 @@ void TForm1::Send(const TGameMessage& message) {
   WatchWrites();
 }
 
-void TForm1::SendHeldGameMessages() {
+void TMainWindow::SendHeldGameMessages() {
   if (!connection || connection->wrappedKey.empty() || heldGameMessages_.empty()) return;
   std::vector<TGameMessage> held;
   held.swap(heldGameMessages_);
   for (const TGameMessage& message : held) Send(message);
 }
 
-void TForm1::AddChatLine(std::string_view key, std::string_view arg) {
+void TMainWindow::AddChatLine(std::string_view key, std::string_view arg) {
   AddChatLine(TextWithValue(Text(key), arg), std::string());
 }
 
-void TForm1::AddStartNotice(const TStartNotice& notice) {
+void TMainWindow::AddStartNotice(const TStartNotice& notice) {
   AddChatLine(StartNoticeText(notice, [this](std::string_view key) { return Text(key); }), std::string());
 }
 
-void TForm1::ShowMessage(std::string_view key) {
+void TMainWindow::ShowMessage(std::string_view key) {
   const std::string& text = Text(key);
   if (text.empty()) return;
   OpenBox(this, kGameBoxTitle, text, TMsgIcon::Information);
 }
 
-void TForm1::Ask(std::string_view key, std::function<void(bool)> answered) {
+void TMainWindow::Ask(std::string_view key, std::function<void(bool)> answered) {
   OpenBox(this, kGameBoxTitle, Text(key), TMsgIcon::Information, TMsgButtons::YesNo,
           [answered = std::move(answered)](TMsgResult result) { answered(result == TMsgResult::Yes); });
 }
 
-void TForm1::AskAside(std::string_view key, std::function<void(bool)> answered) {
+void TMainWindow::AskAside(std::string_view key, std::function<void(bool)> answered) {
   DropQuestion();
   LogEvent("box", std::string(kGameBoxTitle) + ": " + Text(key) + " (aside)");
   // Not window-modal and not holding the dispatcher: the player may go on
@@ -177,7 +177,7 @@ void TForm1::AskAside(std::string_view key, std::function<void(bool)> answered) 
                            });
 }
 
-void TForm1::DropQuestion() {
+void TMainWindow::DropQuestion() {
   if (question_ == nullptr) return;
   LogEvent("box", "question taken back");
   QObject* question = std::exchange(question_, nullptr);
@@ -185,52 +185,52 @@ void TForm1::DropQuestion() {
   delete question;
 }
 
-void TForm1::ShowCheckNotice(std::string_view text) {
-  SetPlainText(Label_sach, std::string(text));
-  Label_sach->show();
+void TMainWindow::ShowCheckNotice(std::string_view text) {
+  SetPlainText(checkLabel, std::string(text));
+  checkLabel->show();
   if (board == nullptr || board->chatSounds) PlaySound("snd/chat.wav");
   LogEvent("notice", text);
 }
 
-void TForm1::ShowState(const TMatchView& view) {
+void TMainWindow::ShowState(const TMatchView& view) {
   // A picture button that comes into view shows its normal picture.
   const auto showImage = [this](TImage* image, bool show) {
     if (show) {
-      if (image->isHidden() || image == Image_hra) image->setPicture(ButtonOf(image).Picture(1));
+      if (image->isHidden() || image == menuGame) image->setPicture(ButtonOf(image).Picture(1));
       image->show();
     } else {
       image->hide();
     }
   };
-  showImage(Image_vytvorit, view.vytvoritPripojit);
-  showImage(Image_pripojit, view.vytvoritPripojit);
-  showImage(Image_odpojit, view.odpojit);
-  // Image_hra's picture follows the start flags on the board, which the view
+  showImage(menuCreateServer, view.createAndJoin);
+  showImage(menuJoin, view.createAndJoin);
+  showImage(menuDisconnect, view.disconnect);
+  // menuGame's picture follows the start flags on the board, which the view
   // was made from.
-  showImage(Image_hra, view.hra);
-  showImage(Image_remiza, view.remiza);
-  showImage(Image_nastavenia_partie, view.nastaveniaPartie);
-  showImage(Image_ulozit_hru, view.ulozitHru);
-  showImage(Image_nacitat_hru, view.nacitatHru);
-  showImage(Image_ulozit_tahy, view.ulozitTahy);
-  CheckBox_farba_kamenov->setVisible(view.farbaKamenov);
-  CheckBox_farba_kamenov->setEnabled(view.farbaKamenov);
-  Memo_sprava->setEnabled(view.sprava);
-  for (QLabel* label : {Label_nick_moj, Label_nick_protihrac, Label_skore}) label->setVisible(view.nicks);
+  showImage(menuGame, view.game);
+  showImage(menuDraw, view.draw);
+  showImage(menuGameSettings, view.gameSettings);
+  showImage(menuSave, view.saveGame);
+  showImage(menuLoad, view.loadGame);
+  showImage(menuExport, view.exportMoves);
+  colourCheckBox->setVisible(view.colourChoice);
+  colourCheckBox->setEnabled(view.colourChoice);
+  messageLine->setEnabled(view.messageLine);
+  for (QLabel* label : {ownNickLabel, opponentNickLabel, scoreLabel}) label->setVisible(view.nicks);
   opponentMark_->setVisible(view.nicks && linkShown_);
-  SetPlainText(Label_skore, view.skore);
+  SetPlainText(scoreLabel, view.score);
   // The log follows the match's turns; the label also hides while a lost
   // link is restored, when no move can be made.
-  if (view.tah && !ownMoveLogged_) LogEvent("match", "own move");
-  ownMoveLogged_ = view.tah;
-  Label_tah->setVisible(view.tah && !Reconnecting());
+  if (view.turnNotice && !ownMoveLogged_) LogEvent("match", "own move");
+  ownMoveLogged_ = view.turnNotice;
+  turnLabel->setVisible(view.turnNotice && !Reconnecting());
   // The check notice goes with the own move it belongs to.
-  if (!view.tah) Label_sach->hide();
-  if (view.tahy && Image2->isHidden()) {
+  if (!view.turnNotice) checkLabel->hide();
+  if (view.moveList && moveListImage->isHidden()) {
     if (moveList) moveList->DrawMoveList(0, 0);
-    Image2->show();
-  } else if (!view.tahy) {
-    Image2->hide();
+    moveListImage->show();
+  } else if (!view.moveList) {
+    moveListImage->hide();
   }
 
   if (match) {
@@ -247,18 +247,18 @@ void TForm1::ShowState(const TMatchView& view) {
   KeepInterruptedGames();
 }
 
-void TForm1::ApplyMatchView() {
+void TMainWindow::ApplyMatchView() {
   if (match)
     ShowState(match->View());
   else
     ShowState(TMatchView{});
 }
 
-void TForm1::Redraw() {
+void TMainWindow::Redraw() {
   if (board != nullptr) board->DrawBoard();
 }
 
-void TForm1::MoveListChanged(bool toFirstRow) {
+void TMainWindow::MoveListChanged(bool toFirstRow) {
   if (!moveList || board == nullptr || ownMoveInFlight_) return;
   TMoveList& list = *moveList;
   if (toFirstRow) list.OnGameStart();
@@ -266,7 +266,7 @@ void TForm1::MoveListChanged(bool toFirstRow) {
   // the latest half-move marked (after a result, the result's place).
   const auto rows = static_cast<int32_t>(board->moveTexts.size());
   if (rows > 0) {
-    const TRiadokTahov& last = board->moveTexts.back();
+    const TMoveRow& last = board->moveTexts.back();
     const std::string& latest = last[kBlack].empty() ? last[kWhite] : last[kBlack];
     const bool result = !board->GameRunning() && IsResultText(latest);
     list.moveRows = rows;
@@ -278,7 +278,7 @@ void TForm1::MoveListChanged(bool toFirstRow) {
   if (board->notation == 1 || board->notation == 2) list.DrawMoveList(0, 0);
 }
 
-void TForm1::ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) {
+void TMainWindow::ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) {
   // The match hears that the move is shown from the event loop, never from
   // inside its own call: without animation the board is done at once. A
   // match that has gone meanwhile (a new connection) is not told.
@@ -289,18 +289,18 @@ void TForm1::ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) 
   });
 }
 
-bool TForm1::ColourBoxTicked() { return CheckBox_farba_kamenov->isChecked(); }
+bool TMainWindow::ColourBoxTicked() { return colourCheckBox->isChecked(); }
 
-bool TForm1::DrawWhite() {
+bool TMainWindow::DrawWhite() {
   if (drawWhite) return drawWhite();
   return QRandomGenerator::global()->bounded(2) == 1;
 }
 
-std::string TForm1::Today() {
+std::string TMainWindow::Today() {
   return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString();
 }
 
-TLoadResult TForm1::ApplySavedGame(const std::string& text, bool mirrored) {
+TLoadResult TMainWindow::ApplySavedGame(const std::string& text, bool mirrored) {
   const TLoadResult result = ReplaySavedGame(text, mirrored);
   // The peer's "I" that follows names the game only when its load runs
   // here (a load set aside for a crossing one of ours is not played).
@@ -309,9 +309,9 @@ TLoadResult TForm1::ApplySavedGame(const std::string& text, bool mirrored) {
   return result;
 }
 
-void TForm1::StartLoadWait() { loadWait->start(); }
+void TMainWindow::StartLoadWait() { loadWait->start(); }
 
-TLoadResult TForm1::ReplaySavedGame(const std::string& text, bool mirrored) {
+TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored) {
   if (board == nullptr) return TLoadResult::Refused;
   const TSavedGameParse parsed = ParseSavedGame(text);
   if (!parsed.game) {

@@ -12,44 +12,45 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include "app/MainUnit.h"
-#include "app/OhreUnit.h"
+#include "app/MainWindow.h"
+#include "app/AboutDialog.h"
 #include "core/DataFolders.h"
-#include "play/NastaveniaHryUnit.h"
-#include "play/PripojitUnit.h"
-#include "play/VytvoritUnit.h"
-#include "rules/SachUnit.h"
+#include "play/GameSettingsDialog.h"
+#include "play/JoinDialog.h"
+#include "play/CreateServerDialog.h"
+#include "rules/Board.h"
 #include "view/Dialogs.h"
 #include "view/FormKit.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
-#include "view/NastaveniaUnit.h"
+#include "view/SettingsDialog.h"
 
 namespace {
 
 // Puts the language list of the settings dialog on `index` without running
 // its change handler: this is the program's own choice, not the user's.
-void SelectLanguageInList(TForm4* settings, int index) {
+void SelectLanguageInList(TSettingsDialog* settings, int index) {
   if (settings == nullptr) return;
-  const QSignalBlocker blocker(settings->ComboBox_jazyk);
-  settings->ComboBox_jazyk->setCurrentIndex(index);
+  const QSignalBlocker blocker(settings->languageCombo);
+  settings->languageCombo->setCurrentIndex(index);
 }
 
 }  // namespace
 
-bool TForm1::LoadLanguage(const std::string& code) {
+bool TMainWindow::LoadLanguage(const std::string& code) {
   // A file that exists but cannot be read counts as missing.
   if (const std::optional<std::string> joined = ReadJoinedFile(DataFile(TranslationPath(code)))) {
     ApplyTranslation(*joined);
     LoadButtonPictures(code);
     language = code;
     if (opponentPanel_ != nullptr) ShowTrustState();
-    if (!startupFlag) SelectLanguageInList(Form4, LanguageIndex(code));
+    if (!startupFlag) SelectLanguageInList(settingsDialog, LanguageIndex(code));
     return true;
   }
   const TLanguageFallback fallback = LanguageFallback(code, fallbackFlag, startupFlag);
   // Over the settings dialog when the change came from there.
-  QWidget* over = Form4 != nullptr && Form4->isVisible() ? static_cast<QWidget*>(Form4) : this;
+  QWidget* over =
+      settingsDialog != nullptr && settingsDialog->isVisible() ? static_cast<QWidget*>(settingsDialog) : this;
   const TMessageBox box{over, FromUtf8(kFallbackTitle), FromUtf8(fallback.message), TMsgIcon::Error};
   // At start-up the window is not up yet, and may not come up at all: the
   // program's main function shows the message once start-up is over.
@@ -62,7 +63,7 @@ bool TForm1::LoadLanguage(const std::string& code) {
       fallbackFlag = true;
       return LoadLanguage(std::string(fallback.otherCode));
     case TLanguageFallback::TAction::SelectInList:
-      SelectLanguageInList(Form4, fallback.listIndex);
+      SelectLanguageInList(settingsDialog, fallback.listIndex);
       return false;
     case TLanguageFallback::TAction::Quit:
       close();
@@ -71,7 +72,7 @@ bool TForm1::LoadLanguage(const std::string& code) {
   return false;
 }
 
-void TForm1::ApplyTranslation(std::string_view joined) {
+void TMainWindow::ApplyTranslation(std::string_view joined) {
   // Captions go whole to their windows; stored texts are kept (and cut to
   // the stored length) for the program to say later.
   std::map<std::string_view, QString> captions;
@@ -82,8 +83,9 @@ void TForm1::ApplyTranslation(std::string_view joined) {
     }
     texts.Set(key.key, TranslatedText(joined, key.key));
     // The headings of the move list and of the captured pieces change at once.
-    if (key.key == "FMAIN_CAP_BLACK_MOVES" && !Image2->isHidden() && moveList) moveList->DrawMoveList(0, 0);
-    if (key.key == "FMAIN_CAP_CAPTURED_PIECES" && !Image_odpojit->isHidden() && board != nullptr)
+    if (key.key == "FMAIN_CAP_BLACK_MOVES" && !moveListImage->isHidden() && moveList)
+      moveList->DrawMoveList(0, 0);
+    if (key.key == "FMAIN_CAP_CAPTURED_PIECES" && !menuDisconnect->isHidden() && board != nullptr)
       board->DrawCaptured();
   }
   // Each window puts its own captions where they belong.
@@ -91,13 +93,13 @@ void TForm1::ApplyTranslation(std::string_view joined) {
     const auto found = captions.find(key);
     return found != captions.end() ? found->second : QString();
   };
-  Form2->SetCaptions(text);
-  Form3->SetCaptions(text);
-  Form4->SetCaptions(text);
-  Form5->SetCaptions(text);
-  Form6->SetCaptions(text);
-  SetCaption(Label_tah, text("FMAIN_CAP_LABEL_MOVE"));
-  SetCaption(CheckBox_farba_kamenov, text("FMAIN_CAP_CHECKBOX_PIECES_COLOR"));
-  SetCaption(Button_odoslat, text("FMAIN_CAP_BUTTON_SEND_MESSAGE"));
-  SetCaption(Label_prehlad, text("FMAIN_CAP_LABEL_REVIEW"));
+  createServerDialog->SetCaptions(text);
+  joinDialog->SetCaptions(text);
+  settingsDialog->SetCaptions(text);
+  aboutDialog->SetCaptions(text);
+  gameSettingsDialog->SetCaptions(text);
+  SetCaption(turnLabel, text("FMAIN_CAP_LABEL_MOVE"));
+  SetCaption(colourCheckBox, text("FMAIN_CAP_CHECKBOX_PIECES_COLOR"));
+  SetCaption(sendButton, text("FMAIN_CAP_BUTTON_SEND_MESSAGE"));
+  SetCaption(reviewLabel, text("FMAIN_CAP_LABEL_REVIEW"));
 }

@@ -29,8 +29,8 @@
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
 #include "net/PortAndAddress.h"
-#include "rules/SachInteraction.h"
-#include "rules/SachUnit.h"
+#include "rules/BoardInput.h"
+#include "rules/Board.h"
 #include "view/Banner.h"
 #include "view/PlainText.h"
 
@@ -43,7 +43,7 @@ constexpr int kReconnectBeatMs = 50;
 // A joiner's dial may take this long before the next one.
 constexpr int kRedialConnectMs = 3000;
 
-char RoleOn(const TPripojenie& link) { return link.RoleText() == kRoleServer ? 'H' : 'J'; }
+char RoleOn(const TConnection& link) { return link.RoleText() == kRoleServer ? 'H' : 'J'; }
 
 // A notifier whose link goes: it watches nothing more at once, and goes
 // itself from the event loop (it may be the one whose signal runs now).
@@ -58,9 +58,9 @@ void Retire(QSocketNotifier*& notifier) {
 
 // ---- Hello, numbering and ids on a link ----
 
-char TForm1::OwnRole() const { return connection ? RoleOn(*connection) : 'J'; }
+char TMainWindow::OwnRole() const { return connection ? RoleOn(*connection) : 'J'; }
 
-void TForm1::SendResume(const TResumeMessage& message) {
+void TMainWindow::SendResume(const TResumeMessage& message) {
   if (!connection) return;
   // Hello goes to any secured link; the rest only to a peer that said it.
   if (!resumeCapable_ && !std::holds_alternative<TResumeHello>(message)) return;
@@ -69,11 +69,11 @@ void TForm1::SendResume(const TResumeMessage& message) {
   WatchWrites();
 }
 
-void TForm1::SayHello() {
+void TMainWindow::SayHello() {
   if (connection && connection->Protection() == TLinkProtection::Secure) SendResume(TResumeHello{});
 }
 
-void TForm1::ResetResumeState() {
+void TMainWindow::ResetResumeState() {
   resumeCapable_ = false;
   ackOwed_ = false;
   peerLoadTaken_ = false;
@@ -85,12 +85,12 @@ void TForm1::ResetResumeState() {
   gamesOnLink_ = 0;
 }
 
-void TForm1::SetRunningGameId(TGameId id) {
+void TMainWindow::SetRunningGameId(TGameId id) {
   gameId_ = std::move(id);
   gameSecret_ = connection ? GameSecret(connection->ResumeSecret(), gameId_) : std::vector<std::uint8_t>();
 }
 
-void TForm1::GameStartedOnLink() {
+void TMainWindow::GameStartedOnLink() {
   if (!resumeCapable_ || !connection) return;
   // Both ends count the games started on this link alike and hold its
   // secret: the id and the game's secret need no message.
@@ -99,7 +99,7 @@ void TForm1::GameStartedOnLink() {
   LogEvent("resume", "game " + std::to_string(gamesOnLink_) + " on this link");
 }
 
-void TForm1::KeepLinkLiveness() {
+void TMainWindow::KeepLinkLiveness() {
   if (!connection || !resumeCapable_ || Reconnecting()) return;
   // Heard from every second, a lost link shows within seconds while a game
   // runs, and the clocks go back to the last second it was heard; outside
@@ -108,17 +108,17 @@ void TForm1::KeepLinkLiveness() {
   connection->SetLiveness(resumeHeartbeatMs, game ? resumeSilenceMs : connection->times.silenceMs);
 }
 
-std::string TForm1::NumberGameMessage(const std::string& payload) {
+std::string TMainWindow::NumberGameMessage(const std::string& payload) {
   return ledger_.Number(payload, match ? match->PeerMessagesTaken() : 0);
 }
 
-void TForm1::PlainGameMessageArrived(const std::string& payload) {
+void TMainWindow::PlainGameMessageArrived(const std::string& payload) {
   // Counted like a numbered one, so that both ends number alike from the
   // first message of the link on.
   ledger_.Arrived(TNumbered{ledger_.Received() + 1, 0, payload});
 }
 
-void TForm1::ResumeMessageReceived(const std::string& payload) {
+void TMainWindow::ResumeMessageReceived(const std::string& payload) {
   const std::optional<TResumeMessage> parsed = ParseResumeMessage(payload);
   if (!parsed) {
     LogEvent("drop", "resume message that does not parse");
@@ -172,14 +172,14 @@ void TForm1::ResumeMessageReceived(const std::string& payload) {
       *parsed);
 }
 
-void TForm1::SendOwnOffers() {
+void TMainWindow::SendOwnOffers() {
   if (!connection) return;
   // Named so that only a side that holds a game's secret can tell it in the
   // list, and always as many, so that nobody learns how many there are.
   SendResume(TResumeOffers{Interrupted().OwnTags(OwnRole(), connection->ResumeSecret())});
 }
 
-void TForm1::HelloArrived() {
+void TMainWindow::HelloArrived() {
   if (resumeCapable_) return;
   resumeCapable_ = true;
   // The match pairs requests by the peer's acks from here on.
@@ -188,7 +188,7 @@ void TForm1::HelloArrived() {
   SendOwnOffers();
 }
 
-void TForm1::NumberedGameMessageArrived(const TNumbered& message) {
+void TMainWindow::NumberedGameMessageArrived(const TNumbered& message) {
   if (Reconnecting()) {
     // Nothing of a link that has not proved the game reaches the match.
     LogEvent("drop", "game message before the link was restored");
@@ -214,7 +214,7 @@ void TForm1::NumberedGameMessageArrived(const TNumbered& message) {
   }
 }
 
-void TForm1::SendOwedAck() {
+void TMainWindow::SendOwedAck() {
   if (!ackOwed_ || !connection || Reconnecting()) return;
   ackOwed_ = false;
   SendResume(TReceivedCount{ledger_.Received()});
@@ -222,7 +222,7 @@ void TForm1::SendOwedAck() {
 
 // ---- The links the recovery asks for ----
 
-TForm1::TReconnect::~TReconnect() {
+TMainWindow::TReconnect::~TReconnect() {
   // Whatever the wait still holds goes with it, closed without a word:
   // notifiers before their sockets. A router mapping no link took is
   // removed by its mapper's end.
@@ -235,8 +235,8 @@ TForm1::TReconnect::~TReconnect() {
   }
 }
 
-void TForm1::TReconnect::Listen() {
-  auto made = std::make_unique<TPripojenie>(true, kRoleServer, nick, port, ip);
+void TMainWindow::TReconnect::Listen() {
+  auto made = std::make_unique<TConnection>(true, kRoleServer, nick, port, ip);
   made->secureUpgrade = true;
   made->identity = window.Identity();
   made->times = window.linkTimes;
@@ -253,8 +253,8 @@ void TForm1::TReconnect::Listen() {
   window.LogEvent("resume", "attempt listen " + port);
 }
 
-void TForm1::TReconnect::Dial() {
-  auto made = std::make_unique<TPripojenie>(true, kRoleClient, nick, port, ip);
+void TMainWindow::TReconnect::Dial() {
+  auto made = std::make_unique<TConnection>(true, kRoleClient, nick, port, ip);
   // A restored link is always a secured one.
   made->secureUpgrade = true;
   made->identity = window.Identity();
@@ -265,29 +265,30 @@ void TForm1::TReconnect::Dial() {
   window.LogEvent("resume", "attempt dial " + ip + " " + port);
 }
 
-void TForm1::TReconnect::StopAttempt() {
+void TMainWindow::TReconnect::StopAttempt() {
   if (!attempt) return;
   attempt->Terminate();
   if (!mapper) mapper = attempt->TakePortMapper();
   attempt.reset();
 }
 
-void TForm1::TReconnect::Send(TLinkId link, const TResumeMessage& message) {
+void TMainWindow::TReconnect::Send(TLinkId link, const TResumeMessage& message) {
   const auto found = trials.find(link);
   if (found == trials.end()) return;
   const std::string payload = FormatResumeMessage(message);
   if (found->second.link->SendResume(payload)) window.LogEvent("send", "resume " + payload.substr(0, 1));
 }
 
-void TForm1::TReconnect::Drop(TLinkId link) {
-  std::unique_ptr<TPripojenie> dropped = TakeTrial(link);
+void TMainWindow::TReconnect::Drop(TLinkId link) {
+  std::unique_ptr<TConnection> dropped = TakeTrial(link);
   if (!dropped) return;
   // What was said last (a refusal) goes before the close.
   dropped->Flush();
   dropped->Disconnect(false);
 }
 
-void TForm1::TReconnect::Resume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived) {
+void TMainWindow::TReconnect::Resume(TLinkId link, const TResumeDecision& decision,
+                                     std::uint64_t peerReceived) {
   outcome = TOutcome{};
   outcome->kind = TOutcome::TKind::Resumed;
   outcome->link = link;
@@ -295,32 +296,32 @@ void TForm1::TReconnect::Resume(TLinkId link, const TResumeDecision& decision, s
   outcome->peerReceived = peerReceived;
 }
 
-void TForm1::TReconnect::FallBack(TLinkId link, TRefusal why) {
+void TMainWindow::TReconnect::FallBack(TLinkId link, TRefusal why) {
   outcome = TOutcome{};
   outcome->kind = TOutcome::TKind::FellBack;
   outcome->link = link;
   outcome->why = why;
 }
 
-void TForm1::TReconnect::GiveUp(TRecoveryEnd end) {
+void TMainWindow::TReconnect::GiveUp(TRecoveryEnd end) {
   outcome = TOutcome{};
   outcome->end = end;
 }
 
-void TForm1::TReconnect::Log(std::string_view what) { window.LogEvent("resume", what); }
+void TMainWindow::TReconnect::Log(std::string_view what) { window.LogEvent("resume", what); }
 
-std::unique_ptr<TPripojenie> TForm1::TReconnect::TakeTrial(TLinkId link) {
+std::unique_ptr<TConnection> TMainWindow::TReconnect::TakeTrial(TLinkId link) {
   const auto found = trials.find(link);
   if (found == trials.end()) return nullptr;
   Retire(found->second.notifier);
-  std::unique_ptr<TPripojenie> taken = std::move(found->second.link);
+  std::unique_ptr<TConnection> taken = std::move(found->second.link);
   trials.erase(found);
   return taken;
 }
 
 // ---- The link is lost ----
 
-bool TForm1::StartReconnect() {
+bool TMainWindow::StartReconnect() {
   if (!resumeCapable_ || !connection || !match || match->State() != TMatchState::Running || gameId_.empty() ||
       gameSecret_.empty() || board == nullptr)
     return false;
@@ -329,7 +330,7 @@ bool TForm1::StartReconnect() {
   // costs nobody time, and the labels show it now rather than at the return.
   const int64_t heardNow = ClockNow();
   ShowClockLabels(clocks.Freeze(heardNow - connection->MillisSinceHeard(), heardNow));
-  Timer3->stop();
+  clockTimer->stop();
 
   TRecoveryGame game;
   game.id = gameId_;
@@ -361,13 +362,13 @@ bool TForm1::StartReconnect() {
   r.recovery.emplace(std::move(game), ledger_, listens, now, times, r);
   r.timer = new QTimer(this);
   r.timer->setInterval(kReconnectBeatMs);
-  connect(r.timer, &QTimer::timeout, this, &TForm1::ReconnectTick);
+  connect(r.timer, &QTimer::timeout, this, &TMainWindow::ReconnectTick);
   reconnect_ = std::move(state);
 
   // The old link's object stays as the connection (nicks, address) until a
   // new one takes its place.
   StopWatching();
-  Timer1->stop();
+  dispatchTimer->stop();
   pendingMessages_.clear();
   pendingAt_ = 0;
   pendingEnd_ = TPendingEnd::None;
@@ -382,29 +383,29 @@ bool TForm1::StartReconnect() {
   return true;
 }
 
-std::chrono::steady_clock::time_point TForm1::ReconnectNow() const {
+std::chrono::steady_clock::time_point TMainWindow::ReconnectNow() const {
   return reconnectClock ? reconnectClock() : std::chrono::steady_clock::now();
 }
 
-void TForm1::ShowReconnectBanner() {
+void TMainWindow::ShowReconnectBanner() {
   if (!reconnect_) return;
   const int left = reconnect_->recovery->SecondsLeft(ReconnectNow());
   const QString text = FromUtf8(TextWithValue(Text("FMAIN_BANNER_RECONNECTING"), std::to_string(left)));
-  if (Panel_spojenie->isHidden()) {
+  if (reconnectBanner->isHidden()) {
     // Across the middle of the squares, which stay in view above and below.
     // (Either corner may be the top left one: the board turns with the
     // colour played.)
-    const TBod a8 = SquareCorner(*board, 1, 1);
-    const TBod h1 = SquareCorner(*board, 8, 8);
+    const TPoint a8 = SquareCorner(*board, 1, 1);
+    const TPoint h1 = SquareCorner(*board, 8, 8);
     const int side = board->squareSize * 8;
     const QRect squares(std::min(a8.x, h1.x), std::min(a8.y, h1.y), side, side);
-    Panel_spojenie->ShowOver(squares, text, FromUtf8(Text("FMAIN_BANNER_CANCEL")));
+    reconnectBanner->ShowOver(squares, text, FromUtf8(Text("FMAIN_BANNER_CANCEL")));
   } else {
-    Panel_spojenie->SetText(text);
+    reconnectBanner->SetText(text);
   }
 }
 
-void TForm1::ReconnectTick() {
+void TMainWindow::ReconnectTick() {
   if (!reconnect_) return;
   TReconnect& r = *reconnect_;
   const auto now = ReconnectNow();
@@ -413,12 +414,12 @@ void TForm1::ReconnectTick() {
   if (ActOnReconnectOutcome({})) return;
   if (r.attempt) {
     if (r.attempt->connected.load(std::memory_order_acquire)) {
-      std::unique_ptr<TPripojenie> made = std::move(r.attempt);
+      std::unique_ptr<TConnection> made = std::move(r.attempt);
       if (!r.mapper) r.mapper = made->TakePortMapper();
       // A joiner's link is secured in its first reads; a host's already is.
       r.settling = std::move(made);
       r.settlingNotifier = new QSocketNotifier(r.settling->DataHandle(), QSocketNotifier::Read, this);
-      connect(r.settlingNotifier, &QSocketNotifier::activated, this, &TForm1::SettleTrial);
+      connect(r.settlingNotifier, &QSocketNotifier::activated, this, &TMainWindow::SettleTrial);
       SettleTrial();
       return;
     }
@@ -441,7 +442,7 @@ void TForm1::ReconnectTick() {
   }
 }
 
-void TForm1::SettleTrial() {
+void TMainWindow::SettleTrial() {
   if (!reconnect_ || !reconnect_->settling) return;
   TReconnect& r = *reconnect_;
   const auto now = ReconnectNow();
@@ -449,7 +450,7 @@ void TForm1::SettleTrial() {
   const TLinkProtection protection = r.settling->Protection();
   if (protection == TLinkProtection::Pending && !result.broken && !result.tampered) return;
   Retire(r.settlingNotifier);
-  std::unique_ptr<TPripojenie> made = std::move(r.settling);
+  std::unique_ptr<TConnection> made = std::move(r.settling);
   if (protection != TLinkProtection::Secure || result.broken || result.tampered) {
     // Nothing that is not secured restores a game.
     LogEvent("resume", "link not secured: dropped");
@@ -472,16 +473,16 @@ void TForm1::SettleTrial() {
   TakeTrialMessages(id, std::move(result));
 }
 
-void TForm1::PollTrial(TLinkId id) {
+void TMainWindow::PollTrial(TLinkId id) {
   if (!reconnect_) return;
   const auto found = reconnect_->trials.find(id);
   if (found == reconnect_->trials.end()) return;
-  TPripojenie& link = *found->second.link;
+  TConnection& link = *found->second.link;
   link.KeepAlive();
   TakeTrialMessages(id, link.Poll());
 }
 
-void TForm1::TakeTrialMessages(TLinkId id, TPollResult result) {
+void TMainWindow::TakeTrialMessages(TLinkId id, TPollResult result) {
   TReconnect& r = *reconnect_;
   const auto now = ReconnectNow();
   std::vector<TReceived> messages = std::move(result.messages);
@@ -510,14 +511,14 @@ void TForm1::TakeTrialMessages(TLinkId id, TPollResult result) {
     if (!r.trials.contains(id)) return;  // hung up on
   }
   if (result.broken || result.tampered) {
-    std::unique_ptr<TPripojenie> ended = r.TakeTrial(id);
+    std::unique_ptr<TConnection> ended = r.TakeTrial(id);
     if (ended) ended->Disconnect(false);
     r.recovery->LinkEnded(id, now);
   }
   ActOnReconnectOutcome({});
 }
 
-bool TForm1::ActOnReconnectOutcome(std::vector<TReceived> rest) {
+bool TMainWindow::ActOnReconnectOutcome(std::vector<TReceived> rest) {
   if (!reconnect_ || !reconnect_->outcome) return false;
   const TReconnect::TOutcome outcome = *reconnect_->outcome;
   switch (outcome.kind) {
@@ -534,15 +535,15 @@ bool TForm1::ActOnReconnectOutcome(std::vector<TReceived> rest) {
   return true;
 }
 
-std::unique_ptr<TPripojenie> TForm1::TakeRestoredLink(TLinkId link) {
+std::unique_ptr<TConnection> TMainWindow::TakeRestoredLink(TLinkId link) {
   TReconnect& r = *reconnect_;
-  std::unique_ptr<TPripojenie> made = r.TakeTrial(link);
+  std::unique_ptr<TConnection> made = r.TakeTrial(link);
   // The router's mapping goes with the host's link that goes on.
   if (made && made->RoleText() == kRoleServer && r.mapper) made->portMapper = std::move(r.mapper);
   return made;
 }
 
-void TForm1::AdoptLink(std::unique_ptr<TPripojenie> made, std::vector<TReceived> rest) {
+void TMainWindow::AdoptLink(std::unique_ptr<TConnection> made, std::vector<TReceived> rest) {
   StopWatching();
   connection = std::move(made);
   pendingMessages_ = std::move(rest);
@@ -553,8 +554,8 @@ void TForm1::AdoptLink(std::unique_ptr<TPripojenie> made, std::vector<TReceived>
   if (match) match->SetNumbered(true);
 }
 
-void TForm1::FinishResume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived,
-                          std::vector<TReceived> rest) {
+void TMainWindow::FinishResume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived,
+                               std::vector<TReceived> rest) {
   TReconnect& r = *reconnect_;
   std::vector<std::string> chat = std::move(r.heldChat);
   AdoptLink(TakeRestoredLink(link), std::move(rest));
@@ -570,24 +571,24 @@ void TForm1::FinishResume(TLinkId link, const TResumeDecision& decision, std::ui
   gamesOnLink_ = 0;
   restoredLink_ = true;
   // The same player, perhaps under a new nick after a restart.
-  SetElidedPlainText(Label_nick_protihrac, connection->opponentNick);
+  SetElidedPlainText(opponentNickLabel, connection->opponentNick);
   clocks.Continue(decision.ownMs, decision.opponentMs, board->ownTurn, ClockNow());
   if (clocks.Running()) {
     ShowClockLabels({true, true});
-    ArmTimer3();
+    ArmClockTimer();
   }
   KeepLinkLiveness();
   for (const std::string& text : chat) connection->SendChat(text);
   LogEvent("resume", "resumed");
   AddChatLine(Text("FMAIN_CHAT_LINK_RESTORED"), std::string());
   ApplyMatchView();
-  Timer1->start();
+  dispatchTimer->start();
   WatchConnection();
   WatchWrites();
-  QTimer::singleShot(0, this, &TForm1::Timer1Timer);
+  QTimer::singleShot(0, this, &TMainWindow::DispatchTick);
 }
 
-void TForm1::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceived> rest) {
+void TMainWindow::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceived> rest) {
   TReconnect& r = *reconnect_;
   const auto trial = r.trials.find(link);
   const std::vector<std::string> offers =
@@ -607,7 +608,7 @@ void TForm1::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceive
     board->opponentStarted = false;
     board->ClearPosition(true);
   }
-  Timer1->stop();
+  dispatchTimer->stop();
   EnterIdleState();
   // A new link, shown as one: who is on it, and what its code is worth.
   AnnounceOpponent();
@@ -620,14 +621,14 @@ void TForm1::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceive
   SendOwnOffers();
   if (!offers.empty()) PeerInterruptedGames(offers);
   WatchWrites();
-  QTimer::singleShot(0, this, &TForm1::Timer1Timer);
+  QTimer::singleShot(0, this, &TMainWindow::DispatchTick);
 }
 
-void TForm1::EndReconnect(TRecoveryEnd end) {
+void TMainWindow::EndReconnect(TRecoveryEnd end) {
   if (!reconnect_) return;
   TReconnect& r = *reconnect_;
   StopWatching();
-  Timer1->stop();
+  dispatchTimer->stop();
   const std::string nick = r.opponentNick;
   CloseReconnect();
   const char* key = end == TRecoveryEnd::Cancelled       ? "FMAIN_CHAT_RESUME_CANCELLED"
@@ -651,7 +652,7 @@ void TForm1::EndReconnect(TRecoveryEnd end) {
             TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
-void TForm1::PeerCancelledRestore() {
+void TMainWindow::PeerCancelledRestore() {
   // The peer cancelled in the moment between its "Y" and ours: it saved the
   // game and left, and this side does as when an opponent leaves.
   StopWatching();
@@ -660,24 +661,24 @@ void TForm1::PeerCancelledRestore() {
   OpponentDisconnected();
 }
 
-void TForm1::CloseReconnect() {
+void TMainWindow::CloseReconnect() {
   // The wait is over, whichever way it ended: its beat, any attempt and
   // trial still under way and the banner go.
   reconnect_->timer->stop();
   reconnect_->timer->deleteLater();
   reconnect_.reset();
-  Panel_spojenie->hide();
+  reconnectBanner->hide();
 }
 
-void TForm1::Panel_spojenieClick() { CancelReconnect(); }
+void TMainWindow::CancelReconnectClick() { CancelReconnect(); }
 
-void TForm1::CancelReconnect() {
+void TMainWindow::CancelReconnect() {
   if (!reconnect_) return;
   reconnect_->recovery->Cancel();
   ActOnReconnectOutcome({});
 }
 
-void TForm1::HoldChatWhileReconnecting(const std::string& text) {
+void TMainWindow::HoldChatWhileReconnecting(const std::string& text) {
   if (!reconnect_) return;
   constexpr std::size_t kMaxHeldChat = 32;
   if (reconnect_->heldChat.size() < kMaxHeldChat) reconnect_->heldChat.push_back(text);

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "game/Recovery.h"
 #include "game/Resume.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 
 class QSocketNotifier;
 class QTimer;
 
-struct TForm1::TReconnect final : TRecoveryLinks {
+struct TMainWindow::TReconnect final : TRecoveryLinks {
   using Clock = std::chrono::steady_clock;
 
-  explicit TReconnect(TForm1& window) : window(window) {}
+  explicit TReconnect(TMainWindow& window) : window(window) {}
   ~TReconnect() override;
 
   // What the recovery asks for. The outcome is only noted here: the window
@@ -37,7 +37,7 @@ struct TForm1::TReconnect final : TRecoveryLinks {
   void Log(std::string_view what) override;
 
   struct TTrialLink {
-    std::unique_ptr<TPripojenie> link;
+    std::unique_ptr<TConnection> link;
     QSocketNotifier* notifier = nullptr;
     // The peer's "O" on this link, for the offer after a fallback.
     std::vector<std::string> offers;
@@ -52,9 +52,9 @@ struct TForm1::TReconnect final : TRecoveryLinks {
   };
 
   // Takes a trial out of the wait (its notifier goes).
-  std::unique_ptr<TPripojenie> TakeTrial(TLinkId link);
+  std::unique_ptr<TConnection> TakeTrial(TLinkId link);
 
-  TForm1& window;
+  TMainWindow& window;
   // How to reach the peer again: this side listens again (it was the host)
   // or dials the host's address.
   std::string nick;
@@ -63,8 +63,8 @@ struct TForm1::TReconnect final : TRecoveryLinks {
   std::string opponentNick;
   // A listen or dial under way, and one that has made a link that is not
   // yet secured (a joiner's, in its first reads).
-  std::unique_ptr<TPripojenie> attempt;
-  std::unique_ptr<TPripojenie> settling;
+  std::unique_ptr<TConnection> attempt;
+  std::unique_ptr<TConnection> settling;
   QSocketNotifier* settlingNotifier = nullptr;
   // The host's mapping of its port on the home router, between listeners.
   std::unique_ptr<TPortMapper> mapper;

@@ -20,14 +20,14 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "core/DiagLog.h"
 #include "core/FileWrite.h"
 #include "game/Pgn.h"
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
-#include "net/NetUnit.h"
-#include "rules/SachUnit.h"
+#include "net/Connection.h"
+#include "rules/Board.h"
 #include "view/Banner.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
@@ -76,23 +76,23 @@ void ShowWholeColumns(QFileDialog& dialog) {
 
 }  // namespace
 
-void TForm1::ConnectSaved() {
+void TMainWindow::ConnectSaved() {
   std::error_code error;
   startFolder = fs::current_path(error);
   documentsFolder =
       fs::path(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
-  Panel_ponuka = new TBanner(this);
+  offerBanner = new TBanner(this);
   keepTimer_ = new QTimer(this);
   keepTimer_->setSingleShot(true);
   keepTimer_->setInterval(kKeepWriteDelayMs);
-  connect(keepTimer_, &QTimer::timeout, this, &TForm1::WriteKeptGame);
-  connect(Panel_ponuka, &TBanner::clicked, this, &TForm1::ResumeOfferedGame);
+  connect(keepTimer_, &QTimer::timeout, this, &TMainWindow::WriteKeptGame);
+  connect(offerBanner, &TBanner::clicked, this, &TMainWindow::ResumeOfferedGame);
 }
 
 // ---- File dialogs ----
 
-void TForm1::ChooseFile(bool save, std::string_view extension, const std::string& suggested,
-                        std::function<void(std::string)> chosen) {
+void TMainWindow::ChooseFile(bool save, std::string_view extension, const std::string& suggested,
+                             std::function<void(std::string)> chosen) {
   TFileRequest request;
   request.save = save;
   request.filter = extension == kPgnExtension ? kPgnFilter : kSavedGameFilter;
@@ -146,7 +146,7 @@ void TForm1::ChooseFile(bool save, std::string_view extension, const std::string
   dialog->open();
 }
 
-void TForm1::IfMayReplace(const std::string& name, std::function<void()> go) {
+void TMainWindow::IfMayReplace(const std::string& name, std::function<void()> go) {
   std::error_code error;
   if (!fs::exists(name, error)) {
     go();
@@ -158,14 +158,14 @@ void TForm1::IfMayReplace(const std::string& name, std::function<void()> go) {
           });
 }
 
-void TForm1::ReportFileError(std::string_view key, const std::string& value) {
+void TMainWindow::ReportFileError(std::string_view key, const std::string& value) {
   OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"), TextWithValue(Text(key), value), TMsgIcon::Error);
 }
 
 // ---- Save ----
 
-void TForm1::Image_ulozit_hruClick() {
-  if (Image_ulozit_hru->isHidden() || !match || board == nullptr) return;
+void TMainWindow::SaveClick() {
+  if (menuSave->isHidden() || !match || board == nullptr) return;
   // The state of play when the button was clicked: nothing reaches the
   // match while the dialogs are open, but a clock may end a game.
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
@@ -186,23 +186,23 @@ void TForm1::Image_ulozit_hruClick() {
       AddChatLine(Text("FMAIN_CHAT_GAME_SAVED"), std::string());
       // The opponent hears of it only while still connected.
       // Through the match, which counts every game message it sends.
-      if (!Image_odpojit->isHidden() && match) match->SendNotice(TMsgSaved{});
+      if (!menuDisconnect->isHidden() && match) match->SendNotice(TMsgSaved{});
     });
   });
 }
 
 // ---- Load ----
 
-void TForm1::Image_nacitat_hruClick() {
-  if (Image_nacitat_hru->isHidden() || !match) return;
+void TMainWindow::LoadClick() {
+  if (menuLoad->isHidden() || !match) return;
   ChooseFile(false, kSavedGameExtension, std::string(), [this](const std::string& name) {
     // A clock may have ended a game meanwhile, which brings the button back
     // (harmless); nothing else changes while the dialog is open.
-    if (!name.empty() && !Image_nacitat_hru->isHidden()) LoadSavedGameFile(name);
+    if (!name.empty() && !menuLoad->isHidden()) LoadSavedGameFile(name);
   });
 }
 
-void TForm1::LoadSavedGameFile(const std::string& name) {
+void TMainWindow::LoadSavedGameFile(const std::string& name) {
   std::error_code error;
   if (!fs::exists(name, error)) {
     OpenBox(this, kGameBoxTitle, TextWithValue(Text("FMAIN_MSG_NO_FILE"), name), TMsgIcon::Information);
@@ -270,7 +270,7 @@ void TForm1::LoadSavedGameFile(const std::string& name) {
   }
 }
 
-void TForm1::SavedGameApplied(const std::string& text, TLoadResult result, bool mirrored) {
+void TMainWindow::SavedGameApplied(const std::string& text, TLoadResult result, bool mirrored) {
   if (!mirrored) return;
   if (result == TLoadResult::Refused) {
     // The opponent's program sent a text that is no saved game: nothing
@@ -296,8 +296,8 @@ void TForm1::SavedGameApplied(const std::string& text, TLoadResult result, bool 
 
 // ---- PGN export ----
 
-void TForm1::Image_ulozit_tahyClick() {
-  if (Image_ulozit_tahy->isHidden() || !match || board == nullptr) return;
+void TMainWindow::ExportClick() {
+  if (menuExport->isHidden() || !match || board == nullptr) return;
   // The game that was clicked, as it stands now: what happens while the
   // dialogs are open does not change what is written.
   TPgnGame game = PgnGameOf(*board, connection ? connection->nick : std::string(),
@@ -343,15 +343,15 @@ bool WriteInterruptedGame(const fs::path& path, const std::string& text, const T
 
 }  // namespace
 
-TInterruptedGames& TForm1::Interrupted() {
+TInterruptedGames& TMainWindow::Interrupted() {
   // The working folder may change (a test moves it), the rules stay.
   interruptedGames.SetFolder(startFolder / kInterruptedFolder);
   return interruptedGames;
 }
 
-TInterruptedGames::TRunning TForm1::RunningGame() const { return {gameId_, gameSecret_}; }
+TInterruptedGames::TRunning TMainWindow::RunningGame() const { return {gameId_, gameSecret_}; }
 
-void TForm1::SaveInterruptedGame() {
+void TMainWindow::SaveInterruptedGame() {
   if (!match || board == nullptr || match->State() != TMatchState::Running) return;
   const std::string nick = connection ? connection->opponentNick : std::string();
   // The game is over here: its file stays behind as an interrupted game,
@@ -368,7 +368,7 @@ void TForm1::SaveInterruptedGame() {
   AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_SAVED"), ShownPath(save.file)), std::string());
 }
 
-void TForm1::KeepInterruptedGames() {
+void TMainWindow::KeepInterruptedGames() {
   if (!match || board == nullptr) return;
   const TInterruptedGames::TFollowed followed =
       Interrupted().Follow(match->State(), RunningGame(), ResumeCapable(),
@@ -381,7 +381,7 @@ void TForm1::KeepInterruptedGames() {
   if (followed.writeSoon && keepTimer_ != nullptr) keepTimer_->start();
 }
 
-void TForm1::WriteKeptGame() {
+void TMainWindow::WriteKeptGame() {
   if (!interruptedGames.Keeps() || !match || board == nullptr || match->State() != TMatchState::Running)
     return;
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
@@ -390,7 +390,7 @@ void TForm1::WriteKeptGame() {
     LogEvent("interrupted", "not kept " + interruptedGames.KeptFile().filename().string());
 }
 
-void TForm1::OfferInterruptedGame(const std::string& nick) {
+void TMainWindow::OfferInterruptedGame(const std::string& nick) {
   // A game that goes on over a new link is no offer, and an offer by id
   // stands.
   if ((match && match->State() == TMatchState::Running) || offeredById) return;
@@ -405,7 +405,7 @@ void TForm1::OfferInterruptedGame(const std::string& nick) {
   ShowInterruptedOffer(*game, false);
 }
 
-void TForm1::ShowInterruptedOffer(const fs::path& game, bool byId) {
+void TMainWindow::ShowInterruptedOffer(const fs::path& game, bool byId) {
   const bool again = offeredGame == game;
   offeredGame = game;
   offeredById = byId;
@@ -414,37 +414,37 @@ void TForm1::ShowInterruptedOffer(const fs::path& game, bool byId) {
     AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(game)), std::string());
   }
   // Across the board area, clear of the menu at its right.
-  const QRect area(0, 0, Image_vytvorit->x(), Image1->height());
-  if (Panel_ponuka != nullptr)
-    Panel_ponuka->ShowOver(
-        area, FromUtf8(TextWithValue(Text("FMAIN_OFFER_INTERRUPTED_GAME"), game.stem().string())),
-        FromUtf8(Text("FMAIN_OFFER_BUTTON_RESUME")));
+  const QRect area(0, 0, menuCreateServer->x(), boardImage->height());
+  if (offerBanner != nullptr)
+    offerBanner->ShowOver(area,
+                          FromUtf8(TextWithValue(Text("FMAIN_OFFER_INTERRUPTED_GAME"), game.stem().string())),
+                          FromUtf8(Text("FMAIN_OFFER_BUTTON_RESUME")));
 }
 
-void TForm1::WithdrawInterruptedOffer() {
+void TMainWindow::WithdrawInterruptedOffer() {
   if (!offeredGame.empty()) LogEvent("interrupted", "offer withdrawn");
   offeredGame.clear();
   offeredById = false;
-  if (Panel_ponuka != nullptr) Panel_ponuka->hide();
+  if (offerBanner != nullptr) offerBanner->hide();
 }
 
-void TForm1::ResumeOfferedGame() {
+void TMainWindow::ResumeOfferedGame() {
   // The load button's own conditions: no game runs, none is being started.
-  if (offeredGame.empty() || !match || Image_nacitat_hru->isHidden() || BoxesOpen()) return;
+  if (offeredGame.empty() || !match || menuLoad->isHidden() || BoxesOpen()) return;
   LogEvent("interrupted", "resumed from the offer");
   LoadSavedGameFile(offeredGame.string());
 }
 
 // ---- Interrupted games by id ----
 
-void TForm1::PeerInterruptedGames(const std::vector<std::string>& tags) {
+void TMainWindow::PeerInterruptedGames(const std::vector<std::string>& tags) {
   if (!connection || (match && match->State() == TMatchState::Running)) return;
   if (const std::optional<fs::path> shared =
           Interrupted().SharedWithPeer(tags, OwnRole(), connection->ResumeSecret()))
     ShowInterruptedOffer(*shared, true);
 }
 
-void TForm1::GameLoadedByPeer(const TLoadedGame& loaded) {
+void TMainWindow::GameLoadedByPeer(const TLoadedGame& loaded) {
   // Only the peer's load that this side took (the game runs) counts.
   if (!connection || !match || match->State() != TMatchState::Running) return;
   const std::vector<std::uint8_t> link = connection->ResumeSecret();

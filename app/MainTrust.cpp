@@ -2,7 +2,7 @@
 // link code this player confirmed, and what each link is worth, shown where
 // the opponent cannot write (the panel beside the chat, the mark by the nick
 // and, for a warning, a banner over the board).
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 
 #include <QLabel>
 
@@ -48,7 +48,7 @@ const char* LogName(TLinkTrust trust) {
 
 }  // namespace
 
-std::shared_ptr<const TIdentityKey> TForm1::Identity() {
+std::shared_ptr<const TIdentityKey> TMainWindow::Identity() {
   if (identity_) return identity_;
   TIdentityFile file = LoadOrCreateIdentity(identityFile);
   identity_ = file.key;
@@ -70,7 +70,7 @@ std::shared_ptr<const TIdentityKey> TForm1::Identity() {
   return identity_;
 }
 
-bool TForm1::ShowLinkTrust() {
+bool TMainWindow::ShowLinkTrust() {
   if (!connection) return false;
   const bool secure = connection->Protection() == TLinkProtection::Secure;
   if (!secure && settings.onlySecureLinks) {
@@ -117,7 +117,7 @@ bool TForm1::ShowLinkTrust() {
     // Over the top of the board, clear of the menu, in red: not a chat line
     // that scrolls away.
     trustBanner_->SetAlarm(true);
-    trustBanner_->ShowOver(QRect(0, 8, Image_vytvorit->x(), 150), FromUtf8(text),
+    trustBanner_->ShowOver(QRect(0, 8, menuCreateServer->x(), 150), FromUtf8(text),
                            FromUtf8(Text("FMAIN_BANNER_DISMISS")));
   } else {
     trustBanner_->hide();
@@ -125,7 +125,7 @@ bool TForm1::ShowLinkTrust() {
   return true;
 }
 
-void TForm1::ShowTrustState() {
+void TMainWindow::ShowTrustState() {
   if (!linkShown_) {
     opponentPanel_->Show(TTrustMark::None, FromUtf8(Text("FMAIN_OPPONENT_TITLE")),
                          FromUtf8(Text("FMAIN_OPPONENT_NO_LINK")), {}, {}, false);
@@ -158,10 +158,10 @@ void TForm1::ShowTrustState() {
                        compare ? FromUtf8(linkCode_) : QString(), FromUtf8(Text("FMAIN_BUTTON_CODES_MATCH")),
                        compare && !peerKey_.empty());
   ShowTrustMark(opponentMark_, MarkOf(trust_.trust), FromUtf8(state));
-  opponentMark_->setVisible(Label_nick_protihrac->isVisible());
+  opponentMark_->setVisible(opponentNickLabel->isVisible());
 }
 
-void TForm1::ClearLinkTrust() {
+void TMainWindow::ClearLinkTrust() {
   linkShown_ = false;
   peerKey_.clear();
   peerNick_.clear();
@@ -171,7 +171,7 @@ void TForm1::ClearLinkTrust() {
   if (opponentPanel_ != nullptr) ShowTrustState();
 }
 
-void TForm1::CodesMatchClick() {
+void TMainWindow::CodesMatchClick() {
   if (!linkShown_ || peerKey_.empty()) return;
   // Read afresh: another copy of the program in this folder may have
   // added a player meanwhile.
@@ -189,7 +189,7 @@ void TForm1::CodesMatchClick() {
   ShowTrustState();
 }
 
-std::string TForm1::ConnectorsDropped(const std::vector<std::string>& lines) {
+std::string TMainWindow::ConnectorsDropped(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) LogEvent("connector dropped", line);
   const std::size_t lately = connectorAlarm_.Add(lines.size(), std::chrono::steady_clock::now());
   if (lately == 0) return {};

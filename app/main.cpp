@@ -25,7 +25,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Resources.h"
 #include "core/DataFolders.h"
 #include "core/DiagLog.h"
@@ -80,10 +80,10 @@ int main(int argc, char* argv[]) {
   // The start-up checks halt the program; here that unwinds to this point,
   // so that the program ends through the event loop and tidily.
   SetHaltHandler([](int) { throw TStartupHalt{kStartupFailed}; });
-  auto form = std::make_unique<TForm1>();
+  auto form = std::make_unique<TMainWindow>();
   int failed = 0;
   try {
-    if (quitWhenShown) QObject::connect(form.get(), &TForm1::firstPainted, form.get(), &QWidget::close);
+    if (quitWhenShown) QObject::connect(form.get(), &TMainWindow::firstPainted, form.get(), &QWidget::close);
     form->show();
     // No translation file at all: start-up has closed the window.
     if (!form->isVisible()) failed = kStartupFailed;

@@ -29,7 +29,7 @@ enum class TClockAction : uint8_t {
   // Mode 1, the own move's time ran out, the own king not in check: send
   // TMsgMovePassed ("0000tah1-tah0-"), enter "-" as the own move in both move
   // lists, record the position for the repetition count as a passed move
-  // (TSachovnica::RecordPosition), clear the selection and the own turn. The
+  // (TBoard::RecordPosition), clear the selection and the own turn. The
   // clocks have already given the turn away and reset the move clock.
   PassMove,
   // Mode 1, the own move's time ran out while the own king is in check: send
@@ -44,8 +44,8 @@ enum class TClockAction : uint8_t {
 
 // Which of the two clock labels show a new text.
 struct TClockLabelsChanged {
-  bool own = false;       // Label_casovy_limit
-  bool opponent = false;  // Label_casovy_limit_protihrac
+  bool own = false;       // ownClockLabel
+  bool opponent = false;  // opponentClockLabel
   bool Any() const { return own || opponent; }
   friend bool operator==(const TClockLabelsChanged&, const TClockLabelsChanged&) = default;
 };
@@ -130,9 +130,9 @@ class TClocks {
   // mode 2. Nothing without a limit.
   void Continue(int64_t ownMs, int64_t opponentMs, bool ownTurn, int64_t nowMs);
 
-  // The texts the labels show after the last call: `Label_casovy_limit`
+  // The texts the labels show after the last call: `ownClockLabel`
   // (mode 1 the move clock, mode 2 the own clock) and
-  // `Label_casovy_limit_protihrac` (mode 2 only; empty otherwise).
+  // `opponentClockLabel` (mode 2 only; empty otherwise).
   const std::string& OwnLabel() const { return ownLabel_; }
   const std::string& OpponentLabel() const { return opponentLabel_; }
 

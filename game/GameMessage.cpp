@@ -62,7 +62,7 @@ std::optional<TSquare> ParseSquareDigits(std::string_view text) {
 
 // Whether notation names the square ("e4" in board coordinates).
 bool Names(char file, char rank, TSquare square) {
-  return SquareNamed(file, rank) == TSuradnice{square.column, square.row};
+  return SquareNamed(file, rank) == TSquare{square.column, square.row};
 }
 
 void AppendSquareDigits(std::string& out, TSquare square) {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <variant>
 
+#include "rules/Square.h"
+
 // The largest number of seconds in a limit or a clock: 119 minutes 59 seconds.
 inline constexpr uint16_t kMaxSeconds = 7199;
 // The longest notation text of a move, algebraic or long ("d7xe8=Q+").
@@ -24,14 +26,6 @@ inline constexpr std::size_t kMaxNotationLength = 8;
 // message of more than 64 KiB of Base64 text, which holds 48 KiB of enciphered
 // bytes; the tag "/hra/" and "nac" take 8 of them.
 inline constexpr std::size_t kMaxLoadedTextLength = 48 * 1024 - 8;
-
-// A square in board coordinates: column 1..8 (file a..h), row 1..8 (row 1 is
-// rank 8). The same absolute squares on both sides.
-struct TSquare {
-  uint8_t column = 0;
-  uint8_t row = 0;
-  friend bool operator==(const TSquare&, const TSquare&) = default;
-};
 
 // "9990" P: the client's start request with its promotion piece (1..4).
 struct TMsgStartClient {

@@ -31,11 +31,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-TSquare ToSquare(TSuradnice s) { return TSquare{s.column, s.row}; }
-TSuradnice ToSuradnice(TSquare s) { return TSuradnice{s.column, s.row}; }
-
-std::string SquareName(TSquare square) { return SquareName(ToSuradnice(square)); }
-
 }  // namespace
 
 // How each kind of end is shown and scored.
@@ -79,33 +74,32 @@ bool TMatch::CanMoveNow() const { return connected_ && Running() && board_.ownTu
 
 TMatchView TMatch::View() const {
   TMatchView view;
-  view.skore = std::to_string(board_.ownScore) + " : " + std::to_string(board_.opponentScore);
+  view.score = std::to_string(board_.ownScore) + " : " + std::to_string(board_.opponentScore);
   if (!connected_) return view;
-  view.vytvoritPripojit = false;
-  view.odpojit = true;
-  view.hra = true;
-  view.sprava = true;
+  view.createAndJoin = false;
+  view.disconnect = true;
+  view.game = true;
+  view.messageLine = true;
   view.nicks = true;
-  view.tahy = board_.notation != 0;
-  view.ulozitTahy = anyGameStarted_;
+  view.moveList = board_.notation != 0;
+  view.exportMoves = anyGameStarted_;
   switch (State()) {
     case TMatchState::Waiting:
-      view.hraPicture = THraPicture::Cancel;
+      view.gamePicture = TGamePicture::Cancel;
       break;
     case TMatchState::Running:
-      view.hraPicture = THraPicture::Resign;
-      view.remiza = true;
-      view.ulozitHru = board_.timeMode == 0;
-      view.tah = board_.ownTurn && !showing_;
+      view.gamePicture = TGamePicture::Resign;
+      view.draw = true;
+      view.saveGame = board_.timeMode == 0;
+      view.turnNotice = board_.ownTurn && !showing_;
       break;
     default:  // idle, or asked by the opponent, which looks the same
-      view.hraPicture = THraPicture::Start;
+      view.gamePicture = TGamePicture::Start;
       // Nothing to save before the first game (or a loaded score).
-      view.ulozitHru =
-          anyGameStarted_ || gameNumber_ > 0 || board_.ownScore != 0 || board_.opponentScore != 0;
-      view.nacitatHru = true;
-      view.nastaveniaPartie = server_;
-      view.farbaKamenov = server_ && board_.serverChoosesColours;
+      view.saveGame = anyGameStarted_ || gameNumber_ > 0 || board_.ownScore != 0 || board_.opponentScore != 0;
+      view.loadGame = true;
+      view.gameSettings = server_;
+      view.colourChoice = server_ && board_.serverChoosesColours;
       break;
   }
   return view;
@@ -149,7 +143,7 @@ void TMatch::ForgetLinkState() {
   board_.localStarted = board_.opponentStarted = false;
   ownOffersOpen_ = 0;
   DropDrawQuestion();
-  casOwed_ = false;
+  clockReportOwed_ = false;
   showing_ = false;
   queue_.clear();
   crossing_ = {};
@@ -162,7 +156,7 @@ void TMatch::ForgetLinkState() {
 
 // ---- Clicks ----
 
-void TMatch::HraClick() {
+void TMatch::GameClick() {
   if (!connected_ || showing_) return;
   switch (State()) {
     case TMatchState::Running:
@@ -185,7 +179,7 @@ void TMatch::HraClick() {
   }
 }
 
-void TMatch::RemizaClick() {
+void TMatch::DrawClick() {
   if (!connected_ || !Running() || showing_) return;
   Chat("FMAIN_CHAT_DRAW_OFFER");
   SendToOpponent(TMsgDrawOffer{});
@@ -245,7 +239,7 @@ void TMatch::StartSequence() {
   takenBack_ = {};
   ownOffersOpen_ = 0;
   DropDrawQuestion();
-  casOwed_ = false;
+  clockReportOwed_ = false;
   crossing_ = {};
   Chat("FMAIN_CHAT_GAME_STARTED");
   gameDate_ = host_.Today();
@@ -266,19 +260,18 @@ void TMatch::StartSequence() {
 
 // ---- Own moves ----
 
-bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
+bool TMatch::OwnMoveMade(TSquare from, TSquare to, TMoveResult result) {
   if (!CanMoveNow() || result == TMoveResult::Refused) return false;
   if (result == TMoveResult::CastleShort || result == TMoveResult::CastleLong) {
-    SendToOpponent(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2),
-                                ToSquare(from), ToSquare(to)});
+    SendToOpponent(TMsgCastling{static_cast<uint8_t>(result == TMoveResult::CastleShort ? 1 : 2), from, to});
   } else {
     const int32_t row = board_.LastMoveRow();
-    SendToOpponent(TMsgMove{ToSquare(from), ToSquare(to), board_.MoveText(row, board_.ownColour, true),
+    SendToOpponent(TMsgMove{from, to, board_.MoveText(row, board_.ownColour, true),
                             board_.MoveText(row, board_.ownColour, false)});
   }
   // The turn is over as soon as the move is out, not after the pause.
   board_.ownTurn = false;
-  casOwed_ = true;
+  clockReportOwed_ = true;
   ClockOwnMove();
   host_.MoveListChanged(false);
   ShowView();
@@ -286,8 +279,8 @@ bool TMatch::OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result) {
 }
 
 void TMatch::OwnMovePauseEnded() {
-  if (!casOwed_) return;
-  casOwed_ = false;
+  if (!clockReportOwed_) return;
+  clockReportOwed_ = false;
   if (connected_ && Running() && board_.timeMode == 2) SendToOpponent(TMsgClock{OwnSecondsLeft()});
 }
 
@@ -542,7 +535,7 @@ int32_t TMatch::TakeBack() {
   const int32_t offers = ownOffersOpen_;
   ownOffersOpen_ = 0;
   DropDrawQuestion();
-  casOwed_ = false;
+  clockReportOwed_ = false;
   StopClocks(true);
   board_.ClearPosition(true);
   host_.Redraw();
@@ -592,7 +585,7 @@ void TMatch::ShowReceivedMove(const TGameMessage& message, TSquare from, TSquare
   // of the match runs inside another.
   insideShowCall_ = true;
   shownInsideCall_ = false;
-  host_.ShowOpponentMove(ToSuradnice(from), ToSuradnice(to), castling);
+  host_.ShowOpponentMove(from, to, castling);
   insideShowCall_ = false;
   if (std::exchange(shownInsideCall_, false)) OpponentMoveShown();
 }
@@ -828,7 +821,7 @@ void TMatch::CrossedEnd(bool resignation) {
   board_.opponentScore += addOpponent;
   // The game's result entry says what the score counts (the move list, the
   // PGN export): a draw.
-  for (std::vector<TRiadokTahov>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
+  for (std::vector<TMoveRow>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
     if (list->empty()) continue;
     for (std::string& entry : list->back())
       if (IsResultText(entry)) entry = "1/2-1/2";
@@ -850,7 +843,7 @@ void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
   const bool offerOpen = ownOffersOpen_ > 0;
   ownOffersOpen_ = 0;
   DropDrawQuestion();
-  casOwed_ = false;
+  clockReportOwed_ = false;
 
   if (!resultEntered) {
     // The "#" goes onto the mating move before the result is entered: when
@@ -890,7 +883,7 @@ void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
 void TMatch::MarkMate(uint8_t colour) {
   // The mating move carries "+", which becomes "#"; a text without it (a
   // castling from a peer that sent none) gets the "#" added.
-  for (std::vector<TRiadokTahov>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
+  for (std::vector<TMoveRow>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
     if (list->empty()) continue;
     std::string& entry = list->back()[colour];
     if (entry.empty() || entry.back() == '#') continue;
@@ -970,7 +963,7 @@ void TMatch::WithdrawOwnLoads() {
   unconfirmedLoads_.clear();
   crossing_ = {};
   ownOffersOpen_ = 0;
-  casOwed_ = false;
+  clockReportOwed_ = false;
   DropDrawQuestion();
   if (board_.localStarted || board_.opponentStarted) {
     board_.localStarted = board_.opponentStarted = false;
@@ -999,7 +992,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   crossing_ = {};
   ownOffersOpen_ = 0;
   DropDrawQuestion();
-  casOwed_ = false;
+  clockReportOwed_ = false;
   const bool running = result == TLoadResult::Running;
   board_.localStarted = board_.opponentStarted = running;
   startedByRequests_ = false;

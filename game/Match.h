@@ -92,31 +92,31 @@
 #include "game/Clocks.h"
 #include "game/GameMessage.h"
 #include "game/StartNotice.h"
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 enum class TMatchState : uint8_t { NotConnected, Idle, Waiting, Asked, Running };
 
-// The picture of Image_hra.
-enum class THraPicture : uint8_t { Start, Cancel, Resign };
+// The picture of menuGame.
+enum class TGamePicture : uint8_t { Start, Cancel, Resign };
 
 // Which of the main window's buttons and labels are shown, for the window to
 // apply as a whole. Each field is named after its component.
 struct TMatchView {
-  bool vytvoritPripojit = true;  // Image_vytvorit and Image_pripojit
-  bool odpojit = false;          // Image_odpojit
-  bool hra = false;              // Image_hra, with hraPicture
-  THraPicture hraPicture = THraPicture::Start;
-  bool remiza = false;            // Image_remiza
-  bool nastaveniaPartie = false;  // Image_nastavenia_partie
-  bool farbaKamenov = false;      // CheckBox_farba_kamenov: shown and enabled together
-  bool ulozitHru = false;         // Image_ulozit_hru
-  bool nacitatHru = false;        // Image_nacitat_hru
-  bool ulozitTahy = false;        // Image_ulozit_tahy
-  bool sprava = false;            // Memo_sprava enabled
-  bool nicks = false;             // Label_nick_moj, Label_nick_protihrac and Label_skore
-  bool tah = false;               // Label_tah
-  bool tahy = false;              // Image2, the move list (connected and a notation chosen)
-  std::string skore = "0 : 0";    // Label_skore: own points, " : ", opponent's points
+  bool createAndJoin = true;  // menuCreateServer and menuJoin
+  bool disconnect = false;    // menuDisconnect
+  bool game = false;          // menuGame, with gamePicture
+  TGamePicture gamePicture = TGamePicture::Start;
+  bool draw = false;            // menuDraw
+  bool gameSettings = false;    // menuGameSettings
+  bool colourChoice = false;    // colourCheckBox: shown and enabled together
+  bool saveGame = false;        // menuSave
+  bool loadGame = false;        // menuLoad
+  bool exportMoves = false;     // menuExport
+  bool messageLine = false;     // messageLine enabled
+  bool nicks = false;           // ownNickLabel, opponentNickLabel and scoreLabel
+  bool turnNotice = false;      // turnLabel
+  bool moveList = false;        // moveListImage, the move list (connected and a notation chosen)
+  std::string score = "0 : 0";  // scoreLabel: own points, " : ", opponent's points
   friend bool operator==(const TMatchView&, const TMatchView&) = default;
 };
 
@@ -166,8 +166,8 @@ class TMatchHost {
   // event loop and not from inside this call (a call from inside it is
   // taken only after this call returns). Received messages meanwhile may be
   // held by the window or handed on; the match queues them.
-  virtual void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) = 0;
-  // The state of CheckBox_farba_kamenov: the server plays white when ticked.
+  virtual void ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) = 0;
+  // The state of colourCheckBox: the server plays white when ticked.
   virtual bool ColourBoxTicked() = 0;
   // The automatic colour draw of the first game: true for white, with equal
   // chance.
@@ -212,7 +212,7 @@ class TMatchClocks {
 
 class TMatch {
  public:
-  TMatch(TSachovnica& board, TMatchHost& host) : board_(board), host_(host) {}
+  TMatch(TBoard& board, TMatchHost& host) : board_(board), host_(host) {}
   TMatch(const TMatch&) = delete;
   TMatch& operator=(const TMatch&) = delete;
 
@@ -247,14 +247,14 @@ class TMatch {
   // The connection ended (own or opponent's disconnect, broken link): the
   // state without a connection; a game in progress is abandoned.
   void Disconnected();
-  // Click on Image_hra: start, withdraw, or resign after the question.
-  void HraClick();
-  // Click on Image_remiza: offer a draw.
-  void RemizaClick();
+  // Click on menuGame: start, withdraw, or resign after the question.
+  void GameClick();
+  // Click on menuDraw: offer a draw.
+  void DrawClick();
   // The board has made an own move (MakeOwnMove accepted it, result
   // `result`): the move or castling message goes out and the local turn ends
   // at once. Returns false when no own move was expected (nothing is sent).
-  bool OwnMoveMade(TSuradnice from, TSuradnice to, TMoveResult result);
+  bool OwnMoveMade(TSquare from, TSquare to, TMoveResult result);
   // The 200 ms pause after an own move is over: in mode 2 "cas" goes out.
   void OwnMovePauseEnded();
   // Called by the window when the animation of ShowOpponentMove is over.
@@ -400,7 +400,7 @@ class TMatch {
   void ClockOpponentMove();
   uint16_t OwnSecondsLeft() const;
 
-  TSachovnica& board_;
+  TBoard& board_;
   TMatchHost& host_;
   TMatchClocks* clocks_ = nullptr;
 
@@ -418,7 +418,7 @@ class TMatch {
   // goes when its game does.
   bool drawQuestion_ = false;
   // After an own move, until the pause is over: "cas" is owed in mode 2.
-  bool casOwed_ = false;
+  bool clockReportOwed_ = false;
 
   // A received move being shown, and what arrived meanwhile (a message
   // that did not parse as nothing, with its ack on a numbered link).

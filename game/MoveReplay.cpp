@@ -13,9 +13,9 @@ constexpr std::string_view kPieceLetters = "PNBRQK";
 int HomeRow(uint8_t colour) { return colour == kWhite ? 8 : 1; }
 int PromotionRow(uint8_t colour) { return colour == kWhite ? 1 : 8; }
 uint8_t Other(uint8_t colour) { return colour == kWhite ? kBlack : kWhite; }
-uint8_t OwnColour(const TSachovnica& board) { return board.ownColour == kWhite ? kWhite : kBlack; }
+uint8_t OwnColour(const TBoard& board) { return board.ownColour == kWhite ? kWhite : kBlack; }
 
-bool IsPieceOf(const PTKamen& square, int32_t kind, uint8_t colour) {
+bool IsPieceOf(const TSquareContent& square, int32_t kind, uint8_t colour) {
   return square && square->kind == kind && square->colour == colour;
 }
 
@@ -27,7 +27,7 @@ TStepStatus ByOutcome(TOutcome outcome) {
 
 // The local player makes the half-move, as on a click: only a legal move of
 // the board's move sets, written the way the position says it is.
-TStepStatus PlayOwn(TSachovnica& board, const THalfMove& move) {
+TStepStatus PlayOwn(TBoard& board, const THalfMove& move) {
   const uint8_t own = OwnColour(board);
   switch (move.kind) {
     case THalfMove::TKind::Pass:
@@ -54,7 +54,7 @@ TStepStatus PlayOwn(TSachovnica& board, const THalfMove& move) {
     case THalfMove::TKind::Move:
       break;
   }
-  const PTKamen& piece = board.At(move.from.column, move.from.row);
+  const TSquareContent& piece = board.At(move.from.column, move.from.row);
   if (!piece || piece->colour != own || piece->kind != move.piece) return TStepStatus::Refused;
   // A castling is written as one; a king's move of two columns is not.
   if (piece->kind == kKing && std::abs(move.to.column - move.from.column) == 2) return TStepStatus::Refused;
@@ -82,11 +82,11 @@ TStepStatus PlayOwn(TSachovnica& board, const THalfMove& move) {
 }
 
 // The opponent's half-move arrives, as the game flow takes it from the wire.
-TStepStatus PlayOpponent(TSachovnica& board, const THalfMove& move, const std::string& san,
+TStepStatus PlayOpponent(TBoard& board, const THalfMove& move, const std::string& san,
                          const std::string& longText) {
   const uint8_t theirs = Other(OwnColour(board));
   if (move.kind == THalfMove::TKind::Move) {
-    const PTKamen& piece = board.At(move.from.column, move.from.row);
+    const TSquareContent& piece = board.At(move.from.column, move.from.row);
     if (!piece || piece->colour != theirs || piece->kind != move.piece) return TStepStatus::Refused;
   }
   board.EnterOpponentText(san, true);
@@ -129,8 +129,8 @@ std::optional<THalfMove> ParseLongMove(std::string_view text) {
     text.remove_prefix(1);
   }
   if (text.size() < 5 || (text[2] != '-' && text[2] != 'x')) return std::nullopt;
-  const std::optional<TSuradnice> from = SquareNamed(text[0], text[1]);
-  const std::optional<TSuradnice> to = SquareNamed(text[3], text[4]);
+  const std::optional<TSquare> from = SquareNamed(text[0], text[1]);
+  const std::optional<TSquare> to = SquareNamed(text[3], text[4]);
   if (!from || !to) return std::nullopt;
   move.from = *from;
   move.capture = text[2] == 'x';
@@ -145,7 +145,7 @@ std::optional<THalfMove> ParseLongMove(std::string_view text) {
   return move;
 }
 
-TStepStatus PlayHalfMove(TSachovnica& board, const THalfMove& move, bool mover, const std::string& san,
+TStepStatus PlayHalfMove(TBoard& board, const THalfMove& move, bool mover, const std::string& san,
                          const std::string& longText) {
   return mover ? PlayOwn(board, move) : PlayOpponent(board, move, san, longText);
 }
@@ -153,13 +153,13 @@ TStepStatus PlayHalfMove(TSachovnica& board, const THalfMove& move, bool mover, 
 TTwoBoardReplay::TTwoBoardReplay() {
   white_.ownColour = kWhite;
   black_.ownColour = kBlack;
-  for (TSachovnica* board : {&white_, &black_}) {
+  for (TBoard* board : {&white_, &black_}) {
     board->checkNotice = false;
     board->NewGame();
   }
 }
 
-std::string TTwoBoardReplay::StandardSan(const TSachovnica& board, const THalfMove& move) {
+std::string TTwoBoardReplay::StandardSan(const TBoard& board, const THalfMove& move) {
   switch (move.kind) {
     case THalfMove::TKind::Pass:
       return "--";
@@ -176,7 +176,7 @@ std::string TTwoBoardReplay::StandardSan(const TSachovnica& board, const THalfMo
     san += kPieceLetters[move.piece];
     // The other pieces of the kind that may legally go to the same square.
     bool others = false, sameFile = false, sameRank = false;
-    const TMnozina set = board.MoveSet(move.to.column, move.to.row);
+    const TSquareSet set = board.MoveSet(move.to.column, move.to.row);
     for (int column = 1; column <= 8; ++column)
       for (int row = 1; row <= 8; ++row) {
         if (column == move.from.column && row == move.from.row) continue;
@@ -204,8 +204,8 @@ std::string TTwoBoardReplay::StandardSan(const TSachovnica& board, const THalfMo
 
 TTwoBoardReplay::TStep TTwoBoardReplay::Play(const THalfMove& move, const std::string& san,
                                              const std::string& longText) {
-  TSachovnica& mover = ToMove() == kWhite ? white_ : black_;
-  TSachovnica& receiver = ToMove() == kWhite ? black_ : white_;
+  TBoard& mover = ToMove() == kWhite ? white_ : black_;
+  TBoard& receiver = ToMove() == kWhite ? black_ : white_;
   TStep step;
   step.san = StandardSan(mover, move);
   if (PlayHalfMove(mover, move, true, san, longText) == TStepStatus::Refused) return step;

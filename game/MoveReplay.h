@@ -13,7 +13,7 @@
 // (standard algebraic notation from the replayed positions).
 #pragma once
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,8 +26,8 @@
 struct THalfMove {
   enum class TKind : uint8_t { Move, CastleShort, CastleLong, Pass };
   TKind kind = TKind::Move;
-  TSuradnice from{};
-  TSuradnice to{};
+  TSquare from{};
+  TSquare to{};
   int32_t piece = kPawn;  // the piece letter written; pawns have none
   bool capture = false;   // "x" rather than "-"
   uint8_t promotion = 0;  // 1..4 after "=" (N, B, R, Q), 0 without
@@ -57,7 +57,7 @@ enum class TStepStatus : uint8_t {
 // piece as it was; one of the opponent sets the opponent's piece, which the
 // opponent's program announces anew after a load. A refused half-move may leave the board
 // part-way changed; check on a scratch board first.
-TStepStatus PlayHalfMove(TSachovnica& board, const THalfMove& move, bool mover, const std::string& san,
+TStepStatus PlayHalfMove(TBoard& board, const THalfMove& move, bool mover, const std::string& san,
                          const std::string& longText);
 
 // Both programs of a connection, on two scratch boards. Starts at the
@@ -79,15 +79,15 @@ class TTwoBoardReplay {
   int32_t Plies() const { return plies_; }
   uint8_t ToMove() const { return plies_ % 2 == 0 ? kWhite : kBlack; }
   // The board of the program that plays `colour`.
-  const TSachovnica& Board(uint8_t colour) const { return colour == kWhite ? white_ : black_; }
+  const TBoard& Board(uint8_t colour) const { return colour == kWhite ? white_ : black_; }
 
  private:
   // The standard algebraic text of `move`, from the mover's board before it
   // is made: file, else rank, else both, where another piece of the kind may
   // legally reach the square.
-  static std::string StandardSan(const TSachovnica& board, const THalfMove& move);
+  static std::string StandardSan(const TBoard& board, const THalfMove& move);
 
-  TSachovnica white_;
-  TSachovnica black_;
+  TBoard white_;
+  TBoard black_;
   int32_t plies_ = 0;
 };

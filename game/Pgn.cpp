@@ -57,7 +57,7 @@ std::string PgnTagValue(std::string_view value) {
   return out;
 }
 
-TPgnGame PgnGameOf(const TSachovnica& board, std::string_view ownNick, std::string_view opponentNick,
+TPgnGame PgnGameOf(const TBoard& board, std::string_view ownNick, std::string_view opponentNick,
                    std::string_view date, int32_t round, std::string_view timeControl) {
   TPgnGame game;
   game.date = std::string(date);
@@ -67,7 +67,7 @@ TPgnGame PgnGameOf(const TSachovnica& board, std::string_view ownNick, std::stri
   game.black = std::string(ownWhite ? opponentNick : ownNick);
   game.timeControl = std::string(timeControl);
   game.running = board.GameRunning();
-  for (const TRiadokTahov& row : board.longMoveTexts)
+  for (const TMoveRow& row : board.longMoveTexts)
     for (const uint8_t colour : {kWhite, kBlack}) {
       if (row[colour].empty()) return game;
       game.longMoves.push_back(row[colour]);

@@ -11,7 +11,7 @@
 // while the game runs or when it stopped without a result).
 #pragma once
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 #include <cstdint>
 #include <string>
@@ -39,7 +39,7 @@ struct TPgnExport {
 
 // The game on `board` (the current one, or the last one after it ended): its
 // long move list, whether it runs, and the nicks by the local player's colour.
-TPgnGame PgnGameOf(const TSachovnica& board, std::string_view ownNick, std::string_view opponentNick,
+TPgnGame PgnGameOf(const TBoard& board, std::string_view ownNick, std::string_view opponentNick,
                    std::string_view date, int32_t round, std::string_view timeControl);
 
 // The PGN text of a game. Fails when an entry of the move list is not a

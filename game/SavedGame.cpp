@@ -147,7 +147,7 @@ TSavedGameParse Failure(TSavedGameError error) {
 
 }  // namespace
 
-TSavedGame SavedGameOf(const TSachovnica& board, int32_t round, std::string_view date) {
+TSavedGame SavedGameOf(const TBoard& board, int32_t round, std::string_view date) {
   TSavedGame game;
   game.saverScore = board.ownScore;
   game.otherScore = board.opponentScore;
@@ -258,7 +258,7 @@ std::string_view SavedGameErrorName(TSavedGameError error) {
   return "unknown error";
 }
 
-bool ApplySavedGame(TSachovnica& board, const TSavedGame& game, bool own) {
+bool ApplySavedGame(TBoard& board, const TSavedGame& game, bool own) {
   std::vector<THalfMove> halfMoves;
   if (game.running && CheckMoves(game.moves, halfMoves).error != TSavedGameError::None) return false;
 

@@ -18,7 +18,7 @@
 // is the one place that decides whether a text is a saved game.
 #pragma once
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +79,7 @@ inline constexpr std::size_t kMaxSavedGameTextBytes = 49138;
 // The state of play of `board`: the full form while a game runs (both start
 // flags set), otherwise the short form. `round` and `date` are kept by the
 // game flow. The move lists are taken up to the first empty entry.
-TSavedGame SavedGameOf(const TSachovnica& board, int32_t round, std::string_view date);
+TSavedGame SavedGameOf(const TBoard& board, int32_t round, std::string_view date);
 // The text of `game`; the full form exactly when game.running.
 std::string ComposeSavedGame(const TSavedGame& game);
 
@@ -110,7 +110,7 @@ std::string_view SavedGameErrorName(TSavedGameError error);
 //
 // The half-moves are replayed on scratch boards first; when that fails the
 // live board is left untouched and false is returned.
-bool ApplySavedGame(TSachovnica& board, const TSavedGame& game, bool own);
+bool ApplySavedGame(TBoard& board, const TSavedGame& game, bool own);
 
 // ---- The file ----
 

@@ -1,6 +1,6 @@
 // The message envelope: the connection key and how it travels, the five
 // message tags, and how a received text is deciphered, cleaned of typing
-// notices and classified. Pure functions; the connection object (NetUnit.h)
+// notices and classified. Pure functions; the connection object (Connection.h)
 // owns the state they read and performs the replies they ask for.
 #pragma once
 

@@ -7,13 +7,13 @@
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
 #include "core/Utf8.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/PortAndAddress.h"
 
 TConnectionDialog::TConnectionDialog(TConnectionHost& connectionHost, QWidget* parent)
     : QDialog(parent), host(connectionHost) {
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(500);
+  dispatchTimer = new QTimer(this);
+  dispatchTimer->setInterval(500);
   installEventFilter(this);
 }
 
@@ -82,7 +82,7 @@ void TConnectionDialog::StartAttempt(std::string_view role, QLineEdit* nickEdit,
   // The number as the link keeps it: digits alone ("+07000" is "7000").
   std::string port = std::to_string(CheckPortText(portEdit->text().toStdString()).port);
   // Started once the host has set it up (its upgrade and identity).
-  auto connection = std::make_unique<TPripojenie>(true, role, std::move(nick), std::move(port), ip);
+  auto connection = std::make_unique<TConnection>(true, role, std::move(nick), std::move(port), ip);
   attempt_ = connection.get();
   host.SetConnection(std::move(connection));
   attempt_->Start();
@@ -99,14 +99,14 @@ TConnectionDialog::TWatch TConnectionDialog::WatchAttempt() {
 }
 
 void TConnectionDialog::HandOver(std::string_view chatKey) {
-  Timer1->stop();
+  dispatchTimer->stop();
   attempt_ = nullptr;
   host.ConnectionMade(chatKey);
   accept();
 }
 
 void TConnectionDialog::ReportFailure(std::string_view messageKey, std::string_view value) {
-  Timer1->stop();
+  dispatchTimer->stop();
   attempt_->Terminate();
   attempt_ = nullptr;
   host.ReleaseConnection();
@@ -117,9 +117,9 @@ void TConnectionDialog::ReportFailure(std::string_view messageKey, std::string_v
 }
 
 void TConnectionDialog::AbandonAttempt() {
-  Timer1->stop();
+  dispatchTimer->stop();
   if (attempt_ == nullptr) return;
-  TPripojenie* attempt = std::exchange(attempt_, nullptr);
+  TConnection* attempt = std::exchange(attempt_, nullptr);
   if (host.CurrentConnection() != attempt) return;
   // The worker is woken and ends at once; only then does the object go. A
   // connection that got through meanwhile is closed, so the peer is not

@@ -1,4 +1,4 @@
-// What the two connection dialogs (TForm2, create a server; TForm3, join one)
+// What the two connection dialogs (TCreateServerDialog, create a server; TJoinDialog, join one)
 // share: the input checks with their messages and focus, the keys (Esc
 // released anywhere closes, Enter in an edit is passed on to the dialog), the
 // connection attempt they create and watch every 500 ms, its release when the
@@ -26,10 +26,10 @@ class TConnectionDialog : public QDialog {
  public:
   TConnectionDialog(TConnectionHost& host, QWidget* parent);
 
-  QTimer* Timer1;  // 500 ms: watches a connection attempt
+  QTimer* dispatchTimer;  // 500 ms: watches a connection attempt
 
   // The connection this dialog has created and not handed over yet, or null.
-  TPripojenie* Attempt() const { return attempt_; }
+  TConnection* Attempt() const { return attempt_; }
 
  protected:
   // The dialog's own handlers, run when it is shown and when it closes.
@@ -78,6 +78,6 @@ class TConnectionDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
 
-  TPripojenie* attempt_ = nullptr;
+  TConnection* attempt_ = nullptr;
   std::vector<QLineEdit*> edits_;
 };

@@ -12,7 +12,7 @@
 
 #include "view/Dialogs.h"
 
-class TPripojenie;
+class TConnection;
 struct TShellSettings;
 
 class TConnectionHost {
@@ -23,9 +23,9 @@ class TConnectionHost {
   // The translated text of `key` in the current language.
   virtual std::string ConnectionText(std::string_view key) const = 0;
   // Makes `connection` the current connection, releasing an old one.
-  virtual void SetConnection(std::unique_ptr<TPripojenie> connection) = 0;
+  virtual void SetConnection(std::unique_ptr<TConnection> connection) = 0;
   // The current connection, or null.
-  virtual TPripojenie* CurrentConnection() = 0;
+  virtual TConnection* CurrentConnection() = 0;
   // Releases the current connection; its worker has ended (or is ended now).
   virtual void ReleaseConnection() = 0;
   // The current connection stands: empty the chat log, add the chat line of

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "rules/SachUnit.h"
+#include "rules/Square.h"
 
 char FileLetter(int column);
 char RankDigit(int row);
-std::string SquareName(TSuradnice square);
+std::string SquareName(TSquare square);
 // The square that file `file` ('a' to 'h') and rank `rank` ('1' to '8') name;
 // nothing for any other character.
-std::optional<TSuradnice> SquareNamed(char file, char rank);
+std::optional<TSquare> SquareNamed(char file, char rank);

@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/Socket.h"
 
 namespace test_ports {
@@ -47,7 +47,7 @@ inline std::uint16_t FreePort() {
 }
 
 // Waits until the server's worker listens (true) or has given up (false).
-inline bool WaitListening(const TPripojenie& server,
+inline bool WaitListening(const TConnection& server,
                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   test_wait::WaitFor([&] { return server.listening.load(std::memory_order_acquire) || server.Finished(); },
                      limit);
@@ -58,12 +58,12 @@ inline bool WaitListening(const TPripojenie& server,
 // goes to `port`; another port is tried when one was taken meanwhile. Null
 // if none could be had.
 // `upgrade` false: a server that speaks only the envelope.
-inline std::unique_ptr<TPripojenie> ListeningServer(const std::string& nick, std::uint16_t& port,
+inline std::unique_ptr<TConnection> ListeningServer(const std::string& nick, std::uint16_t& port,
                                                     const std::string& ip, const TLinkTimes& times = {},
                                                     bool upgrade = true) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     port = FreePort();
-    auto server = std::make_unique<TPripojenie>(true, "Server", nick, std::to_string(port), ip);
+    auto server = std::make_unique<TConnection>(true, "Server", nick, std::to_string(port), ip);
     server->times = times;
     server->secureUpgrade = upgrade;
     server->Start();

@@ -5,7 +5,7 @@
 
 #include "view/Image.h"
 
-void DrawAnimationFrame(QImage& canvas, const QImage& background, const TSnimka& frame, const QImage& piece,
+void DrawAnimationFrame(QImage& canvas, const QImage& background, const TFrame& frame, const QImage& piece,
                         const QImage* rook) {
   QPainter painter(&canvas);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -24,7 +24,7 @@ TBoardAnimator::TBoardAnimator(QObject* parent) : QObject(parent) {
   connect(&pauseTimer_, &QTimer::timeout, this, &TBoardAnimator::Finish);
 }
 
-void TBoardAnimator::Run(TImage& surface, const QImage& background, const TAnimacia& animation,
+void TBoardAnimator::Run(TImage& surface, const QImage& background, const TAnimation& animation,
                          const QImage& piece, const QImage& rook, Done done) {
   TRequest request;
   request.surface = &surface;

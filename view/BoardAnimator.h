@@ -17,7 +17,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "rules/SachInteraction.h"
+#include "rules/BoardInput.h"
 
 class TImage;
 
@@ -35,7 +35,7 @@ class TBoardAnimator : public QObject {
   // drawn over `background`, a copy of the board image taken before the
   // move. Draws the first frame at once and the rest from the event loop;
   // calls `done` right after the final frame.
-  void Run(TImage& surface, const QImage& background, const TAnimacia& animation, const QImage& piece,
+  void Run(TImage& surface, const QImage& background, const TAnimation& animation, const QImage& piece,
            const QImage& rook, Done done);
   // Waits `milliseconds` in the event loop, then calls `done`.
   void Pause(int milliseconds, Done done);
@@ -52,7 +52,7 @@ class TBoardAnimator : public QObject {
   struct TRequest {
     TImage* surface = nullptr;
     QImage background;
-    std::vector<TSnimka> frames;
+    std::vector<TFrame> frames;
     bool castling = false;
     QImage piece;
     QImage rook;
@@ -74,5 +74,5 @@ class TBoardAnimator : public QObject {
 
 // Draws one frame: `background` at (0, 0), then `piece` at its point and, in
 // a castling, `rook` at its point, onto `canvas`.
-void DrawAnimationFrame(QImage& canvas, const QImage& background, const TSnimka& frame, const QImage& piece,
+void DrawAnimationFrame(QImage& canvas, const QImage& background, const TFrame& frame, const QImage& piece,
                         const QImage* rook);

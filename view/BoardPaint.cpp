@@ -97,7 +97,7 @@ void FitCanvas(TImage& image) {
   image.picture() = fitted;
 }
 
-void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
+void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
   if (surface_ == nullptr) return;
   if (painted) painted(ply);
   FitCanvas(*surface_);
@@ -108,8 +108,8 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
 
   // Which position to show: the live one, or one of the history.
   const bool past = ply >= 0;
-  const TPozicia* shown = &board.squares;
-  const TTah* lastMove = nullptr;
+  const TPosition* shown = &board.squares;
+  const TMove* lastMove = nullptr;
   if (past) {
     // A ply beyond the history leaves the image as it is.
     shown = board.History().PositionAfter(ply);
@@ -153,11 +153,11 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   // What the highlights need to know about the selection.
   // Square numbers beyond 64 name no square.
   const uint8_t selected = past || board.selectedSquare > 64 ? 0 : board.selectedSquare;
-  const TMnozina selectedBit = SquareBit(selected);
-  const TMnozina enPassantBit = board.enPassantSquare > 64 ? 0 : SquareBit(board.enPassantSquare);
+  const TSquareSet selectedBit = SquareBit(selected);
+  const TSquareSet enPassantBit = board.enPassantSquare > 64 ? 0 : SquareBit(board.enPassantSquare);
   bool selectedIsPawn = false;
   if (selected != 0) {
-    const PTKamen& piece = board.At((selected - 1) % 8 + 1, (selected - 1) / 8 + 1);
+    const TSquareContent& piece = board.At((selected - 1) % 8 + 1, (selected - 1) / 8 + 1);
     selectedIsPawn = piece && piece->kind == kPawn;
   }
   const bool threats = !past && board.GameRunning() && !board.threatsForbidden && board.showThreats;
@@ -169,7 +169,7 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
       const int v = whiteBelow ? row - 1 : 8 - row;
       const int x = x0 + 45 + u * s;
       const int y = y0 + 45 + v * s;
-      const PTKamen& piece = (*shown)[column - 1][row - 1];
+      const TSquareContent& piece = (*shown)[column - 1][row - 1];
       const bool light = (row % 2) == (column % 2);
 
       int inset = 0;
@@ -180,7 +180,7 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
       }
 
       QRgb colour;
-      const TMnozina moveSet = past ? 0 : board.moveSets[column - 1][row - 1];
+      const TSquareSet moveSet = past ? 0 : board.moveSets[column - 1][row - 1];
       const bool reachable = (moveSet & selectedBit) != 0;
       if (selected != 0 && selected == (row - 1) * 8 + column) {
         colour = kSelectedColour;
@@ -214,7 +214,7 @@ void TBoardView::PaintBoard(TSachovnica& board, int32_t ply) {
   surface_->update();
 }
 
-void TBoardView::PaintCaptured(TSachovnica& board) {
+void TBoardView::PaintCaptured(TBoard& board) {
   if (surface_ == nullptr) return;
   FitCanvas(*surface_);
   const QColor face = surface_->palette().color(QPalette::Button);

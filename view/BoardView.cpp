@@ -57,9 +57,9 @@ TPictureSizes TBoardView::PictureSizes() const {
 
 bool TBoardView::Busy() const { return animator_->Busy(); }
 
-void TBoardView::AnimateMove(TSachovnica& board, uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn,
+void TBoardView::AnimateMove(TBoard& board, uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn,
                              uint8_t toRow, int32_t back, uint8_t castling, std::function<void()> done) {
-  const std::optional<TAnimacia> animation =
+  const std::optional<TAnimation> animation =
       surface_ == nullptr
           ? std::nullopt
           : PlanAnimation(board, fromColumn, fromRow, toColumn, toRow, back, castling, PictureSizes());
@@ -77,14 +77,14 @@ void TBoardView::AnimateMove(TSachovnica& board, uint8_t fromColumn, uint8_t fro
       painter.fillRect(square.corner.x, square.corner.y, s, s, BoardColour(square.colour));
   }
   const QImage background = surface_->picture().copy();
-  const auto picture = [this](const TKamen& piece) -> const QImage& {
+  const auto picture = [this](const TPiece& piece) -> const QImage& {
     return pictures_[piece.kind][piece.colour == kWhite ? 1 : 0];
   };
   const QImage rook = animation->rook ? picture(animation->rook->piece) : QImage();
   animator_->Run(*surface_, background, *animation, picture(animation->piece.piece), rook, std::move(done));
 }
 
-void TBoardView::AttachSurface(TSachovnica& board) {
+void TBoardView::AttachSurface(TBoard& board) {
   if (surface_ == nullptr) {
     // No image given: use the first image control of the program's first window.
     QWidget* form = QApplication::activeWindow();
@@ -109,14 +109,14 @@ void TBoardView::AttachSurface(TSachovnica& board) {
   ClearSurface(board);
 }
 
-void TBoardView::ClearSurface(TSachovnica&) {
+void TBoardView::ClearSurface(TBoard&) {
   if (surface_ == nullptr) return;
   FitCanvas(*surface_);
   surface_->picture().fill(surface_->palette().color(QPalette::Button));
   surface_->update();
 }
 
-void TBoardView::LoadPieces(TSachovnica& board) {
+void TBoardView::LoadPieces(TBoard& board) {
   // The pictures are checked in this order, so the first bad one is reported.
   for (int kind = 0; kind < 6; ++kind) {
     for (int colour = 0; colour < 2; ++colour) {

@@ -1,5 +1,5 @@
 // TBoardView: the windows' side of the board object. It paints the board, the
-// pieces and the captured pieces onto the main window's board image (Image1),
+// pieces and the captured pieces onto the main window's board image (boardImage),
 // owns the twelve piece pictures, and shows the board's message boxes with
 // translated texts.
 #pragma once
@@ -12,13 +12,13 @@
 
 #include <QImage>
 
-#include "rules/SachInteraction.h"
-#include "rules/SachUnit.h"
+#include "rules/BoardInput.h"
+#include "rules/Board.h"
 
 class TBoardAnimator;
 class TImage;
 
-class TBoardView : public TSachovnicaHost {
+class TBoardView : public TBoardHost {
  public:
   // Looks up a translated text by its key in the current language.
   using TextLookup = std::function<std::string(std::string_view key)>;
@@ -28,11 +28,11 @@ class TBoardView : public TSachovnicaHost {
   TBoardView(TImage* surface, TextLookup text);
   ~TBoardView() override;
 
-  void AttachSurface(TSachovnica& board) override;
-  void ClearSurface(TSachovnica& board) override;
-  void LoadPieces(TSachovnica& board) override;
-  void PaintBoard(TSachovnica& board, int32_t ply) override;
-  void PaintCaptured(TSachovnica& board) override;
+  void AttachSurface(TBoard& board) override;
+  void ClearSurface(TBoard& board) override;
+  void LoadPieces(TBoard& board) override;
+  void PaintBoard(TBoard& board, int32_t ply) override;
+  void PaintCaptured(TBoard& board) override;
   std::string Text(std::string_view key) const override;
   // Hands the check notice to `shown` (set by the window that shows it);
   // without one the notice is dropped.
@@ -55,7 +55,7 @@ class TBoardView : public TSachovnicaHost {
   // returns at once and calls `done` after the final frame. When there is
   // nothing to animate (no surface, no such position or piece), `done` is
   // called before it returns. Nothing is reset: `done` redraws the board.
-  void AnimateMove(TSachovnica& board, uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow,
+  void AnimateMove(TBoard& board, uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow,
                    int32_t back, uint8_t castling, std::function<void()> done);
   // The animator that paces the animations and pauses of this board.
   TBoardAnimator& animator() const { return *animator_; }

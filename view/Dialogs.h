@@ -14,7 +14,7 @@
 
 #include <QString>
 
-#include "rules/SachUnit.h"  // TMsgIcon
+#include "rules/Board.h"  // TMsgIcon
 
 class QObject;
 class QWidget;

@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 #include "view/BoardPaint.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
@@ -17,7 +17,7 @@ const QColor kHoverColour(110, 175, 255);
 
 }  // namespace
 
-TMoveList::TMoveList(TSachovnica& board, TImage& panel, TextLookup text)
+TMoveList::TMoveList(TBoard& board, TImage& panel, TextLookup text)
     : board_(board), panel_(panel), text_(std::move(text)) {}
 
 int32_t TMoveList::ListRows() const { return static_cast<int32_t>(board_.moveTexts.size()); }
@@ -83,7 +83,7 @@ void TMoveList::ViewLatestPly(int32_t offset) {
   viewedMove = (n + 1) / 2;
 }
 
-void TMoveList::Image2MouseDown(int x, int y) {
+void TMoveList::MoveListMouseDown(int x, int y) {
   if (Empty()) return;
   const int32_t r = y / kRowHeight;
   if (r >= 1 && r <= rowCapacity) {
@@ -115,7 +115,7 @@ void TMoveList::Image2MouseDown(int x, int y) {
   }
 }
 
-void TMoveList::Image2MouseMove(int x, int y) {
+void TMoveList::MoveListMouseMove(int x, int y) {
   if (Empty()) return;
   // The hover band ends at 315 whatever the page size.
   if (y > kRowHeight && y < 315) {
@@ -129,7 +129,7 @@ void TMoveList::Image2MouseMove(int x, int y) {
   }
 }
 
-void TMoveList::Image2MouseLeave() {
+void TMoveList::MoveListMouseLeave() {
   if (board_.GameRunning()) DrawMoveList(0, 0);
 }
 

@@ -1,4 +1,4 @@
-// TMoveList: the move list panel (Image2) of the main window and its state.
+// TMoveList: the move list panel (moveListImage) of the main window and its state.
 //
 // The panel shows one page of the move list: a header, up to `rowCapacity`
 // rows of move number, white's move and black's move, and paging arrows when
@@ -13,7 +13,7 @@
 #include <string_view>
 
 class TImage;
-class TSachovnica;
+class TBoard;
 
 class TMoveList {
  public:
@@ -28,7 +28,7 @@ class TMoveList {
   static constexpr int kShortHeight = 140;  // 4 rows, beside the captured pieces
   static constexpr int kTallHeight = 343;   // 12 rows
 
-  TMoveList(TSachovnica& board, TImage& panel, TextLookup text);
+  TMoveList(TBoard& board, TImage& panel, TextLookup text);
 
   // The move number whose half-move is on the board, 0 when none.
   int32_t viewedMove = 0;
@@ -56,9 +56,9 @@ class TMoveList {
   void ViewLatestPly(int32_t offset);
 
   // Mouse handlers of the panel, in its pixel coordinates.
-  void Image2MouseDown(int x, int y);
-  void Image2MouseMove(int x, int y);
-  void Image2MouseLeave();
+  void MoveListMouseDown(int x, int y);
+  void MoveListMouseMove(int x, int y);
+  void MoveListMouseLeave();
 
   // After every half-move (own or received): jump to the last page and
   // redraw. `white` tells whether the half-move was white's.
@@ -86,7 +86,7 @@ class TMoveList {
   bool Empty() const;
   int32_t ListRows() const;
 
-  TSachovnica& board_;
+  TBoard& board_;
   TImage& panel_;
   TextLookup text_;
 };

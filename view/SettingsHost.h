@@ -1,4 +1,4 @@
-// TSettingsHost: what the settings dialog (TForm4) needs from the main window
+// TSettingsHost: what the settings dialog (TSettingsDialog) needs from the main window
 // that owns it. The dialog reads and writes the board object's fields itself;
 // everything that touches the rest of the window (the board image, the move
 // list panel, the connection, the translations) goes through this interface.
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-class TSachovnica;
+class TBoard;
 
 class TSettingsHost {
  public:
@@ -15,7 +15,7 @@ class TSettingsHost {
 
   // The board object whose colours and switches the dialog shows and changes;
   // null before start-up has created it.
-  virtual TSachovnica* SettingsBoard() = 0;
+  virtual TBoard* SettingsBoard() = 0;
   // Whether a connection stands (the window shows its disconnect button): the
   // board and the move list are then on screen and follow every change.
   virtual bool ConnectionStands() const = 0;

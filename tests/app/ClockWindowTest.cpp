@@ -12,8 +12,8 @@
 
 #include "tests/app/TwoWindows.h"
 
-#include "net/NetUnit.h"
-#include "play/NastaveniaHryUnit.h"
+#include "net/Connection.h"
+#include "play/GameSettingsDialog.h"
 
 namespace {
 
@@ -29,15 +29,15 @@ class ClockWindows : public TwoWindows {
     client_ = &NewWindow("client");
     server_->clockTime = [this] { return now_[0]; };
     client_->clockTime = [this] { return now_[1]; };
-    for (TForm1* w : {server_, client_}) w->offerSecureLink = Restoring();
+    for (TMainWindow* w : {server_, client_}) w->offerSecureLink = Restoring();
     ConnectPair(*server_, *client_, FreePort());
-    for (TForm1* w : {server_, client_}) w->board->animateMoves = false;
+    for (TMainWindow* w : {server_, client_}) w->board->animateMoves = false;
     // Questions (resign?) are answered Yes.
     answer = [](const TBox&) { return TMsgResult::Yes; };
   }
 
-  TForm1& Server() { return *server_; }
-  TForm1& Client() { return *client_; }
+  TMainWindow& Server() { return *server_; }
+  TMainWindow& Client() { return *client_; }
   // Whether the two restore a lost link (two copies of this program do).
   virtual bool Restoring() const { return true; }
 
@@ -45,34 +45,35 @@ class ClockWindows : public TwoWindows {
   // from the menu: `box` ticked, the minutes and seconds typed, OK clicked.
   // True when the dialog took the limit; a limit it refuses is told in a box
   // (answered), and the player then clicks Cancel.
-  bool SetLimit(QCheckBox* TForm6::*box, const QString& minutes, const QString& seconds) {
-    TForm6& dialog = *Server().Form6;
+  bool SetLimit(QCheckBox* TGameSettingsDialog::*box, const QString& minutes, const QString& seconds) {
+    TGameSettingsDialog& dialog = *Server().gameSettingsDialog;
     bool taken = false;
     WhenModal([&] {
       EXPECT_TRUE(dialog.isVisible());
       if (!(dialog.*box)->isChecked()) Click(dialog.*box);
-      Retype(dialog.Edit_limit_min, minutes);
-      Retype(dialog.Edit_limit_sek, seconds);
+      Retype(dialog.limitMinutesEdit, minutes);
+      Retype(dialog.limitSecondsEdit, seconds);
       const std::size_t before = boxes.size();
-      Click(dialog.Button_ok);
+      Click(dialog.okButton);
       taken = !dialog.isVisible();
       if (taken) return;
       EXPECT_TRUE(WaitFor([&] { return boxes.size() > before; }));
-      EXPECT_EQ(boxes.back().text, Lookup(box == &TForm6::CheckBox_cas_limit ? "FGAME_MSG_BAD_MOVE_LIMIT"
-                                                                             : "FGAME_MSG_BAD_GAME_LIMIT"));
-      Click(dialog.Button_zrusit);
+      EXPECT_EQ(boxes.back().text,
+                Lookup(box == &TGameSettingsDialog::moveLimitCheck ? "FGAME_MSG_BAD_MOVE_LIMIT"
+                                                                   : "FGAME_MSG_BAD_GAME_LIMIT"));
+      Click(dialog.cancelButton);
     });
-    ClickThroughDialog(Server().Image_nastavenia_partie);
+    ClickThroughDialog(Server().menuGameSettings);
     return taken;
   }
 
   // Both players click start; the server plays white.
   void StartGame() { TwoWindows::StartGame(Server(), Client(), true); }
 
-  // Steps a window's time and fires its clock tick, as Timer3 would.
-  void Advance(TForm1& w, int64_t ms) {
+  // Steps a window's time and fires its clock tick, as clockTimer would.
+  void Advance(TMainWindow& w, int64_t ms) {
     now_[&w == server_ ? 0 : 1] += ms;
-    w.Timer3Timer();
+    w.ClockTick();
   }
   void AdvanceBoth(int64_t ms) {
     Advance(Server(), ms);
@@ -81,7 +82,7 @@ class ClockWindows : public TwoWindows {
 
   // The mover plays a move by two clicks; returns when the other side has
   // it and the mover's pause (and "cas" with it) is over.
-  void Move(TForm1& mover, const char* from, const char* to) {
+  void Move(TMainWindow& mover, const char* from, const char* to) {
     Play(mover, &mover == server_ ? Client() : Server(), from, to);
   }
 
@@ -95,9 +96,9 @@ class ClockWindows : public TwoWindows {
     Client().grab().save(folder + "/clocks-" + name + "-client.png");
   }
 
-  static std::string Score(const TForm1& w) { return Text(w.Label_skore); }
+  static std::string Score(const TMainWindow& w) { return Text(w.scoreLabel); }
   // The texts of the message boxes a window has shown.
-  std::vector<std::string> BoxTexts(const TForm1& w) {
+  std::vector<std::string> BoxTexts(const TMainWindow& w) {
     std::vector<std::string> texts;
     for (const TBox& box : BoxesShown(0))
       if (box.window == &w) texts.push_back(box.text);
@@ -105,62 +106,62 @@ class ClockWindows : public TwoWindows {
   }
 
  private:
-  TForm1* server_ = nullptr;
-  TForm1* client_ = nullptr;
+  TMainWindow* server_ = nullptr;
+  TMainWindow* client_ = nullptr;
   // The two machines' monotonic times: apart, as on two machines.
   int64_t now_[2] = {5'000'000, 9'000'000};
 };
 
 TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
-  TForm1& white = Server();
-  TForm1& black = Client();
+  TMainWindow& white = Server();
+  TMainWindow& black = Client();
   // 0:10 is below the least limit of a move: refused, nothing changes.
-  EXPECT_FALSE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "10"));
+  EXPECT_FALSE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "10"));
   EXPECT_EQ(white.board->pendingTimeMode, 0);
-  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "30"));
+  ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "30"));
   EXPECT_EQ(white.board->pendingTimeMode, 1);
   StartGame();
 
   // The client learns the limit from the start request.
-  for (TForm1* w : {&white, &black}) {
+  for (TMainWindow* w : {&white, &black}) {
     EXPECT_EQ(w->board->timeMode, 1);
-    EXPECT_EQ(Text(w->Label_casovy_limit), "00:30");
-    EXPECT_TRUE(w->Label_casovy_limit->isVisible());
-    EXPECT_TRUE(w->Label_casovy_limit_protihrac->isHidden());
-    EXPECT_TRUE(w->Label_cas_lim_nick_moj->isHidden());
-    EXPECT_TRUE(w->Label_cas_lim_nick_protihrac->isHidden());
-    EXPECT_TRUE(w->Timer3->isActive());
+    EXPECT_EQ(Text(w->ownClockLabel), "00:30");
+    EXPECT_TRUE(w->ownClockLabel->isVisible());
+    EXPECT_TRUE(w->opponentClockLabel->isHidden());
+    EXPECT_TRUE(w->ownClockNickLabel->isHidden());
+    EXPECT_TRUE(w->opponentClockNickLabel->isHidden());
+    EXPECT_TRUE(w->clockTimer->isActive());
   }
   AdvanceBoth(10'000);
-  EXPECT_EQ(Text(white.Label_casovy_limit), "00:20");
-  EXPECT_EQ(Text(black.Label_casovy_limit), "00:20");
+  EXPECT_EQ(Text(white.ownClockLabel), "00:20");
+  EXPECT_EQ(Text(black.ownClockLabel), "00:20");
   SavePictures("move-limit");
 
   // Each move starts the move clock afresh on both sides.
   Move(white, "f2", "f3");
-  EXPECT_EQ(Text(white.Label_casovy_limit), "00:30");
-  EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
+  EXPECT_EQ(Text(white.ownClockLabel), "00:30");
+  EXPECT_EQ(Text(black.ownClockLabel), "00:30");
   AdvanceBoth(29'000);
   Move(black, "e7", "e5");
 
   // White's move clock counts down to 00:00 and the move passes a second
   // later, on white's side; black learns it from the message.
   AdvanceBoth(30'000);
-  EXPECT_EQ(Text(white.Label_casovy_limit), "00:00");
+  EXPECT_EQ(Text(white.ownClockLabel), "00:00");
   EXPECT_TRUE(white.match->CanMoveNow()) << "00:00 shows for a second before the move passes";
   Advance(black, 5'000);  // black's count of white's move acts on nothing
   EXPECT_EQ(Moves(black), (std::vector<std::string>{"f3 e5"}));
   Advance(white, 1'000);
   EXPECT_FALSE(white.match->CanMoveNow());
   ASSERT_TRUE(WaitFor([&] { return black.match->CanMoveNow(); }));
-  EXPECT_EQ(Text(white.Label_casovy_limit), "00:30");
-  EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
-  EXPECT_FALSE(black.Label_tah->isHidden());
-  EXPECT_TRUE(white.Label_tah->isHidden());
+  EXPECT_EQ(Text(white.ownClockLabel), "00:30");
+  EXPECT_EQ(Text(black.ownClockLabel), "00:30");
+  EXPECT_FALSE(black.turnLabel->isHidden());
+  EXPECT_TRUE(white.turnLabel->isHidden());
   // Both players are told in the chat.
   EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_OWN_MOVE_PASSED"));
   EXPECT_EQ(LastChat(black), ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_MOVE_PASSED"), "Alica"));
-  for (TForm1* w : {&white, &black}) {
+  for (TMainWindow* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- "}));
     EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"f2-f3 e7-e5", "- "}));
   }
@@ -169,8 +170,8 @@ TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
   Move(black, "d8", "h4");
   ASSERT_TRUE(white.board->InCheck());
   // The check notice shows in the window, not in a box on white's clock.
-  EXPECT_FALSE(white.Label_sach->isHidden());
-  EXPECT_EQ(Text(white.Label_sach), Lookup("FCHESS_MSG_CHESS"));
+  EXPECT_FALSE(white.checkLabel->isHidden());
+  EXPECT_EQ(Text(white.checkLabel), Lookup("FCHESS_MSG_CHESS"));
   EXPECT_TRUE(BoxTexts(white).empty());
   EXPECT_TRUE(white.match->CanMoveNow());
   AdvanceBoth(31'000);
@@ -180,51 +181,51 @@ TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
   EXPECT_EQ(LastChat(black), ": " + Lookup("FMAIN_CHAT_WIN_OPPONENT_NOT_MOVED_FROM_CHESS"));
   // The loss only; the notice went with the turn.
   EXPECT_EQ(BoxTexts(white), (std::vector<std::string>{Lookup("FMAIN_MSG_NO_MOVE_FROM_CHESS")}));
-  EXPECT_TRUE(white.Label_sach->isHidden());
+  EXPECT_TRUE(white.checkLabel->isHidden());
   EXPECT_TRUE(BoxTexts(black).empty());
-  for (TForm1* w : {&white, &black}) {
+  for (TMainWindow* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- Qh4+", "0-1 "})) << w->logName;
     EXPECT_EQ(w->match->State(), TMatchState::Idle);
     // The clocks stop; their labels keep the last values.
-    EXPECT_FALSE(w->Timer3->isActive());
-    EXPECT_TRUE(w->Label_casovy_limit->isVisible());
-    EXPECT_EQ(Text(w->Label_casovy_limit), "00:00");
-    EXPECT_TRUE(w->Label_tah->isHidden());
+    EXPECT_FALSE(w->clockTimer->isActive());
+    EXPECT_TRUE(w->ownClockLabel->isVisible());
+    EXPECT_EQ(Text(w->ownClockLabel), "00:00");
+    EXPECT_TRUE(w->turnLabel->isHidden());
   }
   // No tick acts on the game that has ended.
   AdvanceBoth(60'000);
-  EXPECT_EQ(Text(white.Label_casovy_limit), "00:00");
+  EXPECT_EQ(Text(white.ownClockLabel), "00:00");
   EXPECT_EQ(Moves(white).size(), 3u);
 }
 
-TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByCas) {
-  TForm1& white = Server();
-  TForm1& black = Client();
+TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByTheClockReport) {
+  TMainWindow& white = Server();
+  TMainWindow& black = Client();
   // 3 minutes are below the least limit of a game, 200 above the most.
-  EXPECT_FALSE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "200", "75"));
-  EXPECT_FALSE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "3", "0"));
+  EXPECT_FALSE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "200", "75"));
+  EXPECT_FALSE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "3", "0"));
   EXPECT_EQ(white.board->pendingTimeMode, 0);
-  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0"));
+  ASSERT_TRUE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "5", "0"));
   StartGame();
-  for (TForm1* w : {&white, &black}) {
+  for (TMainWindow* w : {&white, &black}) {
     EXPECT_EQ(w->board->timeMode, 2);
-    EXPECT_EQ(Text(w->Label_casovy_limit), "05:00");
-    EXPECT_EQ(Text(w->Label_casovy_limit_protihrac), "05:00");
-    for (QLabel* label : {w->Label_casovy_limit, w->Label_casovy_limit_protihrac, w->Label_cas_lim_nick_moj,
-                          w->Label_cas_lim_nick_protihrac})
+    EXPECT_EQ(Text(w->ownClockLabel), "05:00");
+    EXPECT_EQ(Text(w->opponentClockLabel), "05:00");
+    for (QLabel* label :
+         {w->ownClockLabel, w->opponentClockLabel, w->ownClockNickLabel, w->opponentClockNickLabel})
       EXPECT_TRUE(label->isVisible());
   }
-  EXPECT_EQ(Text(white.Label_cas_lim_nick_moj), "Alica");
-  EXPECT_EQ(Text(white.Label_cas_lim_nick_protihrac), "Boris");
-  EXPECT_EQ(Text(black.Label_cas_lim_nick_moj), "Boris");
-  EXPECT_EQ(Text(black.Label_cas_lim_nick_protihrac), "Alica");
+  EXPECT_EQ(Text(white.ownClockNickLabel), "Alica");
+  EXPECT_EQ(Text(white.opponentClockNickLabel), "Boris");
+  EXPECT_EQ(Text(black.ownClockNickLabel), "Boris");
+  EXPECT_EQ(Text(black.opponentClockNickLabel), "Alica");
 
   // Only the clock of the player to move runs.
   AdvanceBoth(10'000);
-  EXPECT_EQ(Text(white.Label_casovy_limit), "04:50");
-  EXPECT_EQ(Text(white.Label_casovy_limit_protihrac), "05:00");
-  EXPECT_EQ(Text(black.Label_casovy_limit), "05:00");
-  EXPECT_EQ(Text(black.Label_casovy_limit_protihrac), "04:50");
+  EXPECT_EQ(Text(white.ownClockLabel), "04:50");
+  EXPECT_EQ(Text(white.opponentClockLabel), "05:00");
+  EXPECT_EQ(Text(black.ownClockLabel), "05:00");
+  EXPECT_EQ(Text(black.opponentClockLabel), "04:50");
   Move(white, "e2", "e4");
   ASSERT_TRUE(WaitFor([&] { return black.board->opponentClockSeconds == 50; }));  // "cas" 290
 
@@ -232,29 +233,29 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByCas) {
   // "cas" that follows black's move sets white's count right.
   Advance(black, 20'000);
   Advance(white, 23'000);
-  EXPECT_EQ(Text(white.Label_casovy_limit_protihrac), "04:37");
-  EXPECT_EQ(Text(white.Label_casovy_limit), "04:50");
+  EXPECT_EQ(Text(white.opponentClockLabel), "04:37");
+  EXPECT_EQ(Text(white.ownClockLabel), "04:50");
   Move(black, "e7", "e5");
-  ASSERT_TRUE(WaitFor([&] { return Text(white.Label_casovy_limit_protihrac) == "04:40"; }));
-  EXPECT_EQ(Text(black.Label_casovy_limit), "04:40");
+  ASSERT_TRUE(WaitFor([&] { return Text(white.opponentClockLabel) == "04:40"; }));
+  EXPECT_EQ(Text(black.ownClockLabel), "04:40");
   SavePictures("game-limit");
 
   // White's clock runs out on black's machine first: black waits, and its
   // own clock runs again when white's move comes.
   Advance(black, 300'000);
-  EXPECT_EQ(Text(black.Label_casovy_limit_protihrac), "00:00");
-  EXPECT_FALSE(black.Timer3->isActive()) << "nothing to count at 00:00 of the opponent";
+  EXPECT_EQ(Text(black.opponentClockLabel), "00:00");
+  EXPECT_FALSE(black.clockTimer->isActive()) << "nothing to count at 00:00 of the opponent";
   Advance(white, 60'000);
   Move(white, "g1", "f3");
-  ASSERT_TRUE(WaitFor([&] { return Text(black.Label_casovy_limit_protihrac) == "03:50"; }));
-  EXPECT_TRUE(black.Timer3->isActive());
+  ASSERT_TRUE(WaitFor([&] { return Text(black.opponentClockLabel) == "03:50"; }));
+  EXPECT_TRUE(black.clockTimer->isActive());
   Advance(black, 1'000);
-  EXPECT_EQ(Text(black.Label_casovy_limit), "04:39");
+  EXPECT_EQ(Text(black.ownClockLabel), "04:39");
   Move(black, "b8", "c6");
 
   // White's own time runs out: the loss goes out with its result.
   AdvanceBoth(230'000);
-  EXPECT_EQ(Text(white.Label_casovy_limit), "00:00");
+  EXPECT_EQ(Text(white.ownClockLabel), "00:00");
   EXPECT_TRUE(white.match->CanMoveNow());
   AdvanceBoth(1'000);
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
@@ -263,26 +264,26 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByCas) {
   EXPECT_EQ(LastChat(black), ": " + Lookup("FMAIN_CHAT_OPPONENT_TIME_RUN_OUT"));
   EXPECT_EQ(BoxTexts(white), std::vector<std::string>{Lookup("FMAIN_MSG_MY_TIME_RUN_OUT")});
   EXPECT_EQ(BoxTexts(black), std::vector<std::string>{Lookup("FMAIN_MSG_OPPONENT_TIME_RUN_OUT")});
-  for (TForm1* w : {&white, &black}) {
+  for (TMainWindow* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"e4 e5", "Nf3 Nc6", "0-1 "})) << w->logName;
-    EXPECT_FALSE(w->Timer3->isActive());
-    EXPECT_TRUE(w->Label_casovy_limit_protihrac->isVisible());
+    EXPECT_FALSE(w->clockTimer->isActive());
+    EXPECT_TRUE(w->opponentClockLabel->isVisible());
   }
-  EXPECT_EQ(Text(white.Label_casovy_limit), "00:00");
-  EXPECT_EQ(Text(black.Label_casovy_limit_protihrac), "00:00");
+  EXPECT_EQ(Text(white.ownClockLabel), "00:00");
+  EXPECT_EQ(Text(black.opponentClockLabel), "00:00");
 
   // A new game starts the clocks afresh; a disconnect stops and hides them.
   StartGame();
-  EXPECT_EQ(Text(white.Label_casovy_limit), "05:00");
-  EXPECT_TRUE(white.Timer3->isActive());
-  Click(black.Image_odpojit);
-  ASSERT_TRUE(WaitFor([&] { return !white.Timer1->isActive(); }));
-  for (TForm1* w : {&white, &black}) {
-    EXPECT_FALSE(w->Timer3->isActive());
+  EXPECT_EQ(Text(white.ownClockLabel), "05:00");
+  EXPECT_TRUE(white.clockTimer->isActive());
+  Click(black.menuDisconnect);
+  ASSERT_TRUE(WaitFor([&] { return !white.dispatchTimer->isActive(); }));
+  for (TMainWindow* w : {&white, &black}) {
+    EXPECT_FALSE(w->clockTimer->isActive());
     EXPECT_FALSE(w->clocks.Running());
-    EXPECT_TRUE(w->Label_casovy_limit->isHidden());
-    EXPECT_TRUE(w->Label_casovy_limit_protihrac->isHidden());
-    EXPECT_TRUE(w->Label_cas_lim_nick_moj->isHidden());
+    EXPECT_TRUE(w->ownClockLabel->isHidden());
+    EXPECT_TRUE(w->opponentClockLabel->isHidden());
+    EXPECT_TRUE(w->ownClockNickLabel->isHidden());
   }
 }
 
@@ -291,35 +292,35 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByCas) {
 // makes it the third time. Both sides end the game at that half-move, with
 // the same lists, the same result and the same clocks.
 TEST_F(ClockWindows, PassesThenARepetitionEndTheGameAlikeOnBothSides) {
-  TForm1& white = Server();
-  TForm1& black = Client();
-  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "30"));
+  TMainWindow& white = Server();
+  TMainWindow& black = Client();
+  ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "30"));
   StartGame();
   Move(white, "d2", "d4");
   for (int pass = 1; pass <= 4; ++pass) {
     SCOPED_TRACE(pass);
-    TForm1& mover = pass % 2 == 1 ? black : white;
-    TForm1& other = pass % 2 == 1 ? white : black;
+    TMainWindow& mover = pass % 2 == 1 ? black : white;
+    TMainWindow& other = pass % 2 == 1 ? white : black;
     ASSERT_TRUE(mover.match->CanMoveNow());
     // Both machines count the same 31 s; only the mover's clock acts.
     Advance(mover, 31'000);
     Advance(other, 31'000);
     if (pass < 4) {
       ASSERT_TRUE(WaitFor([&] { return other.match->CanMoveNow() && InStep(white, black); }));
-      EXPECT_EQ(Text(white.Label_casovy_limit), "00:30");
-      EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
+      EXPECT_EQ(Text(white.ownClockLabel), "00:30");
+      EXPECT_EQ(Text(black.ownClockLabel), "00:30");
     }
   }
   ASSERT_TRUE(WaitFor([&] {
     return !Running(white) && !Running(black) && Score(white) == "1 : 1" && Score(black) == "1 : 1";
   }));
   const std::vector<std::string> moves{"d4 -", "- -", "- 1/2-1/2"};
-  for (TForm1* w : {&white, &black}) {
+  for (TMainWindow* w : {&white, &black}) {
     SCOPED_TRACE(w->logName);
     EXPECT_EQ(Moves(*w), moves);
     EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"d2-d4 -", "- -", "- 1/2-1/2"}));
-    EXPECT_EQ(Text(w->Label_casovy_limit), "00:30");
-    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_EQ(Text(w->ownClockLabel), "00:30");
+    EXPECT_FALSE(w->clockTimer->isActive());
     EXPECT_EQ(w->match->State(), TMatchState::Idle);
   }
 }
@@ -327,9 +328,9 @@ TEST_F(ClockWindows, PassesThenARepetitionEndTheGameAlikeOnBothSides) {
 // A clock that runs out while a move is on its way ends the game the same way
 // on both sides.
 TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
-  TForm1& white = Server();
-  TForm1& black = Client();
-  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "30"));
+  TMainWindow& white = Server();
+  TMainWindow& black = Client();
+  ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "30"));
   StartGame();
 
   // White moves while its clock shows 00:00; the tick that falls into the
@@ -344,15 +345,15 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   // handled once the markers of both have come.
   Flush(white, black);
   Flush(black, white);
-  for (TForm1* w : {&white, &black}) EXPECT_EQ(Moves(*w), std::vector<std::string>{"e4 "});
-  EXPECT_EQ(Text(black.Label_casovy_limit), "00:30");
-  Click(white.Image_hra);  // white resigns
+  for (TMainWindow* w : {&white, &black}) EXPECT_EQ(Moves(*w), std::vector<std::string>{"e4 "});
+  EXPECT_EQ(Text(black.ownClockLabel), "00:30");
+  Click(white.menuGame);  // white resigns
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
 
   // A game limit: black's move arrives when white has 5 s left, and white's
   // time runs out while the move is being shown. White loses after the move
   // stands on its board, and both sides record the move and then the result.
-  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0"));
+  ASSERT_TRUE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "5", "0"));
   StartGame();
   Advance(white, 295'000);
   Move(white, "d2", "d4");
@@ -366,9 +367,9 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "2 : 0"; }));
   EXPECT_EQ(Score(white), "0 : 2");
   EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_MY_TIME_RUN_OUT"));
-  for (TForm1* w : {&white, &black}) {
+  for (TMainWindow* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"d4 d5", "0-1 "})) << w->logName;
-    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_FALSE(w->clockTimer->isActive());
   }
 }
 
@@ -380,12 +381,12 @@ class ClockWindowsWithoutRestoring : public ClockWindows {
 };
 
 TEST_F(ClockWindowsWithoutRestoring, ABrokenLinkStopsTheClocks) {
-  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit_spolu, "5", "0"));
+  ASSERT_TRUE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "5", "0"));
   StartGame();
   int boxesSeen = 0;
   std::function<void()> check = [&] {
-    auto* w = static_cast<TForm1*>(boxes.back().window);
-    EXPECT_FALSE(w->Timer3->isActive()) << w->logName;
+    auto* w = static_cast<TMainWindow*>(boxes.back().window);
+    EXPECT_FALSE(w->clockTimer->isActive()) << w->logName;
     EXPECT_FALSE(w->clocks.Running()) << w->logName;
     if (++boxesSeen < 2) whileBoxOpen = check;
   };
@@ -394,17 +395,17 @@ TEST_F(ClockWindowsWithoutRestoring, ABrokenLinkStopsTheClocks) {
   ASSERT_TRUE(WaitFor([&] { return NotConnected(Server()) && NotConnected(Client()); }));
   BoxesShown(2);
   EXPECT_EQ(boxesSeen, 2);
-  for (TForm1* w : {&Server(), &Client()}) {
-    EXPECT_TRUE(w->Label_casovy_limit->isHidden());
-    EXPECT_TRUE(w->Label_casovy_limit_protihrac->isHidden());
+  for (TMainWindow* w : {&Server(), &Client()}) {
+    EXPECT_TRUE(w->ownClockLabel->isHidden());
+    EXPECT_TRUE(w->opponentClockLabel->isHidden());
     Advance(*w, 400'000);
-    EXPECT_TRUE(w->Label_casovy_limit->isHidden());
+    EXPECT_TRUE(w->ownClockLabel->isHidden());
   }
 }
 
 TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
-  TForm1& server = Server();
-  TForm1& client = Client();
+  TMainWindow& server = Server();
+  TMainWindow& client = Client();
   // The client never sees the button; the handler opens nothing there. A
   // dialog opens from the event loop: `watch` looks once the handler's work
   // queued before it has run.
@@ -420,11 +421,11 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
       looked = true;
     });
   };
-  EXPECT_TRUE(client.Image_nastavenia_partie->isHidden());
+  EXPECT_TRUE(client.menuGameSettings->isHidden());
   watch();
-  client.Image_nastavenia_partie->show();
-  client.Image_nastavenia_partieClick();
-  client.Image_nastavenia_partie->hide();
+  client.menuGameSettings->show();
+  client.GameSettingsClick();
+  client.menuGameSettings->hide();
   ASSERT_TRUE(WaitFor([&] { return looked; }));
   EXPECT_FALSE(opened);
 
@@ -432,30 +433,30 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   // of the main window as soon as the dialog's OK takes it.
   for (const bool serverChooses : {false, true}) {
     WhenModal([&] {
-      EXPECT_TRUE(server.Form6->isVisible());
+      EXPECT_TRUE(server.gameSettingsDialog->isVisible());
       // A radio button takes a click on its circle or its text.
-      QRadioButton* method =
-          serverChooses ? server.Form6->RadioButton_farba_server : server.Form6->RadioButton_farba_auto;
+      QRadioButton* method = serverChooses ? server.gameSettingsDialog->serverColoursRadio
+                                           : server.gameSettingsDialog->randomColoursRadio;
       QTest::mouseClick(method, Qt::LeftButton, {}, QPoint(6, 8));
       EXPECT_NE(server.board->serverChoosesColours, serverChooses) << "not before OK";
-      Click(server.Form6->Button_ok);
+      Click(server.gameSettingsDialog->okButton);
     });
-    ClickThroughDialog(server.Image_nastavenia_partie);
+    ClickThroughDialog(server.menuGameSettings);
     EXPECT_EQ(server.board->serverChoosesColours, serverChooses);
-    EXPECT_EQ(server.CheckBox_farba_kamenov->isVisible(), serverChooses);
+    EXPECT_EQ(server.colourCheckBox->isVisible(), serverChooses);
   }
 
   // While its own start request waits, the server cannot change the game.
-  Click(server.Image_hra);
-  EXPECT_TRUE(server.Image_nastavenia_partie->isHidden());
+  Click(server.menuGame);
+  EXPECT_TRUE(server.menuGameSettings->isHidden());
   opened = false;
   watch();
-  server.Image_nastavenia_partie->show();
-  server.Image_nastavenia_partieClick();
+  server.menuGameSettings->show();
+  server.GameSettingsClick();
   ASSERT_TRUE(WaitFor([&] { return looked; }));
   EXPECT_FALSE(opened);
-  Click(server.Image_hra);  // withdrawn
-  ASSERT_FALSE(server.Image_nastavenia_partie->isHidden());
+  Click(server.menuGame);  // withdrawn
+  ASSERT_FALSE(server.menuGameSettings->isHidden());
 
   // Nothing starts or ends under the open dialog: the client's start
   // request and then its leaving wait until the dialog is closed. Each is
@@ -463,34 +464,34 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   // has had its beats since.
   bool keptWhileOpen = false;
   QTimer::singleShot(0, [&] {
-    EXPECT_TRUE(server.Form6->isVisible());
-    Click(client.Image_hra);
+    EXPECT_TRUE(server.gameSettingsDialog->isVisible());
+    Click(client.menuGame);
     EXPECT_TRUE(WaitFor([&] { return Delivered(client); }));
     DispatcherBeats(server);
     const bool notAsked = server.match->State() == TMatchState::Idle;
-    Click(client.Image_odpojit);
+    Click(client.menuDisconnect);
     EXPECT_TRUE(WaitFor([&] { return PeerClosed(server); }));
     DispatcherBeats(server);
-    keptWhileOpen = notAsked && server.Timer1->isActive() && server.Form6->isVisible();
-    server.Form6->close();
+    keptWhileOpen = notAsked && server.dispatchTimer->isActive() && server.gameSettingsDialog->isVisible();
+    server.gameSettingsDialog->close();
   });
-  ClickThroughDialog(server.Image_nastavenia_partie);
+  ClickThroughDialog(server.menuGameSettings);
   EXPECT_TRUE(keptWhileOpen);
-  ASSERT_TRUE(WaitFor([&] { return !server.Timer1->isActive(); }));
-  EXPECT_TRUE(server.Image_nastavenia_partie->isHidden());
+  ASSERT_TRUE(WaitFor([&] { return !server.dispatchTimer->isActive(); }));
+  EXPECT_TRUE(server.menuGameSettings->isHidden());
 }
 
-// On the steady clock, Timer3 wakes for each new second of the label.
+// On the steady clock, clockTimer wakes for each new second of the label.
 TEST_F(ClockWindows, TheLabelsChangeOnTheSecondInRealTime) {
-  for (TForm1* w : {&Server(), &Client()}) w->clockTime = nullptr;
-  ASSERT_TRUE(SetLimit(&TForm6::CheckBox_cas_limit, "0", "45"));
+  for (TMainWindow* w : {&Server(), &Client()}) w->clockTime = nullptr;
+  ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "45"));
   StartGame();
-  EXPECT_EQ(Text(Server().Label_casovy_limit), "00:45");
-  ASSERT_TRUE(Server().Timer3->isActive());
-  EXPECT_LE(Server().Timer3->remainingTime(), 1000);
+  EXPECT_EQ(Text(Server().ownClockLabel), "00:45");
+  ASSERT_TRUE(Server().clockTimer->isActive());
+  EXPECT_LE(Server().clockTimer->remainingTime(), 1000);
   for (const char* shown : {"00:44", "00:43"})
-    for (TForm1* w : {&Server(), &Client()})
-      EXPECT_TRUE(WaitFor([&] { return Text(w->Label_casovy_limit) == shown; }, 1500ms)) << shown;
+    for (TMainWindow* w : {&Server(), &Client()})
+      EXPECT_TRUE(WaitFor([&] { return Text(w->ownClockLabel) == shown; }, 1500ms)) << shown;
 }
 
 }  // namespace

@@ -29,15 +29,15 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "tests/app/TwoWindows.h"
 #include "app/Sounds.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/Socket.h"
-#include "play/PripojitUnit.h"
-#include "play/VytvoritUnit.h"
+#include "play/JoinDialog.h"
+#include "play/CreateServerDialog.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 
@@ -50,28 +50,28 @@ namespace {
 class Connect : public TwoWindows {};
 
 TEST_F(Connect, CreateJoinAndChatBothWays) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   EXPECT_TRUE(boxes.empty());
 
-  for (TForm1* w : {&a, &b}) {
+  for (TMainWindow* w : {&a, &b}) {
     EXPECT_TRUE(Connected(*w));
-    EXPECT_FALSE(w->Image_hra->isHidden());
-    EXPECT_FALSE(w->Image_nacitat_hru->isHidden());
-    EXPECT_TRUE(w->Image_ulozit_hru->isHidden()) << "nothing to save before the first game";
-    EXPECT_TRUE(w->Image_remiza->isHidden());
-    EXPECT_EQ(w->Label_skore->text(), "0 : 0");
+    EXPECT_FALSE(w->menuGame->isHidden());
+    EXPECT_FALSE(w->menuLoad->isHidden());
+    EXPECT_TRUE(w->menuSave->isHidden()) << "nothing to save before the first game";
+    EXPECT_TRUE(w->menuDraw->isHidden());
+    EXPECT_EQ(w->scoreLabel->text(), "0 : 0");
     EXPECT_TRUE(w->chatArea);
   }
-  EXPECT_FALSE(a.Image_nastavenia_partie->isHidden()) << "the server's game settings";
-  EXPECT_TRUE(b.Image_nastavenia_partie->isHidden());
-  EXPECT_FALSE(a.CheckBox_farba_kamenov->isHidden());
-  EXPECT_TRUE(b.CheckBox_farba_kamenov->isHidden());
-  EXPECT_EQ(a.Label_nick_moj->text(), "Alica");
-  EXPECT_EQ(a.Label_nick_protihrac->text(), "Boris");
-  EXPECT_EQ(b.Label_nick_protihrac->text(), "Alica");
-  EXPECT_TRUE(WaitFor([&] { return a.height() == TForm1::kDesignedHeight; })) << "the chat area opens";
+  EXPECT_FALSE(a.menuGameSettings->isHidden()) << "the server's game settings";
+  EXPECT_TRUE(b.menuGameSettings->isHidden());
+  EXPECT_FALSE(a.colourCheckBox->isHidden());
+  EXPECT_TRUE(b.colourCheckBox->isHidden());
+  EXPECT_EQ(a.ownNickLabel->text(), "Alica");
+  EXPECT_EQ(a.opponentNickLabel->text(), "Boris");
+  EXPECT_EQ(b.opponentNickLabel->text(), "Alica");
+  EXPECT_TRUE(WaitFor([&] { return a.height() == TMainWindow::kDesignedHeight; })) << "the chat area opens";
 
   // The chat log: the connection line, the opponent's nick, the link code
   // with the word that the link is secure, the same on both sides.
@@ -91,28 +91,28 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
   // Enter sends; the message line is left empty, without a stray break.
   a.sounds->requested.clear();
   b.sounds->requested.clear();
-  Type(a.Memo_sprava, QString::fromUtf8("Ahoj <b>Boris</b>"));
-  QTest::keyClick(a.Memo_sprava, Qt::Key_Return);
-  EXPECT_EQ(a.Memo_sprava->toPlainText(), "");
+  Type(a.messageLine, QString::fromUtf8("Ahoj <b>Boris</b>"));
+  QTest::keyClick(a.messageLine, Qt::Key_Return);
+  EXPECT_EQ(a.messageLine->toPlainText(), "");
   EXPECT_EQ(LastChat(a), " <Alica>: Ahoj <b>Boris</b>");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>: Ahoj <b>Boris</b>"; }));
   EXPECT_EQ(a.sounds->requested, std::vector<std::string>{"snd/odoslat.wav"});
   EXPECT_EQ(b.sounds->requested, std::vector<std::string>{"snd/chat.wav"});
-  EXPECT_TRUE(b.Label_pise->isHidden()) << "a received chat line hides the typing notice";
+  EXPECT_TRUE(b.typingLabel->isHidden()) << "a received chat line hides the typing notice";
 
   // Shift+Enter breaks the line; the button sends it.
-  Type(b.Memo_sprava, QString::fromUtf8("prvý"));
-  QTest::keyClick(b.Memo_sprava, Qt::Key_Return, Qt::ShiftModifier);
-  Type(b.Memo_sprava, QString::fromUtf8("druhý"));
-  EXPECT_EQ(b.Memo_sprava->toPlainText(), QString::fromUtf8("prvý\ndruhý"));
-  Click(b.Button_odoslat);
-  EXPECT_EQ(b.Memo_sprava->toPlainText(), "");
-  ASSERT_TRUE(WaitFor([&] { return a.Memo_kom->toPlainText().endsWith(QString::fromUtf8("prvý\ndruhý")); }));
+  Type(b.messageLine, QString::fromUtf8("prvý"));
+  QTest::keyClick(b.messageLine, Qt::Key_Return, Qt::ShiftModifier);
+  Type(b.messageLine, QString::fromUtf8("druhý"));
+  EXPECT_EQ(b.messageLine->toPlainText(), QString::fromUtf8("prvý\ndruhý"));
+  Click(b.sendButton);
+  EXPECT_EQ(b.messageLine->toPlainText(), "");
+  ASSERT_TRUE(WaitFor([&] { return a.chatLog->toPlainText().endsWith(QString::fromUtf8("prvý\ndruhý")); }));
   EXPECT_EQ(Untimed(ChatLines(a)[ChatLines(a).size() - 2]), " <Boris>: prvý");
 
   // A chat text that reads like a disconnect stays chat.
-  Type(b.Memo_sprava, "/odp/");
-  QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
+  Type(b.messageLine, "/odp/");
+  QTest::keyClick(b.messageLine, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return LastChat(a) == " <Boris>: /odp/"; }));
   // Nothing follows it on either side.
   Flush(b, a);
@@ -122,45 +122,45 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
 
   // An empty line sends nothing.
   const std::size_t lines = ChatLines(a).size();
-  Click(a.Button_odoslat);
-  QTest::keyClick(a.Memo_sprava, Qt::Key_Return);
+  Click(a.sendButton);
+  QTest::keyClick(a.messageLine, Qt::Key_Return);
   EXPECT_EQ(ChatLines(a).size(), lines);
-  EXPECT_EQ(a.Memo_sprava->toPlainText(), "");
+  EXPECT_EQ(a.messageLine->toPlainText(), "");
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort(), "Alica", "Bartolomej Veľký");
-  EXPECT_TRUE(b.Label_pise->isHidden());
-  Type(b.Memo_sprava, "x");
-  ASSERT_TRUE(WaitFor([&] { return a.Label_pise->isVisible(); }, 1000ms));
+  EXPECT_TRUE(b.typingLabel->isHidden());
+  Type(b.messageLine, "x");
+  ASSERT_TRUE(WaitFor([&] { return a.typingLabel->isVisible(); }, 1000ms));
   // Whole words of the nick, as many as fit the label.
-  const std::string notice = a.Label_pise->text().toStdString();
+  const std::string notice = a.typingLabel->text().toStdString();
   const std::string pattern = Lookup("FMAIN_CAP_LABEL_WRITING");
   EXPECT_TRUE(notice == TextWithValue(pattern, "Bartolomej Veľký") ||
               notice == TextWithValue(pattern, "Bartolomej…"))
       << notice;
   // A second notice keeps it up until 1.5 s after that one: its arrival
-  // starts Timer4's wait again (told by the time left going up once some of
+  // starts typingTimer's wait again (told by the time left going up once some of
   // the first wait has gone by), and the notice goes when that wait ends.
   constexpr int kPartOfTheWait = 1400;
-  ASSERT_TRUE(WaitFor([&] { return a.Timer4->remainingTime() < kPartOfTheWait; }, 1500ms));
-  Type(b.Memo_sprava, "y");
-  ASSERT_TRUE(WaitFor([&] { return a.Timer4->remainingTime() >= kPartOfTheWait; }, 1000ms))
+  ASSERT_TRUE(WaitFor([&] { return a.typingTimer->remainingTime() < kPartOfTheWait; }, 1500ms));
+  Type(b.messageLine, "y");
+  ASSERT_TRUE(WaitFor([&] { return a.typingTimer->remainingTime() >= kPartOfTheWait; }, 1000ms))
       << "the wait began again";
-  EXPECT_TRUE(a.Label_pise->isVisible());
-  QSignalSpy ended(a.Timer4, &QTimer::timeout);
-  EXPECT_TRUE(WaitFor([&] { return a.Label_pise->isHidden(); }, 2000ms));
+  EXPECT_TRUE(a.typingLabel->isVisible());
+  QSignalSpy ended(a.typingTimer, &QTimer::timeout);
+  EXPECT_TRUE(WaitFor([&] { return a.typingLabel->isHidden(); }, 2000ms));
   EXPECT_EQ(ended.count(), 1) << "hidden by the end of the wait";
   // Enter sends no typing notice of its own: no wait has begun again once
   // b's marker, sent after the Enter, has come (a chat line hides the
   // notice but leaves the wait running).
-  QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
+  QTest::keyClick(b.messageLine, Qt::Key_Return);
   Flush(b, a);
-  EXPECT_FALSE(a.Timer4->isActive());
-  EXPECT_TRUE(a.Label_pise->isHidden());
+  EXPECT_FALSE(a.typingTimer->isActive());
+  EXPECT_TRUE(a.typingLabel->isHidden());
 }
 
 // A received chat is one entry of the log whatever it holds: its line
@@ -168,10 +168,10 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
 // time stamp or speaker), and a text with right-to-left characters or
 // direction controls stays in a directional isolate.
 TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  const QTextDocument& log = *a.Memo_kom->document();
+  const QTextDocument& log = *a.chatLog->document();
   const QString fsi(QChar(0x2068));
   const QString pdi(QChar(0x2069));
   const QString separator(QChar::LineSeparator);
@@ -206,10 +206,10 @@ TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
 // A nick is the peer's text too: a paragraph or line break in it stays inside
 // the entry it names, so a nick cannot start a forged entry.
 TEST_F(Connect, ANickWithALineBreakForgesNoEntry) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  const QTextDocument& log = *a.Memo_kom->document();
+  const QTextDocument& log = *a.chatLog->document();
   const QString separator(QChar::LineSeparator);
   for (const char* breaks : {"\xE2\x80\xA9", "\n", "\xC2\x85"}) {
     SCOPED_TRACE(breaks);
@@ -227,10 +227,10 @@ TEST_F(Connect, ANickWithALineBreakForgesNoEntry) {
 // A flood of long chats: each entry is held to 600 characters, the log to
 // its last 2,000 entries, and the chats of one read sound once.
 TEST_F(Connect, FloodOfLongChatsStaysBounded) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  const QTextDocument& log = *a.Memo_kom->document();
+  const QTextDocument& log = *a.chatLog->document();
   const std::string filler(1000, 'x');
   int sent = 0;
   a.sounds->requested.clear();
@@ -242,9 +242,9 @@ TEST_F(Connect, FloodOfLongChatsStaysBounded) {
       return log.lastBlock().text().contains(QString::fromStdString(" <Boris>: " + last));
     })) << sent;
   }
-  EXPECT_EQ(log.blockCount(), TForm1::kChatLogLines);
+  EXPECT_EQ(log.blockCount(), TMainWindow::kChatLogLines);
   const QString entry = log.lastBlock().text();
-  EXPECT_EQ(entry.size() - entry.indexOf(": ") - 2, TForm1::kMessageLength)
+  EXPECT_EQ(entry.size() - entry.indexOf(": ") - 2, TMainWindow::kMessageLength)
       << "cut to what a sender may type";
   EXPECT_TRUE(
       log.firstBlock().text().contains(QString::fromStdString(" <Boris>: " + std::to_string(sent - 2000))));
@@ -255,12 +255,12 @@ TEST_F(Connect, EitherSideDisconnects) {
   for (const bool serverLeaves : {true, false}) {
     BoxesShown(0);  // the last round's box has been answered
     boxes.clear();
-    TForm1& a = NewWindow("A");
-    TForm1& b = NewWindow("B");
+    TMainWindow& a = NewWindow("A");
+    TMainWindow& b = NewWindow("B");
     ConnectPair(a, b, FreePort());
-    TForm1& leaving = serverLeaves ? a : b;
-    TForm1& staying = serverLeaves ? b : a;
-    Click(leaving.Image_odpojit);
+    TMainWindow& leaving = serverLeaves ? a : b;
+    TMainWindow& staying = serverLeaves ? b : a;
+    Click(leaving.menuDisconnect);
     EXPECT_TRUE(NotConnected(leaving));
     ASSERT_TRUE(WaitFor([&] { return NotConnected(staying); })) << serverLeaves;
     ASSERT_EQ(BoxesShown(1).size(), 1u) << "only the side that stays is told";
@@ -270,13 +270,14 @@ TEST_F(Connect, EitherSideDisconnects) {
               TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), leaving.connection->nick));
     EXPECT_EQ(boxes[0].icon, TMsgIcon::Warning);
     EXPECT_FALSE(staying.chatArea);
-    EXPECT_TRUE(WaitFor([&] { return staying.height() == TForm1::kClosedHeight; })) << "the chat area shuts";
+    EXPECT_TRUE(WaitFor([&] { return staying.height() == TMainWindow::kClosedHeight; }))
+        << "the chat area shuts";
     // Both can connect again, the other way round.
     ConnectPair(b, a, FreePort());
     EXPECT_TRUE(Connected(a) && Connected(b));
     // The chat of the first connection stays; one line marks the new one and
     // names the opponent on it.
-    for (TForm1* w : {&a, &b}) {
+    for (TMainWindow* w : {&a, &b}) {
       SCOPED_TRACE(w->logName);
       const std::vector<std::string> lines = ChatSince(*w, 0);
       const std::string separator =
@@ -290,14 +291,14 @@ TEST_F(Connect, EitherSideDisconnects) {
       EXPECT_EQ(*(at + 1),
                 ": " + Lookup(w == &a ? "FJOIN_CHAT_CONNECTION_OK" : "FCREATE_CHAT_CONNECTION_OK"));
     }
-    Click(a.Image_odpojit);
+    Click(a.menuDisconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   }
 }
 
 TEST_F(Connect, BrokenLinkIsReported) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // The line goes dead under the client: no "/odp/" reaches the server.
   ::shutdown(b.connection->DataHandle(), SHUT_RDWR);
@@ -311,8 +312,8 @@ TEST_F(Connect, BrokenLinkIsReported) {
 }
 
 TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   const TTestLog log("diag.log", {&a});
   // The server's key is wrapped under another passphrase than the client's.
   qputenv("MORVANE_NET_PASSPHRASE", "ours is another one");
@@ -324,25 +325,25 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
     }
     qunsetenv("MORVANE_NET_PASSPHRASE");
     WhenModal([&] {
-      Retype(b.Form3->Edit_nick, "Boris");
-      Retype(b.Form3->Edit_ip, "127.0.0.1");
-      Retype(b.Form3->Edit_port, QString::number(port));
-      Click(b.Form3->Button_pripojit);
+      Retype(b.joinDialog->nickEdit, "Boris");
+      Retype(b.joinDialog->addressEdit, "127.0.0.1");
+      Retype(b.joinDialog->portEdit, QString::number(port));
+      Click(b.joinDialog->joinButton);
     });
-    Click(b.Image_pripojit);
+    Click(b.menuJoin);
     // The client cannot read the key and says so. The server never hears a
     // nick: it goes on waiting for a player, without a box.
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b) && !boxes.empty(); }));
     // The server has let the connector go (its log says so) and waits on.
     EXPECT_TRUE(WaitFor([&] { return log.Holds(" A connector dropped "); }));
-    EXPECT_TRUE(a.Form2->isVisible());
-    ASSERT_NE(a.Form2->Attempt(), nullptr);
-    EXPECT_FALSE(a.Form2->Attempt()->connected.load());
-    EXPECT_TRUE(a.Form2->Attempt()->listening.load());
-    QTest::keyClick(a.Form2->Button_zrusit, Qt::Key_Escape);
+    EXPECT_TRUE(a.createServerDialog->isVisible());
+    ASSERT_NE(a.createServerDialog->Attempt(), nullptr);
+    EXPECT_FALSE(a.createServerDialog->Attempt()->connected.load());
+    EXPECT_TRUE(a.createServerDialog->Attempt()->listening.load());
+    QTest::keyClick(a.createServerDialog->cancelButton, Qt::Key_Escape);
   });
-  Click(a.Image_vytvorit);
-  ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && !a.Form2->isVisible(); }));
+  Click(a.menuCreateServer);
+  ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && !a.createServerDialog->isVisible(); }));
   EXPECT_TRUE(NotConnected(a));
   ASSERT_EQ(BoxesShown(1).size(), 1u);
   EXPECT_EQ(boxes[0].window, &b);
@@ -350,20 +351,20 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
 }
 
 TEST_F(Connect, ServerThatSendsNoKeyIsGivenUp) {
-  TForm1& b = NewWindow("B");
+  TMainWindow& b = NewWindow("B");
   // Something listens on the port and never says a word.
   TSocket silent;
   ASSERT_TRUE(silent.Create() && silent.Bind("127.0.0.1", 0) && silent.Listen(1));
   WhenModal([&] {
-    Retype(b.Form3->Edit_nick, "Boris");
-    Retype(b.Form3->Edit_ip, "127.0.0.1");
-    Retype(b.Form3->Edit_port, QString::number(silent.LocalPort()));
-    Click(b.Form3->Button_pripojit);
+    Retype(b.joinDialog->nickEdit, "Boris");
+    Retype(b.joinDialog->addressEdit, "127.0.0.1");
+    Retype(b.joinDialog->portEdit, QString::number(silent.LocalPort()));
+    Click(b.joinDialog->joinButton);
   });
-  Click(b.Image_pripojit);
+  Click(b.menuJoin);
   ASSERT_TRUE(WaitFor([&] { return Connected(b); }));
-  Type(b.Memo_sprava, "hello?");
-  QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
+  Type(b.messageLine, "hello?");
+  QTest::keyClick(b.messageLine, Qt::Key_Return);
   // The program's 10 s, shortened for the test.
   b.connection->times.handshakeMs = 300;
   ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
@@ -377,9 +378,9 @@ TEST_F(Connect, ServerThatSendsNoKeyIsGivenUp) {
 // dispatcher is not woken by the waiting bytes meanwhile (only by its own
 // 100 ms beat). A box of another window holds nothing of A.
 TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
-  TForm1& c = NewWindow("C");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
+  TMainWindow& c = NewWindow("C");
   ConnectPair(a, b, FreePort());
   const std::size_t before = ChatLines(a).size();
 
@@ -395,14 +396,14 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
   bool sawWhileOpen = false;
   int readWakes = 0;
   whileBoxOpen = [&] {
-    // The read notifier wakes the dispatcher when bytes wait; Timer1's beat
+    // The read notifier wakes the dispatcher when bytes wait; dispatchTimer's beat
     // wakes it anyway.
     std::vector<std::unique_ptr<QSignalSpy>> reads;
     for (QSocketNotifier* notifier : a.findChildren<QSocketNotifier*>())
       if (notifier->type() == QSocketNotifier::Read)
         reads.push_back(std::make_unique<QSignalSpy>(notifier, &QSocketNotifier::activated));
     for (int i = 0; i < 300; ++i) ASSERT_TRUE(b.connection->SendChat("chat " + std::to_string(i)));
-    Click(b.Image_odpojit);
+    Click(b.menuDisconnect);
     // All of it, and b's end of the link, is in A's socket; A's dispatcher
     // has had beats since.
     EXPECT_TRUE(WaitFor([&] { return PeerClosed(a); }));
@@ -413,7 +414,7 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
   a.OpenBox(&a, "Morvane", "A asks", TMsgIcon::Information);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a); }));
   EXPECT_FALSE(sawWhileOpen) << "A dispatched while its box was open";
-  // Timer1's beats only, not one wake for each pass of the loop while the
+  // dispatchTimer's beats only, not one wake for each pass of the loop while the
   // bytes wait.
   EXPECT_LE(readWakes, 3);
   EXPECT_EQ(ChatLines(a).size(), before + 1 + 300) << "every chat came once the box was closed";
@@ -423,7 +424,7 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
 }
 
 TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
-  TForm1& w = NewWindow("A");
+  TMainWindow& w = NewWindow("A");
   const std::string port = std::to_string(FreePort());
   struct TCase {
     bool join;
@@ -454,41 +455,41 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
     QLineEdit* focused = nullptr;
     bool waiting = false;
     WhenModal([&] {
-      QDialog* dialog = c.join ? static_cast<QDialog*>(w.Form3) : w.Form2;
-      QLineEdit* nick = c.join ? w.Form3->Edit_nick : w.Form2->Edit_nick;
-      QLineEdit* portEdit = c.join ? w.Form3->Edit_port : w.Form2->Edit_port;
+      QDialog* dialog = c.join ? static_cast<QDialog*>(w.joinDialog) : w.createServerDialog;
+      QLineEdit* nick = c.join ? w.joinDialog->nickEdit : w.createServerDialog->nickEdit;
+      QLineEdit* portEdit = c.join ? w.joinDialog->portEdit : w.createServerDialog->portEdit;
       Retype(nick, c.nick);
-      if (c.join) Retype(w.Form3->Edit_ip, c.ip);
+      if (c.join) Retype(w.joinDialog->addressEdit, c.ip);
       Retype(portEdit, QString::fromStdString(c.port));
       // Focus somewhere else first, so that the check's focus shows.
-      QLineEdit* other = c.join ? w.Form3->Edit_ip : w.Form2->Edit_nick;
+      QLineEdit* other = c.join ? w.joinDialog->addressEdit : w.createServerDialog->nickEdit;
       other->setFocus();
       QTest::keyClick(portEdit, Qt::Key_Return);
       focused = qobject_cast<QLineEdit*>(dialog->focusWidget());
       if (*c.message == '\0') {
-        waiting = !w.Timer1->isActive() && w.CurrentConnection() != nullptr;
+        waiting = !w.dispatchTimer->isActive() && w.CurrentConnection() != nullptr;
         if (c.join) {
           EXPECT_TRUE(WaitFor([&] { return boxes.size() == 1; })) << row;
-          EXPECT_EQ(w.Form3->height(), TForm3::kShrunkHeight) << row;
+          EXPECT_EQ(w.joinDialog->height(), TJoinDialog::kShrunkHeight) << row;
         } else {
-          EXPECT_EQ(w.Form2->height(), TForm2::kExtendedHeight);
+          EXPECT_EQ(w.createServerDialog->height(), TCreateServerDialog::kExtendedHeight);
           QTest::keyClick(portEdit, Qt::Key_Return);  // Enter now cancels the waiting server
-          EXPECT_EQ(w.Form2->height(), TForm2::kCancelledHeight);
-          EXPECT_TRUE(w.Form2->Button_vytvorit->isEnabled());
+          EXPECT_EQ(w.createServerDialog->height(), TCreateServerDialog::kCancelledHeight);
+          EXPECT_TRUE(w.createServerDialog->createButton->isEnabled());
         }
       }
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    ClickThroughDialog(c.join ? w.Image_pripojit : w.Image_vytvorit);
+    ClickThroughDialog(c.join ? w.menuJoin : w.menuCreateServer);
     if (*c.message != '\0') {
       ASSERT_EQ(BoxesShown(1).size(), 1u) << row;
       EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_WARINING")) << row;
       EXPECT_EQ(boxes[0].text, Lookup(c.message)) << row;
       EXPECT_EQ(boxes[0].icon, TMsgIcon::Warning) << row;
       const std::string f = c.focus;
-      QLineEdit* expected = f == "nick" ? (c.join ? w.Form3->Edit_nick : w.Form2->Edit_nick)
-                            : f == "ip" ? w.Form3->Edit_ip
-                                        : (c.join ? w.Form3->Edit_port : w.Form2->Edit_port);
+      QLineEdit* expected = f == "nick" ? (c.join ? w.joinDialog->nickEdit : w.createServerDialog->nickEdit)
+                            : f == "ip" ? w.joinDialog->addressEdit
+                                        : (c.join ? w.joinDialog->portEdit : w.createServerDialog->portEdit);
       EXPECT_EQ(focused, expected) << row;
       if (focused != nullptr) {
         EXPECT_EQ(focused->cursorPosition(), focused->text().size()) << row;
@@ -509,27 +510,28 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
   EXPECT_EQ(w.settings.joinPort, port);
   EXPECT_EQ(w.settings.createPort, port);
   WhenModal([&] {
-    EXPECT_EQ(w.Form3->Edit_ip->text(), "127.000.0.01");
-    EXPECT_EQ(w.Form3->focusWidget(), w.Form3->Edit_ip) << "with a nick remembered the address comes next";
-    EXPECT_EQ(w.Form3->height(), TForm3::kShrunkHeight);
-    QTest::keyClick(w.Form3->Edit_nick, Qt::Key_Escape);
+    EXPECT_EQ(w.joinDialog->addressEdit->text(), "127.000.0.01");
+    EXPECT_EQ(w.joinDialog->focusWidget(), w.joinDialog->addressEdit)
+        << "with a nick remembered the address comes next";
+    EXPECT_EQ(w.joinDialog->height(), TJoinDialog::kShrunkHeight);
+    QTest::keyClick(w.joinDialog->nickEdit, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.Image_pripojit);
+  ClickThroughDialog(w.menuJoin);
 }
 
 TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
-  TForm1& w = NewWindow("A");
+  TMainWindow& w = NewWindow("A");
   const std::uint16_t port = FreePort();
   // A server closed while it waits: the port is free again, the object gone.
   WhenModal([&] {
-    Retype(w.Form2->Edit_nick, "Eva");
-    Retype(w.Form2->Edit_port, QString::number(port));
-    Click(w.Form2->Button_vytvorit);
+    Retype(w.createServerDialog->nickEdit, "Eva");
+    Retype(w.createServerDialog->portEdit, QString::number(port));
+    Click(w.createServerDialog->createButton);
     EXPECT_NE(w.CurrentConnection(), nullptr);
-    EXPECT_FALSE(w.Form2->Label_hlaska->visibleRegion().isEmpty());
-    QTest::keyClick(w.Form2->Button_zrusit, Qt::Key_Escape);
+    EXPECT_FALSE(w.createServerDialog->statusLabel->visibleRegion().isEmpty());
+    QTest::keyClick(w.createServerDialog->cancelButton, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.Image_vytvorit);
+  ClickThroughDialog(w.menuCreateServer);
   EXPECT_EQ(w.CurrentConnection(), nullptr);
   TSocket probe;
   probe.Create();
@@ -540,16 +542,16 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
   TSocket listener;
   ASSERT_TRUE(listener.Create() && listener.Bind("127.0.0.1", 0) && listener.Listen(1));
   WhenModal([&] {
-    Retype(w.Form3->Edit_ip, "127.0.0.1");
-    Retype(w.Form3->Edit_port, QString::number(listener.LocalPort()));
-    Click(w.Form3->Button_pripojit);
-    EXPECT_EQ(w.Form3->height(), TForm3::kExtendedHeight);
-    EXPECT_FALSE(w.Form3->Button_pripojit->isEnabled());
-    EXPECT_TRUE(w.Form3->Edit_ip->isReadOnly());
-    QTest::keyClick(w.Form3->Edit_ip, Qt::Key_Return);  // does nothing while pending
-    QTest::keyClick(w.Form3->Edit_ip, Qt::Key_Escape);
+    Retype(w.joinDialog->addressEdit, "127.0.0.1");
+    Retype(w.joinDialog->portEdit, QString::number(listener.LocalPort()));
+    Click(w.joinDialog->joinButton);
+    EXPECT_EQ(w.joinDialog->height(), TJoinDialog::kExtendedHeight);
+    EXPECT_FALSE(w.joinDialog->joinButton->isEnabled());
+    EXPECT_TRUE(w.joinDialog->addressEdit->isReadOnly());
+    QTest::keyClick(w.joinDialog->addressEdit, Qt::Key_Return);  // does nothing while pending
+    QTest::keyClick(w.joinDialog->addressEdit, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.Image_pripojit);
+  ClickThroughDialog(w.menuJoin);
   // The connect got through to the backlog (a listening socket completes it
   // before any accept); closing the dialog closed it again.
   EXPECT_EQ(w.CurrentConnection(), nullptr);
@@ -564,29 +566,30 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
 }
 
 TEST_F(Connect, CreateDialogListsThisComputersAddresses) {
-  TForm1& w = NewWindow("A");
+  TMainWindow& w = NewWindow("A");
   WhenModal([&] {
     const std::vector<std::string> addresses = LocalIPv4Addresses();
-    const QString shown = w.Form2->Label_adresy->text();
+    const QString shown = w.createServerDialog->addressesLabel->text();
     for (const std::string& address : addresses) {
-      EXPECT_TRUE(w.Form2->Label_adresy->toolTip().contains(QString::fromStdString(address)));
+      EXPECT_TRUE(w.createServerDialog->addressesLabel->toolTip().contains(QString::fromStdString(address)));
       EXPECT_NE(address, "127.0.0.1");
     }
     if (!addresses.empty()) {
       EXPECT_TRUE(shown.startsWith(QString::fromStdString(addresses[0])));
     }
-    EXPECT_EQ(w.Form2->Label_adresy_nadpis->text().toStdString(), Lookup("FCREATE_CAP_LABEL_ADDRESSES"));
-    EXPECT_EQ(w.Form2->windowTitle().toStdString(), Lookup("FCREATE_CAP_FORM"));
-    QTest::keyClick(w.Form2, Qt::Key_Escape);
+    EXPECT_EQ(w.createServerDialog->addressesTitleLabel->text().toStdString(),
+              Lookup("FCREATE_CAP_LABEL_ADDRESSES"));
+    EXPECT_EQ(w.createServerDialog->windowTitle().toStdString(), Lookup("FCREATE_CAP_FORM"));
+    QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.Image_vytvorit);
+  ClickThroughDialog(w.menuCreateServer);
 }
 
 // What the join dialog takes for an address: a dotted IPv4 address with
 // the checks it always had, an IPv6 address with or without brackets, or a
 // host name.
 TEST(JoinAddress, CheckedAndPassedOnAsTheConnectionTakesThem) {
-  using Check = TForm3::TAddressCheck;
+  using Check = TJoinDialog::TAddressCheck;
   const struct {
     const char* typed;
     Check check;
@@ -614,25 +617,25 @@ TEST(JoinAddress, CheckedAndPassedOnAsTheConnectionTakesThem) {
   };
   for (const auto& c : cases) {
     std::string address;
-    EXPECT_EQ(TForm3::CheckAddress(c.typed, address), c.check) << c.typed;
+    EXPECT_EQ(TJoinDialog::CheckAddress(c.typed, address), c.check) << c.typed;
     if (c.check == Check::Ok) EXPECT_EQ(address, c.address) << c.typed;
   }
   std::string address;
-  EXPECT_EQ(TForm3::CheckAddress(std::string(63, 'a') + ".sk", address), Check::Ok);
-  EXPECT_EQ(TForm3::CheckAddress(std::string(64, 'a') + ".sk", address), Check::BadAddress);
+  EXPECT_EQ(TJoinDialog::CheckAddress(std::string(63, 'a') + ".sk", address), Check::Ok);
+  EXPECT_EQ(TJoinDialog::CheckAddress(std::string(64, 'a') + ".sk", address), Check::BadAddress);
 }
 
 // The server listens on both families: a player joins by an IPv6 address,
 // with or without brackets, and by host name, and the two can talk.
 TEST_F(Connect, JoinByIPv6AddressAndByHostName) {
   for (const char* address : {"::1", "[::1]", "localhost"}) {
-    TForm1& a = NewWindow("A");
-    TForm1& b = NewWindow("B");
+    TMainWindow& a = NewWindow("A");
+    TMainWindow& b = NewWindow("B");
     ConnectPair(a, b, FreePort(), "Alica", "Boris", address);
-    EXPECT_EQ(a.Label_nick_protihrac->text(), "Boris") << address;
-    EXPECT_EQ(b.Label_nick_protihrac->text(), "Alica") << address;
+    EXPECT_EQ(a.opponentNickLabel->text(), "Boris") << address;
+    EXPECT_EQ(b.opponentNickLabel->text(), "Alica") << address;
     EXPECT_EQ(b.settings.joinIpAddress, address) << "remembered as typed";
-    Click(b.Image_odpojit);
+    Click(b.menuDisconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); })) << address;
     boxes.clear();
   }
@@ -641,16 +644,16 @@ TEST_F(Connect, JoinByIPv6AddressAndByHostName) {
 // A name that does not resolve: the join fails within the lookup's limit
 // with a box that names it.
 TEST_F(Connect, UnknownHostNameIsReported) {
-  TForm1& w = NewWindow("A");
+  TMainWindow& w = NewWindow("A");
   WhenModal([&] {
-    Retype(w.Form3->Edit_nick, "Eva");
-    Retype(w.Form3->Edit_ip, "nosuch.invalid");
-    Retype(w.Form3->Edit_port, "7077");
-    Click(w.Form3->Button_pripojit);
+    Retype(w.joinDialog->nickEdit, "Eva");
+    Retype(w.joinDialog->addressEdit, "nosuch.invalid");
+    Retype(w.joinDialog->portEdit, "7077");
+    Click(w.joinDialog->joinButton);
     EXPECT_TRUE(WaitFor([&] { return !boxes.empty(); }));
-    QTest::keyClick(w.Form3, Qt::Key_Escape);
+    QTest::keyClick(w.joinDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.Image_pripojit);
+  ClickThroughDialog(w.menuJoin);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
   EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FJOIN_MSG_UNKNOWN_HOST"), "nosuch.invalid"));
@@ -663,30 +666,31 @@ TEST_F(Connect, UnknownHostNameIsReported) {
 // computer only. (What the dialog shows of a router's answer is tested
 // behind the router of the namespace lab, in RouterWindowTest.cpp.)
 TEST_F(Connect, CreateDialogWithMappingOffAsksNoRouter) {
-  TForm1& w = NewWindow("A");
+  TMainWindow& w = NewWindow("A");
   ASSERT_FALSE(w.settings.portMapping);
   WhenModal([&] {
     for (int attempt = 0; !CreateServer(w, "Alica", FreePort()); ++attempt)
       ASSERT_LT(attempt, 20) << "no server could be created";
     // The dialog would ask the router on a tick that finds the server
     // listening: two ticks after it listens, it has had its chance.
-    QSignalSpy ticks(w.Form2->Timer1, &QTimer::timeout);
+    QSignalSpy ticks(w.createServerDialog->dispatchTimer, &QTimer::timeout);
     EXPECT_TRUE(WaitFor([&] { return ticks.count() >= 2; }));
-    const TPripojenie* server = w.Form2->Attempt();
+    const TConnection* server = w.createServerDialog->Attempt();
     ASSERT_NE(server, nullptr);
     EXPECT_FALSE(server->portMapper) << "the server asked the router with the switch off";
-    EXPECT_TRUE(w.Form2->Label_router->text().isEmpty()) << w.Form2->Label_router->text().toStdString();
-    Click(w.Form2->Button_zrusit);
-    QTest::keyClick(w.Form2, Qt::Key_Escape);
+    EXPECT_TRUE(w.createServerDialog->routerLabel->text().isEmpty())
+        << w.createServerDialog->routerLabel->text().toStdString();
+    Click(w.createServerDialog->cancelButton);
+    QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.Image_vytvorit);
+  ClickThroughDialog(w.menuCreateServer);
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Connect, ConnectorsThatBringNoPlayerAreToldToTheWaitingHost) {
   // A scan of the port: five connectors that say nothing and go. The host
   // learns of them in the dialog it waits in, and in the chat it keeps.
-  TForm1& w = NewWindow("A");
+  TMainWindow& w = NewWindow("A");
   const std::string told = Lookup("FMAIN_CHAT_CONNECTORS_DROPPED");
   const QString tail = QString::fromStdString(told.substr(told.find("%s") + 2));
   WhenModal([&] {
@@ -700,12 +704,12 @@ TEST_F(Connect, ConnectorsThatBringNoPlayerAreToldToTheWaitingHost) {
       ASSERT_TRUE(scanner.Create());
       ASSERT_TRUE(scanner.Connect("127.0.0.1", port, 2000));
     }
-    EXPECT_TRUE(WaitFor([&] { return w.Form2->Label_router->text().contains(tail); }));
-    EXPECT_TRUE(w.Memo_kom->toPlainText().contains(tail));
-    Click(w.Form2->Button_zrusit);
-    QTest::keyClick(w.Form2, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return w.createServerDialog->routerLabel->text().contains(tail); }));
+    EXPECT_TRUE(w.chatLog->toPlainText().contains(tail));
+    Click(w.createServerDialog->cancelButton);
+    QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.Image_vytvorit);
+  ClickThroughDialog(w.menuCreateServer);
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "tests/app/TwoWindows.h"
 #include "view/MoveList.h"
 
@@ -18,10 +18,10 @@ namespace {
 class FirstUse : public TwoWindows {
  protected:
   // Two connected windows, animation off: Alica (server) and Boris.
-  std::pair<TForm1&, TForm1&> Pair(const char* serverNick = "Alica") {
-    TForm1& a = NewWindow("A");
-    TForm1& b = NewWindow("B");
-    for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
+  std::pair<TMainWindow&, TMainWindow&> Pair(const char* serverNick = "Alica") {
+    TMainWindow& a = NewWindow("A");
+    TMainWindow& b = NewWindow("B");
+    for (TMainWindow* w : {&a, &b}) w->board->animateMoves = false;
     ConnectPair(a, b, FreePort(), serverNick);
     return {a, b};
   }
@@ -37,18 +37,18 @@ class FirstUse : public TwoWindows {
 
   // A click on a half-move of the move list panel: row 1 is the first row
   // of the page, column 1 White's, 2 Black's.
-  static void ClickMoveList(TForm1& window, int row, int column) {
-    QTest::mouseClick(window.Image2, Qt::LeftButton, {},
+  static void ClickMoveList(TMainWindow& window, int row, int column) {
+    QTest::mouseClick(window.moveListImage, Qt::LeftButton, {},
                       QPoint(column == 1 ? 50 : 120, TMoveList::kRowHeight * row + 5));
   }
 
   // When MORVANE_TEST_ARTIFACTS names a folder, keeps a picture of the
   // window there for a person to look at.
-  static void SavePicture(TForm1& window, const char* name) {
+  static void SavePicture(TMainWindow& window, const char* name) {
     const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
     if (folder.isEmpty()) return;
     // The chat area has slid open.
-    WaitFor([&] { return !window.Timer2->isActive(); });
+    WaitFor([&] { return !window.chatSlideTimer->isActive(); });
     QDir().mkpath(folder);
     window.grab().save(folder + "/first-use-" + name + ".png");
   }
@@ -61,35 +61,35 @@ class FirstUse : public TwoWindows {
 
 TEST_F(FirstUse, BeforeTheFirstGameBothSeeTheBoardFromWhitesSide) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
-  for (TForm1* w : {&a, &b}) {
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
+  for (TMainWindow* w : {&a, &b}) {
     EXPECT_EQ(w->board->ownColour, kWhite) << w->logName;
     // White's king stands at the bottom of the drawn board.
-    const TBod e1 = SquareCorner(*w->board, 5, 8);
-    const TBod e8 = SquareCorner(*w->board, 5, 1);
+    const TPoint e1 = SquareCorner(*w->board, 5, 8);
+    const TPoint e8 = SquareCorner(*w->board, 5, 1);
     EXPECT_GT(e1.y, e8.y) << w->logName;
   }
-  EXPECT_FALSE(a.CheckBox_farba_kamenov->isHidden());
+  EXPECT_FALSE(a.colourCheckBox->isHidden());
   SavePicture(a, "server-before-first-game");
   SavePicture(b, "client-before-first-game");
 }
 
 TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
-  a.CheckBox_farba_kamenov->setChecked(true);
-  DoubleClick(a.Image_hra);
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
+  a.colourCheckBox->setChecked(true);
+  DoubleClick(a.menuGame);
   EXPECT_TRUE(a.board->localStarted) << "the second click did not withdraw the request";
   Flush(a, b);
   EXPECT_TRUE(b.board->opponentStarted);
-  Click(b.Image_hra);
+  Click(b.menuGame);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && Idle(a) && Idle(b); }));
 
   // Boris is asked once and declines.
   const std::string offer = Lookup("FMAIN_MSG_DRAW_OFFER");
-  DoubleClick(a.Image_remiza);
+  DoubleClick(a.menuDraw);
   ASSERT_TRUE(WaitFor([&] { return BoxesWith(offer) >= 1; }));
   Flush(a, b);
   EXPECT_EQ(BoxesWith(offer), 1);
@@ -99,7 +99,7 @@ TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
   // answered before the next offer, as a player does). The test's clicks
   // carry time stamps more than a double-click interval apart.
   for (int questions = 2; questions <= 3; ++questions) {
-    Click(a.Image_remiza);
+    Click(a.menuDraw);
     ASSERT_TRUE(WaitFor([&] { return BoxesWith(offer) >= questions; })) << questions;
     Flush(b, a);
   }
@@ -108,24 +108,24 @@ TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
 
 TEST_F(FirstUse, ReviewingAnEarlierPositionEndsWithAClickOnTheBoardOrAMoveArriving) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   ASSERT_TRUE(b.board->ownTurn);
-  EXPECT_TRUE(b.Label_prehlad->isHidden());
+  EXPECT_TRUE(b.reviewLabel->isHidden());
 
   // Boris looks at the position after 1. e4 while his move is due.
   ClickMoveList(b, 1, 1);
   EXPECT_TRUE(b.board->reviewing);
-  EXPECT_FALSE(b.Label_prehlad->isHidden()) << "the board says it shows an earlier position";
-  EXPECT_FALSE(b.Label_tah->isHidden());
+  EXPECT_FALSE(b.reviewLabel->isHidden()) << "the board says it shows an earlier position";
+  EXPECT_FALSE(b.turnLabel->isHidden());
   SavePicture(b, "reviewing");
   // The first click on the board brings the current position back and
   // does nothing else; then the board plays as always.
   ClickSquare(b, "b8");
   EXPECT_FALSE(b.board->reviewing);
-  EXPECT_TRUE(b.Label_prehlad->isHidden());
+  EXPECT_TRUE(b.reviewLabel->isHidden());
   EXPECT_EQ(b.board->selectedSquare, 0);
   EXPECT_EQ(b.moveList->viewedMove, 2);
   EXPECT_EQ(b.moveList->viewedHalf, 1);
@@ -134,31 +134,31 @@ TEST_F(FirstUse, ReviewingAnEarlierPositionEndsWithAClickOnTheBoardOrAMoveArrivi
 
   // Alica looks back while Boris thinks; his move brings her to the present.
   ClickMoveList(a, 1, 2);
-  EXPECT_FALSE(a.Label_prehlad->isHidden());
+  EXPECT_FALSE(a.reviewLabel->isHidden());
   Play(b, a, "a7", "a6");
   EXPECT_FALSE(a.board->reviewing);
-  EXPECT_TRUE(a.Label_prehlad->isHidden());
+  EXPECT_TRUE(a.reviewLabel->isHidden());
   EXPECT_EQ(a.moveList->viewedMove, 3);
   EXPECT_EQ(a.moveList->viewedHalf, 2);
   // The last half-move in the list is the present: no notice for it.
   ClickMoveList(a, 3, 2);
-  EXPECT_TRUE(a.Label_prehlad->isHidden());
+  EXPECT_TRUE(a.reviewLabel->isHidden());
 }
 
 TEST_F(FirstUse, AChatOfOnlySpacesAndLineBreaksIsNotSent) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   const std::size_t before = ChatLines(b).size();
   const std::size_t ownBefore = ChatLines(a).size();
-  Type(a.Memo_sprava, "   ");
-  QTest::keyClick(a.Memo_sprava, Qt::Key_Return, Qt::ShiftModifier);
-  Type(a.Memo_sprava, QString::fromUtf8("\t\xc2\xa0 "));
-  QTest::keyClick(a.Memo_sprava, Qt::Key_Return);
-  EXPECT_TRUE(a.Memo_sprava->toPlainText().isEmpty()) << "the blank text goes from the message line";
-  Click(a.Button_odoslat);
-  Type(a.Memo_sprava, " hello ");
-  QTest::keyClick(a.Memo_sprava, Qt::Key_Return);
+  Type(a.messageLine, "   ");
+  QTest::keyClick(a.messageLine, Qt::Key_Return, Qt::ShiftModifier);
+  Type(a.messageLine, QString::fromUtf8("\t\xc2\xa0 "));
+  QTest::keyClick(a.messageLine, Qt::Key_Return);
+  EXPECT_TRUE(a.messageLine->toPlainText().isEmpty()) << "the blank text goes from the message line";
+  Click(a.sendButton);
+  Type(a.messageLine, " hello ");
+  QTest::keyClick(a.messageLine, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>:  hello "; }));
   EXPECT_EQ(ChatSince(b, before), std::vector<std::string>{" <Alica>:  hello "});
   EXPECT_EQ(ChatSince(a, ownBefore), std::vector<std::string>{" <Alica>:  hello "});
@@ -167,23 +167,23 @@ TEST_F(FirstUse, AChatOfOnlySpacesAndLineBreaksIsNotSent) {
 TEST_F(FirstUse, NicksTakeWhatFitsTheirBytesAndShowTheirBeginning) {
   // 22 bytes in UTF-8: the last two letters do not fit.
   auto players = Pair("Wolfgang Würzenberger");
-  TForm1& a = players.first;
-  TForm1& b = players.second;
-  const QString typed = a.Form2->Edit_nick->text();
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
+  const QString typed = a.createServerDialog->nickEdit->text();
   EXPECT_EQ(typed, QString::fromUtf8("Wolfgang Würzenberg"));
   EXPECT_EQ(a.connection->nick, typed.toStdString()) << "what the field shows is what goes out";
   EXPECT_EQ(b.connection->opponentNick, typed.toStdString());
 
   // Too wide for the label: its beginning shows, the rest is elided.
-  const QString label = b.Label_nick_protihrac->text();
+  const QString label = b.opponentNickLabel->text();
   EXPECT_TRUE(label.startsWith(QStringLiteral("Wolf"))) << label.toStdString();
   EXPECT_TRUE(label.endsWith(QChar(0x2026))) << label.toStdString();
-  EXPECT_EQ(b.Label_nick_protihrac->toolTip(), typed);
+  EXPECT_EQ(b.opponentNickLabel->toolTip(), typed);
 
   // The typing notice keeps whole words of the nick.
-  Type(a.Memo_sprava, "x");
-  ASSERT_TRUE(WaitFor([&] { return !b.Label_pise->isHidden(); }));
-  const QString notice = b.Label_pise->text();
+  Type(a.messageLine, "x");
+  ASSERT_TRUE(WaitFor([&] { return !b.typingLabel->isHidden(); }));
+  const QString notice = b.typingLabel->text();
   const QString pattern = QString::fromStdString(Lookup("FMAIN_CAP_LABEL_WRITING"));
   const QString shown = notice.left(notice.size() - (pattern.size() - 2));
   EXPECT_TRUE(shown == typed || shown == QString::fromUtf8("Wolfgang…")) << notice.toStdString();
@@ -192,8 +192,8 @@ TEST_F(FirstUse, NicksTakeWhatFitsTheirBytesAndShowTheirBeginning) {
 
 TEST_F(FirstUse, ALoadedPromotionLeavesThePlayersPromotionPiece) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   const fs::path here = fs::current_path();
   StartGame(a, b, true);
   // Alica promotes to a knight, her choice at the time.
@@ -205,15 +205,15 @@ TEST_F(FirstUse, ALoadedPromotionLeavesThePlayersPromotionPiece) {
   b.fileDialog = [&](const TFileRequest&) {
     return QString::fromStdString((here / "promoted.mrv").string());
   };
-  Click(b.Image_ulozit_hru);
+  Click(b.menuSave);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(here / "promoted.mrv"); }));
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(b.Image_hra);
+  Click(b.menuGame);
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
 
   // Boris loads it: the game runs again with Alica's knight on a8, and her
   // choice stays the queen, in memory and in the settings file.
-  Click(b.Image_nacitat_hru);
+  Click(b.menuLoad);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && InStep(a, b); }));
   ASSERT_TRUE(a.board->At(1, 1).has_value());
   EXPECT_EQ(a.board->At(1, 1)->kind, kKnight);

@@ -1,6 +1,6 @@
 // Whole games between two main windows in one process, connected over
 // 127.0.0.1 and played by clicks on the menu pictures and on the board
-// (Image1), with the boxes answered as a player answers them. Every end of a
+// (boardImage), with the boxes answered as a player answers them. Every end of a
 // game is checked on both sides: the move lists, the score labels, the chat
 // lines, the boxes and the buttons.
 #include <gtest/gtest.h>
@@ -12,17 +12,17 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Sounds.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "game/GameMessage.h"
 #include "game/SavedGame.h"
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 #include "tests/app/TwoWindows.h"
 #include "tests/game/TwoPlayers.h"
 #include "tests/view/ComboInput.h"
 #include "view/MoveList.h"
-#include "view/NastaveniaUnit.h"
+#include "view/SettingsDialog.h"
 
 using namespace two_windows;
 
@@ -43,7 +43,7 @@ class Game : public TwoWindows {
     TwoWindows::SetUp();
     a = &NewWindow("A");
     b = &NewWindow("B");
-    for (TForm1* w : {a, b}) w->board->animateMoves = false;
+    for (TMainWindow* w : {a, b}) w->board->animateMoves = false;
     ConnectPair(*a, *b, FreePort());
   }
 
@@ -55,7 +55,7 @@ class Game : public TwoWindows {
   }
 
   // The boxes shown by one window, as "title: text".
-  std::vector<std::string> BoxesOf(const TForm1& w) {
+  std::vector<std::string> BoxesOf(const TMainWindow& w) {
     std::vector<std::string> shown;
     for (const TBox& box : BoxesShown(0))
       if (box.window == &w) shown.push_back(box.title + ": " + box.text);
@@ -66,43 +66,43 @@ class Game : public TwoWindows {
   // Both windows are back to idle after a game: buttons and labels as the
   // state wants them, the scores as given.
   void ExpectIdle(const std::string& scoreA, const std::string& scoreB) {
-    for (TForm1* w : {a, b}) {
+    for (TMainWindow* w : {a, b}) {
       SCOPED_TRACE(w->logName);
       EXPECT_FALSE(Running(*w));
-      EXPECT_FALSE(w->Image_hra->isHidden());
-      EXPECT_EQ(w->GameButtonSet(), TButtonSet::spustit_hru);
-      EXPECT_TRUE(w->Image_remiza->isHidden());
-      EXPECT_FALSE(w->Image_ulozit_hru->isHidden());
-      EXPECT_FALSE(w->Image_nacitat_hru->isHidden());
-      EXPECT_FALSE(w->Image_ulozit_tahy->isHidden());
-      EXPECT_FALSE(w->Image_odpojit->isHidden());
-      EXPECT_TRUE(w->Label_tah->isHidden());
-      EXPECT_EQ(w->Image_nastavenia_partie->isHidden(), w == b) << "the server's game settings";
-      EXPECT_EQ(w->CheckBox_farba_kamenov->isHidden(), !(w == a && a->board->serverChoosesColours));
+      EXPECT_FALSE(w->menuGame->isHidden());
+      EXPECT_EQ(w->GameButtonSet(), TButtonSet::StartGame);
+      EXPECT_TRUE(w->menuDraw->isHidden());
+      EXPECT_FALSE(w->menuSave->isHidden());
+      EXPECT_FALSE(w->menuLoad->isHidden());
+      EXPECT_FALSE(w->menuExport->isHidden());
+      EXPECT_FALSE(w->menuDisconnect->isHidden());
+      EXPECT_TRUE(w->turnLabel->isHidden());
+      EXPECT_EQ(w->menuGameSettings->isHidden(), w == b) << "the server's game settings";
+      EXPECT_EQ(w->colourCheckBox->isHidden(), !(w == a && a->board->serverChoosesColours));
     }
-    EXPECT_EQ(a->Label_skore->text().toStdString(), scoreA);
-    EXPECT_EQ(b->Label_skore->text().toStdString(), scoreB);
+    EXPECT_EQ(a->scoreLabel->text().toStdString(), scoreA);
+    EXPECT_EQ(b->scoreLabel->text().toStdString(), scoreB);
   }
 
   // A game runs on both sides with the buttons of a game, `white` to move.
-  void ExpectRunning(const TForm1& white) {
-    for (TForm1* w : {a, b}) {
+  void ExpectRunning(const TMainWindow& white) {
+    for (TMainWindow* w : {a, b}) {
       SCOPED_TRACE(w->logName);
       EXPECT_TRUE(Running(*w));
-      EXPECT_EQ(w->GameButtonSet(), TButtonSet::vzdat_sa);
-      EXPECT_FALSE(w->Image_remiza->isHidden());
-      EXPECT_FALSE(w->Image_ulozit_hru->isHidden()) << "no time limit";
-      EXPECT_TRUE(w->Image_nacitat_hru->isHidden());
-      EXPECT_TRUE(w->Image_nastavenia_partie->isHidden());
-      EXPECT_TRUE(w->CheckBox_farba_kamenov->isHidden());
-      EXPECT_EQ(w->Label_tah->isHidden(), w != &white);
+      EXPECT_EQ(w->GameButtonSet(), TButtonSet::Resign);
+      EXPECT_FALSE(w->menuDraw->isHidden());
+      EXPECT_FALSE(w->menuSave->isHidden()) << "no time limit";
+      EXPECT_TRUE(w->menuLoad->isHidden());
+      EXPECT_TRUE(w->menuGameSettings->isHidden());
+      EXPECT_TRUE(w->colourCheckBox->isHidden());
+      EXPECT_EQ(w->turnLabel->isHidden(), w != &white);
       EXPECT_EQ(w->board->ownColour == kWhite, w == &white);
     }
   }
 
   // Sets up a running game by loading the position after `line` on
   // `loader`, who plays white; the opponent takes the game over the wire.
-  void LoadLine(TForm1& loader, TForm1& other, const std::string& line) {
+  void LoadLine(TMainWindow& loader, TMainWindow& other, const std::string& line) {
     TTwoPlayers players;
     players.Play(line);
     // The saved game carries the scores as they stand.
@@ -114,8 +114,8 @@ class Game : public TwoWindows {
     ASSERT_EQ(Moves(loader).size(), players.white.moveTexts.size());
   }
 
-  TForm1* a = nullptr;
-  TForm1* b = nullptr;
+  TMainWindow* a = nullptr;
+  TMainWindow* b = nullptr;
   std::size_t chatA = 0;
   std::size_t chatB = 0;
 };
@@ -128,7 +128,7 @@ TEST_F(Game, MateByBlackThenByWhite) {
   ExpectRunning(*a);
   EXPECT_EQ(LastChat(*a), Notice("FMAIN_CHAT_GAME_STARTED"));
   EXPECT_EQ(LastChat(*b), Notice("FMAIN_CHAT_GAME_STARTED"));
-  EXPECT_FALSE(a->Image_ulozit_tahy->isHidden());
+  EXPECT_FALSE(a->menuExport->isHidden());
   Mark();
   PlayLine(*a, *b, "f2f3 e7e5 g2g4 d8h4");
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
@@ -143,7 +143,7 @@ TEST_F(Game, MateByBlackThenByWhite) {
   for (const TBox& box : boxes) EXPECT_EQ(box.icon, TMsgIcon::Information);
   ExpectIdle("0 : 1", "1 : 0");
   // The move list panel marks the result's place: row 3, White's column.
-  for (TForm1* w : {a, b}) {
+  for (TMainWindow* w : {a, b}) {
     EXPECT_EQ(w->moveList->moveRows, 3);
     EXPECT_EQ(w->moveList->viewedMove, 3);
     EXPECT_EQ(w->moveList->viewedHalf, 1);
@@ -203,13 +203,13 @@ TEST_F(Game, DrawsFoundAfterTheDecidingClick) {
     if (HasFailure()) return;
     ++games;
     Mark();
-    TForm1& white = *a;
-    TForm1& black = *b;
+    TMainWindow& white = *a;
+    TMainWindow& black = *b;
     // The clicked line starts with the side to move.
     bool whiteMoves = white.board->ownTurn;
     const std::string line = c.clicked;
     for (std::size_t at = 0; at < line.size(); at += 5) {
-      TForm1& mover = whiteMoves ? white : black;
+      TMainWindow& mover = whiteMoves ? white : black;
       Play(mover, whiteMoves ? black : white, line.substr(at, 2), line.substr(at + 2, 2));
       if (HasFailure()) return;
       whiteMoves = !whiteMoves;
@@ -242,12 +242,12 @@ TEST_F(Game, Resignation) {
     EXPECT_EQ(box.title, "Morvane");
     return asked == 1 ? TMsgResult::No : TMsgResult::Yes;
   };
-  Click(a->Image_hra);
+  Click(a->menuGame);
   EXPECT_TRUE(Running(*a)) << "No: the game goes on";
   // Whatever the No sent has been handled by b once a's marker has come.
   const std::string marker = Flush(*a, *b);
   EXPECT_TRUE(Running(*b));
-  Click(a->Image_hra);
+  Click(a->menuGame);
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
   EXPECT_EQ(asked, 2);
   // Black resigned on move: the result opens no row.
@@ -267,8 +267,8 @@ TEST_F(Game, BothResignAtOnce) {
   answer = [](const TBox&) { return TMsgResult::Yes; };
   // No event is handled between the two clicks, and the two questions are
   // answered one right after the other: neither side polls in between.
-  Click(a->Image_hra);
-  Click(b->Image_hra);
+  Click(a->menuGame);
+  Click(b->menuGame);
   EXPECT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b); }));
   ASSERT_TRUE(WaitFor([&] {
     return ChatSince(*a, chatA).size() == 2 && ChatSince(*b, chatB).size() == 2 && Idle(*a) && Idle(*b);
@@ -276,7 +276,7 @@ TEST_F(Game, BothResignAtOnce) {
   // Nothing more follows: each side's marker comes right after the two lines.
   const std::string markerOfB = Flush(*b, *a);
   const std::string markerOfA = Flush(*a, *b);
-  for (TForm1* w : {a, b}) {
+  for (TMainWindow* w : {a, b}) {
     SCOPED_TRACE(w->logName);
     EXPECT_EQ(ChatSince(*w, w == a ? chatA : chatB),
               (TLines{Notice("FMAIN_CHAT_YOUR_RESIGN"), Notice("FMAIN_CHAT_SURRENDER_IN_SAME_TIME"),
@@ -292,7 +292,7 @@ TEST_F(Game, DrawRefusedThenAgreed) {
   PlayLine(*a, *b, "e2e4 e7e5");
   Mark();
   answer = [](const TBox&) { return TMsgResult::No; };
-  Click(a->Image_remiza);
+  Click(a->menuDraw);
   EXPECT_EQ(LastChat(*a), Notice("FMAIN_CHAT_DRAW_OFFER"));
   ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_DRAW_REFUSED", "Boris"); }));
   EXPECT_EQ(BoxesOf(*b), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
@@ -306,7 +306,7 @@ TEST_F(Game, DrawRefusedThenAgreed) {
   // Now Boris offers on his move, and Alica accepts.
   Mark();
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(b->Image_remiza);
+  Click(b->menuDraw);
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
   EXPECT_EQ(ChatSince(*a, chatA),
             (TLines{Notice("FMAIN_CHAT_DRAW_OFFERED", "Boris"), Notice("FMAIN_CHAT_DRAW")}));
@@ -332,7 +332,7 @@ TEST_F(Game, DrawQuestionLeavesTheBoardFree) {
     PlayLine(*b, *a, "b8c6");
   };
   answer = [](const TBox&) { return TMsgResult::No; };
-  Click(b->Image_remiza);
+  Click(b->menuDraw);
   ASSERT_TRUE(WaitFor([&] { return LastChat(*b) == Notice("FMAIN_CHAT_DRAW_REFUSED", "Alica"); }));
   EXPECT_TRUE(movedWhileAsked);
   EXPECT_EQ(BoxesOf(*a), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
@@ -346,18 +346,18 @@ TEST_F(Game, PromotionToAKnightAnnounced) {
   StartGame(*a, *b, true);
   ASSERT_EQ(b->board->opponentPromotionPiece, kQueen);
   WhenModal([&] {
-    ChooseItem(a->Form4->ComboBox_premena, 0);
-    QTest::keyClick(a->Form4, Qt::Key_Escape);
+    ChooseItem(a->settingsDialog->promotionCombo, 0);
+    QTest::keyClick(a->settingsDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(a->Image_nastavenia);
+  ClickThroughDialog(a->menuSettings);
   ASSERT_EQ(a->board->promotionPiece, kKnight);
   ASSERT_TRUE(WaitFor([&] { return b->board->opponentPromotionPiece == kKnight; }));
   PlayLine(*a, *b, "h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 g7h8");
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(Moves(*a).back(), "gxh8=N ");
   EXPECT_EQ(Moves(*b).back(), "gxh8=N ");
-  for (TForm1* w : {a, b}) {
-    const PTKamen& piece = w->board->At(8, 1);
+  for (TMainWindow* w : {a, b}) {
+    const TSquareContent& piece = w->board->At(8, 1);
     ASSERT_TRUE(piece.has_value()) << w->logName;
     EXPECT_EQ(piece->kind, kKnight) << w->logName;
     EXPECT_EQ(piece->colour, kWhite) << w->logName;
@@ -371,8 +371,8 @@ TEST_F(Game, CastlingOnBothSidesAnimated) {
   StartGame(*a, *b, true);
   PlayLine(*a, *b, "e2e4 d7d5 g1f3 b8c6 f1e2 c8f5 d2d3 d8d6");
   ASSERT_FALSE(HasFailure());
-  for (TForm1* w : {a, b}) w->board->animateMoves = true;
-  const auto castle = [&](TForm1& mover, TForm1& other, const char* from, const char* to) {
+  for (TMainWindow* w : {a, b}) w->board->animateMoves = true;
+  const auto castle = [&](TMainWindow& mover, TMainWindow& other, const char* from, const char* to) {
     b->sounds->requested.clear();
     a->sounds->requested.clear();
     ClickSquare(mover, from);
@@ -380,14 +380,14 @@ TEST_F(Game, CastlingOnBothSidesAnimated) {
     EXPECT_TRUE(mover.BoardBusy()) << "the own castling is animated";
     ASSERT_TRUE(WaitFor([&] { return other.BoardBusy(); })) << "the received castling is animated";
     ASSERT_TRUE(WaitFor([&] { return InStep(mover, other) && other.board->ownTurn; }));
-    for (TForm1* w : {&mover, &other})
+    for (TMainWindow* w : {&mover, &other})
       EXPECT_EQ(std::count(w->sounds->requested.begin(), w->sounds->requested.end(), "snd/move.wav"), 1);
   };
   castle(*a, *b, "e1", "g1");
   castle(*b, *a, "e8", "c8");
   EXPECT_EQ(Moves(*a), (TLines{"e4 d5", "Nf3 Nc6", "Be2 Bf5", "d3 Qd6", "O-O O-O-O"}));
   EXPECT_EQ(Moves(*b), Moves(*a));
-  for (TForm1* w : {a, b}) {
+  for (TMainWindow* w : {a, b}) {
     SCOPED_TRACE(w->logName);
     const auto at = [&](const char* name) { return w->board->At(Square(name).column, Square(name).row); };
     ASSERT_TRUE(at("g1") && at("f1") && at("c8") && at("d8"));
@@ -419,41 +419,41 @@ TEST_F(Game, MoveShownWithoutAnimationReturnsToTheMatchThroughTheEventLoop) {
 TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
   a->board->serverChoosesColours = false;
   a->match->Refresh();
-  EXPECT_TRUE(a->CheckBox_farba_kamenov->isHidden()) << "automatic colours: no check box";
+  EXPECT_TRUE(a->colourCheckBox->isHidden()) << "automatic colours: no check box";
   a->drawWhite = [] { return false; };
 
   // Boris asks first and withdraws.
   Mark();
-  Click(b->Image_hra);
-  EXPECT_EQ(b->GameButtonSet(), TButtonSet::zrusit_hru);
+  Click(b->menuGame);
+  EXPECT_EQ(b->GameButtonSet(), TButtonSet::CancelGame);
   EXPECT_EQ(LastChat(*b), ": You have asked Alica to start a game.");
-  EXPECT_TRUE(b->Image_ulozit_hru->isHidden());
-  EXPECT_TRUE(b->Image_nacitat_hru->isHidden());
+  EXPECT_TRUE(b->menuSave->isHidden());
+  EXPECT_TRUE(b->menuLoad->isHidden());
   ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_OPPONENT_WANT_TO_START", "Boris"); }));
-  EXPECT_EQ(a->GameButtonSet(), TButtonSet::spustit_hru) << "asked looks like idle";
-  Click(b->Image_hra);
-  EXPECT_EQ(b->GameButtonSet(), TButtonSet::spustit_hru);
+  EXPECT_EQ(a->GameButtonSet(), TButtonSet::StartGame) << "asked looks like idle";
+  Click(b->menuGame);
+  EXPECT_EQ(b->GameButtonSet(), TButtonSet::StartGame);
   ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_OPPONENT_GAME_CANCEL", "Boris"); }));
 
   // Boris asks again; Alica's click starts the game at once. The draw made
   // her black.
-  Click(b->Image_hra);
+  Click(b->menuGame);
   ASSERT_TRUE(WaitFor([&] { return a->board->opponentStarted; }));
-  Click(a->Image_hra);
+  Click(a->menuGame);
   ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
   ExpectRunning(*b);
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(b->Image_hra);
+  Click(b->menuGame);
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && InStep(*a, *b); }));
   ExpectIdle("1 : 0", "0 : 1");
 
   // After a finished game the colours change sides, whoever asks first. The
   // server's request tells both players the terms of the game.
-  Click(a->Image_hra);
+  Click(a->menuGame);
   EXPECT_EQ(LastChat(*a), ": You have asked Boris to start a game: no time limit, you play White.");
   ASSERT_TRUE(WaitFor(
       [&] { return LastChat(*b) == ": Alica wants to start a game: no time limit, you play Black."; }));
-  Click(b->Image_hra);
+  Click(b->menuGame);
   ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
   ExpectRunning(*a);
 }
@@ -465,23 +465,23 @@ TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
 class EarlyStart : public TwoWindows {};
 
 TEST_F(EarlyStart, StartClickedBeforeTheKeyArrives) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   std::uint16_t port = 0;
   // The hand-over of the connection dialogs, without them: the client is
   // connected, and nothing has been read yet.
-  std::unique_ptr<TPripojenie> server = test_ports::ListeningServer("Alica", port, "0.0.0.0");
+  std::unique_ptr<TConnection> server = test_ports::ListeningServer("Alica", port, "0.0.0.0");
   ASSERT_TRUE(server);
   a.SetConnection(std::move(server));
-  b.SetConnection(std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
+  b.SetConnection(std::make_unique<TConnection>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
   ASSERT_TRUE(WaitFor([&] { return b.connection->connected.load(); }));
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
   ASSERT_TRUE(b.connection->wrappedKey.empty()) << "the key is still on its way";
-  Click(b.Image_hra);
+  Click(b.menuGame);
   // The server's connection stands once the client's nick has come.
   ASSERT_TRUE(WaitFor([&] { return a.connection->connected.load(); }));
   a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
-  Click(a.Image_hra);
+  Click(a.menuGame);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b); }));
   EXPECT_NE(a.board->ownColour, b.board->ownColour);
 }

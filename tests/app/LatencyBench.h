@@ -17,8 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/MainUnit.h"
-#include "net/NetUnit.h"
+#include "app/MainWindow.h"
+#include "net/Connection.h"
 #include "net/Socket.h"
 #include "tests/TestPorts.h"
 #include "tests/WaitFor.h"
@@ -32,15 +32,15 @@ using test_wait::WaitFor;
 // Connects `server` (Alica) and `client` (Boris) over 127.0.0.1 by the
 // hand-over the dialogs do, without the dialogs; true once both know the
 // other's nick.
-inline bool ConnectDirectly(TForm1& server, TForm1& client) {
+inline bool ConnectDirectly(TMainWindow& server, TMainWindow& client) {
   std::uint16_t port = 0;
-  std::unique_ptr<TPripojenie> listening = test_ports::ListeningServer("Alica", port, "0.0.0.0");
+  std::unique_ptr<TConnection> listening = test_ports::ListeningServer("Alica", port, "0.0.0.0");
   if (!listening) return false;
   // BENCH_ENVELOPE=1 measures the link that is not secured, for comparison.
   server.offerSecureLink = client.offerSecureLink = std::getenv("BENCH_ENVELOPE") == nullptr;
   server.SetConnection(std::move(listening));
   client.SetConnection(
-      std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
+      std::make_unique<TConnection>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
   // The client answers the key with its nick; only then does the server's
   // connection stand.
   if (!WaitFor([&] { return client.connection->connected.load(); })) return false;

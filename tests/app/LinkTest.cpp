@@ -15,9 +15,9 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "core/Translation.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "tests/Relay.h"
 #include "tests/app/TwoWindows.h"
 #include "view/Banner.h"
@@ -47,30 +47,30 @@ class Link : public TwoWindows {
   }
 
   // Whether the window's chat holds `line` (without its time stamp).
-  static bool Said(const TForm1& window, const std::string& line) {
+  static bool Said(const TMainWindow& window, const std::string& line) {
     for (const std::string& shown : ChatLines(window))
       if (Untimed(shown) == ": " + line) return true;
     return false;
   }
-  static std::string SecureLine(const TForm1& w) {
+  static std::string SecureLine(const TMainWindow& w) {
     return TextWithValue(Lookup("FMAIN_CHAT_LINK_SECURE"), w.connection->LinkCode());
   }
   // What a window shows of its opponent: the panel beside the chat, the
   // mark by the nick and the warning over the board.
-  static std::string PanelState(const TForm1& w) { return w.OpponentPanel()->StateText().toStdString(); }
-  static bool Warned(const TForm1& w) { return w.TrustBanner()->isVisible(); }
+  static std::string PanelState(const TMainWindow& w) { return w.OpponentPanel()->StateText().toStdString(); }
+  static bool Warned(const TMainWindow& w) { return w.TrustBanner()->isVisible(); }
 
   // Types a chat line and sends it with Enter.
-  static void Say(TForm1& w, const char* text) {
-    Type(w.Memo_sprava, text);
-    QTest::keyClick(w.Memo_sprava, Qt::Key_Return);
+  static void Say(TMainWindow& w, const char* text) {
+    Type(w.messageLine, text);
+    QTest::keyClick(w.messageLine, Qt::Key_Return);
   }
 
   // Alica hosts Boris, confirms his code and leaves.
-  void VerifyAndLeave(TForm1& a, TForm1& b) {
+  void VerifyAndLeave(TMainWindow& a, TMainWindow& b) {
     ConnectPair(a, b, FreePort());
     Click(a.OpponentPanel()->findChild<QPushButton*>());
-    Click(a.Image_odpojit);
+    Click(a.menuDisconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   }
 
@@ -79,12 +79,12 @@ class Link : public TwoWindows {
 
 TEST_F(Link, ThroughARelayThatPassesBytesBothShowTheSameCodeAndSecure) {
   Through(relay::TRelay::PassThrough);
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   ASSERT_FALSE(a.connection->LinkCode().empty());
   EXPECT_EQ(a.connection->LinkCode(), b.connection->LinkCode());
-  for (TForm1* w : {&a, &b}) {
+  for (TMainWindow* w : {&a, &b}) {
     EXPECT_TRUE(Said(*w, SecureLine(a)));
     EXPECT_EQ(PanelState(*w), Lookup("FMAIN_OPPONENT_SECURE"));
     EXPECT_EQ(w->OpponentPanel()->CodeText().toStdString(), a.connection->LinkCode());
@@ -100,8 +100,8 @@ TEST_F(Link, ThroughARelayThatPassesBytesBothShowTheSameCodeAndSecure) {
 TEST_F(Link, AManInTheMiddleShowsAsTwoDifferentCodes) {
   auto mallory = std::make_shared<relay::TManInTheMiddle>();
   Through(relay::Shared(mallory));
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // Both say "secure": the players see it is not so only by comparing.
   EXPECT_TRUE(Said(a, SecureLine(a)));
@@ -112,18 +112,18 @@ TEST_F(Link, AManInTheMiddleShowsAsTwoDifferentCodes) {
 TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
   auto flipper = std::make_shared<relay::TBitFlipper>(relay::TDir::ToClient);
   Through(relay::Shared(flipper));
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  Type(a.Memo_sprava, "meet at noon");
+  Type(a.messageLine, "meet at noon");
   // The typing notices have passed the flipper once a's marker, sent after
   // them, has come.
   Flush(a, b);
   flipper->armed = true;
-  QTest::keyClick(a.Memo_sprava, Qt::Key_Return);
+  QTest::keyClick(a.messageLine, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }, 20000ms));
   EXPECT_TRUE(flipper->flipped.load());
-  EXPECT_EQ(b.Memo_kom->toPlainText().indexOf("meet at noon"), -1);
+  EXPECT_EQ(b.chatLog->toPlainText().indexOf("meet at noon"), -1);
   ASSERT_EQ(BoxesShown(2).size(), 2u);
   for (const TBox& box : boxes) {
     EXPECT_EQ(box.title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
@@ -135,8 +135,8 @@ TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
 
 TEST_F(Link, DroppingTheAnnouncementShowsNotProtectedWithNoCodeOnBothSides) {
   Through(relay::Shared(std::make_shared<relay::TAnnouncementDropper>()));
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // No code that could pass for a secure one; the joiner, whose host had
   // offered the upgrade, knows someone stopped it.
@@ -144,7 +144,7 @@ TEST_F(Link, DroppingTheAnnouncementShowsNotProtectedWithNoCodeOnBothSides) {
   EXPECT_EQ(b.connection->LinkCode(), "");
   EXPECT_TRUE(Said(a, Lookup("FMAIN_CHAT_LINK_NOT_PROTECTED")));
   EXPECT_TRUE(Said(b, Lookup("FMAIN_CHAT_LINK_STOPPED")));
-  for (TForm1* w : {&a, &b}) {
+  for (TMainWindow* w : {&a, &b}) {
     EXPECT_EQ(PanelState(*w), Lookup("FMAIN_OPPONENT_NOT_PROTECTED"));
     EXPECT_EQ(w->OpponentPanel()->CodeText(), "");
     EXPECT_FALSE(w->OpponentPanel()->CanConfirm());
@@ -155,9 +155,9 @@ TEST_F(Link, DroppingTheAnnouncementShowsNotProtectedWithNoCodeOnBothSides) {
 
 TEST_F(Link, APassiveCaptureOfAWholeGameHoldsNoReadableText) {
   Through(relay::TRelay::PassThrough);
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
-  for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
+  for (TMainWindow* w : {&a, &b}) w->board->animateMoves = false;
   ConnectPair(a, b, FreePort());
   Say(a, "meet at noon");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>: meet at noon"; }));
@@ -176,12 +176,12 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
   for (const bool serverWithout : {true, false}) {
     SCOPED_TRACE(serverWithout ? "the server without the upgrade" : "the client without the upgrade");
     boxes.clear();
-    TForm1& a = NewWindow(serverWithout ? "A1" : "A2");
-    TForm1& b = NewWindow(serverWithout ? "B1" : "B2");
+    TMainWindow& a = NewWindow(serverWithout ? "A1" : "A2");
+    TMainWindow& b = NewWindow(serverWithout ? "B1" : "B2");
     (serverWithout ? a : b).offerSecureLink = false;
-    for (TForm1* w : {&a, &b}) w->board->animateMoves = false;
+    for (TMainWindow* w : {&a, &b}) w->board->animateMoves = false;
     ConnectPair(a, b, FreePort());
-    for (TForm1* w : {&a, &b}) {
+    for (TMainWindow* w : {&a, &b}) {
       EXPECT_EQ(w->connection->LinkCode(), "");
       EXPECT_TRUE(Said(*w, Lookup("FMAIN_CHAT_LINK_NOT_PROTECTED")));
     }
@@ -195,18 +195,18 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
     // A save, a resignation, and the saved game loaded again.
     const fs::path file = fs::current_path() / (serverWithout ? "one.mrv" : "two.mrv");
     a.fileDialog = [file](const TFileRequest&) { return QString::fromStdString(file.string()); };
-    Click(a.Image_ulozit_hru);
+    Click(a.menuSave);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(file); }));
     answer = [](const TBox&) { return TMsgResult::Yes; };
-    Click(b.Image_hra);  // Boris resigns
+    Click(b.menuGame);  // Boris resigns
     ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
-    Click(a.Image_nacitat_hru);
+    Click(a.menuLoad);
     ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && InStep(a, b); }));
     EXPECT_EQ(Moves(b), moves);
     PlayLine(a, b, "b8c6");
     for (const TBox& box : boxes) EXPECT_NE(box.icon, TMsgIcon::Error) << box.text;
     // Leaving a running game asks first: Alica leaves.
-    Click(a.Image_odpojit);
+    Click(a.menuDisconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   }
 }
@@ -214,22 +214,22 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
 // ---- Knowing who plays: verify once, warned ever after ----
 
 TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // Both compared the code by phone and click "The codes match".
-  for (TForm1* w : {&a, &b}) Click(w->OpponentPanel()->findChild<QPushButton*>());
+  for (TMainWindow* w : {&a, &b}) Click(w->OpponentPanel()->findChild<QPushButton*>());
   EXPECT_EQ(PanelState(a), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Boris"));
   EXPECT_EQ(PanelState(b), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Alica"));
   EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_CHAT_CODES_CONFIRMED"), "Boris")));
-  Click(a.Image_odpojit);
+  Click(a.menuDisconnect);
   // Boris is told that Alica left.
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b) && boxes.size() == 1; }));
   EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_NO_LINK"));
   boxes.clear();
 
   ConnectPair(a, b, FreePort());
-  for (TForm1* w : {&a, &b}) {
+  for (TMainWindow* w : {&a, &b}) {
     const char* other = w == &a ? "Boris" : "Alica";
     EXPECT_TRUE(Said(*w, TextWithValue(Lookup("FMAIN_CHAT_LINK_VERIFIED"), other)));
     EXPECT_EQ(PanelState(*w), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), other));
@@ -242,11 +242,11 @@ TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
 }
 
 TEST_F(Link, ANewProgramUnderAVerifiedNickIsAWarningOverTheBoard) {
-  TForm1& a = NewWindow("A");
+  TMainWindow& a = NewWindow("A");
   VerifyAndLeave(a, NewWindow("B"));
 
   // Someone else's installation, under Boris's nick.
-  TForm1& impostor = NewWindow("C");
+  TMainWindow& impostor = NewWindow("C");
   ConnectPair(a, impostor, FreePort());
   EXPECT_EQ(a.LinkTrust().trust, TLinkTrust::UnknownKey);
   ASSERT_TRUE(Warned(a));
@@ -262,8 +262,8 @@ TEST_F(Link, ANewProgramUnderAVerifiedNickIsAWarningOverTheBoard) {
 }
 
 TEST_F(Link, AStrippedUpgradeUnderAVerifiedNickIsAWarning) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   VerifyAndLeave(a, b);
 
   // Someone who knows the shared passphrase strips the upgrade: a chat
@@ -273,17 +273,17 @@ TEST_F(Link, AStrippedUpgradeUnderAVerifiedNickIsAWarning) {
   EXPECT_EQ(a.LinkTrust().trust, TLinkTrust::Unprotected);
   EXPECT_TRUE(Warned(a));
   EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_WARN_UNPROTECTED"), "Boris")));
-  b.Memo_sprava->setPlainText(QStringLiteral("\n\n\nLink code 4711 0815 1234 5678: secure."));
-  QTest::keyClick(b.Memo_sprava, Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return a.Memo_kom->toPlainText().contains("4711 0815"); }));
+  b.messageLine->setPlainText(QStringLiteral("\n\n\nLink code 4711 0815 1234 5678: secure."));
+  QTest::keyClick(b.messageLine, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return a.chatLog->toPlainText().contains("4711 0815"); }));
   EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_UNPROTECTED"));
   EXPECT_EQ(a.OpponentPanel()->CodeText(), "");
   EXPECT_TRUE(Warned(a));
 }
 
 TEST_F(Link, PlayingOnlyOnSecureLinksRefusesOneThatIsNot) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   a.settings.onlySecureLinks = true;
   b.offerSecureLink = false;
   StartPair(a, b, FreePort());

@@ -1,4 +1,4 @@
-// The main window's board: clicks on the real Image1 select, reselect and
+// The main window's board: clicks on the real boardImage select, reselect and
 // drop pieces and make own moves, which are handed on, animated, sounded,
 // paused after and entered in the move list; nothing on the board or the
 // menu answers while that runs.
@@ -15,10 +15,10 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Sounds.h"
-#include "rules/SachInteraction.h"
-#include "rules/SachUnit.h"
+#include "rules/BoardInput.h"
+#include "rules/Board.h"
 #include "tests/WaitFor.h"
 #include "tests/app/WorkingFolder.h"
 #include "view/BoardAnimator.h"
@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TOwnMove {
-  TSuradnice from;
-  TSuradnice to;
+  TSquare from;
+  TSquare to;
   uint8_t result;
 };
 
@@ -54,16 +54,16 @@ class MainBoard : public ::testing::Test {
       return TMsgResult::Ok;
     });
     folder_.ThrowOnHalt();
-    window_ = std::make_unique<TForm1>();
+    window_ = std::make_unique<TMainWindow>();
     window_->show();
     form = window_.get();
     board = form->board;
     ASSERT_NE(board, nullptr);
-    form->boardHooks.ownMoveMade = [this](TSuradnice from, TSuradnice to, TMoveResult result) {
+    form->boardHooks.ownMoveMade = [this](TSquare from, TSquare to, TMoveResult result) {
       ownMoves.push_back({from, to, static_cast<uint8_t>(result)});
       // As the match does: the turn ends as soon as the move is sent.
       board->ownTurn = false;
-      form->Label_tah->setVisible(false);
+      form->turnLabel->setVisible(false);
     };
     form->boardHooks.ownMovePauseOver = [this] {
       ++pausesOver;
@@ -85,31 +85,31 @@ class MainBoard : public ::testing::Test {
     form->moveList->OnGameStart();
     board->NewGame();
     board->ownTurn = true;
-    form->Label_tah->setVisible(true);
+    form->turnLabel->setVisible(true);
   }
 
-  // The middle of a board square on Image1.
+  // The middle of a board square on boardImage.
   QPoint Centre(int column, int row) const {
-    const TBod corner = SquareCorner(*board, column, row);
+    const TPoint corner = SquareCorner(*board, column, row);
     return {corner.x + board->squareSize / 2, corner.y + board->squareSize / 2};
   }
   QRgb CornerPixel(int column, int row) const {
-    const TBod corner = SquareCorner(*board, column, row);
-    return form->Image1->picture().pixel(corner.x + 1, corner.y + 1) | 0xFF000000u;
+    const TPoint corner = SquareCorner(*board, column, row);
+    return form->boardImage->picture().pixel(corner.x + 1, corner.y + 1) | 0xFF000000u;
   }
 
   void Click(int column, int row, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(form->Image1, button, {}, Centre(column, row));
+    QTest::mouseClick(form->boardImage, button, {}, Centre(column, row));
   }
   void ClickAt(QPoint point, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(form->Image1, button, {}, point);
+    QTest::mouseClick(form->boardImage, button, {}, point);
   }
   bool WaitUntilIdle() {
     return WaitFor([this] { return !form->BoardBusy(); });
   }
 
-  TForm1* form = nullptr;
-  TSachovnica* board = nullptr;
+  TMainWindow* form = nullptr;
+  TBoard* board = nullptr;
   std::vector<TOwnMove> ownMoves;
   int pausesOver = 0;
   int rowsWhenPauseOver = -1;
@@ -123,7 +123,7 @@ class MainBoard : public ::testing::Test {
 
  private:
   TWorkingFolder folder_;
-  std::unique_ptr<TForm1> window_;
+  std::unique_ptr<TMainWindow> window_;
 };
 
 uint8_t Square(int column, int row) { return static_cast<uint8_t>((row - 1) * 8 + column); }
@@ -177,7 +177,7 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
   };
   const Case cases[] = {
       {"a past position is shown", [this] { board->reviewing = true; }, false},
-      {"the turn notice is hidden", [this] { form->Label_tah->setVisible(false); }, false},
+      {"the turn notice is hidden", [this] { form->turnLabel->setVisible(false); }, false},
       {"the opponent has not started", [this] { board->opponentStarted = false; }, false},
       {"the local player has not started", [this] { board->localStarted = false; }, false},
       {"it is the opponent's move", [this] { board->ownTurn = false; }, false},
@@ -209,15 +209,15 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
 TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   StartGame(kWhite);
   // The menu's own handler would open a modal dialog: count the clicks instead.
-  QObject::disconnect(form->Image_o_hre, &TImage::clicked, form, nullptr);
+  QObject::disconnect(form->menuAbout, &TImage::clicked, form, nullptr);
   int menuClicks = 0;
-  QObject::connect(form->Image_o_hre, &TImage::clicked, [&] { ++menuClicks; });
+  QObject::connect(form->menuAbout, &TImage::clicked, [&] { ++menuClicks; });
 
   Click(5, 7);
   Click(5, 5);
   ASSERT_EQ(ownMoves.size(), 1u);
-  EXPECT_EQ(ownMoves[0].from, (TSuradnice{5, 7}));
-  EXPECT_EQ(ownMoves[0].to, (TSuradnice{5, 5}));
+  EXPECT_EQ(ownMoves[0].from, (TSquare{5, 7}));
+  EXPECT_EQ(ownMoves[0].to, (TSquare{5, 5}));
   EXPECT_EQ(ownMoves[0].result, 0);
   EXPECT_TRUE(board->At(5, 5).has_value()) << "the board applied the move";
 
@@ -226,10 +226,10 @@ TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   EXPECT_TRUE(board->reviewing);
   EXPECT_EQ(MoveSounds(), 0) << "the sound follows the animation";
   EXPECT_EQ(pausesOver, 0);
-  QTest::mouseClick(form->Image_o_hre, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(form->menuAbout, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(menuClicks, 0) << "the menu does not answer while the board is busy";
-  form->Image2->show();
-  QTest::mouseClick(form->Image2, Qt::LeftButton, {}, QPoint(50, 30));
+  form->moveListImage->show();
+  QTest::mouseClick(form->moveListImage, Qt::LeftButton, {}, QPoint(50, 30));
   EXPECT_TRUE(board->reviewing) << "nor does the move list panel";
 
   ASSERT_TRUE(WaitFor([this] { return !board->reviewing; }));
@@ -247,7 +247,7 @@ TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   EXPECT_EQ(form->moveList->viewedMove, 1);
   EXPECT_EQ(form->moveList->viewedHalf, 1);
   EXPECT_EQ(idle, 1);
-  QTest::mouseClick(form->Image_o_hre, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(form->menuAbout, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(menuClicks, 1);
 }
 
@@ -302,8 +302,8 @@ TEST_F(MainBoard, CastlingByClicksMovesKingAndRook) {
     EXPECT_EQ(ownMoves[0].result, c.result);
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(form->boardView->animator().FramesDrawn(), c.frames) << "the rook's way sets the length";
-    EXPECT_EQ(board->At(c.kingTo, back), (PTKamen{TKamen{kKing, c.colour}}));
-    EXPECT_EQ(board->At(c.rookTo, back), (PTKamen{TKamen{kRook, c.colour}}));
+    EXPECT_EQ(board->At(c.kingTo, back), (TSquareContent{TPiece{kKing, c.colour}}));
+    EXPECT_EQ(board->At(c.rookTo, back), (TSquareContent{TPiece{kRook, c.colour}}));
     EXPECT_FALSE(board->At(c.rookFrom, back).has_value());
   }
 }
@@ -313,7 +313,7 @@ TEST_F(MainBoard, OpponentMoveIsShownBeforeItIsApplied) {
     SCOPED_TRACE(animate ? "animated" : "not animated");
     StartGame(kBlack);
     board->ownTurn = false;
-    form->Label_tah->setVisible(false);
+    form->turnLabel->setVisible(false);
     board->animateMoves = animate;
     form->sounds->requested.clear();
     bool shown = false;

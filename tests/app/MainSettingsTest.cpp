@@ -20,14 +20,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/MainUnit.h"
-#include "play/VytvoritUnit.h"
-#include "rules/SachUnit.h"
+#include "app/MainWindow.h"
+#include "play/CreateServerDialog.h"
+#include "rules/Board.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "tests/app/WorkingFolder.h"
 #include "tests/view/ComboInput.h"
-#include "view/NastaveniaUnit.h"
+#include "view/SettingsDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -46,11 +46,11 @@ class MainSettings : public ::testing::Test {
     ASSERT_TRUE(folder_.Enter({"lng", "gfx"}));
     folder_.HandleBoxes([](const TMessageBox&) { return TMsgResult::Ok; });
     folder_.ThrowOnHalt();
-    window = std::make_unique<TForm1>();
+    window = std::make_unique<TMainWindow>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_NE(window->board, nullptr);
-    dialog = window->Form4;
+    dialog = window->settingsDialog;
   }
 
   void TearDown() override {
@@ -68,7 +68,7 @@ class MainSettings : public ::testing::Test {
       ran = true;
       dialog->close();
     });
-    QTest::mouseClick(window->Image_nastavenia, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(window->menuSettings, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }));
     EXPECT_FALSE(dialog->isVisible());
   }
@@ -83,59 +83,59 @@ class MainSettings : public ::testing::Test {
   }
 
   TWorkingFolder folder_;
-  std::unique_ptr<TForm1> window;
-  TForm4* dialog = nullptr;
+  std::unique_ptr<TMainWindow> window;
+  TSettingsDialog* dialog = nullptr;
 };
 
 TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelections) {
   ASSERT_EQ(window->language, "en");
   WithDialog([&] {
-    EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Sounds ");
+    EXPECT_EQ(dialog->soundsGroup->title(), " Sounds ");
     SaveDialogPicture("en");
-    ChooseItem(dialog->ComboBox_premena, 2);
-    ChooseItem(dialog->ComboBox_notacia, 2);
-    ChooseItem(dialog->ComboBox_farby, 7);
-    ChooseItem(dialog->ComboBox_jazyk, 1);
+    ChooseItem(dialog->promotionCombo, 2);
+    ChooseItem(dialog->notationCombo, 2);
+    ChooseItem(dialog->colourPresetCombo, 7);
+    ChooseItem(dialog->languageCombo, 1);
     EXPECT_EQ(window->language, "sk");
     // The dialog itself, the main window and another dialog, at once.
-    EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Zvuky ");
+    EXPECT_EQ(dialog->soundsGroup->title(), " Zvuky ");
     EXPECT_EQ(dialog->windowTitle(), "Nastavenia");
-    EXPECT_EQ(dialog->Button_nastav_farby->text(), QString::fromUtf8("Nastaviť"));
-    EXPECT_EQ(window->Button_odoslat->text(), QString::fromUtf8("Odoslať"));
-    EXPECT_EQ(window->Form2->Button_vytvorit->text(), QString::fromUtf8("Vytvoriť"));
+    EXPECT_EQ(dialog->applyColoursButton->text(), QString::fromUtf8("Nastaviť"));
+    EXPECT_EQ(window->sendButton->text(), QString::fromUtf8("Odoslať"));
+    EXPECT_EQ(window->createServerDialog->createButton->text(), QString::fromUtf8("Vytvoriť"));
     // The refilled lists keep what was chosen, now in Slovak.
-    EXPECT_EQ(dialog->ComboBox_premena->currentText(), QString::fromUtf8("Vežu"));
-    EXPECT_EQ(dialog->ComboBox_notacia->currentText(), QString::fromUtf8("Dlhú algebraickú"));
-    EXPECT_EQ(dialog->ComboBox_farby->currentText(), QString::fromUtf8("Pieskové"));
-    EXPECT_EQ(dialog->ComboBox_jazyk->currentIndex(), 1);
+    EXPECT_EQ(dialog->promotionCombo->currentText(), QString::fromUtf8("Vežu"));
+    EXPECT_EQ(dialog->notationCombo->currentText(), QString::fromUtf8("Dlhú algebraickú"));
+    EXPECT_EQ(dialog->colourPresetCombo->currentText(), QString::fromUtf8("Pieskové"));
+    EXPECT_EQ(dialog->languageCombo->currentIndex(), 1);
     // The refill chose nothing on the player's behalf.
     EXPECT_EQ(window->board->promotionPiece, 3);
     EXPECT_EQ(window->board->notation, 2);
     // A preset named in the new language is still found.
-    ChooseItem(dialog->ComboBox_farby, 1);
+    ChooseItem(dialog->colourPresetCombo, 1);
     EXPECT_EQ(dialog->pendingColor1, RGB(0, 0, 0));
-    QTest::mouseClick(dialog->Image_farba2, Qt::LeftButton, {}, QPoint(12, 12));
+    QTest::mouseClick(dialog->colour2Swatch, Qt::LeftButton, {}, QPoint(12, 12));
     SaveDialogPicture("sk-editing");
   });
   // Shown again, the dialog is in Slovak with the language list on it.
   WithDialog([&] {
-    EXPECT_EQ(dialog->ComboBox_jazyk->currentIndex(), 1);
-    EXPECT_EQ(dialog->ComboBox_farby->currentText(), QString::fromUtf8("(Momentálne nastavené)"));
-    ChooseItem(dialog->ComboBox_jazyk, 0);
-    EXPECT_EQ(dialog->GroupBox_zvuky->title(), " Sounds ");
+    EXPECT_EQ(dialog->languageCombo->currentIndex(), 1);
+    EXPECT_EQ(dialog->colourPresetCombo->currentText(), QString::fromUtf8("(Momentálne nastavené)"));
+    ChooseItem(dialog->languageCombo, 0);
+    EXPECT_EQ(dialog->soundsGroup->title(), " Sounds ");
   });
   EXPECT_EQ(window->language, "en");
 }
 
 TEST_F(MainSettings, ChangesReachTheBoardAndTheSettingsFileAtExit) {
   WithDialog([&] {
-    ChooseItem(dialog->ComboBox_farby, 5);  // blue and white
-    QTest::mouseClick(dialog->Button_nastav_farby, Qt::LeftButton);
-    QTest::mouseClick(dialog->CheckBox_pohyb, Qt::LeftButton, {}, QPoint(8, 8));
-    QTest::mouseClick(dialog->CheckBox_zvuky_chat, Qt::LeftButton, {}, QPoint(8, 8));
-    ChooseItem(dialog->ComboBox_premena, 1);
-    ChooseItem(dialog->ComboBox_notacia, 0);
-    ChooseItem(dialog->ComboBox_jazyk, 1);
+    ChooseItem(dialog->colourPresetCombo, 5);  // blue and white
+    QTest::mouseClick(dialog->applyColoursButton, Qt::LeftButton);
+    QTest::mouseClick(dialog->hintsCheck, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(dialog->chatSoundsCheck, Qt::LeftButton, {}, QPoint(8, 8));
+    ChooseItem(dialog->promotionCombo, 1);
+    ChooseItem(dialog->notationCombo, 0);
+    ChooseItem(dialog->languageCombo, 1);
   });
   EXPECT_EQ(window->board->color1, RGB(77, 109, 146));
   EXPECT_FALSE(window->board->showHints);
@@ -158,15 +158,15 @@ TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
   } cases[] = {
       {"colours",
        [&] {
-         ChooseItem(dialog->ComboBox_farby, 5);
-         QTest::mouseClick(dialog->Button_nastav_farby, Qt::LeftButton);
+         ChooseItem(dialog->colourPresetCombo, 5);
+         QTest::mouseClick(dialog->applyColoursButton, Qt::LeftButton);
        },
        "color1 = 9596237;"},
-      {"a switch", [&] { QTest::mouseClick(dialog->CheckBox_pohyb, Qt::LeftButton, {}, QPoint(8, 8)); },
+      {"a switch", [&] { QTest::mouseClick(dialog->hintsCheck, Qt::LeftButton, {}, QPoint(8, 8)); },
        "hints = 0;"},
-      {"the promotion piece", [&] { ChooseItem(dialog->ComboBox_premena, 0); }, "promotion = 1;"},
-      {"the notation", [&] { ChooseItem(dialog->ComboBox_notacia, 2); }, "notation = 2;"},
-      {"the language", [&] { ChooseItem(dialog->ComboBox_jazyk, 1); }, "language = sk;"},
+      {"the promotion piece", [&] { ChooseItem(dialog->promotionCombo, 0); }, "promotion = 1;"},
+      {"the notation", [&] { ChooseItem(dialog->notationCombo, 2); }, "notation = 2;"},
+      {"the language", [&] { ChooseItem(dialog->languageCombo, 1); }, "language = sk;"},
   };
   WithDialog([&] {
     for (const auto& c : cases) {
@@ -176,21 +176,21 @@ TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
   });
 
   // The nick typed in a connection dialog, once the dialog has closed.
-  QTimer::singleShot(0, window->Form2, [&] {
-    window->Form2->Edit_nick->setText(QStringLiteral("Zora"));
-    window->Form2->close();
+  QTimer::singleShot(0, window->createServerDialog, [&] {
+    window->createServerDialog->nickEdit->setText(QStringLiteral("Zora"));
+    window->createServerDialog->close();
   });
-  QTest::mouseClick(window->Image_vytvorit, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseClick(window->menuCreateServer, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return ReadFile(file).find("nick = Zora;") != std::string::npos; }, 5000));
 }
 
 TEST_F(MainSettings, TheCapturedSwitchResizesTheMoveListPanel) {
   ASSERT_TRUE(window->board->showCaptured);
-  EXPECT_EQ(window->Image2->height(), 140);
-  WithDialog([&] { QTest::mouseClick(dialog->CheckBox_vyhodene, Qt::LeftButton, {}, QPoint(8, 8)); });
+  EXPECT_EQ(window->moveListImage->height(), 140);
+  WithDialog([&] { QTest::mouseClick(dialog->capturedCheck, Qt::LeftButton, {}, QPoint(8, 8)); });
   EXPECT_FALSE(window->board->showCaptured);
-  EXPECT_EQ(window->Image2->height(), 343);
+  EXPECT_EQ(window->moveListImage->height(), 343);
 }
 
 }  // namespace

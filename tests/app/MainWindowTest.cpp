@@ -23,20 +23,20 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/MainUnit.h"
-#include "app/OhreUnit.h"
+#include "app/MainWindow.h"
+#include "app/AboutDialog.h"
 #include "app/Resources.h"
-#include "app/Tlacitko.h"
+#include "app/PictureButton.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
-#include "play/NastaveniaHryUnit.h"
-#include "play/PripojitUnit.h"
-#include "play/VytvoritUnit.h"
-#include "rules/SachUnit.h"
+#include "play/GameSettingsDialog.h"
+#include "play/JoinDialog.h"
+#include "play/CreateServerDialog.h"
+#include "rules/Board.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
-#include "view/NastaveniaUnit.h"
+#include "view/SettingsDialog.h"
 #include "tests/app/WorkingFolder.h"
 
 namespace fs = std::filesystem;
@@ -79,48 +79,50 @@ class MainWindow : public ::testing::Test {
 
   // Creates the main window with its dialogs.
   void CreateForms() {
-    window_ = std::make_unique<TForm1>();
-    Form1 = window_.get();
-    Form2 = Form1->Form2;
-    Form3 = Form1->Form3;
-    Form4 = Form1->Form4;
-    Form5 = Form1->Form5;
-    Form6 = Form1->Form6;
+    window_ = std::make_unique<TMainWindow>();
+    window = window_.get();
+    createServerDialog = window->createServerDialog;
+    joinDialog = window->joinDialog;
+    settingsDialog = window->settingsDialog;
+    aboutDialog = window->aboutDialog;
+    gameSettingsDialog = window->gameSettingsDialog;
   }
   // Destroys the main window, which writes the settings (when start-up went
   // through) and takes the dialogs with it.
   void DestroyForms() {
     window_.reset();
-    Form1 = nullptr;
-    Form2 = nullptr;
-    Form3 = nullptr;
-    Form4 = nullptr;
-    Form5 = nullptr;
-    Form6 = nullptr;
+    window = nullptr;
+    createServerDialog = nullptr;
+    joinDialog = nullptr;
+    settingsDialog = nullptr;
+    aboutDialog = nullptr;
+    gameSettingsDialog = nullptr;
   }
 
   // Creates the windows and shows the main window, which runs start-up.
   void Start() {
     CreateForms();
-    Form1->show();
+    window->show();
   }
 
   // Every window: the main window and its five dialogs.
-  std::vector<QWidget*> Windows() const { return {Form1, Form2, Form3, Form4, Form5, Form6}; }
+  std::vector<QWidget*> Windows() const {
+    return {window, createServerDialog, joinDialog, settingsDialog, aboutDialog, gameSettingsDialog};
+  }
 
   static std::string Joined(const char* code) { return *ReadJoinedFile(TranslationPath(code)); }
 
   std::vector<TShownBox> boxes;
-  TForm1* Form1 = nullptr;
-  TForm2* Form2 = nullptr;
-  TForm3* Form3 = nullptr;
-  TForm4* Form4 = nullptr;
-  TForm5* Form5 = nullptr;
-  TForm6* Form6 = nullptr;
+  TMainWindow* window = nullptr;
+  TCreateServerDialog* createServerDialog = nullptr;
+  TJoinDialog* joinDialog = nullptr;
+  TSettingsDialog* settingsDialog = nullptr;
+  TAboutDialog* aboutDialog = nullptr;
+  TGameSettingsDialog* gameSettingsDialog = nullptr;
 
  private:
   TWorkingFolder folder_;
-  std::unique_ptr<TForm1> window_;
+  std::unique_ptr<TMainWindow> window_;
 };
 
 // When MORVANE_TEST_ARTIFACTS names a folder, saves a picture of each window
@@ -140,46 +142,46 @@ bool SamePicture(const QImage& a, const QImage& b) {
 
 TEST_F(MainWindow, StartState) {
   Start();
-  ASSERT_NE(Form1->board, nullptr);
-  EXPECT_EQ(Form1->windowTitle(), "Morvane");
-  EXPECT_EQ(Form1->size(), QSize(896, 542));
-  EXPECT_EQ(Form1->pos(), QPoint(108, 139));
-  EXPECT_EQ(Form1->language, "en");
+  ASSERT_NE(window->board, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Morvane");
+  EXPECT_EQ(window->size(), QSize(896, 542));
+  EXPECT_EQ(window->pos(), QPoint(108, 139));
+  EXPECT_EQ(window->language, "en");
 
-  const std::set<TImage*> shown{Form1->Image_vytvorit, Form1->Image_pripojit, Form1->Image_nastavenia,
-                                Form1->Image_o_hre, Form1->Image_koniec};
-  for (TImage* image : Form1->MenuImages()) {
+  const std::set<TImage*> shown{window->menuCreateServer, window->menuJoin, window->menuSettings,
+                                window->menuAbout, window->menuQuit};
+  for (TImage* image : window->MenuImages()) {
     EXPECT_EQ(!image->isHidden(), shown.count(image) == 1) << image->objectName().toStdString();
     EXPECT_EQ(image->geometry().left(), 720);
     EXPECT_EQ(image->size(), QSize(165, 45));
     // Every menu image holds the normal picture of its button.
-    EXPECT_TRUE(SamePicture(image->picture(), Form1->ButtonOf(image).Picture(1)));
+    EXPECT_TRUE(SamePicture(image->picture(), window->ButtonOf(image).Picture(1)));
   }
-  EXPECT_FALSE(Form1->Memo_sprava->isEnabled());
-  EXPECT_TRUE(Form1->Image2->isHidden());
-  EXPECT_EQ(Form1->Image2->height(), 140);  // captured pieces shown: 4 rows
-  EXPECT_EQ(Form1->moveList->rowCapacity, 4);
-  for (QTimer* timer : {Form1->Timer1, Form1->Timer2, Form1->Timer3, Form1->Timer4})
+  EXPECT_FALSE(window->messageLine->isEnabled());
+  EXPECT_TRUE(window->moveListImage->isHidden());
+  EXPECT_EQ(window->moveListImage->height(), 140);  // captured pieces shown: 4 rows
+  EXPECT_EQ(window->moveList->rowCapacity, 4);
+  for (QTimer* timer : {window->dispatchTimer, window->chatSlideTimer, window->clockTimer, window->typingTimer})
     EXPECT_FALSE(timer->isActive());
-  EXPECT_EQ(Form1->Timer1->interval(), 100);
-  EXPECT_EQ(Form1->Timer2->interval(), 30);
-  EXPECT_EQ(Form1->Timer3->interval(), 1000);
-  EXPECT_EQ(Form1->Timer4->interval(), 1500);
+  EXPECT_EQ(window->dispatchTimer->interval(), 100);
+  EXPECT_EQ(window->chatSlideTimer->interval(), 30);
+  EXPECT_EQ(window->clockTimer->interval(), 1000);
+  EXPECT_EQ(window->typingTimer->interval(), 1500);
 
   // The board area shows the menu background, stretched over all of it.
   const QImage background =
       QImage(ResourcePath("pozadie")).scaled(896, 544, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage& area = Form1->Image1->picture();
+  const QImage& area = window->boardImage->picture();
   ASSERT_EQ(area.size(), QSize(896, 544));
   for (const QPoint p : {QPoint(5, 5), QPoint(448, 272), QPoint(890, 538)})
     EXPECT_LE(std::abs(qGray(area.pixel(p)) - qGray(background.pixel(p))), 8) << p.x() << "," << p.y();
 
   // The captions are those of the English file, set as plain text.
   const std::string en = Joined("en");
-  EXPECT_EQ(Form1->Label_tah->text().toStdString(), LookupText(en, "FMAIN_CAP_LABEL_MOVE"));
-  EXPECT_EQ(Form1->Label_tah->textFormat(), Qt::PlainText);
-  EXPECT_EQ(Form5->windowTitle().toStdString(), LookupText(en, "FABOUT_CAP_FORM"));
-  EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), LookupText(en, "FMAIN_MSG_RESIGN"));
+  EXPECT_EQ(window->turnLabel->text().toStdString(), LookupText(en, "FMAIN_CAP_LABEL_MOVE"));
+  EXPECT_EQ(window->turnLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(aboutDialog->windowTitle().toStdString(), LookupText(en, "FABOUT_CAP_FORM"));
+  EXPECT_EQ(window->Text("FMAIN_MSG_RESIGN"), LookupText(en, "FMAIN_MSG_RESIGN"));
   EXPECT_TRUE(boxes.empty());
   SaveWindowPictures(Windows(), "en");
 }
@@ -187,27 +189,27 @@ TEST_F(MainWindow, StartState) {
 TEST_F(MainWindow, ButtonPicturesAreTheTwoHalvesOfTheResource) {
   const QImage source = QImage(ResourcePath("en_tlacitko_koniec")).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(source.size(), QSize(165, 90));
-  const TTlacitko button(QStringLiteral("en_tlacitko_koniec"));
+  const TPictureButton button(QStringLiteral("en_tlacitko_koniec"));
   EXPECT_EQ(button.Picture(1).size(), QSize(165, 45));
   EXPECT_TRUE(SamePicture(button.Picture(1), source.copy(0, 0, 165, 45)));
   EXPECT_TRUE(SamePicture(button.Picture(2), source.copy(0, 45, 165, 45)));
   EXPECT_TRUE(button.Picture(0).isNull());
   EXPECT_TRUE(button.Picture(3).isNull());
-  EXPECT_TRUE(TTlacitko().Picture(1).isNull());
+  EXPECT_TRUE(TPictureButton().Picture(1).isNull());
 }
 
 TEST_F(MainWindow, HoverShowsHighlightOnlyOnShownImages) {
   Start();
-  for (TImage* image : Form1->MenuImages()) {
+  for (TImage* image : window->MenuImages()) {
     for (const bool visible : {true, false}) {
       image->setVisible(visible);
-      image->setPicture(Form1->ButtonOf(image).Picture(1));
+      image->setPicture(window->ButtonOf(image).Picture(1));
       const QImage before = image->picture().copy();
       emit image->mouseEnter();
-      const QImage& highlighted = Form1->ButtonOf(image).Picture(2);
+      const QImage& highlighted = window->ButtonOf(image).Picture(2);
       EXPECT_TRUE(SamePicture(image->picture(), visible ? highlighted : before)) << visible;
       emit image->mouseLeave();
-      EXPECT_TRUE(SamePicture(image->picture(), visible ? Form1->ButtonOf(image).Picture(1) : before))
+      EXPECT_TRUE(SamePicture(image->picture(), visible ? window->ButtonOf(image).Picture(1) : before))
           << visible;
     }
   }
@@ -220,20 +222,20 @@ TEST_F(MainWindow, GameButtonFollowsTheGameStateAtTheMomentOfTheHover) {
     bool opponent;
     TButtonSet set;
   } cases[] = {
-      {false, false, TButtonSet::spustit_hru},
-      {false, true, TButtonSet::spustit_hru},
-      {true, false, TButtonSet::zrusit_hru},
-      {true, true, TButtonSet::vzdat_sa},
+      {false, false, TButtonSet::StartGame},
+      {false, true, TButtonSet::StartGame},
+      {true, false, TButtonSet::CancelGame},
+      {true, true, TButtonSet::Resign},
   };
-  Form1->Image_hra->show();
+  window->menuGame->show();
   for (const auto& c : cases) {
-    Form1->board->localStarted = c.local;
-    Form1->board->opponentStarted = c.opponent;
-    emit Form1->Image_hra->mouseEnter();
-    const TTlacitko& expected = Form1->buttons[static_cast<int>(c.set)];
-    EXPECT_TRUE(SamePicture(Form1->Image_hra->picture(), expected.Picture(2))) << c.local << c.opponent;
-    emit Form1->Image_hra->mouseLeave();
-    EXPECT_TRUE(SamePicture(Form1->Image_hra->picture(), expected.Picture(1))) << c.local << c.opponent;
+    window->board->localStarted = c.local;
+    window->board->opponentStarted = c.opponent;
+    emit window->menuGame->mouseEnter();
+    const TPictureButton& expected = window->buttons[static_cast<int>(c.set)];
+    EXPECT_TRUE(SamePicture(window->menuGame->picture(), expected.Picture(2))) << c.local << c.opponent;
+    emit window->menuGame->mouseLeave();
+    EXPECT_TRUE(SamePicture(window->menuGame->picture(), expected.Picture(1))) << c.local << c.opponent;
   }
 }
 
@@ -243,10 +245,10 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
     TImage* image;
     QWidget* dialog;
   } cases[] = {
-      {Form1->Image_vytvorit, Form2},
-      {Form1->Image_pripojit, Form3},
-      {Form1->Image_nastavenia, Form4},
-      {Form1->Image_o_hre, Form5},
+      {window->menuCreateServer, createServerDialog},
+      {window->menuJoin, joinDialog},
+      {window->menuSettings, settingsDialog},
+      {window->menuAbout, aboutDialog},
   };
   // (The game settings open only on a server between games: see the clock
   // tests of two connected windows.)
@@ -265,51 +267,51 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
           << c.dialog->metaObject()->className() << " " << visible;
     }
   }
-  Form1->Image_koniec->hide();
-  emit Form1->Image_koniec->clicked();
-  EXPECT_TRUE(Form1->isVisible());
-  Form1->Image_koniec->show();
-  emit Form1->Image_koniec->clicked();
-  EXPECT_FALSE(Form1->isVisible());
+  window->menuQuit->hide();
+  emit window->menuQuit->clicked();
+  EXPECT_TRUE(window->isVisible());
+  window->menuQuit->show();
+  emit window->menuQuit->clicked();
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
   Start();
-  // Runs the slide until Timer2 stops; returns the heights it went through.
+  // Runs the slide until chatSlideTimer stops; returns the heights it went through.
   const auto slide = [this](int maxSteps) {
     std::vector<int> heights;
-    Form1->Timer2->start();
-    for (int i = 0; i < maxSteps && Form1->Timer2->isActive(); ++i) {
-      Form1->Timer2Timer();
-      heights.push_back(Form1->height());
+    window->chatSlideTimer->start();
+    for (int i = 0; i < maxSteps && window->chatSlideTimer->isActive(); ++i) {
+      window->ChatSlideTick();
+      heights.push_back(window->height());
     }
     return heights;
   };
-  Form1->chatArea = true;
+  window->chatArea = true;
   std::vector<int> steps = slide(100);
   ASSERT_EQ(steps.size(), 16u);  // 15 steps, then the tick that stops
   EXPECT_EQ(steps[0], 552);
   EXPECT_EQ(steps[14], 692);
   EXPECT_EQ(steps[15], 692);
-  EXPECT_FALSE(Form1->Timer2->isActive());
+  EXPECT_FALSE(window->chatSlideTimer->isActive());
 
-  Form1->chatArea = false;
+  window->chatArea = false;
   steps = slide(100);
   ASSERT_EQ(steps.size(), 16u);
   EXPECT_EQ(steps[14], 542);
-  EXPECT_EQ(Form1->width(), 896);
+  EXPECT_EQ(window->width(), 896);
 
   // Opening again while it shuts turns the slide round at the current height.
-  Form1->chatArea = true;
+  window->chatArea = true;
   slide(5);
-  EXPECT_EQ(Form1->height(), 592);
-  Form1->chatArea = false;
+  EXPECT_EQ(window->height(), 592);
+  window->chatArea = false;
   slide(2);
-  EXPECT_EQ(Form1->height(), 572);
-  Form1->chatArea = true;
+  EXPECT_EQ(window->height(), 572);
+  window->chatArea = true;
   steps = slide(100);
   EXPECT_EQ(steps.front(), 582);
-  EXPECT_EQ(Form1->height(), 692);
+  EXPECT_EQ(window->height(), 692);
 }
 
 // Collects every text the windows show: labels, buttons, group-box captions,
@@ -351,14 +353,14 @@ TEST_F(MainWindow, EveryKeyReachesItsPlace) {
     file += std::string(key.key) + "=\"" + text + "\"\r\n";
   }
   Start();
-  Form1->ApplyTranslation(JoinLines(file));
+  window->ApplyTranslation(JoinLines(file));
 
   const std::set<std::string> shown = ShownTexts(Windows());
   for (const TTranslationKey& key : TranslationKeys()) {
     const std::string marker = Marker(key.key);
     if (key.use == TTextUse::Stored) {
       if (key.key != "FMAIN_MSG_RESIGN") {
-        EXPECT_EQ(Form1->Text(key.key), marker);
+        EXPECT_EQ(window->Text(key.key), marker);
       }
       continue;
     }
@@ -368,86 +370,87 @@ TEST_F(MainWindow, EveryKeyReachesItsPlace) {
                                    [&](const std::string& t) { return t.rfind(marker, 0) == 0; });
     EXPECT_TRUE(found) << key.key << " is shown nowhere";
   }
-  EXPECT_EQ(Form1->Label_tah->text().toStdString(), longText);          // a caption is set whole
-  EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), longText.substr(0, 255));  // a stored text is cut
+  EXPECT_EQ(window->turnLabel->text().toStdString(), longText);          // a caption is set whole
+  EXPECT_EQ(window->Text("FMAIN_MSG_RESIGN"), longText.substr(0, 255));  // a stored text is cut
   // An about line is the lead-in followed by its fixed ending.
-  EXPECT_EQ(Form5->Label_web->text(),
-            "<FABOUT_CAP_LABEL_WEBSITE> & ok" + Form5->FixedEnding(Form5->Label_web));
-  EXPECT_EQ(Form5->Label_nazov->text(), "Morvane");
-  EXPECT_EQ(Form5->Label1->text(), "1.0.3");
+  EXPECT_EQ(aboutDialog->webLabel->text(),
+            "<FABOUT_CAP_LABEL_WEBSITE> & ok" + aboutDialog->FixedEnding(aboutDialog->webLabel));
+  EXPECT_EQ(aboutDialog->titleLabel->text(), "Morvane");
+  EXPECT_EQ(aboutDialog->Label1->text(), "1.0.3");
 }
 
 TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
   Start();
-  Form4->ComboBox_premena->setCurrentIndex(2);
-  Form4->ComboBox_notacia->setCurrentIndex(0);
-  Form4->ComboBox_farby->setCurrentIndex(7);
-  const QString aboutLine = Form5->Label_nazov->text();
+  settingsDialog->promotionCombo->setCurrentIndex(2);
+  settingsDialog->notationCombo->setCurrentIndex(0);
+  settingsDialog->colourPresetCombo->setCurrentIndex(7);
+  const QString aboutLine = aboutDialog->titleLabel->text();
 
-  ASSERT_TRUE(Form1->LoadLanguage("sk"));
+  ASSERT_TRUE(window->LoadLanguage("sk"));
   const std::string sk = Joined("sk");
-  EXPECT_EQ(Form1->language, "sk");
-  EXPECT_EQ(Form5->windowTitle().toStdString(), LookupText(sk, "FABOUT_CAP_FORM"));
-  EXPECT_EQ(Form5->Label_pozadie->text(),
+  EXPECT_EQ(window->language, "sk");
+  EXPECT_EQ(aboutDialog->windowTitle().toStdString(), LookupText(sk, "FABOUT_CAP_FORM"));
+  EXPECT_EQ(aboutDialog->backgroundCreditLabel->text(),
             QString::fromStdString(LookupText(sk, "FABOUT_CAP_LABEL_AUTHOR_BACKGROUD")) +
-                Form5->FixedEnding(Form5->Label_pozadie));
-  EXPECT_EQ(Form5->Label_nazov->text(), aboutLine);
+                aboutDialog->FixedEnding(aboutDialog->backgroundCreditLabel));
+  EXPECT_EQ(aboutDialog->titleLabel->text(), aboutLine);
   // The about dialog's credit lines fit their labels in the longer language.
-  for (QLabel* label : {Form5->Label_pozadie, Form5->Label_web, Form5->Label_naprogramovane_v,
-                        Form5->Label_obrazky_kamenov, Form5->Label_sietova_kniznica, Form5->Label_sifrovanie})
+  for (QLabel* label :
+       {aboutDialog->backgroundCreditLabel, aboutDialog->webLabel, aboutDialog->writtenInLabel,
+        aboutDialog->pieceArtLabel, aboutDialog->networkLibraryLabel, aboutDialog->encryptionLabel})
     EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
         << label->text().toStdString();
-  EXPECT_EQ(Form4->ComboBox_jazyk->currentIndex(), 1);
-  EXPECT_EQ(Form4->ComboBox_premena->currentIndex(), 2);
-  EXPECT_EQ(Form4->ComboBox_notacia->currentIndex(), 0);
-  EXPECT_EQ(Form4->ComboBox_farby->currentIndex(), 7);
-  EXPECT_EQ(Form4->ComboBox_premena->itemText(2).toStdString(),
+  EXPECT_EQ(settingsDialog->languageCombo->currentIndex(), 1);
+  EXPECT_EQ(settingsDialog->promotionCombo->currentIndex(), 2);
+  EXPECT_EQ(settingsDialog->notationCombo->currentIndex(), 0);
+  EXPECT_EQ(settingsDialog->colourPresetCombo->currentIndex(), 7);
+  EXPECT_EQ(settingsDialog->promotionCombo->itemText(2).toStdString(),
             LookupText(sk, "FSETTINGS_CAP_COMBOBOX_PROMOTION_ROOK"));
-  EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), LookupText(sk, "FMAIN_MSG_RESIGN"));
-  EXPECT_TRUE(SamePicture(Form1->Image_koniec->picture(),
-                          TTlacitko(QStringLiteral("sk_tlacitko_koniec")).Picture(1)));
+  EXPECT_EQ(window->Text("FMAIN_MSG_RESIGN"), LookupText(sk, "FMAIN_MSG_RESIGN"));
+  EXPECT_TRUE(SamePicture(window->menuQuit->picture(),
+                          TPictureButton(QStringLiteral("sk_tlacitko_koniec")).Picture(1)));
   SaveWindowPictures(Windows(), "sk");
 
   // With the English file gone, a switch back changes nothing but puts the
   // list back on the language in use.
   fs::remove("lng/en.lng");
-  const std::string resign = Form1->Text("FMAIN_MSG_RESIGN");
-  Form4->ComboBox_jazyk->setCurrentIndex(0);
-  Form1->fallbackFlag = false;
-  EXPECT_FALSE(Form1->LoadLanguage("en"));
+  const std::string resign = window->Text("FMAIN_MSG_RESIGN");
+  settingsDialog->languageCombo->setCurrentIndex(0);
+  window->fallbackFlag = false;
+  EXPECT_FALSE(window->LoadLanguage("en"));
   // The box answers from the event loop.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Chyba");
   EXPECT_EQ(boxes[0].text, "Nie je možné nájsť súbor s anglickým prekladom!");
   EXPECT_EQ(boxes[0].icon, TMsgIcon::Error);
-  EXPECT_EQ(Form4->ComboBox_jazyk->currentIndex(), 1);
-  EXPECT_EQ(Form1->language, "sk");
-  EXPECT_EQ(Form1->Text("FMAIN_MSG_RESIGN"), resign);
+  EXPECT_EQ(settingsDialog->languageCombo->currentIndex(), 1);
+  EXPECT_EQ(window->language, "sk");
+  EXPECT_EQ(window->Text("FMAIN_MSG_RESIGN"), resign);
 }
 
 TEST_F(MainWindow, HeadingsAreRedrawnOnASwitchWhileTheyShow) {
   Start();
-  TSachovnica& board = *Form1->board;
+  TBoard& board = *window->board;
   board.NewGame();
   board.moveTexts.push_back({"e4", "e5"});
   board.longMoveTexts.push_back({"e2-e4", "e7-e5"});
   board.capturedCount[kPawn][kWhite] = 1;
   board.capturedValue[kWhite] = 1;
-  Form1->moveList->AddMoveRow();
-  Form1->moveList->lastShown = 1;
-  Form1->moveList->firstShown = 1;
+  window->moveList->AddMoveRow();
+  window->moveList->lastShown = 1;
+  window->moveList->firstShown = 1;
 
   for (const bool shown : {false, true}) {
-    Form1->Image2->setVisible(shown);
-    Form1->Image_odpojit->setVisible(shown);
-    Form1->moveList->DrawMoveList(0, 0);
+    window->moveListImage->setVisible(shown);
+    window->menuDisconnect->setVisible(shown);
+    window->moveList->DrawMoveList(0, 0);
     board.DrawCaptured();
-    const QImage panel = Form1->Image2->picture().copy();
-    const QImage heading = Form1->Image1->picture().copy(555, 337, 160, 16);
-    ASSERT_TRUE(Form1->LoadLanguage(Form1->language == "en" ? "sk" : "en"));
-    EXPECT_EQ(Form1->Image2->picture() != panel, shown) << "move list, shown " << shown;
-    EXPECT_EQ(Form1->Image1->picture().copy(555, 337, 160, 16) != heading, shown)
+    const QImage panel = window->moveListImage->picture().copy();
+    const QImage heading = window->boardImage->picture().copy(555, 337, 160, 16);
+    ASSERT_TRUE(window->LoadLanguage(window->language == "en" ? "sk" : "en"));
+    EXPECT_EQ(window->moveListImage->picture() != panel, shown) << "move list, shown " << shown;
+    EXPECT_EQ(window->boardImage->picture().copy(555, 337, 160, 16) != heading, shown)
         << "captured, shown " << shown;
   }
 }
@@ -490,12 +493,12 @@ TEST_F(MainWindow, StartUpFallsBackToTheOtherLanguageOrEnds) {
     }
     EXPECT_EQ(texts, c.messages);
     if (c.loaded != nullptr) {
-      EXPECT_EQ(Form1->language, c.loaded);
-      EXPECT_NE(Form1->board, nullptr);
-      EXPECT_TRUE(Form1->isVisible());
+      EXPECT_EQ(window->language, c.loaded);
+      EXPECT_NE(window->board, nullptr);
+      EXPECT_TRUE(window->isVisible());
     } else {
-      EXPECT_EQ(Form1->board, nullptr);
-      EXPECT_FALSE(Form1->isVisible());
+      EXPECT_EQ(window->board, nullptr);
+      EXPECT_FALSE(window->isVisible());
     }
     DestroyForms();
     const std::string written = ReadFile(kSettingsFileName);
@@ -515,7 +518,7 @@ TEST_F(MainWindow, MissingPiecePictureEndsStartUpAndKeepsTheSettingsFile) {
   fs::remove("gfx/white_queen.bmp");
   CreateForms();
   try {
-    Form1->FormShow();
+    window->FormShow();
     ADD_FAILURE() << "start-up went on without a piece picture";
   } catch (const THalt& halt) {
     EXPECT_EQ(halt.code, 0);
@@ -532,14 +535,14 @@ TEST_F(MainWindow, SettingsAreAppliedAtStartAndWrittenAtExit) {
             "nick = Ján;\r\ncreate_port = 8000;\r\ncaptured_pieces = 0;\r\nnotation = 2;\r\n"
             "window_x = 300;\r\nwindow_y = -2;\r\nlanguage = sk;\r\n");
   Start();
-  EXPECT_EQ(Form1->pos(), QPoint(300, 139));
-  EXPECT_EQ(Form1->settings.nick, "Ján");
-  EXPECT_EQ(Form1->language, "sk");
-  EXPECT_FALSE(Form1->board->showCaptured);
-  EXPECT_EQ(Form1->board->notation, 2);
-  EXPECT_EQ(Form1->Image2->height(), 343);  // 12 rows without the captured pieces
-  EXPECT_EQ(Form1->moveList->rowCapacity, 12);
-  Form1->move(40, 50);
+  EXPECT_EQ(window->pos(), QPoint(300, 139));
+  EXPECT_EQ(window->settings.nick, "Ján");
+  EXPECT_EQ(window->language, "sk");
+  EXPECT_FALSE(window->board->showCaptured);
+  EXPECT_EQ(window->board->notation, 2);
+  EXPECT_EQ(window->moveListImage->height(), 343);  // 12 rows without the captured pieces
+  EXPECT_EQ(window->moveList->rowCapacity, 12);
+  window->move(40, 50);
   DestroyForms();
 
   const std::string joined = *ReadJoinedFile(kSettingsFileName);
@@ -557,9 +560,9 @@ TEST_F(MainWindow, UnreadableSettingsFileGivesDefaultsAndExitStillEnds) {
   fs::create_directory(kSettingsFileName);  // exists, but cannot be read or replaced
   Start();
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(Form1->settings.createPort, "7077");
-  EXPECT_EQ(Form1->pos(), QPoint(108, 139));
-  EXPECT_TRUE(Form1->board->showCaptured);
+  EXPECT_EQ(window->settings.createPort, "7077");
+  EXPECT_EQ(window->pos(), QPoint(108, 139));
+  EXPECT_TRUE(window->board->showCaptured);
   DestroyForms();  // the failed write does not stop the exit
   EXPECT_TRUE(fs::is_directory(kSettingsFileName));
 }

@@ -17,9 +17,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "game/Clocks.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "tests/Relay.h"
 #include "tests/app/TwoWindows.h"
 #include "view/Banner.h"
@@ -46,7 +46,7 @@ class Resume : public TwoWindows {
       EXPECT_TRUE(path->Start(FreePort()));
       return path->Port();
     };
-    for (TForm1* window : {hostWindow, joinerWindow}) {
+    for (TMainWindow* window : {hostWindow, joinerWindow}) {
       window->resumeHeartbeatMs = 250;
       window->resumeSilenceMs = 1500;
       window->resumeAnswerWait = 3000ms;
@@ -70,23 +70,23 @@ class Resume : public TwoWindows {
   // The wait's time runs `ahead` of the real one from now on, on both sides.
   void SkipAhead(std::chrono::milliseconds ahead) {
     skipped_ += ahead;
-    for (TForm1* window : {hostWindow, joinerWindow})
+    for (TMainWindow* window : {hostWindow, joinerWindow})
       window->reconnectClock = [this] { return std::chrono::steady_clock::now() + skipped_; };
   }
 
   // The seconds left that a window's banner shows (-1 without a number).
-  static int SecondsShown(const TForm1& window) {
+  static int SecondsShown(const TMainWindow& window) {
     const QRegularExpressionMatch number =
-        QRegularExpression(QStringLiteral("\\d+")).match(window.Panel_spojenie->Label->text());
+        QRegularExpression(QStringLiteral("\\d+")).match(window.reconnectBanner->Label->text());
     return number.hasMatch() ? number.captured().toInt() : -1;
   }
 
-  static bool Waiting(const TForm1& window) {
-    return window.Reconnecting() && window.Panel_spojenie->isVisible();
+  static bool Waiting(const TMainWindow& window) {
+    return window.Reconnecting() && window.reconnectBanner->isVisible();
   }
   bool BothPlayOn() const {
     return !host().Reconnecting() && !joiner().Reconnecting() && Running(host()) && Running(joiner()) &&
-           host().Panel_spojenie->isHidden() && joiner().Panel_spojenie->isHidden() &&
+           host().reconnectBanner->isHidden() && joiner().reconnectBanner->isHidden() &&
            InStep(host(), joiner());
   }
 
@@ -118,10 +118,10 @@ class Resume : public TwoWindows {
     hostWindow = &NewWindow("host");
     joinerWindow = &NewWindow("joiner");
   }
-  TForm1& host() const { return *hostWindow; }
-  TForm1& joiner() const { return *joinerWindow; }
-  TForm1* hostWindow = nullptr;
-  TForm1* joinerWindow = nullptr;
+  TMainWindow& host() const { return *hostWindow; }
+  TMainWindow& joiner() const { return *joinerWindow; }
+  TMainWindow* hostWindow = nullptr;
+  TMainWindow* joinerWindow = nullptr;
   std::unique_ptr<relay::TRelay> path;
   std::chrono::milliseconds skipped_{0};
 };
@@ -161,15 +161,15 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
   // The labels show where the clocks stopped, what the game goes on from,
   // not the second at which the loss was noticed.
-  for (const TForm1* window : {hostWindow, joinerWindow}) {
+  for (const TMainWindow* window : {hostWindow, joinerWindow}) {
     const std::int64_t now = window->ClockNow();
-    EXPECT_EQ(window->Label_casovy_limit->text().toStdString(),
+    EXPECT_EQ(window->ownClockLabel->text().toStdString(),
               TClocks::Format(window->clocks.OwnSecondsLeft(now)));
-    EXPECT_EQ(window->Label_casovy_limit_protihrac->text().toStdString(),
+    EXPECT_EQ(window->opponentClockLabel->text().toStdString(),
               TClocks::Format(window->clocks.OpponentSecondsLeft(now)));
   }
   // The board waits, and says no "Your move": a click on it does nothing.
-  for (const TForm1* window : {hostWindow, joinerWindow}) EXPECT_TRUE(window->Label_tah->isHidden());
+  for (const TMainWindow* window : {hostWindow, joinerWindow}) EXPECT_TRUE(window->turnLabel->isHidden());
   ClickSquare(host(), "g1");
   ClickSquare(host(), "f3");
   // The rest of an outage passes on the wait's own time: the attempts go by
@@ -230,7 +230,7 @@ TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
   if (HasFailure()) return;
   const std::vector<std::string> moves = Moves(host());
   const std::string port = host().connection->port;
-  const QString opponent = host().Label_nick_protihrac->text();
+  const QString opponent = host().opponentNickLabel->text();
   const std::size_t boxesBefore = boxes.size();
   path->Down(true);
   path->Cut();
@@ -238,17 +238,17 @@ TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
 
   // The host listens again a moment after the loss: the stranger dials
   // until it gets in.
-  std::unique_ptr<TPripojenie> dialing;
+  std::unique_ptr<TConnection> dialing;
   ASSERT_TRUE(WaitFor([&] {
     if (dialing && dialing->connected.load()) return true;
     if (!dialing || (dialing->RoleText().empty() && dialing->Finished())) {
-      dialing = std::make_unique<TPripojenie>(true, kRoleClient, "Mallory", port, "127.0.0.1");
+      dialing = std::make_unique<TConnection>(true, kRoleClient, "Mallory", port, "127.0.0.1");
       dialing->secureUpgrade = true;
       dialing->Start();
     }
     return false;
   }));
-  TPripojenie& stranger = *dialing;
+  TConnection& stranger = *dialing;
   const std::string id(32, 'a');
   for (const std::string& payload :
        std::vector<std::string>{"V2", "K 3", "F cancel", "F nogame", "F history", "I " + id + " " + id,
@@ -277,7 +277,7 @@ TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
   }
   EXPECT_EQ(Moves(host()), moves);
   EXPECT_EQ(Moves(joiner()), moves);
-  EXPECT_EQ(host().Label_nick_protihrac->text(), opponent);
+  EXPECT_EQ(host().opponentNickLabel->text(), opponent);
   EXPECT_EQ(boxes.size(), boxesBefore);
   for (const std::string& line : ChatLines(host())) EXPECT_EQ(line.find("Trust me"), std::string::npos);
   PlayLine(host(), joiner(), "g1f3 b8c6");
@@ -314,8 +314,8 @@ TEST_F(Resume, LongerThanTheLimitTheGameIsSavedAsInterrupted) {
   path->Cut();
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
   ASSERT_TRUE(WaitFor([&] { return NotConnected(host()) && NotConnected(joiner()); }, 10s));
-  for (TForm1* window : {hostWindow, joinerWindow}) {
-    EXPECT_TRUE(window->Panel_spojenie->isHidden());
+  for (TMainWindow* window : {hostWindow, joinerWindow}) {
+    EXPECT_TRUE(window->reconnectBanner->isHidden());
     bool saved = false;
     for (const std::string& line : ChatLines(*window))
       saved = saved || line.find("saves/") != std::string::npos;
@@ -334,12 +334,12 @@ TEST_F(Resume, CancelOnTheBannerSavesTheGameAndLeaves) {
   path->Down(true);
   path->Cut();
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
-  Click(joiner().Panel_spojenie->Button);
+  Click(joiner().reconnectBanner->Button);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(joiner()); }));
   EXPECT_NE(LastChat(joiner()).find("saves/"), std::string::npos);
   // The host still waits for its opponent, until its own Cancel.
   EXPECT_TRUE(Waiting(host()));
-  Click(host().Panel_spojenie->Button);
+  Click(host().reconnectBanner->Button);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(host()); }));
 }
 

@@ -18,14 +18,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "core/DiagLog.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/PortMapper.h"
-#include "play/PripojitUnit.h"
-#include "play/VytvoritUnit.h"
+#include "play/JoinDialog.h"
+#include "play/CreateServerDialog.h"
 #include "tests/app/TwoWindows.h"
 #include "tests/net/RouterLab.h"
 
@@ -92,39 +92,39 @@ TEST_F(RouterWindows, CreateDialogShowsTheRoutersAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Build(c.network));
-    TForm1& w = NewWindow(c.name);
+    TMainWindow& w = NewWindow(c.name);
     w.settings.portMapping = true;
     std::string shown;
     WhenModal([&] {
-      Retype(w.Form2->Edit_nick, "Alica");
-      Retype(w.Form2->Edit_port, QString::number(kPort));
-      Click(w.Form2->Button_vytvorit);
+      Retype(w.createServerDialog->nickEdit, "Alica");
+      Retype(w.createServerDialog->portEdit, QString::number(kPort));
+      Click(w.createServerDialog->createButton);
       EXPECT_TRUE(WaitFor(
           [&] {
-            const std::string text = w.Form2->Label_router->text().toStdString();
+            const std::string text = w.createServerDialog->routerLabel->text().toStdString();
             return !text.empty() && text != asking;
           },
           20s));
-      shown = w.Form2->Label_router->text().toStdString();
+      shown = w.createServerDialog->routerLabel->text().toStdString();
       if (const QByteArray folder = qgetenv("MORVANE_GRAB_DIR"); !folder.isEmpty())
-        w.Form2->grab().save(QString::fromUtf8(folder) + "/create-dialog-" + c.name + ".png");
-      TPripojenie* server = w.Form2->Attempt();
+        w.createServerDialog->grab().save(QString::fromUtf8(folder) + "/create-dialog-" + c.name + ".png");
+      TConnection* server = w.createServerDialog->Attempt();
       ASSERT_TRUE(server != nullptr && server->portMapper);
       const bool mapped = c.protocol != TMappingProtocol::None;
       EXPECT_EQ(server->portMapper->State().protocol, c.protocol);
       if (mapped) {
         EXPECT_TRUE(lab->Forwards(kPort)) << lab->Rules();
       }
-      Click(w.Form2->Button_zrusit);
-      EXPECT_TRUE(w.Form2->Label_router->text().isEmpty());
+      Click(w.createServerDialog->cancelButton);
+      EXPECT_TRUE(w.createServerDialog->routerLabel->text().isEmpty());
       EXPECT_TRUE(WaitFor([&] { return server->portMapper->State().stage == TMappingState::TStage::Idle; }))
           << "the cancelled server's mapping is removed";
       if (mapped) {
         EXPECT_FALSE(lab->Forwards(kPort)) << lab->Rules();
       }
-      QTest::keyClick(w.Form2, Qt::Key_Escape);
+      QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
     });
-    ClickThroughDialog(w.Image_vytvorit);
+    ClickThroughDialog(w.menuCreateServer);
     EXPECT_EQ(shown, c.shown);
   }
   EXPECT_TRUE(boxes.empty());
@@ -133,37 +133,37 @@ TEST_F(RouterWindows, CreateDialogShowsTheRoutersAnswer) {
 TEST_F(RouterWindows, FarPlayerJoinsTheAddressTheCreateDialogShows) {
   // The diagnostic log, in the test's working folder.
   ASSERT_TRUE(ProgramLog().Open("diag.log"));
-  TForm1& home = NewWindow("home");
-  TForm1& far = NewWindow("far");
+  TMainWindow& home = NewWindow("home");
+  TMainWindow& far = NewWindow("far");
   home.settings.portMapping = true;
   const std::string outside = std::string(kExternal) + ":" + std::to_string(kPort);
   std::string shown;
   ASSERT_TRUE(Build(TNetwork::NatPmpRouter));
   WhenModal([&] {
-    Retype(home.Form2->Edit_nick, "Alica");
-    Retype(home.Form2->Edit_port, QString::number(kPort));
-    Click(home.Form2->Button_vytvorit);
+    Retype(home.createServerDialog->nickEdit, "Alica");
+    Retype(home.createServerDialog->portEdit, QString::number(kPort));
+    Click(home.createServerDialog->createButton);
     const std::string mapped = TextWithValue(Lookup("FCREATE_MAPPING_DONE"), outside);
-    EXPECT_TRUE(WaitFor([&] { return home.Form2->Label_router->text().toStdString() == mapped; }, 20s))
-        << home.Form2->Label_router->text().toStdString();
-    shown = home.Form2->Label_router->text().toStdString();
+    EXPECT_TRUE(
+        WaitFor([&] { return home.createServerDialog->routerLabel->text().toStdString() == mapped; }, 20s))
+        << home.createServerDialog->routerLabel->text().toStdString();
+    shown = home.createServerDialog->routerLabel->text().toStdString();
     if (const QByteArray folder = qgetenv("MORVANE_GRAB_DIR"); !folder.isEmpty())
-      home.Form2->grab().save(QString::fromUtf8(folder) + "/create-dialog-behind-router.png");
+      home.createServerDialog->grab().save(QString::fromUtf8(folder) + "/create-dialog-behind-router.png");
     // The far player types what the host reads out.
     ASSERT_TRUE(lab->EnterFar());
     WhenModal([&] {
-      Retype(far.Form3->Edit_nick, "Boris");
-      Retype(far.Form3->Edit_ip, kExternal);
-      Retype(far.Form3->Edit_port, QString::number(kPort));
-      QTest::keyClick(far.Form3->Edit_port, Qt::Key_Return);
+      Retype(far.joinDialog->nickEdit, "Boris");
+      Retype(far.joinDialog->addressEdit, kExternal);
+      Retype(far.joinDialog->portEdit, QString::number(kPort));
+      QTest::keyClick(far.joinDialog->portEdit, Qt::Key_Return);
     });
-    Click(far.Image_pripojit);
+    Click(far.menuJoin);
   });
-  Click(home.Image_vytvorit);
+  Click(home.menuCreateServer);
   std::printf("create dialog behind the router: %s\n", shown.c_str());
-  ASSERT_TRUE(WaitFor([&] {
-    return home.Label_nick_protihrac->text() == "Boris" && far.Label_nick_protihrac->text() == "Alica";
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return home.opponentNickLabel->text() == "Boris" && far.opponentNickLabel->text() == "Alica"; }));
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(lab->Forwards(kPort)) << "the mapping stands while the two play";
   const std::string link = home.CurrentConnection()->LinkCode();
@@ -171,7 +171,7 @@ TEST_F(RouterWindows, FarPlayerJoinsTheAddressTheCreateDialogShows) {
   EXPECT_EQ(far.CurrentConnection()->LinkCode(), link);
 
   // The host leaves: the far side hears it and the router forgets the port.
-  Click(home.Image_odpojit);
+  Click(home.menuDisconnect);
   EXPECT_TRUE(WaitFor([&] { return NotConnected(far); }));
   EXPECT_TRUE(WaitFor([&] { return !lab->Forwards(kPort); }, 10s)) << lab->Rules();
   ProgramLog().Close();

@@ -14,11 +14,11 @@
 #include "game/GameMessage.h"
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "tests/app/TwoWindows.h"
 #include "tests/view/ComboInput.h"
 #include "view/Banner.h"
-#include "view/NastaveniaUnit.h"
+#include "view/SettingsDialog.h"
 
 #include <sys/socket.h>
 
@@ -41,16 +41,16 @@ class SavedGames : public TwoWindows {
   // Two connected windows, animation off: Alica (server, A) and Boris.
   // `restoring`: off, the two speak as programs that cannot restore a lost
   // link, and a link lost in a game ends it at once.
-  std::pair<TForm1&, TForm1&> Pair(bool restoring = true) {
-    TForm1& a = NewWindow("A");
-    TForm1& b = NewWindow("B");
-    for (TForm1* w : {&a, &b}) {
+  std::pair<TMainWindow&, TMainWindow&> Pair(bool restoring = true) {
+    TMainWindow& a = NewWindow("A");
+    TMainWindow& b = NewWindow("B");
+    for (TMainWindow* w : {&a, &b}) {
       w->board->animateMoves = false;
       w->offerSecureLink = restoring;
     }
     here = fs::current_path();
     // Each player's documents folder, where the file dialogs first open.
-    for (TForm1* w : {&a, &b}) {
+    for (TMainWindow* w : {&a, &b}) {
       w->documentsFolder = here / ("documents-" + w->logName);
       fs::create_directories(w->documentsFolder);
     }
@@ -60,7 +60,7 @@ class SavedGames : public TwoWindows {
 
   // The next file dialog of `window` answers `name` (a path; empty:
   // cancel) and keeps the request.
-  void Answer(TForm1& window, const fs::path& name) {
+  void Answer(TMainWindow& window, const fs::path& name) {
     window.fileDialog = [this, name](const TFileRequest& request) {
       requests.push_back(request);
       return QString::fromStdString(name.string());
@@ -69,31 +69,31 @@ class SavedGames : public TwoWindows {
 
   // Everything `from` sent before has arrived at `to` when this returns:
   // a chat line sent last comes last.
-  void Flush(TForm1& from, TForm1& to) {
+  void Flush(TMainWindow& from, TMainWindow& to) {
     const std::string marker = "marker " + std::to_string(++markers_);
     ASSERT_TRUE(from.connection->SendChat(marker));
     ASSERT_TRUE(WaitFor([&] { return LastChat(to) == " <" + from.connection->nick + ">: " + marker; }));
   }
 
-  static bool HasLine(const TForm1& window, const std::string& line) {
+  static bool HasLine(const TMainWindow& window, const std::string& line) {
     for (const std::string& each : ChatLines(window))
       if (Untimed(each) == ": " + line) return true;
     return false;
   }
 
   // The pieces of a board, square by square.
-  static std::vector<std::optional<TKamen>> Pieces(const TForm1& window) {
-    std::vector<std::optional<TKamen>> pieces;
+  static std::vector<std::optional<TPiece>> Pieces(const TMainWindow& window) {
+    std::vector<std::optional<TPiece>> pieces;
     for (int column = 1; column <= 8; ++column)
       for (int row = 1; row <= 8; ++row) {
-        const PTKamen& piece = window.board->At(column, row);
-        pieces.push_back(piece ? std::optional<TKamen>(*piece) : std::nullopt);
+        const TSquareContent& piece = window.board->At(column, row);
+        pieces.push_back(piece ? std::optional<TPiece>(*piece) : std::nullopt);
       }
     return pieces;
   }
 
   // Both windows play the same game from opposite sides.
-  void ExpectSameGame(const TForm1& white, const TForm1& black) {
+  void ExpectSameGame(const TMainWindow& white, const TMainWindow& black) {
     ASSERT_TRUE(WaitFor([&] { return Running(white) && Running(black) && InStep(white, black); }));
     EXPECT_EQ(white.board->ownColour, kWhite);
     EXPECT_EQ(black.board->ownColour, kBlack);
@@ -103,17 +103,17 @@ class SavedGames : public TwoWindows {
 
   // Each window keeps its interrupted games in a folder of its own, as
   // two programs on two machines do.
-  static void OwnFolder(TForm1& window, const fs::path& folder) {
+  static void OwnFolder(TMainWindow& window, const fs::path& folder) {
     fs::create_directories(folder / "saves");
     window.startFolder = folder;
     window.documentsFolder = folder;
   }
-  static fs::path Saves(const TForm1& window) { return window.startFolder / "saves"; }
-  static std::vector<TInterruptedGame> WithIds(const TForm1& window) {
+  static fs::path Saves(const TMainWindow& window) { return window.startFolder / "saves"; }
+  static std::vector<TInterruptedGame> WithIds(const TMainWindow& window) {
     return InterruptedGamesWithIds(Saves(window));
   }
   // The saved-game files lying in a window's "saves/".
-  static std::size_t SavedFiles(const TForm1& window) {
+  static std::size_t SavedFiles(const TMainWindow& window) {
     std::size_t count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(Saves(window)))
       if (entry.path().extension() == ".mrv") ++count;
@@ -124,7 +124,7 @@ class SavedGames : public TwoWindows {
     return parsed.game ? parsed.game->moves.size() : 999;
   }
   // The window's games with ids are exactly one, of `id` with `moves` half-moves.
-  static void ExpectKept(const TForm1& window, const TGameId& id, std::size_t moves) {
+  static void ExpectKept(const TMainWindow& window, const TGameId& id, std::size_t moves) {
     // The running game is written a moment after its half-move.
     WaitFor([&] {
       const std::vector<TInterruptedGame> games = WithIds(window);
@@ -146,8 +146,8 @@ class SavedGames : public TwoWindows {
 
 TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   const std::vector<std::string> moves = Moves(a);
@@ -155,7 +155,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 
   // Both save the same moment of the game, each in a file of its own.
   Answer(a, here / "alica");
-  ClickAndSettle(a, a.Image_ulozit_hru);
+  ClickAndSettle(a, a.menuSave);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].save);
   EXPECT_EQ(requests[0].filter, "Morvane Save (*.mrv)");
@@ -171,7 +171,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
     return LastChat(b) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
   }));
   Answer(b, here / "boris.mrv");
-  ClickAndSettle(b, b.Image_ulozit_hru);
+  ClickAndSettle(b, b.menuSave);
   ASSERT_TRUE(fs::exists(here / "boris.mrv"));
   ASSERT_TRUE(WaitFor([&] {
     return LastChat(a) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Boris");
@@ -179,22 +179,22 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 
   // The game ends; Alica loads her file: the same colours, Black to move.
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.Image_hra);  // Boris resigns
+  ClickAndSettle(b, b.menuGame);  // Boris resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
-  EXPECT_EQ(a.Label_skore->text(), "1 : 0");
+  EXPECT_EQ(a.scoreLabel->text(), "1 : 0");
   a.board->promotionPiece = kBishop;
   b.board->promotionPiece = kRook;
   Answer(a, here / "alica");  // the extension is added
-  ClickAndSettle(a, a.Image_nacitat_hru);
+  ClickAndSettle(a, a.menuLoad);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(a), moves);
   EXPECT_EQ(Pieces(a), pieces);
   EXPECT_TRUE(b.board->ownTurn);
-  for (TForm1* w : {&a, &b}) {
-    EXPECT_EQ(w->Label_skore->text(), "0 : 0") << "the scores of the save";
-    EXPECT_TRUE(w->Label_casovy_limit->isHidden());
-    EXPECT_TRUE(w->Image_nacitat_hru->isHidden());
-    EXPECT_FALSE(w->Image_ulozit_tahy->isHidden());
+  for (TMainWindow* w : {&a, &b}) {
+    EXPECT_EQ(w->scoreLabel->text(), "0 : 0") << "the scores of the save";
+    EXPECT_TRUE(w->ownClockLabel->isHidden());
+    EXPECT_TRUE(w->menuLoad->isHidden());
+    EXPECT_FALSE(w->menuExport->isHidden());
   }
   EXPECT_TRUE(HasLine(a, Lookup("FMAIN_CHAT_GAME_LOADED_AND_STARTED")));
   EXPECT_TRUE(HasLine(b, TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED"), "Alica")));
@@ -205,10 +205,10 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   EXPECT_EQ(Moves(b).size(), 3u);
 
   // Ended again; now Boris loads his own file: he is Black and to move.
-  ClickAndSettle(a, a.Image_hra);  // Alica resigns
+  ClickAndSettle(a, a.menuGame);  // Alica resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
   Answer(b, here / "boris.mrv");
-  ClickAndSettle(b, b.Image_nacitat_hru);
+  ClickAndSettle(b, b.menuLoad);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(b), moves);
   EXPECT_TRUE(b.board->ownTurn);
@@ -219,29 +219,29 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 
 TEST_F(SavedGames, ShortFormCarriesTheScoresOnly) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   StartGame(a, b, true);
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.Image_hra);  // Boris resigns: 1 : 0
+  ClickAndSettle(b, b.menuGame);  // Boris resigns: 1 : 0
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b); }));
   Answer(b, here / "score");
-  ClickAndSettle(b, b.Image_ulozit_hru);
+  ClickAndSettle(b, b.menuSave);
   StartGame(a, b, false);
-  ClickAndSettle(a, a.Image_hra);  // Alica resigns: 1 : 1
-  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && a.Label_skore->text() == "1 : 1"; }));
+  ClickAndSettle(a, a.menuGame);  // Alica resigns: 1 : 1
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && a.scoreLabel->text() == "1 : 1"; }));
   Answer(b, here / "score.mrv");
-  ClickAndSettle(b, b.Image_nacitat_hru);
-  ASSERT_TRUE(WaitFor([&] { return a.Label_skore->text() == "1 : 0"; }));
-  EXPECT_EQ(b.Label_skore->text(), "0 : 1");
+  ClickAndSettle(b, b.menuLoad);
+  ASSERT_TRUE(WaitFor([&] { return a.scoreLabel->text() == "1 : 0"; }));
+  EXPECT_EQ(b.scoreLabel->text(), "0 : 1");
   EXPECT_FALSE(Running(a) || Running(b));
-  EXPECT_FALSE(a.Image_hra->isHidden());
+  EXPECT_FALSE(a.menuGame->isHidden());
 }
 
 TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   const std::string tooLong(kMaxSavedGameTextBytes + 1, '1');
   const struct {
     const char* name;
@@ -266,7 +266,7 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
     if (c.content) WriteFile(file, *c.content);
     boxes.clear();
     Answer(a, file);
-    ClickAndSettle(a, a.Image_nacitat_hru);
+    ClickAndSettle(a, a.menuLoad);
     ASSERT_EQ(boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes[0].text, TextWithValue(Lookup(c.key), file.string())) << c.name;
     if (c.content) {
@@ -276,7 +276,7 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
       EXPECT_EQ(boxes[0].title, "Morvane");
     }
     EXPECT_FALSE(Running(a)) << c.name;
-    EXPECT_FALSE(a.Image_nacitat_hru->isHidden()) << c.name;
+    EXPECT_FALSE(a.menuLoad->isHidden()) << c.name;
   }
   // The opponent got nothing: no "nac", no line but the marker.
   Flush(a, b);
@@ -289,7 +289,7 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
     return LastChat(b) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_LOAD_REFUSED"), "Alica");
   }));
   EXPECT_FALSE(Running(b));
-  EXPECT_EQ(b.Label_skore->text(), "0 : 0");
+  EXPECT_EQ(b.scoreLabel->text(), "0 : 0");
   EXPECT_TRUE(Connected(b));
 }
 
@@ -298,32 +298,32 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
 // told. (The opponent here reads nothing, as a program that ignores "nac".)
 TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   const fs::path file = here / "game.mrv";
   WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
   ASSERT_NE(a.loadWait, nullptr);
   EXPECT_EQ(a.loadWait->interval(), std::chrono::milliseconds(kLoadAnswerWait).count());
   a.loadWait->setInterval(300);  // the test does not sit out the ten seconds
-  b.Timer1->stop();
+  b.dispatchTimer->stop();
   Answer(a, file);
-  Click(a.Image_nacitat_hru);
+  Click(a.menuLoad);
   // The file dialog answers from the event loop.
-  ASSERT_TRUE(WaitFor([&] { return a.Label_skore->text() == "2 : 1"; }));
+  ASSERT_TRUE(WaitFor([&] { return a.scoreLabel->text() == "2 : 1"; }));
   EXPECT_TRUE(Running(a));
   EXPECT_TRUE(a.loadWait->isActive());
   ASSERT_TRUE(
       WaitFor([&] { return HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_LOAD_NOT_TAKEN"), "Boris")); }));
-  EXPECT_EQ(a.Label_skore->text(), "0 : 0");
+  EXPECT_EQ(a.scoreLabel->text(), "0 : 0");
   EXPECT_FALSE(Running(a));
-  EXPECT_FALSE(a.Image_nacitat_hru->isHidden());
+  EXPECT_FALSE(a.menuLoad->isHidden());
 }
 
 // Game messages that do not parse get one chat line for the connection.
 TEST_F(SavedGames, GameMessageThatDoesNotParseIsToldOnce) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   const std::size_t before = ChatLines(b).size();
   for (const char* payload : {"zzz", "nac", "9999x"}) ASSERT_TRUE(a.connection->SendGame(payload));
   Flush(a, b);
@@ -335,23 +335,23 @@ TEST_F(SavedGames, GameMessageThatDoesNotParseIsToldOnce) {
 
 TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   const std::string saved = ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
   // Nothing to save before the first game; after it, the scores.
-  EXPECT_TRUE(a.Image_ulozit_hru->isHidden());
+  EXPECT_TRUE(a.menuSave->isHidden());
   StartGame(a, b, true);
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.Image_hra);  // Boris resigns: 1 : 0
+  ClickAndSettle(b, b.menuGame);  // Boris resigns: 1 : 0
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
-  ASSERT_FALSE(a.Image_ulozit_hru->isHidden());
+  ASSERT_FALSE(a.menuSave->isHidden());
   ASSERT_TRUE(WaitFor([&] { return !a.BoxesOpen() && !b.BoxesOpen(); }));
   answer = nullptr;
   boxes.clear();
 
   // A folder that does not exist: reported, nothing announced.
   Answer(a, here / "no-such-folder" / "game");
-  ClickAndSettle(a, a.Image_ulozit_hru);
+  ClickAndSettle(a, a.menuSave);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FMAIN_MSG_FILE_NOT_WRITTEN"),
                                          (here / "no-such-folder" / "game.mrv").string()));
@@ -361,7 +361,7 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   WriteFile(here / "old.mrv", "old");
   boxes.clear();
   Answer(a, here / "old");
-  ClickAndSettle(a, a.Image_ulozit_hru);
+  ClickAndSettle(a, a.menuSave);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Morvane");
   EXPECT_EQ(boxes[0].buttons, TMsgButtons::YesNo);
@@ -371,26 +371,26 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   EXPECT_FALSE(HasLine(b, saved.substr(2)));
 
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(a, a.Image_ulozit_hru);
+  ClickAndSettle(a, a.menuSave);
   EXPECT_EQ(SavedGameTextOfFile(FileText(here / "old.mrv")), "1/0/1/0/");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == saved; }));
 }
 
 TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   // Nothing to export before the first move.
   Answer(a, here / "none");
-  EXPECT_TRUE(a.Image_ulozit_tahy->isHidden());
+  EXPECT_TRUE(a.menuExport->isHidden());
   StartGame(a, b, false);  // Alica plays black
-  ClickAndSettle(a, a.Image_ulozit_tahy);
+  ClickAndSettle(a, a.menuExport);
   EXPECT_TRUE(requests.empty()) << "no dialog without a move";
   PlayLine(b, a, "e2e4 e7e5");
 
   fs::create_directory(here / "pgn");
   Answer(a, here / "pgn" / "partia");
-  ClickAndSettle(a, a.Image_ulozit_tahy);
+  ClickAndSettle(a, a.menuExport);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].filter, "Portable Game Notation (*.pgn)");
   EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.documentsFolder);
@@ -411,7 +411,7 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   // The next dialog starts where the last file went, also in the next run:
   // the settings file keeps the folder.
   Answer(a, {});
-  ClickAndSettle(a, a.Image_ulozit_tahy);
+  ClickAndSettle(a, a.menuExport);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(fs::path(requests[1].folder.toStdString()), here / "pgn");
   const std::optional<std::string> file = ReadJoinedFile("settings.cfg");
@@ -421,34 +421,34 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
 
 TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   StartGame(a, b, true);
   // White's h-pawn walks up to h7 while Black makes room on h8.
   PlayLine(a, b, "h2h4 g7g5 h4g5 h7h6 g5h6 g8f6 h6h7 h8g8");
   const uint32_t colour = a.board->color1;
 
-  TForm4* dialog = a.Form4;
+  TSettingsDialog* dialog = a.settingsDialog;
   QTimer::singleShot(0, dialog, [&] {
-    ChooseItem(dialog->ComboBox_premena, 0);  // knight
-    ChooseItem(dialog->ComboBox_notacia, 2);  // long algebraic
-    ChooseItem(dialog->ComboBox_farby, 5);
-    Click(dialog->Button_nastav_farby);
-    ChooseItem(dialog->ComboBox_jazyk, 1);  // Slovak
+    ChooseItem(dialog->promotionCombo, 0);  // knight
+    ChooseItem(dialog->notationCombo, 2);   // long algebraic
+    ChooseItem(dialog->colourPresetCombo, 5);
+    Click(dialog->applyColoursButton);
+    ChooseItem(dialog->languageCombo, 1);  // Slovak
     dialog->close();
   });
-  ClickThroughDialog(a.Image_nastavenia);
+  ClickThroughDialog(a.menuSettings);
   ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kKnight; })) << "\"prem\" arrived";
   EXPECT_EQ(a.board->notation, 2);
-  EXPECT_FALSE(a.Image2->isHidden()) << "the move list shows the long notation";
+  EXPECT_FALSE(a.moveListImage->isHidden()) << "the move list shows the long notation";
   EXPECT_NE(a.board->color1, colour);
-  EXPECT_EQ(a.Button_odoslat->text(), QString::fromUtf8("Odoslať"));
+  EXPECT_EQ(a.sendButton->text(), QString::fromUtf8("Odoslať"));
   EXPECT_TRUE(Running(a) && Running(b));
 
   PlayLine(a, b, "h7h8");
-  const TSuradnice h8 = Square("h8");
-  for (TForm1* w : {&a, &b}) {
-    const PTKamen& piece = w->board->At(h8.column, h8.row);
+  const TSquare h8 = Square("h8");
+  for (TMainWindow* w : {&a, &b}) {
+    const TSquareContent& piece = w->board->At(h8.column, h8.row);
     ASSERT_TRUE(piece);
     EXPECT_EQ(piece->kind, kKnight);
     EXPECT_EQ(piece->colour, kWhite);
@@ -460,8 +460,8 @@ TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
 // closes and keeps the interrupted game.
 TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "d2d4 d7d5");
   TMsgResult reply = TMsgResult::No;
@@ -469,11 +469,11 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
     EXPECT_EQ(box.text, Lookup("FMAIN_MSG_LEAVE_GAME"));
     return reply;
   };
-  ClickAndSettle(a, a.Image_koniec);
+  ClickAndSettle(a, a.menuQuit);
   EXPECT_TRUE(a.isVisible());
   EXPECT_TRUE(Running(a));
   reply = TMsgResult::Yes;
-  ClickAndSettle(a, a.Image_koniec);
+  ClickAndSettle(a, a.menuQuit);
   EXPECT_FALSE(a.isVisible());
   const std::optional<fs::path> kept = NewestInterruptedGame(here / "saves", "Boris");
   ASSERT_TRUE(kept);
@@ -486,8 +486,8 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
 // by the opponent's nick.
 TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
   auto players = Pair(false);
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   const std::vector<std::string> moves = Moves(a);
@@ -514,8 +514,8 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
                                     "saves/" + bFile->filename().string()));
   }));
   EXPECT_FALSE(a.ResumeCapable() || b.ResumeCapable());
-  for (TForm1* w : {&a, &b}) EXPECT_TRUE(w->Panel_ponuka->isVisible());
-  EXPECT_EQ(a.Panel_ponuka->Label->text().toStdString(),
+  for (TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->offerBanner->isVisible());
+  EXPECT_EQ(a.offerBanner->Label->text().toStdString(),
             TextWithValue(Lookup("FMAIN_OFFER_INTERRUPTED_GAME"), aFile->stem().string()));
 
   // Two clicks: the load button, then the file the dialog has preselected.
@@ -523,13 +523,13 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
     requests.push_back(request);
     return request.selected;
   };
-  ClickAndSettle(a, a.Image_nacitat_hru);
+  ClickAndSettle(a, a.menuLoad);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(fs::path(requests[0].folder.toStdString()), saves);
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()), *aFile);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(b), moves);
-  for (TForm1* w : {&a, &b}) EXPECT_FALSE(w->Panel_ponuka->isVisible()) << "the offer goes with the game";
+  for (TMainWindow* w : {&a, &b}) EXPECT_FALSE(w->offerBanner->isVisible()) << "the offer goes with the game";
   PlayLine(a, b, "b8c6 f1c4");
 
   // Resumed on both sides: neither copy is offered again.
@@ -546,10 +546,10 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
     EXPECT_EQ(box.text, Lookup("FMAIN_MSG_LEAVE_GAME"));
     return ++asked == 1 ? TMsgResult::No : TMsgResult::Yes;
   };
-  ClickAndSettle(b, b.Image_odpojit);
+  ClickAndSettle(b, b.menuDisconnect);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(Running(a) && Running(b)) << "No: the game goes on";
-  ClickAndSettle(b, b.Image_odpojit);
+  ClickAndSettle(b, b.menuDisconnect);
   EXPECT_EQ(asked, 2);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   for (const char* nick : {"Boris", "Alica"}) {
@@ -570,8 +570,8 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
 // click; a game that ends as games end leaves nothing behind.
 TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
@@ -582,7 +582,7 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   PlayLine(a, b, "e2e4 e7e5");
   // Boris leaves: each side keeps the game with its clocks.
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.Image_odpojit);
+  ClickAndSettle(b, b.menuDisconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   const std::optional<TInterruptedId> kept = ReadInterruptedId(WithIds(a)[0].file);
   ASSERT_TRUE(kept && kept->clocks);
@@ -592,16 +592,16 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
 
   ConnectPair(a, b, FreePort());
   ASSERT_TRUE(WaitFor([&] { return a.offeredById && b.offeredById; }));
-  Click(a.Panel_ponuka->Button);
+  Click(a.offerBanner->Button);
   ExpectSameGame(a, b);
   // Timed on both sides again, each clock where it was, seen from each side.
   ASSERT_TRUE(WaitFor([&] { return b.clocks.Running() && a.clocks.Running(); }));
-  for (TForm1* w : {&a, &b}) {
+  for (TMainWindow* w : {&a, &b}) {
     EXPECT_EQ(w->clocks.Mode(), 2) << w->logName;
     EXPECT_EQ(w->clocks.LimitSeconds(), 300) << w->logName;
-    EXPECT_FALSE(w->Label_casovy_limit->isHidden()) << w->logName;
+    EXPECT_FALSE(w->ownClockLabel->isHidden()) << w->logName;
     // A timed game has no Save game, from the load on.
-    EXPECT_TRUE(w->Image_ulozit_hru->isHidden()) << w->logName;
+    EXPECT_TRUE(w->menuSave->isHidden()) << w->logName;
   }
   const auto near = [](std::int64_t is, std::int64_t was) { return is <= was && is >= was - 3000; };
   EXPECT_TRUE(near(a.clocks.OwnMsLeft(a.ClockNow()), saved.ownMs));
@@ -613,8 +613,8 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
 
 TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
@@ -622,9 +622,9 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   const TGameId id = a.RunningGameId();
   ASSERT_TRUE(IsGameId(id));
   EXPECT_EQ(b.RunningGameId(), id);
-  for (const TForm1* w : {&a, &b}) ExpectKept(*w, id, 0);
+  for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 0);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
-  for (const TForm1* w : {&a, &b}) ExpectKept(*w, id, 3);
+  for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 3);
   const std::vector<std::string> moves = Moves(a);
   const fs::path aKept = WithIds(a)[0].file;
   const fs::path bKept = WithIds(b)[0].file;
@@ -632,16 +632,16 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   // Boris leaves: each side's kept file is its interrupted game, not a
   // second file beside it.
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.Image_odpojit);
+  ClickAndSettle(b, b.menuDisconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  for (const TForm1* w : {&a, &b}) ExpectKept(*w, id, 3);
+  for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 3);
   EXPECT_EQ(WithIds(a)[0].file, aKept);
   EXPECT_EQ(WithIds(b)[0].file, bKept);
   EXPECT_TRUE(HasLine(
       a, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_SAVED"), "saves/" + aKept.filename().string())));
 
   // Back under other nicks: the game is offered by its id on both sides.
-  for (TForm1* w : {&a, &b})
+  for (TMainWindow* w : {&a, &b})
     w->fileDialog = [this](const TFileRequest& request) {
       requests.push_back(request);
       return QString();
@@ -650,13 +650,13 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   ASSERT_TRUE(WaitFor([&] { return a.offeredById && b.offeredById; }));
   EXPECT_EQ(a.offeredGame, aKept);
   EXPECT_EQ(b.offeredGame, bKept);
-  for (const TForm1* w : {&a, &b}) EXPECT_TRUE(w->Panel_ponuka->isVisible()) << w->logName;
+  for (const TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->offerBanner->isVisible()) << w->logName;
   EXPECT_TRUE(HasLine(
       b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"), "saves/" + bKept.filename().string())));
-  EXPECT_EQ(a.Panel_ponuka->Button->text().toStdString(), Lookup("FMAIN_OFFER_BUTTON_RESUME"));
+  EXPECT_EQ(a.offerBanner->Button->text().toStdString(), Lookup("FMAIN_OFFER_BUTTON_RESUME"));
 
   // One click: the game goes on where it stopped, no file dialog.
-  Click(a.Panel_ponuka->Button);
+  Click(a.offerBanner->Button);
   ExpectSameGame(a, b);
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(Moves(b), moves);
@@ -665,17 +665,17 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   ASSERT_TRUE(WaitFor([&] { return !fs::exists(bKept) && b.RunningGameId() == a.RunningGameId(); }));
   for (const auto& [w, kept] : {std::pair{&a, aKept}, std::pair{&b, bKept}}) {
     EXPECT_EQ(ReadInterruptedId(Saves(*w) / "resumed" / kept.filename())->id, id) << w->logName;
-    EXPECT_FALSE(w->Panel_ponuka->isVisible()) << w->logName;
+    EXPECT_FALSE(w->offerBanner->isVisible()) << w->logName;
   }
   const TGameId resumed = a.RunningGameId();
   EXPECT_TRUE(IsGameId(resumed));
   EXPECT_NE(resumed, id);
   PlayLine(a, b, "b8c6");
-  for (const TForm1* w : {&a, &b}) ExpectKept(*w, resumed, 4);
+  for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, resumed, 4);
   EXPECT_NE(WithIds(a)[0].file, aKept);
 
   // The game ends as games end: nothing is left to offer.
-  ClickAndSettle(a, a.Image_hra);  // Alica resigns
+  ClickAndSettle(a, a.menuGame);  // Alica resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
   ASSERT_TRUE(WaitFor([&] { return SavedFiles(a) == 0 && SavedFiles(b) == 0; }));
   EXPECT_TRUE(WithIds(a).empty() && WithIds(b).empty());
@@ -685,14 +685,14 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
 // game only one side holds (the other resumed or finished it, or it was
 // played with somebody else) is not offered by id.
 TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
-  TForm1& a = NewWindow("A");
-  TForm1& b = NewWindow("B");
+  TMainWindow& a = NewWindow("A");
+  TMainWindow& b = NewWindow("B");
   here = fs::current_path();
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   const std::string x(32, '1'), y(32, '2'), z(32, '3');
   // Each game's secret as both its players hold it.
-  const auto put = [](TForm1& w, const std::string& name, const std::string& id, std::int64_t at) {
+  const auto put = [](TMainWindow& w, const std::string& name, const std::string& id, std::int64_t at) {
     const fs::path file = Saves(w) / name;
     WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
     if (!id.empty()) {
@@ -715,10 +715,10 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
 
   // Boris's copy has been resumed elsewhere: by id nothing is shared now.
   // Alica is offered her game without an id by nick, Boris nothing.
-  ClickAndSettle(a, a.Image_odpojit);
+  ClickAndSettle(a, a.menuDisconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  for (const TForm1* w : {&a, &b})
-    EXPECT_FALSE(w->Panel_ponuka->isVisible()) << "withdrawn with the connection";
+  for (const TMainWindow* w : {&a, &b})
+    EXPECT_FALSE(w->offerBanner->isVisible()) << "withdrawn with the connection";
   ASSERT_TRUE(RetireInterruptedGame(bShared));
   // Each side's diagnostic log says when the other's list has come: the
   // offers are settled then.
@@ -736,9 +736,9 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
   ASSERT_TRUE(listsCame);
   EXPECT_EQ(a.offeredGame, byNick);
   EXPECT_FALSE(a.offeredById);
-  EXPECT_TRUE(a.Panel_ponuka->isVisible());
+  EXPECT_TRUE(a.offerBanner->isVisible());
   EXPECT_TRUE(b.offeredGame.empty());
-  EXPECT_FALSE(b.Panel_ponuka->isVisible());
+  EXPECT_FALSE(b.offerBanner->isVisible());
 }
 
 // A program killed during a game leaves the game it kept behind; started
@@ -748,8 +748,8 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
 // game no longer runs there) and resume it with one click.
 TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   auto players = Pair();
-  TForm1& a = players.first;
-  TForm1& b = players.second;
+  TMainWindow& a = players.first;
+  TMainWindow& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
@@ -772,22 +772,22 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   EXPECT_TRUE(Running(b)) << "the board waits for the link";
 
   // Started again in Alica's folder, it creates the server again.
-  TForm1& c = NewWindow("C");
+  TMainWindow& c = NewWindow("C");
   c.board->animateMoves = false;
   OwnFolder(c, here / "alica");
   WhenModal([&] {
-    Retype(c.Form2->Edit_nick, "Alica2");
-    Retype(c.Form2->Edit_port, QString::fromStdString(port));
-    Click(c.Form2->Button_vytvorit);
+    Retype(c.createServerDialog->nickEdit, "Alica2");
+    Retype(c.createServerDialog->portEdit, QString::fromStdString(port));
+    Click(c.createServerDialog->createButton);
   });
-  Click(c.Image_vytvorit);
+  Click(c.menuCreateServer);
   ASSERT_TRUE(WaitFor([&] { return b.offeredById && c.offeredById; }, 15000ms));
   EXPECT_EQ(c.offeredGame, aKept);
   EXPECT_FALSE(b.Reconnecting());
   EXPECT_EQ(ReadInterruptedId(b.offeredGame)->id, id);
 
   // One click on the restarted side: the game goes on, under a new id.
-  Click(c.Panel_ponuka->Button);
+  Click(c.offerBanner->Button);
   ExpectSameGame(c, b);
   EXPECT_EQ(Moves(c), moves);
   ASSERT_TRUE(WaitFor([&] {
@@ -796,7 +796,7 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   EXPECT_NE(WithIds(b)[0].file, b.offeredGame);
   EXPECT_TRUE(fs::exists(Saves(c) / "resumed" / aKept.filename()));
   PlayLine(b, c, "e7e6");
-  for (const TForm1* w : {&b, &c}) ExpectKept(*w, c.RunningGameId(), 4);
+  for (const TMainWindow* w : {&b, &c}) ExpectKept(*w, c.RunningGameId(), 4);
 }
 
 }  // namespace

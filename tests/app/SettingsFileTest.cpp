@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "app/BoardSettings.h"
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 namespace {
 
@@ -280,7 +280,7 @@ TEST_F(SettingsFileOnDisk, ReadingJoinsLinesAndTreatsUnreadableAsMissing) {
 // The record starts from the board's own defaults, so a file without a key
 // leaves the board as it was created, and a copy there and back is exact.
 TEST(BoardSettingsRecord, DefaultsAndCopiesMatchTheBoard) {
-  TSachovnica board;
+  TBoard board;
   EXPECT_EQ(BoardSettingsOf(board), TBoardSettings{});
   TBoardSettings changed;
   changed.color2 = 0xFFFFFFFF;

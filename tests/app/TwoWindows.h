@@ -36,16 +36,16 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "core/DiagLog.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/Socket.h"
-#include "play/PripojitUnit.h"
-#include "play/VytvoritUnit.h"
-#include "rules/SachInteraction.h"
-#include "rules/SachUnit.h"
+#include "play/JoinDialog.h"
+#include "play/CreateServerDialog.h"
+#include "rules/BoardInput.h"
+#include "rules/Board.h"
 #include "tests/TestPorts.h"
 #include "tests/WaitFor.h"
 #include "tests/app/WorkingFolder.h"
@@ -119,7 +119,7 @@ inline void ClickThroughDialog(QWidget* widget) {
 }
 
 // The column and row of a square name such as "e4" (row 1 is rank 8).
-inline TSuradnice Square(std::string_view name) {
+inline TSquare Square(std::string_view name) {
   return {static_cast<uint8_t>(name[0] - 'a' + 1), static_cast<uint8_t>(9 - (name[1] - '0'))};
 }
 
@@ -128,13 +128,13 @@ inline TSuradnice Square(std::string_view name) {
 // windows go back to the program's log when it ends.
 class TTestLog {
  public:
-  TTestLog(std::string path, std::initializer_list<TForm1*> windows)
+  TTestLog(std::string path, std::initializer_list<TMainWindow*> windows)
       : path_(std::move(path)), windows_(windows) {
     EXPECT_TRUE(log_.Open(path_));
-    for (TForm1* window : windows_) window->diagLog = &log_;
+    for (TMainWindow* window : windows_) window->diagLog = &log_;
   }
   ~TTestLog() {
-    for (TForm1* window : windows_) window->diagLog = &ProgramLog();
+    for (TMainWindow* window : windows_) window->diagLog = &ProgramLog();
   }
   TTestLog(const TTestLog&) = delete;
   TTestLog& operator=(const TTestLog&) = delete;
@@ -148,7 +148,7 @@ class TTestLog {
 
  private:
   std::string path_;
-  std::vector<TForm1*> windows_;
+  std::vector<TMainWindow*> windows_;
   TDiagLog log_;
 };
 
@@ -170,9 +170,9 @@ class TwoWindows : public ::testing::Test {
     folder_.Leave();
   }
 
-  TForm1& NewWindow(const std::string& name) {
-    windows_.push_back(std::make_unique<TForm1>());
-    TForm1& window = *windows_.back();
+  TMainWindow& NewWindow(const std::string& name) {
+    windows_.push_back(std::make_unique<TMainWindow>());
+    TMainWindow& window = *windows_.back();
     window.logName = name;
     // Each window is an installation of its own, with its own identity
     // and its own verified players.
@@ -189,19 +189,19 @@ class TwoWindows : public ::testing::Test {
   // once the server listens. A port that a parallel test took meanwhile
   // makes the dialog report that the server cannot be made: that box is
   // taken back, and false returned, for the caller to try another port.
-  bool CreateServer(TForm1& server, const char* nick, std::uint16_t port) {
-    Retype(server.Form2->Edit_nick, QString::fromUtf8(nick));
-    Retype(server.Form2->Edit_port, QString::number(port));
+  bool CreateServer(TMainWindow& server, const char* nick, std::uint16_t port) {
+    Retype(server.createServerDialog->nickEdit, QString::fromUtf8(nick));
+    Retype(server.createServerDialog->portEdit, QString::number(port));
     const std::size_t boxesBefore = boxes.size();
-    Click(server.Form2->Button_vytvorit);
-    EXPECT_EQ(server.Form2->height(), TForm2::kExtendedHeight);
+    Click(server.createServerDialog->createButton);
+    EXPECT_EQ(server.createServerDialog->height(), TCreateServerDialog::kExtendedHeight);
     // A person takes longer than the server's worker needs to listen; a test
     // does not.
     EXPECT_TRUE(WaitFor([&] {
-      const TPripojenie* attempt = server.Form2->Attempt();
+      const TConnection* attempt = server.createServerDialog->Attempt();
       return attempt == nullptr || attempt->listening.load();
     }));
-    if (server.Form2->Attempt() != nullptr) return true;
+    if (server.createServerDialog->Attempt() != nullptr) return true;
     EXPECT_EQ(boxes.size(), boxesBefore + 1);
     if (boxes.size() == boxesBefore + 1 && boxes.back().text == Lookup("FCREATE_MSG_NO_SERVER"))
       boxes.pop_back();
@@ -210,16 +210,17 @@ class TwoWindows : public ::testing::Test {
 
   // The server player creates a server on a free port and the client player
   // joins it; returns once both show the other's nick.
-  void ConnectPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
-                   const char* clientNick = "Boris", const char* address = "127.0.0.1") {
+  void ConnectPair(TMainWindow& server, TMainWindow& client, std::uint16_t port,
+                   const char* serverNick = "Alica", const char* clientNick = "Boris",
+                   const char* address = "127.0.0.1") {
     StartPair(server, client, port, serverNick, clientNick, address);
     // The labels may still show the nicks of an earlier connection: the new
     // connection objects know the nicks once they have arrived. A long nick
     // is shown elided, whole in the tool tip.
-    const auto hasNick = [](const TForm1& window) {
+    const auto hasNick = [](const TMainWindow& window) {
       return Connected(window) && window.connection && !window.connection->opponentNick.empty() &&
-             (window.Label_nick_protihrac->text() == FromUtf8(window.connection->opponentNick) ||
-              window.Label_nick_protihrac->toolTip() == FromUtf8(window.connection->opponentNick));
+             (window.opponentNickLabel->text() == FromUtf8(window.connection->opponentNick) ||
+              window.opponentNickLabel->toolTip() == FromUtf8(window.connection->opponentNick));
     };
     // A joiner whose host offered the upgrade waits for its answer as long as a
     // slow path needs: a test that stops the answer waits that long.
@@ -227,8 +228,9 @@ class TwoWindows : public ::testing::Test {
   }
 
   // The two players' clicks of ConnectPair, without waiting for the link.
-  void StartPair(TForm1& server, TForm1& client, std::uint16_t port, const char* serverNick = "Alica",
-                 const char* clientNick = "Boris", const char* address = "127.0.0.1") {
+  void StartPair(TMainWindow& server, TMainWindow& client, std::uint16_t port,
+                 const char* serverNick = "Alica", const char* clientNick = "Boris",
+                 const char* address = "127.0.0.1") {
     // The scripts run from the event loop, after this function has returned:
     // they keep copies of what they use.
     WhenModal([this, &server, &client, port, serverNick, clientNick, address]() mutable {
@@ -241,83 +243,84 @@ class TwoWindows : public ::testing::Test {
       // own copy of the port.
       const std::uint16_t joined = joinVia ? joinVia(port) : port;
       WhenModal([&client, clientNick, address, joined] {
-        Retype(client.Form3->Edit_nick, QString::fromUtf8(clientNick));
-        Retype(client.Form3->Edit_ip, address);
-        Retype(client.Form3->Edit_port, QString::number(joined));
-        QTest::keyClick(client.Form3->Edit_port, Qt::Key_Return);
+        Retype(client.joinDialog->nickEdit, QString::fromUtf8(clientNick));
+        Retype(client.joinDialog->addressEdit, address);
+        Retype(client.joinDialog->portEdit, QString::number(joined));
+        QTest::keyClick(client.joinDialog->portEdit, Qt::Key_Return);
       });
-      Click(client.Image_pripojit);
+      Click(client.menuJoin);
     });
-    Click(server.Image_vytvorit);
+    Click(server.menuCreateServer);
   }
 
-  static std::vector<std::string> ChatLines(const TForm1& window) {
+  static std::vector<std::string> ChatLines(const TMainWindow& window) {
     std::vector<std::string> lines;
-    for (const QString& line : window.Memo_kom->toPlainText().split('\n'))
-      lines.push_back(line.toStdString());
+    for (const QString& line : window.chatLog->toPlainText().split('\n')) lines.push_back(line.toStdString());
     return lines;
   }
   // The chat line without its time stamp "[hh:mm:ss]".
   static std::string Untimed(const std::string& line) { return line.size() > 10 ? line.substr(10) : line; }
-  static std::string LastChat(const TForm1& window) { return Untimed(ChatLines(window).back()); }
+  static std::string LastChat(const TMainWindow& window) { return Untimed(ChatLines(window).back()); }
   // The chat lines from the `from`-th on, without their time stamps.
-  static std::vector<std::string> ChatSince(const TForm1& window, std::size_t from) {
+  static std::vector<std::string> ChatSince(const TMainWindow& window, std::size_t from) {
     const std::vector<std::string> lines = ChatLines(window);
     std::vector<std::string> untimed;
     for (std::size_t i = from; i < lines.size(); ++i) untimed.push_back(Untimed(lines[i]));
     return untimed;
   }
 
-  static bool Connected(const TForm1& window) {
-    return window.Image_vytvorit->isHidden() && !window.Image_odpojit->isHidden() &&
-           window.Memo_sprava->isEnabled() && window.Timer1->isActive();
+  static bool Connected(const TMainWindow& window) {
+    return window.menuCreateServer->isHidden() && !window.menuDisconnect->isHidden() &&
+           window.messageLine->isEnabled() && window.dispatchTimer->isActive();
   }
-  static bool NotConnected(const TForm1& window) {
-    return !window.Image_vytvorit->isHidden() && !window.Image_pripojit->isHidden() &&
-           window.Image_odpojit->isHidden() && window.Image_hra->isHidden() &&
-           !window.Memo_sprava->isEnabled() && !window.Timer1->isActive() && window.Label_skore->isHidden();
+  static bool NotConnected(const TMainWindow& window) {
+    return !window.menuCreateServer->isHidden() && !window.menuJoin->isHidden() &&
+           window.menuDisconnect->isHidden() && window.menuGame->isHidden() &&
+           !window.messageLine->isEnabled() && !window.dispatchTimer->isActive() &&
+           window.scoreLabel->isHidden();
   }
 
   // ---- Games ----
 
-  static bool Running(const TForm1& window) { return window.board->GameRunning(); }
-  static bool Idle(const TForm1& window) { return !window.BoardBusy() && !window.match->Busy(); }
+  static bool Running(const TMainWindow& window) { return window.board->GameRunning(); }
+  static bool Idle(const TMainWindow& window) { return !window.BoardBusy() && !window.match->Busy(); }
 
   // Both players click the start button, the server first, with the
   // server's colour chosen by its check box. Returns when both play.
-  void StartGame(TForm1& server, TForm1& client, bool serverWhite) {
-    if (server.CheckBox_farba_kamenov->isChecked() != serverWhite) Click(server.CheckBox_farba_kamenov);
-    ASSERT_EQ(server.CheckBox_farba_kamenov->isChecked(), serverWhite);
-    Click(server.Image_hra);
-    Click(client.Image_hra);
+  void StartGame(TMainWindow& server, TMainWindow& client, bool serverWhite) {
+    if (server.colourCheckBox->isChecked() != serverWhite) Click(server.colourCheckBox);
+    ASSERT_EQ(server.colourCheckBox->isChecked(), serverWhite);
+    Click(server.menuGame);
+    Click(client.menuGame);
     ASSERT_TRUE(WaitFor([&] { return Running(server) && Running(client) && Idle(server) && Idle(client); }));
   }
 
   // A left click on the middle of a square of the window's board.
-  static void ClickSquare(TForm1& window, std::string_view name, Qt::MouseButton button = Qt::LeftButton) {
-    const TSuradnice square = Square(name);
-    const TBod corner = SquareCorner(*window.board, square.column, square.row);
+  static void ClickSquare(TMainWindow& window, std::string_view name,
+                          Qt::MouseButton button = Qt::LeftButton) {
+    const TSquare square = Square(name);
+    const TPoint corner = SquareCorner(*window.board, square.column, square.row);
     const int half = window.board->squareSize / 2;
-    QTest::mouseClick(window.Image1, button, {}, QPoint(corner.x + half, corner.y + half));
+    QTest::mouseClick(window.boardImage, button, {}, QPoint(corner.x + half, corner.y + half));
   }
 
   // The algebraic move list of a window, row by row: "e4 e5".
-  static std::vector<std::string> Moves(const TForm1& window, bool algebraic = true) {
+  static std::vector<std::string> Moves(const TMainWindow& window, bool algebraic = true) {
     std::vector<std::string> rows;
-    for (const TRiadokTahov& row : algebraic ? window.board->moveTexts : window.board->longMoveTexts)
+    for (const TMoveRow& row : algebraic ? window.board->moveTexts : window.board->longMoveTexts)
       rows.push_back(row[kWhite] + " " + row[kBlack]);
     return rows;
   }
 
   // Both boards quiet (no animation, pause or shown move), both move lists
   // the same.
-  bool InStep(const TForm1& a, const TForm1& b) const {
+  bool InStep(const TMainWindow& a, const TMainWindow& b) const {
     return Idle(a) && Idle(b) && Moves(a) == Moves(b) && Moves(a, false) == Moves(b, false);
   }
 
   // The mover plays from -> to by two clicks on its board; returns when the
   // opponent has it on its board (and has answered any end it caused).
-  void Play(TForm1& mover, TForm1& other, std::string_view from, std::string_view to) {
+  void Play(TMainWindow& mover, TMainWindow& other, std::string_view from, std::string_view to) {
     ASSERT_TRUE(mover.board->ownTurn) << from << to;
     ClickSquare(mover, from);
     ClickSquare(mover, to);
@@ -328,12 +331,12 @@ class TwoWindows : public ::testing::Test {
 
   // Plays "f2f3 e7e5 ..." between the two, White first; `white` is the
   // window that plays white.
-  void PlayLine(TForm1& white, TForm1& black, std::string_view line) {
+  void PlayLine(TMainWindow& white, TMainWindow& black, std::string_view line) {
     bool whiteMoves = white.board->ownTurn;
     for (std::size_t at = 0; at + 4 <= line.size();) {
       const std::string_view move = line.substr(at, 4);
-      TForm1& mover = whiteMoves ? white : black;
-      TForm1& other = whiteMoves ? black : white;
+      TMainWindow& mover = whiteMoves ? white : black;
+      TMainWindow& other = whiteMoves ? black : white;
       Play(mover, other, move.substr(0, 2), move.substr(2, 2));
       if (HasFailure()) return;
       whiteMoves = !whiteMoves;
@@ -367,7 +370,7 @@ class TwoWindows : public ::testing::Test {
   // shows it: everything `from` sent before has been handled by `to`. Returns
   // the line as `to` shows it (after its time stamp), for a test that then
   // checks that nothing else came before it.
-  std::string Flush(TForm1& from, TForm1& to) {
+  std::string Flush(TMainWindow& from, TMainWindow& to) {
     const std::string marker = "marker " + std::to_string(++markers_);
     const std::string line = " <" + from.connection->nick + ">: " + marker;
     EXPECT_TRUE(from.connection->SendChat(marker));
@@ -382,7 +385,7 @@ class TwoWindows : public ::testing::Test {
 
   // Everything `from` wrote on its link has been taken by the peer's system
   // (sent and acknowledged).
-  static bool Delivered(TForm1& from) {
+  static bool Delivered(TMainWindow& from) {
     if (!from.connection || from.connection->QueuedBytes() != 0) return false;
     const int handle = from.connection->DataHandle();
     int unacknowledged = 0;
@@ -390,21 +393,21 @@ class TwoWindows : public ::testing::Test {
   }
   // The peer has closed its end of `window`'s link: all it sent before is
   // in `window`'s socket.
-  static bool PeerClosed(TForm1& window) {
+  static bool PeerClosed(TMainWindow& window) {
     if (!window.connection || window.connection->DataHandle() < 0) return false;
     pollfd watched{window.connection->DataHandle(), POLLRDHUP, 0};
     return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP)) != 0;
   }
-  // Returns once `window`'s dispatcher beat (Timer1) has fired `beats` times
+  // Returns once `window`'s dispatcher beat (dispatchTimer) has fired `beats` times
   // from now: the dispatcher has looked at what waits.
-  static void DispatcherBeats(TForm1& window, int beats = 2) {
-    QSignalSpy fired(window.Timer1, &QTimer::timeout);
+  static void DispatcherBeats(TMainWindow& window, int beats = 2) {
+    QSignalSpy fired(window.dispatchTimer, &QTimer::timeout);
     EXPECT_TRUE(WaitFor([&] { return fired.count() >= beats; }));
   }
 
   // Clicks `image` of `window` and returns once the boxes and dialogs that
   // the click opened (one after another) have all been answered.
-  static void ClickAndSettle(TForm1& window, QWidget* image) {
+  static void ClickAndSettle(TMainWindow& window, QWidget* image) {
     Click(image);
     WaitFor([&] { return !window.BoxesOpen(); });
   }
@@ -421,7 +424,7 @@ class TwoWindows : public ::testing::Test {
  private:
   int markers_ = 0;
   TWorkingFolder folder_;
-  std::vector<std::unique_ptr<TForm1>> windows_;
+  std::vector<std::unique_ptr<TMainWindow>> windows_;
 };
 
 }  // namespace two_windows

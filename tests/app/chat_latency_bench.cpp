@@ -37,8 +37,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "app/MainUnit.h"
-#include "net/NetUnit.h"
+#include "app/MainWindow.h"
+#include "net/Connection.h"
 #include "tests/WaitFor.h"
 #include "tests/app/LatencyBench.h"
 #include "tests/app/WorkingFolder.h"
@@ -55,11 +55,11 @@ double CpuSeconds() {
 
 using test_wait::WaitFor;
 
-// Counts the wakes of a window's dispatcher from now on: Timer1's beats and
+// Counts the wakes of a window's dispatcher from now on: dispatchTimer's beats and
 // the calls of its read notifier.
 class TDispatcherWakes {
  public:
-  explicit TDispatcherWakes(TForm1& window) : beats_(window.Timer1, &QTimer::timeout) {
+  explicit TDispatcherWakes(TMainWindow& window) : beats_(window.dispatchTimer, &QTimer::timeout) {
     for (QSocketNotifier* notifier : window.findChildren<QSocketNotifier*>())
       if (notifier->type() == QSocketNotifier::Read)
         reads_.push_back(std::make_unique<QSignalSpy>(notifier, &QSocketNotifier::activated));
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     return TMsgResult::Ok;
   });
 
-  TForm1 a, b;
+  TMainWindow a, b;
   a.show();
   b.show();
   if (!latency_bench::ConnectDirectly(a, b)) return 1;
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     const QString expected = QString::fromStdString("<Alica>: " + text);
     // Waited for in an event loop that sleeps only while nothing happens, as
     // the program's own does (a wait in fixed steps would measure the steps).
-    if (!WaitFor([&] { return b.Memo_kom->toPlainText().endsWith(expected); })) return 1;
+    if (!WaitFor([&] { return b.chatLog->toPlainText().endsWith(expected); })) return 1;
     latencies.push_back(clock.nsecsElapsed() / 1e6);
     QTest::qWait(5);
   }
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     for (QMessageBox* box : b.findChildren<QMessageBox*>()) box->accept();
     SetMessageBoxHandler(handler);
     if (!WaitFor([&] {
-          return b.Memo_kom->toPlainText().endsWith(
+          return b.chatLog->toPlainText().endsWith(
               QString::fromStdString("waiting " + std::to_string(sent - 1)));
         }))
       return 1;
@@ -172,20 +172,20 @@ int main(int argc, char** argv) {
       if (!a.connection->SendChat(std::to_string(i) + filler)) return 1;
       // Received as they come, as two programs would.
       if (i % 20 == 19 && !WaitFor([&] {
-            return b.Memo_kom->document()->lastBlock().text().contains(
+            return b.chatLog->document()->lastBlock().text().contains(
                 QString::fromStdString("<Alica>: " + std::to_string(i)));
           }))
         return 1;
     }
     if (!WaitFor([&] {
-          return b.Memo_kom->document()->lastBlock().text().contains(
+          return b.chatLog->document()->lastBlock().text().contains(
               QString::fromStdString("<Alica>: " + std::to_string(floodChats - 1)));
         }))
       return 1;
     std::printf(
         "memory, %d received chats of 40,000 bytes: %.1f MiB resident, %.1f MiB above connected (%d log "
         "entries)\n",
-        floodChats, ResidentMiB(), ResidentMiB() - baseline, b.Memo_kom->document()->blockCount());
+        floodChats, ResidentMiB(), ResidentMiB() - baseline, b.chatLog->document()->blockCount());
   }
   return 0;
 }

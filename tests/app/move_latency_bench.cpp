@@ -16,9 +16,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "app/MainUnit.h"
-#include "rules/SachInteraction.h"
-#include "rules/SachUnit.h"
+#include "app/MainWindow.h"
+#include "rules/BoardInput.h"
+#include "rules/Board.h"
 #include "tests/app/LatencyBench.h"
 #include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
@@ -38,15 +38,15 @@ constexpr const char* kLine =
     "a3b5 b8a8 b5a3 a6b8 a4a6 d6d4 b1a1 d4d3 f4e2 b8c6 a3b5";
 constexpr int kMoves = 200;
 
-void ClickSquare(TForm1& window, const std::string& name) {
+void ClickSquare(TMainWindow& window, const std::string& name) {
   const int column = name[0] - 'a' + 1;
   const int row = 9 - (name[1] - '0');
-  const TBod corner = SquareCorner(*window.board, column, row);
+  const TPoint corner = SquareCorner(*window.board, column, row);
   const int half = window.board->squareSize / 2;
-  QTest::mouseClick(window.Image1, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
+  QTest::mouseClick(window.boardImage, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
 }
 
-bool Quiet(const TForm1& w) { return !w.BoardBusy() && !w.match->Busy(); }
+bool Quiet(const TMainWindow& w) { return !w.BoardBusy() && !w.match->Busy(); }
 
 }  // namespace
 
@@ -62,11 +62,11 @@ int main(int argc, char** argv) {
     return box.buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
   });
 
-  TForm1 a, b;
+  TMainWindow a, b;
   a.show();
   b.show();
   if (!ConnectDirectly(a, b)) return 1;
-  for (TForm1* w : {&a, &b}) {
+  for (TMainWindow* w : {&a, &b}) {
     w->board->animateMoves = false;
     w->board->moveSounds = false;
     w->board->chatSounds = false;
@@ -78,19 +78,19 @@ int main(int argc, char** argv) {
 
   std::vector<double> ms;
   while (static_cast<int>(ms.size()) < kMoves) {
-    a.Image_hraClick();
-    b.Image_hraClick();
+    a.GameClick();
+    b.GameClick();
     if (!WaitFor([&] { return a.board->GameRunning() && b.board->GameRunning() && Quiet(a) && Quiet(b); })) {
       std::fprintf(stderr, "no game started: %d %d / %d %d / %d %d\n", a.board->localStarted,
                    a.board->opponentStarted, b.board->localStarted, b.board->opponentStarted, Quiet(a),
                    Quiet(b));
       return 1;
     }
-    TForm1& white = a.board->ownColour == kWhite ? a : b;
-    TForm1& black = &white == &a ? b : a;
+    TMainWindow& white = a.board->ownColour == kWhite ? a : b;
+    TMainWindow& black = &white == &a ? b : a;
     for (std::size_t i = 0; i < line.size() && static_cast<int>(ms.size()) < kMoves; ++i) {
-      TForm1& mover = i % 2 == 0 ? white : black;
-      TForm1& other = i % 2 == 0 ? black : white;
+      TMainWindow& mover = i % 2 == 0 ? white : black;
+      TMainWindow& other = i % 2 == 0 ? black : white;
       // Half-moves entered in the opponent's list.
       const auto countNow = [&] {
         const auto& texts = other.board->moveTexts;
@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
       if (!WaitFor([&] { return Quiet(a) && Quiet(b); })) return 1;
     }
     // The side to move resigns; the next game starts afresh.
-    TForm1& toMove = a.board->ownTurn ? a : b;
-    toMove.Image_hraClick();
+    TMainWindow& toMove = a.board->ownTurn ? a : b;
+    toMove.GameClick();
     if (!WaitFor([&] { return !a.board->GameRunning() && !b.board->GameRunning() && Quiet(a) && Quiet(b); }))
       return 1;
   }

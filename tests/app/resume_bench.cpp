@@ -23,10 +23,10 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "app/MainUnit.h"
-#include "net/NetUnit.h"
-#include "rules/SachInteraction.h"
-#include "rules/SachUnit.h"
+#include "app/MainWindow.h"
+#include "net/Connection.h"
+#include "rules/BoardInput.h"
+#include "rules/Board.h"
 #include "tests/Relay.h"
 #include "tests/TestPorts.h"
 #include "tests/app/LatencyBench.h"
@@ -50,14 +50,14 @@ const std::vector<std::string> kMoves = {
     "f3g1", "d7b8", "a2a3", "a7a6", "g1f3", "g8f6", "f3g1", "f6g8", "h2h3", "h7h6", "g1f3",
     "g8f6", "f3g1", "f6g8", "g2g3", "g7g6", "g1f3", "g8f6", "f3g1", "f6g8"};
 
-void ClickSquare(TForm1& window, const std::string& square) {
-  const TBod corner = SquareCorner(*window.board, square[0] - 'a' + 1, 9 - (square[1] - '0'));
+void ClickSquare(TMainWindow& window, const std::string& square) {
+  const TPoint corner = SquareCorner(*window.board, square[0] - 'a' + 1, 9 - (square[1] - '0'));
   const int half = window.board->squareSize / 2;
-  QTest::mouseClick(window.Image1, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
+  QTest::mouseClick(window.boardImage, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
 }
 
-bool Quiet(const TForm1& w) { return !w.BoardBusy() && !w.match->Busy(); }
-bool Playing(const TForm1& w) { return w.board->GameRunning() && !w.Reconnecting(); }
+bool Quiet(const TMainWindow& w) { return !w.BoardBusy() && !w.match->Busy(); }
+bool Playing(const TMainWindow& w) { return w.board->GameRunning() && !w.Reconnecting(); }
 
 }  // namespace
 
@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
   if (!folder.Enter({"lng", "gfx"})) return 1;
   folder.HandleBoxes([](const TMessageBox&) { return TMsgResult::Ok; });
 
-  TForm1 a, b;
+  TMainWindow a, b;
   a.show();
   b.show();
-  for (TForm1* w : {&a, &b}) {
+  for (TMainWindow* w : {&a, &b}) {
     w->board->animateMoves = false;
     w->board->moveSounds = false;
     w->board->chatSounds = false;
@@ -83,12 +83,12 @@ int main(int argc, char** argv) {
   // The server listens; the client joins through the relay, on a port of
   // the relay's that stays the same when it comes back.
   std::uint16_t port = 0;
-  std::unique_ptr<TPripojenie> listening = test_ports::ListeningServer("Alica", port, "0.0.0.0");
+  std::unique_ptr<TConnection> listening = test_ports::ListeningServer("Alica", port, "0.0.0.0");
   relay::TRelay path(port, relay::TRelay::PassThrough);
   if (!listening || !path.Start(test_ports::FreePort())) return 1;
   a.SetConnection(std::move(listening));
   b.SetConnection(
-      std::make_unique<TPripojenie>(false, "Klient", "Boris", std::to_string(path.Port()), "127.0.0.1"));
+      std::make_unique<TConnection>(false, "Klient", "Boris", std::to_string(path.Port()), "127.0.0.1"));
   if (!WaitFor([&] { return b.connection->connected.load(); })) return 1;
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
   if (!WaitFor([&] { return a.connection->connected.load(); })) return 1;
@@ -102,15 +102,15 @@ int main(int argc, char** argv) {
   a.board->pendingTimeMode = 2;
   a.board->pendingLimitMinutes = 10;
   a.board->pendingLimitSeconds = 0;
-  a.Image_hraClick();
-  b.Image_hraClick();
+  a.GameClick();
+  b.GameClick();
   if (!WaitFor([&] { return Playing(a) && Playing(b) && Quiet(a) && Quiet(b); })) return 1;
-  TForm1& white = a.board->ownColour == kWhite ? a : b;
-  TForm1& black = &white == &a ? b : a;
+  TMainWindow& white = a.board->ownColour == kWhite ? a : b;
+  TMainWindow& black = &white == &a ? b : a;
   std::size_t played = 0;
   const auto playMove = [&] {
-    TForm1& mover = played % 2 == 0 ? white : black;
-    TForm1& other = played % 2 == 0 ? black : white;
+    TMainWindow& mover = played % 2 == 0 ? white : black;
+    TMainWindow& other = played % 2 == 0 ? black : white;
     const std::string& move = kMoves[played++ % kMoves.size()];
     ClickSquare(mover, move.substr(0, 2));
     ClickSquare(mover, move.substr(2, 2));
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     Clock::time_point on[2];
     if (!WaitFor(
             [&] {
-              for (TForm1* w : {&a, &b})
+              for (TMainWindow* w : {&a, &b})
                 if (on[w == &b] == Clock::time_point{} && Playing(*w)) on[w == &b] = Clock::now();
               return on[0] != Clock::time_point{} && on[1] != Clock::time_point{};
             },

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/GameMessage.h"
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 namespace {
 
@@ -213,20 +213,20 @@ TEST(GameMessageCodec, CarriesEveryMoveTheBoardWrites) {
   std::mt19937 random(7077);
   int promotions = 0, castlings = 0, checks = 0, disambiguated = 0;
   for (int game = 0; game < 150; ++game) {
-    TSachovnica boards[2];
+    TBoard boards[2];
     boards[kBlack].ownColour = kBlack;
     boards[kWhite].ownColour = kWhite;
     boards[kBlack].NewGame();
     boards[kWhite].NewGame();
     for (int ply = 0; ply < 400; ++ply) {
-      TSachovnica& mover = boards[ply % 2 == 0 ? kWhite : kBlack];
-      TSachovnica& receiver = boards[ply % 2 == 0 ? kBlack : kWhite];
+      TBoard& mover = boards[ply % 2 == 0 ? kWhite : kBlack];
+      TBoard& receiver = boards[ply % 2 == 0 ? kBlack : kWhite];
       std::vector<std::array<uint8_t, 4>> legal;
       for (uint8_t tc = 1; tc <= 8; ++tc)
         for (uint8_t tr = 1; tr <= 8; ++tr)
           for (uint8_t n = 1; n <= 64; ++n) {
-            const uint8_t fc = TSachovnica::ColumnOf(n), fr = TSachovnica::RowOf(n);
-            const PTKamen& piece = mover.At(fc, fr);
+            const uint8_t fc = TBoard::ColumnOf(n), fr = TBoard::RowOf(n);
+            const TSquareContent& piece = mover.At(fc, fr);
             if ((mover.MoveSet(tc, tr) & SquareBit(n)) && piece && piece->colour == mover.ownColour)
               legal.push_back({fc, fr, tc, tr});
           }

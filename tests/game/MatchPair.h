@@ -15,7 +15,7 @@
 
 #include "game/GameMessage.h"
 #include "game/Match.h"
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 #include "rules/SquareName.h"
 
 class TMatchPair;
@@ -78,7 +78,7 @@ class TPlayer : public TMatchHost {
   void MoveListChanged(bool toFirstRow) override { Event(toFirstRow ? "list first" : "list"); }
   // Without `animateLater` the move is shown at once, and the match told
   // from inside this call, as a window without animation could.
-  void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) override {
+  void ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) override {
     events.push_back("animate " + std::to_string(from.column) + std::to_string(from.row) +
                      std::to_string(to.column) + std::to_string(to.row) + " " + std::to_string(castling));
     ++insideShowCall;
@@ -110,7 +110,7 @@ class TPlayer : public TMatchHost {
 
   TMatchPair& pair_;
   bool server;
-  TSachovnica board;
+  TBoard board;
   TMatch match{board, *this};
 
   // Scripted answers of the window.
@@ -210,9 +210,9 @@ class TMatchPair {
 
   // Both start (server first, each request delivered at once).
   void StartGame() {
-    server.match.HraClick();
+    server.match.GameClick();
     Pump();
-    client.match.HraClick();
+    client.match.GameClick();
     Pump();
   }
   TPlayer& White() { return server.board.ownColour == kWhite ? server : client; }
@@ -221,8 +221,8 @@ class TMatchPair {
   // The own move "e2e4" (or "e1g1" for a castling) by `player`, as the board
   // interaction makes it, with the pause that follows; then delivered.
   TMoveResult Move(TPlayer& player, std::string_view move, bool pump = true) {
-    const TSuradnice from = Square(move.substr(0, 2));
-    const TSuradnice to = Square(move.substr(2, 2));
+    const TSquare from = Square(move.substr(0, 2));
+    const TSquare to = Square(move.substr(2, 2));
     player.board.SelectSquare(from.column, from.row);
     const TMoveResult result = player.board.IsMoveTarget(to.column, to.row)
                                    ? player.board.MakeOwnMove(to.column, to.row)
@@ -236,7 +236,7 @@ class TMatchPair {
     return result;
   }
 
-  static TSuradnice Square(std::string_view name) { return SquareNamed(name[0], name[1]).value(); }
+  static TSquare Square(std::string_view name) { return SquareNamed(name[0], name[1]).value(); }
 
  private:
   struct TWired {

@@ -13,13 +13,13 @@ bool Has(const std::vector<std::string>& list, std::string_view item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-std::string Score(const TPlayer& player) { return player.view.skore; }
+std::string Score(const TPlayer& player) { return player.view.score; }
 
 // Puts the same position on both boards of a running game (FEN placement,
 // rank 8 first), the local side's castling rights open and White to move.
 void SetPosition(TMatchPair& pair, std::string_view placement) {
   for (TPlayer* player : {&pair.server, &pair.client}) {
-    TSachovnica& board = player->board;
+    TBoard& board = player->board;
     board.ClearPosition(true);
     int column = 1;
     int row = 1;
@@ -31,7 +31,7 @@ void SetPosition(TMatchPair& pair, std::string_view placement) {
         column += c - '0';
       } else {
         const auto kind = static_cast<int32_t>(std::string_view("pnbrqk").find(static_cast<char>(c | 0x20)));
-        board.At(column++, row) = TKamen{kind, static_cast<uint8_t>(c < 'a' ? kWhite : kBlack)};
+        board.At(column++, row) = TPiece{kind, static_cast<uint8_t>(c < 'a' ? kWhite : kBlack)};
       }
     }
     board.StartHistory();
@@ -51,7 +51,7 @@ class SteppedClocks : public TMatchClocks {
     player.match.SetClocks(this);
   }
   void Start() override {
-    const TSachovnica& board = player_.board;
+    const TBoard& board = player_.board;
     clocks.Start(board.timeMode, board.limitMinutes * 60 + board.limitSeconds, board.ownTurn, now_);
   }
   void Stop(bool) override { clocks.Stop(now_); }
@@ -85,32 +85,32 @@ TEST_F(MatchTest, ViewFollowsTheStatesOnBothRoles) {
   server.board.serverChoosesColours = true;
   server.match.Refresh();
   EXPECT_EQ(server.match.State(), TMatchState::Idle);
-  EXPECT_FALSE(server.view.vytvoritPripojit);
-  EXPECT_TRUE(server.view.odpojit && server.view.hra && server.view.sprava && server.view.nicks);
-  EXPECT_EQ(server.view.hraPicture, THraPicture::Start);
-  EXPECT_TRUE(server.view.nastaveniaPartie && server.view.farbaKamenov);
-  EXPECT_TRUE(server.view.nacitatHru);
-  EXPECT_FALSE(server.view.ulozitHru);  // nothing to save before the first game
-  EXPECT_FALSE(server.view.ulozitTahy || server.view.remiza || server.view.tah);
-  EXPECT_FALSE(client.view.nastaveniaPartie || client.view.farbaKamenov);
+  EXPECT_FALSE(server.view.createAndJoin);
+  EXPECT_TRUE(server.view.disconnect && server.view.game && server.view.messageLine && server.view.nicks);
+  EXPECT_EQ(server.view.gamePicture, TGamePicture::Start);
+  EXPECT_TRUE(server.view.gameSettings && server.view.colourChoice);
+  EXPECT_TRUE(server.view.loadGame);
+  EXPECT_FALSE(server.view.saveGame);  // nothing to save before the first game
+  EXPECT_FALSE(server.view.exportMoves || server.view.draw || server.view.turnNotice);
+  EXPECT_FALSE(client.view.gameSettings || client.view.colourChoice);
   EXPECT_EQ(Score(server), "0 : 0");
 
-  client.match.HraClick();  // waiting
+  client.match.GameClick();  // waiting
   EXPECT_EQ(client.match.State(), TMatchState::Waiting);
-  EXPECT_EQ(client.view.hraPicture, THraPicture::Cancel);
-  EXPECT_FALSE(client.view.ulozitHru || client.view.nacitatHru || client.view.remiza);
+  EXPECT_EQ(client.view.gamePicture, TGamePicture::Cancel);
+  EXPECT_FALSE(client.view.saveGame || client.view.loadGame || client.view.draw);
   pair.Pump();
   EXPECT_EQ(server.match.State(), TMatchState::Asked);
   EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_OPPONENT_WANT_TO_START Cleo"));
-  EXPECT_EQ(server.view.hraPicture, THraPicture::Start);  // asked looks like idle
+  EXPECT_EQ(server.view.gamePicture, TGamePicture::Start);  // asked looks like idle
 
-  server.match.HraClick();
+  server.match.GameClick();
   pair.Pump();
   for (TPlayer* p : {&server, &client}) {
     EXPECT_EQ(p->match.State(), TMatchState::Running);
-    EXPECT_EQ(p->view.hraPicture, THraPicture::Resign);
-    EXPECT_TRUE(p->view.remiza && p->view.ulozitTahy && p->view.ulozitHru);
-    EXPECT_FALSE(p->view.nacitatHru || p->view.nastaveniaPartie || p->view.farbaKamenov);
+    EXPECT_EQ(p->view.gamePicture, TGamePicture::Resign);
+    EXPECT_TRUE(p->view.draw && p->view.exportMoves && p->view.saveGame);
+    EXPECT_FALSE(p->view.loadGame || p->view.gameSettings || p->view.colourChoice);
     EXPECT_TRUE(Has(p->chat, "FMAIN_CHAT_GAME_STARTED"));
     EXPECT_EQ(p->match.GameNumber(), 1);
     EXPECT_EQ(p->match.GameDate(), "2024.06.11");
@@ -119,8 +119,8 @@ TEST_F(MatchTest, ViewFollowsTheStatesOnBothRoles) {
   // The ticked box makes the server white; White's side shows the turn.
   EXPECT_EQ(server.board.ownColour, kWhite);
   EXPECT_EQ(client.board.ownColour, kBlack);
-  EXPECT_TRUE(server.view.tah && server.match.CanMoveNow());
-  EXPECT_FALSE(client.view.tah || client.match.CanMoveNow());
+  EXPECT_TRUE(server.view.turnNotice && server.match.CanMoveNow());
+  EXPECT_FALSE(client.view.turnNotice || client.match.CanMoveNow());
 
   server.match.Disconnected();
   EXPECT_EQ(server.match.State(), TMatchState::NotConnected);
@@ -142,9 +142,9 @@ TEST_F(MatchTest, StartRequestsInEveryOrderStartTheSameGame) {
     p.client.board.promotionPiece = kKnight;
     p.server.colourBoxTicked = false;
     TPlayer& first = order == ClientFirst ? p.client : p.server;
-    first.match.HraClick();
+    first.match.GameClick();
     if (order != Crossing) p.Pump();
-    p.Peer(first).match.HraClick();
+    p.Peer(first).match.GameClick();
     p.Pump();
     for (TPlayer* side : {&p.server, &p.client}) {
       EXPECT_EQ(side->match.State(), TMatchState::Running) << order;
@@ -171,14 +171,14 @@ TEST_F(MatchTest, StartRequestsInEveryOrderStartTheSameGame) {
     EXPECT_TRUE(p.client.board.ownTurn);
     EXPECT_EQ(p.server.board.opponentPromotionPiece, kKnight);
     EXPECT_EQ(p.client.board.opponentPromotionPiece, kRook);
-    EXPECT_FALSE(p.server.view.ulozitHru);  // a game with a limit cannot be saved
+    EXPECT_FALSE(p.server.view.saveGame);  // a game with a limit cannot be saved
   }
 }
 
 TEST_F(MatchTest, WithdrawnRequestsAndAWithdrawalCrossingTheOtherRequest) {
-  client.match.HraClick();
+  client.match.GameClick();
   pair.Pump();
-  client.match.HraClick();  // withdraw
+  client.match.GameClick();  // withdraw
   pair.Pump();
   EXPECT_EQ(client.match.State(), TMatchState::Idle);
   EXPECT_EQ(server.match.State(), TMatchState::Idle);
@@ -186,14 +186,14 @@ TEST_F(MatchTest, WithdrawnRequestsAndAWithdrawalCrossingTheOtherRequest) {
 
   // The client asks and withdraws while the server's request is under way:
   // the server started a game that the client never saw, and takes it back.
-  client.match.HraClick();
-  client.match.HraClick();
-  server.match.HraClick();
+  client.match.GameClick();
+  client.match.GameClick();
+  server.match.GameClick();
   pair.Pump();
   EXPECT_EQ(server.match.State(), TMatchState::Waiting);
   EXPECT_EQ(client.match.State(), TMatchState::Asked);
   EXPECT_EQ(server.match.GameNumber(), 0);
-  client.match.HraClick();
+  client.match.GameClick();
   pair.Pump();
   EXPECT_EQ(server.match.State(), TMatchState::Running);
   EXPECT_EQ(client.match.State(), TMatchState::Running);
@@ -207,7 +207,7 @@ TEST_F(MatchTest, AutomaticColoursAreDrawnFirstThenAlternate) {
   pair.StartGame();
   EXPECT_EQ(server.board.ownColour, kBlack);
   EXPECT_EQ(client.board.ownColour, kWhite);
-  client.match.HraClick();  // resigns
+  client.match.GameClick();  // resigns
   pair.Pump();
   EXPECT_EQ(server.match.State(), TMatchState::Idle);
   for (int game = 2; game <= 3; ++game) {
@@ -215,7 +215,7 @@ TEST_F(MatchTest, AutomaticColoursAreDrawnFirstThenAlternate) {
     EXPECT_EQ(server.board.ownColour, game % 2 == 0 ? kWhite : kBlack) << game;
     EXPECT_EQ(client.board.ownColour, game % 2 == 0 ? kBlack : kWhite) << game;
     EXPECT_EQ(server.match.GameNumber(), game);
-    server.match.HraClick();
+    server.match.GameClick();
     pair.Pump();
   }
 }
@@ -227,8 +227,8 @@ TEST_F(MatchTest, MatesByWhiteAndByBlackAreMarkedAndScoredAlike) {
     const char* name;
     std::vector<const char*> moves;
     bool whiteWins;
-    TRiadokTahov lastRow;  // [0] Black, [1] White
-    TRiadokTahov mateRow;
+    TMoveRow lastRow;  // [0] Black, [1] White
+    TMoveRow mateRow;
   };
   const Case cases[] = {
       {"scholar's mate",
@@ -263,7 +263,7 @@ TEST_F(MatchTest, MatesByWhiteAndByBlackAreMarkedAndScoredAlike) {
       if (!c.mateRow[0].empty()) {
         EXPECT_EQ(side->board.moveTexts[side->board.moveTexts.size() - 2], c.mateRow);
       }
-      EXPECT_EQ(side->board.moves.back(), TTah{});     // the closed list
+      EXPECT_EQ(side->board.moves.back(), TMove{});    // the closed list
       EXPECT_FALSE(side->board.At(5, 1).has_value());  // the pieces are gone
     }
     if (c.whiteWins) {
@@ -347,7 +347,7 @@ TEST_F(MatchTest, DrawsDetectedByTheReceiverEndBothSides) {
 TEST_F(MatchTest, DrawOfferRefusedThenAccepted) {
   pair.StartGame();
   client.answer = false;
-  server.match.RemizaClick();
+  server.match.DrawClick();
   pair.Pump();
   EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_DRAW_OFFER"));
   EXPECT_TRUE(Has(client.asked, "FMAIN_MSG_DRAW_OFFER"));
@@ -363,7 +363,7 @@ TEST_F(MatchTest, DrawOfferRefusedThenAccepted) {
   EXPECT_EQ(server.match.State(), TMatchState::Running);
 
   client.answer = true;
-  server.match.RemizaClick();
+  server.match.DrawClick();
   pair.Pump();
   for (TPlayer* side : {&server, &client}) {
     EXPECT_EQ(side->match.State(), TMatchState::Idle);
@@ -376,11 +376,11 @@ TEST_F(MatchTest, DrawOfferRefusedThenAccepted) {
 
 TEST_F(MatchTest, AnswerGivenAfterTheGameEndedIsNotSent) {
   pair.StartGame();
-  server.match.RemizaClick();
+  server.match.DrawClick();
   // While the client's box is open the server resigns and that arrives.
   client.duringAsk = [&] {
     server.answer = true;
-    server.match.HraClick();
+    server.match.GameClick();
     pair.DeliverTo(client);
   };
   pair.DeliverTo(client, 1);
@@ -393,11 +393,11 @@ TEST_F(MatchTest, AnswerGivenAfterTheGameEndedIsNotSent) {
 TEST_F(MatchTest, ResignationAfterConfirmationOnly) {
   pair.StartGame();
   server.answer = false;
-  server.match.HraClick();
+  server.match.GameClick();
   EXPECT_TRUE(server.sent.back() != "9000");
   EXPECT_EQ(server.match.State(), TMatchState::Running);
   server.answer = true;
-  server.match.HraClick();
+  server.match.GameClick();
   pair.Pump();
   EXPECT_EQ(server.sent.back(), "9000");
   // The own resignation's line comes after the result.
@@ -419,7 +419,7 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
   };
   auto resign = [](TPlayer& p) {
     p.answer = true;
-    p.match.HraClick();
+    p.match.GameClick();
   };
   const Case cases[] = {
       {"both resign",
@@ -453,7 +453,7 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
        "1 : 1"},
       {"draw accepted crossing a resignation",
        [&](TMatchPair& p) {
-         p.server.match.RemizaClick();
+         p.server.match.DrawClick();
          p.DeliverTo(p.client);  // the client accepts at once
          resign(p.server);
        },
@@ -461,7 +461,7 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
       {"draw offer crossing a move, then accepted",
        [&](TMatchPair& p) {
          p.Move(p.White(), "e2e4", false);
-         p.Black().match.RemizaClick();
+         p.Black().match.DrawClick();
        },
        "1 : 1"},
   };
@@ -481,7 +481,7 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
           // A game counted as drawn has a drawn result entry in both lists.
           for (const auto* list : {&side->board.moveTexts, &side->board.longMoveTexts}) {
             ASSERT_FALSE(list->empty()) << c.name;
-            const TRiadokTahov& last = list->back();
+            const TMoveRow& last = list->back();
             EXPECT_EQ(last[kBlack].empty() ? last[kWhite] : last[kBlack], "1/2-1/2") << c.name;
           }
         }
@@ -495,7 +495,7 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
           EXPECT_EQ(side->chat.back(), "FMAIN_CHAT_SURRENDER_IN_SAME_TIME");
           // One result entry on each side, the drawn one.
           int results = 0;
-          for (const TRiadokTahov& row : side->board.moveTexts)
+          for (const TMoveRow& row : side->board.moveTexts)
             for (const std::string& text : row) results += IsResultText(text);
           EXPECT_EQ(results, 1);
         }
@@ -562,7 +562,7 @@ TEST_F(MatchTest, IllegalReceivedMoveIsNotPlayedAndSaysTheBoardsAreOutOfStep) {
       {"ros15171tahO-O", "FMAIN_CHAT_MOVE_OUT_OF_STEP O-O"},           // pieces in between
   };
   for (const Case& c : cases) {
-    const TPozicia squares = server.board.squares;
+    const TPosition squares = server.board.squares;
     pair.Post(server, c.payload);
     pair.Pump();
     EXPECT_EQ(server.chat.back(), c.chat);
@@ -594,13 +594,13 @@ TEST_F(MatchTest, EndReportsThatTheBoardContradictsAreRefused) {
 }
 
 TEST_F(MatchTest, WithdrawalCrossingTheServersFirstMoveStillLetsWhiteMove) {
-  client.match.HraClick();
+  client.match.GameClick();
   pair.DeliverTo(server);
-  server.match.HraClick();  // the game starts on the server, which plays white
+  server.match.GameClick();  // the game starts on the server, which plays white
   ASSERT_EQ(server.match.State(), TMatchState::Running);
   pair.Move(server, "e2e4", false);
-  client.match.HraClick();  // withdrawn before the server's start arrives
-  client.match.HraClick();  // and asked again, before it arrives as well
+  client.match.GameClick();  // withdrawn before the server's start arrives
+  client.match.GameClick();  // and asked again, before it arrives as well
   pair.Pump();
   // The client saw the server's start as the answer to its second request
   // and played the server's move in it; the server, which took its game
@@ -609,26 +609,26 @@ TEST_F(MatchTest, WithdrawalCrossingTheServersFirstMoveStillLetsWhiteMove) {
   EXPECT_EQ(server.match.State(), TMatchState::Asked);
   EXPECT_EQ(client.match.State(), TMatchState::Waiting);
   EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_OPPONENT_GAME_CANCEL Sam"));
-  server.match.HraClick();
+  server.match.GameClick();
   pair.Pump();
   ASSERT_EQ(server.match.State(), TMatchState::Running);
   ASSERT_EQ(client.match.State(), TMatchState::Running);
   EXPECT_TRUE(server.board.ownTurn);
   EXPECT_FALSE(client.board.ownTurn);
-  EXPECT_TRUE(server.view.tah);
+  EXPECT_TRUE(server.view.turnNotice);
   EXPECT_NE(pair.Move(server, "e2e4"), TMoveResult::Refused);
   EXPECT_TRUE(client.match.CanMoveNow());
 }
 
 TEST_F(MatchTest, WithdrawalCrossingAStartThatTheOtherSideEndedAndAskedAgain) {
-  server.match.HraClick();
-  client.match.HraClick();
-  pair.DeliverTo(server);   // the server starts the game
-  client.match.HraClick();  // withdrawn, and asked again, before the
-  client.match.HraClick();  // server's request arrives
+  server.match.GameClick();
+  client.match.GameClick();
+  pair.DeliverTo(server);    // the server starts the game
+  client.match.GameClick();  // withdrawn, and asked again, before the
+  client.match.GameClick();  // server's request arrives
   server.answer = true;
-  server.match.HraClick();  // the server resigns
-  server.match.HraClick();  // and asks again
+  server.match.GameClick();  // the server resigns
+  server.match.GameClick();  // and asks again
   pair.Pump();
   // The client played the game with its second request and saw the
   // resignation in it; the server counted it alike and withdrew its new
@@ -638,7 +638,7 @@ TEST_F(MatchTest, WithdrawalCrossingAStartThatTheOtherSideEndedAndAskedAgain) {
   EXPECT_NE(server.match.State(), TMatchState::Running);
   EXPECT_NE(client.match.State(), TMatchState::Running);
   for (TPlayer* side : {&server, &client})
-    if (side->match.State() != TMatchState::Waiting) side->match.HraClick();
+    if (side->match.State() != TMatchState::Waiting) side->match.GameClick();
   pair.Pump();
   ASSERT_EQ(server.match.State(), TMatchState::Running);
   ASSERT_EQ(client.match.State(), TMatchState::Running);
@@ -647,12 +647,12 @@ TEST_F(MatchTest, WithdrawalCrossingAStartThatTheOtherSideEndedAndAskedAgain) {
 }
 
 TEST_F(MatchTest, DrawOfferOfAGameTakenBackIsStillAcceptedOnBothSides) {
-  server.match.HraClick();
-  client.match.HraClick();
+  server.match.GameClick();
+  client.match.GameClick();
   pair.DeliverTo(server);  // the server starts the game and offers a draw
-  server.match.RemizaClick();
-  client.match.HraClick();  // withdrawn and asked again before any of it arrives
-  client.match.HraClick();
+  server.match.DrawClick();
+  client.match.GameClick();  // withdrawn and asked again before any of it arrives
+  client.match.GameClick();
   pair.Pump();
   // The client began the game with its second request and took the offer;
   // the server had taken the game back, and counts the draw all the same.
@@ -669,7 +669,7 @@ TEST_F(MatchTest, DrawOfferOfAGameTakenBackIsStillAcceptedOnBothSides) {
 TEST_F(MatchTest, NumberedLinkPairsCrossingRequestsAndWithdrawalsAlike) {
   const auto resign = [](TPlayer& player) {
     player.answer = true;
-    player.match.HraClick();
+    player.match.GameClick();
   };
   struct Case {
     const char* name;
@@ -681,52 +681,52 @@ TEST_F(MatchTest, NumberedLinkPairsCrossingRequestsAndWithdrawalsAlike) {
   // The client asks, the server answers (a game on the server, which plays
   // white), and the client withdraws before the answer arrives.
   const auto answerCrossesWithdrawal = [](TMatchPair& p) {
-    p.client.match.HraClick();
+    p.client.match.GameClick();
     p.DeliverTo(p.server);
-    p.server.match.HraClick();
-    p.client.match.HraClick();
+    p.server.match.GameClick();
+    p.client.match.GameClick();
   };
   const Case cases[] = {
       {"a withdrawal and a new request cross the answer and its first move",
        [&](TMatchPair& p) {
          answerCrossesWithdrawal(p);
          p.Move(p.server, "e2e4", false);
-         p.client.match.HraClick();
+         p.client.match.GameClick();
        },
        TMatchState::Running, TMatchState::Running, "0 : 0"},
       {"crossing requests, then a withdrawal and a new request cross the resignation and a new request",
        [&](TMatchPair& p) {
-         p.server.match.HraClick();
-         p.client.match.HraClick();
+         p.server.match.GameClick();
+         p.client.match.GameClick();
          p.DeliverTo(p.server);
-         p.client.match.HraClick();
-         p.client.match.HraClick();
+         p.client.match.GameClick();
+         p.client.match.GameClick();
          resign(p.server);
-         p.server.match.HraClick();
+         p.server.match.GameClick();
        },
        TMatchState::Running, TMatchState::Running, "0 : 1"},
       {"a draw offer in the game taken back",
        [](TMatchPair& p) {
-         p.server.match.HraClick();
-         p.client.match.HraClick();
+         p.server.match.GameClick();
+         p.client.match.GameClick();
          p.DeliverTo(p.server);
-         p.server.match.RemizaClick();
-         p.client.match.HraClick();
-         p.client.match.HraClick();
+         p.server.match.DrawClick();
+         p.client.match.GameClick();
+         p.client.match.GameClick();
        },
        TMatchState::Running, TMatchState::Running, "0 : 0"},
       {"both withdraw and ask again across each other's requests",
        [](TMatchPair& p) {
          for (int click = 0; click < 3; ++click) {
-           p.server.match.HraClick();
-           p.client.match.HraClick();
+           p.server.match.GameClick();
+           p.client.match.GameClick();
          }
        },
        TMatchState::Running, TMatchState::Running, "0 : 0"},
       {"each side resigns a game the other never played",
        [&](TMatchPair& p) {
          answerCrossesWithdrawal(p);
-         p.client.match.HraClick();
+         p.client.match.GameClick();
          resign(p.server);
          p.DeliverTo(p.client, 1);  // the client pairs the server's request with its new one
          resign(p.client);
@@ -736,7 +736,7 @@ TEST_F(MatchTest, NumberedLinkPairsCrossingRequestsAndWithdrawalsAlike) {
        [&](TMatchPair& p) {
          answerCrossesWithdrawal(p);
          p.Pump();
-         p.client.match.HraClick();
+         p.client.match.GameClick();
        },
        TMatchState::Running, TMatchState::Running, "0 : 0"},
       {"a withdrawal crosses the answer, nothing more", answerCrossesWithdrawal, TMatchState::Waiting,
@@ -784,7 +784,7 @@ TEST_F(MatchTest, NumberedLinkCountsTheMessagesTakenInTheirTurn) {
   const size_t chatLines = black.chat.size();
   black.animateLater = true;
   p.Move(p.White(), "e2e4", false);
-  p.White().match.RemizaClick();
+  p.White().match.DrawClick();
   p.Post(black, "zzz");
   p.DeliverTo(black);
   EXPECT_EQ(black.match.PeerMessagesTaken(), 2u);  // the move being shown
@@ -840,7 +840,7 @@ void LoadsAsTheWindowDoes(TMatchPair& p) {
 TEST_F(MatchTest, LoadNotTakenIsGivenUpAfterTheWait) {
   LoadsAsTheWindowDoes(pair);
   pair.StartGame();
-  client.match.HraClick();  // the client resigns: 1 : 0 for the server
+  client.match.GameClick();  // the client resigns: 1 : 0 for the server
   pair.Pump();
   client.loadResult = TLoadResult::Refused;
   client.onLoad = nullptr;
@@ -849,7 +849,7 @@ TEST_F(MatchTest, LoadNotTakenIsGivenUpAfterTheWait) {
   pair.Pump();
   EXPECT_EQ(Score(server), "3 : 1");
   // Meanwhile the opponent asks to start: that waits for the load's answer.
-  client.match.HraClick();
+  client.match.GameClick();
   pair.Pump();
   EXPECT_FALSE(Has(server.chat, "FMAIN_CHAT_OPPONENT_WANT_TO_START Cleo"));
 
@@ -859,11 +859,11 @@ TEST_F(MatchTest, LoadNotTakenIsGivenUpAfterTheWait) {
   EXPECT_EQ(Score(server), "1 : 0");
   EXPECT_EQ(server.match.GameNumber(), 1);
   // No longer deaf: the next start request is heard.
-  client.match.HraClick();  // withdraws the one that was dropped
-  client.match.HraClick();
+  client.match.GameClick();  // withdraws the one that was dropped
+  client.match.GameClick();
   pair.Pump();
   EXPECT_EQ(server.match.State(), TMatchState::Asked);
-  server.match.HraClick();
+  server.match.GameClick();
   pair.Pump();
   EXPECT_EQ(server.match.State(), TMatchState::Running);
   EXPECT_EQ(client.match.State(), TMatchState::Running);
@@ -913,11 +913,11 @@ TEST_F(MatchTest, NumberedLinkTakesNoCrossingPromotionNoticeForTheAnswerToALoad)
   p.Connect();
   p.StartGame();
   p.server.answer = p.client.answer = true;
-  p.server.match.HraClick();  // the server resigns and loads at once
+  p.server.match.GameClick();  // the server resigns and loads at once
   ASSERT_TRUE(p.server.match.LoadGame("W"));
   p.client.board.promotionPiece = kRook;  // the client picks a new piece
   p.client.match.SendNotice(TMsgPromotion{kRook});
-  p.client.match.HraClick();  // the client resigns as well
+  p.client.match.GameClick();  // the client resigns as well
   p.Pump();
   for (TPlayer* side : {&p.server, &p.client}) EXPECT_EQ(side->match.State(), TMatchState::Running);
   EXPECT_EQ(Score(p.server), "3 : 1");
@@ -957,7 +957,7 @@ class RecordingClocks : public TMatchClocks {
   std::vector<std::string> calls;
 };
 
-TEST_F(MatchTest, TurnEndsWhenTheMoveIsSentAndCasFollowsThePause) {
+TEST_F(MatchTest, TurnEndsWhenTheMoveIsSentAndTheClockReportFollowsThePause) {
   RecordingClocks serverClocks, clientClocks;
   server.match.SetClocks(&serverClocks);
   client.match.SetClocks(&clientClocks);
@@ -967,7 +967,7 @@ TEST_F(MatchTest, TurnEndsWhenTheMoveIsSentAndCasFollowsThePause) {
   ASSERT_EQ(server.board.MakeOwnMove(5, 5), TMoveResult::Normal);
   EXPECT_TRUE(server.match.OwnMoveMade({5, 7}, {5, 5}, TMoveResult::Normal));
   EXPECT_FALSE(server.match.CanMoveNow());
-  EXPECT_FALSE(server.view.tah);
+  EXPECT_FALSE(server.view.turnNotice);
   EXPECT_EQ(server.sent.back(), "5755tah1e4tah0e2-e4");
   EXPECT_FALSE(server.match.OwnMoveMade({5, 7}, {5, 5}, TMoveResult::Normal));  // not twice
   server.match.OwnMovePauseEnded();
@@ -975,7 +975,7 @@ TEST_F(MatchTest, TurnEndsWhenTheMoveIsSentAndCasFollowsThePause) {
   pair.Pump();
   EXPECT_EQ(serverClocks.calls, (std::vector<std::string>{"start", "own move"}));
   EXPECT_EQ(clientClocks.calls, (std::vector<std::string>{"start", "opponent move", "cas 287"}));
-  client.match.HraClick();
+  client.match.GameClick();
   pair.Pump();
   EXPECT_EQ(serverClocks.calls.back(), "stop");
   server.match.Disconnected();
@@ -986,7 +986,7 @@ TEST_F(MatchTest, MessagesArrivingDuringTheAnimationWaitForIt) {
   pair.StartGame();
   client.animateLater = true;
   pair.Move(server, "e2e4", false);
-  server.match.RemizaClick();
+  server.match.DrawClick();
   pair.Pump();
   EXPECT_TRUE(client.match.Busy());
   EXPECT_FALSE(client.board.ownTurn);
@@ -1005,7 +1005,7 @@ TEST_F(MatchTest, MessagesArrivingDuringTheAnimationWaitForIt) {
 TEST_F(MatchTest, MoveShownAtOnceIsTakenAfterTheShowCall) {
   pair.StartGame();
   pair.Move(server, "e2e4", false);
-  server.match.RemizaClick();  // waits behind the move, then asks inside the drain
+  server.match.DrawClick();  // waits behind the move, then asks inside the drain
   pair.Pump();
   EXPECT_EQ(client.insideShow, std::vector<std::string>{});
   EXPECT_FALSE(client.match.Busy());
@@ -1105,7 +1105,7 @@ TEST_F(MatchTest, PassedMovesEndBothSidesAtTheSameRepetition) {
   }
   EXPECT_EQ(client.sent.back(), "0004");
   EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_THREE_TIMES_SAME_POSITION"));
-  const std::vector<TRiadokTahov> expected = {{"-", "d4"}, {"-", "-"}, {"1/2-1/2", "-"}};
+  const std::vector<TMoveRow> expected = {{"-", "d4"}, {"-", "-"}, {"1/2-1/2", "-"}};
   EXPECT_EQ(server.board.moveTexts, expected);
   EXPECT_EQ(client.board.moveTexts, expected);
   EXPECT_EQ(server.board.longMoveTexts, client.board.longMoveTexts);
@@ -1133,7 +1133,7 @@ TEST_F(MatchTest, ARepetitionOfThePiecesAloneThatThePeerReportsEndsTheGame) {
   EXPECT_EQ(Score(server), "1 : 1");
   EXPECT_TRUE(Has(server.chat, "FMAIN_CHAT_THREE_TIMES_SAME_POSITION"));
   EXPECT_FALSE(Has(server.chat, "FMAIN_CHAT_END_OUT_OF_STEP Cleo"));
-  EXPECT_EQ(server.board.moveTexts.back(), (TRiadokTahov{"1/2-1/2", "-"}));
+  EXPECT_EQ(server.board.moveTexts.back(), (TMoveRow{"1/2-1/2", "-"}));
 }
 
 // ---- Saved games ----

@@ -25,7 +25,7 @@ constexpr const char* kTags =
     "[Event \"Morvane\"]\r\n[Site \"?\"]\r\n[Date \"2024.03.09\"]\r\n[Round \"4\"]\r\n"
     "[White \"Anna\"]\r\n[Black \"Boris\"]\r\n";
 
-std::string Export(const TSachovnica& board, std::string_view timeControl = "-") {
+std::string Export(const TBoard& board, std::string_view timeControl = "-") {
   const bool white = board.ownColour == kWhite;
   const TPgnExport pgn = WritePgn(
       PgnGameOf(board, white ? "Anna" : "Boris", white ? "Boris" : "Anna", "2024.03.09", 4, timeControl));
@@ -40,7 +40,7 @@ TEST(PgnLayout, RunningGameWithOneWhiteMove) {
   TTwoPlayers players;
   players.Play("e2e4");
   // Either side exports the same file.
-  for (const TSachovnica* board : {&players.white, &players.black})
+  for (const TBoard* board : {&players.white, &players.black})
     EXPECT_EQ(Export(*board),
               std::string(kTags) + "[Result \"*\"]\r\n[TimeControl \"-\"]\r\n\r\n1. e4 *\r\n");
 }
@@ -83,7 +83,7 @@ TEST(PgnLayout, PassesAndTheMoveNumbersAroundTheirComments) {
     players.Play(c.moves);
     if (c.result != nullptr) players.End(c.result, false);
     // Either side writes the same text.
-    for (const TSachovnica* board : {&players.white, &players.black})
+    for (const TBoard* board : {&players.white, &players.black})
       EXPECT_EQ(MoveText(Export(*board)), std::string(c.text) + "\r\n");
   }
 }
@@ -239,7 +239,7 @@ TEST_P(PgnReadBack, SameFinalPositionWithoutComplaint) {
   players.Play(GetParam().moves);
   const std::string fen = players.Fen();
   if (GetParam().result) players.End(GetParam().result, players.lastOutcome == TOutcome::Checkmate);
-  for (const TSachovnica* board : {&players.white, &players.black}) {
+  for (const TBoard* board : {&players.white, &players.black}) {
     const TExtracted back = ReadBack(Export(*board));
     EXPECT_EQ(back.log, "");
     ASSERT_EQ(back.fens.size(), 1u) << "the game was not read back";

@@ -19,7 +19,7 @@ namespace {
 // Everything a loaded board must share with the board of the player it
 // stands for: the position and what the rules derive from it, the lists,
 // whose move it is.
-void ExpectSameGame(const TSachovnica& loaded, const TSachovnica& played) {
+void ExpectSameGame(const TBoard& loaded, const TBoard& played) {
   EXPECT_EQ(loaded.squares, played.squares);
   EXPECT_EQ(loaded.ownColour, played.ownColour);
   EXPECT_EQ(loaded.ownTurn, played.ownTurn);
@@ -70,8 +70,8 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
 
   for (const bool whiteSaves : {true, false}) {
     SCOPED_TRACE(whiteSaves ? "White saves" : "Black saves");
-    const TSachovnica& saver = whiteSaves ? players.white : players.black;
-    const TSachovnica& other = whiteSaves ? players.black : players.white;
+    const TBoard& saver = whiteSaves ? players.white : players.black;
+    const TBoard& other = whiteSaves ? players.black : players.white;
     const std::string text = ComposeSavedGame(SavedGameOf(saver, 7, "2024.02.29"));
     const TSavedGameParse parsed = ParseSavedGame(text);
     ASSERT_EQ(parsed.error, TSavedGameError::None)
@@ -83,7 +83,7 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
 
     // Each player's chosen promotion piece, which no replayed promotion may change.
     constexpr uint8_t kChosen = kKnight;
-    TSachovnica own;
+    TBoard own;
     own.checkNotice = true;
     own.promotionPiece = kChosen;
     ASSERT_TRUE(ApplySavedGame(own, *parsed.game, true));
@@ -92,7 +92,7 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
     EXPECT_EQ(own.opponentScore, saver.opponentScore);
     EXPECT_TRUE(own.checkNotice) << "the check notice comes back after the replay";
 
-    TSachovnica mirrored;
+    TBoard mirrored;
     mirrored.promotionPiece = kChosen;
     ASSERT_TRUE(ApplySavedGame(mirrored, *parsed.game, false));
     ExpectSameGame(mirrored, other);
@@ -104,8 +104,8 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
     // program announces its choice).
     EXPECT_EQ(own.promotionPiece, kChosen);
     EXPECT_EQ(mirrored.promotionPiece, kChosen);
-    const TSachovnica& whiteBoard = saver.ownColour == kWhite ? own : mirrored;
-    const TSachovnica& blackBoard = saver.ownColour == kWhite ? mirrored : own;
+    const TBoard& whiteBoard = saver.ownColour == kWhite ? own : mirrored;
+    const TBoard& blackBoard = saver.ownColour == kWhite ? mirrored : own;
     if (GetParam().whitePromotion != 0) {
       EXPECT_EQ(blackBoard.opponentPromotionPiece, GetParam().whitePromotion);
     }
@@ -155,7 +155,7 @@ TEST(SavedGameShortForm, CarriesScoresAndRoundAndClearsTheGame) {
   EXPECT_TRUE(other.black.threatsForbidden);
   EXPECT_FALSE(other.black.localStarted || other.black.opponentStarted || other.black.ownTurn);
   EXPECT_TRUE(other.black.moveTexts.empty());
-  EXPECT_EQ(other.black.At(5, 1), PTKamen{});
+  EXPECT_EQ(other.black.At(5, 1), TSquareContent{});
 }
 
 TEST(SavedGameCompose, ListsAsWrittenInTheFile) {
@@ -283,7 +283,7 @@ TEST(SavedGameApply, LeavesTheBoardAloneWhenTheMovesDoNotReplay) {
   game.saverWhite = true;
   game.saverToMove = true;
   game.moves = {{"e4", "e2-e4"}, {"e4", "e7-e4"}};
-  const TSachovnica& before = players.white;
+  const TBoard& before = players.white;
   const auto squares = before.squares;
   const auto texts = before.moveTexts;
   EXPECT_FALSE(ApplySavedGame(players.white, game, true));

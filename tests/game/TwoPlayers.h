@@ -5,7 +5,7 @@
 // PGN tests come from here, independent of the replay under test.
 #pragma once
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 #include "tests/rules/Placement.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ class TTwoPlayers {
   TTwoPlayers() {
     white.ownColour = kWhite;
     black.ownColour = kBlack;
-    for (TSachovnica* board : {&white, &black}) {
+    for (TBoard* board : {&white, &black}) {
       board->checkNotice = false;
       board->promotionPiece = kQueen;
       board->opponentPromotionPiece = kQueen;
@@ -33,13 +33,13 @@ class TTwoPlayers {
     white.ownTurn = true;
   }
 
-  TSachovnica white;
-  TSachovnica black;
+  TBoard white;
+  TBoard black;
   int32_t plies = 0;
   TOutcome lastOutcome = TOutcome::GoesOn;
 
-  TSachovnica& Mover() { return plies % 2 == 0 ? white : black; }
-  TSachovnica& Receiver() { return plies % 2 == 0 ? black : white; }
+  TBoard& Mover() { return plies % 2 == 0 ? white : black; }
+  TBoard& Receiver() { return plies % 2 == 0 ? black : white; }
 
   // A move given by its squares ("e2", "e4"), with the promotion piece the
   // mover has chosen (1 knight .. 4 queen). Returns the receiver's outcome.
@@ -48,16 +48,16 @@ class TTwoPlayers {
   }
 
   TOutcome MoveSquares(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr, uint8_t promotion = kQueen) {
-    TSachovnica& mover = Mover();
-    TSachovnica& receiver = Receiver();
+    TBoard& mover = Mover();
+    TBoard& receiver = Receiver();
     mover.SelectSquare(fc, fr);
     EXPECT_TRUE(mover.IsMoveTarget(tc, tr)) << "not legal: ply " << plies;
     mover.promotionPiece = promotion;
     const TMoveResult result = mover.MakeOwnMove(tc, tr);
     mover.ClearSelection();
     EXPECT_NE(result, kMoveRefused);
-    const TRiadokTahov& san = mover.moveTexts.back();
-    const TRiadokTahov& longText = mover.longMoveTexts.back();
+    const TMoveRow& san = mover.moveTexts.back();
+    const TMoveRow& longText = mover.longMoveTexts.back();
     const uint8_t colour = mover.ownColour;
     if (result == TMoveResult::CastleShort || result == TMoveResult::CastleLong) {
       lastOutcome = receiver.Castle(false, result);
@@ -74,8 +74,8 @@ class TTwoPlayers {
 
   // The mover's time ran out outside check: the move passes.
   void Pass() {
-    TSachovnica& mover = Mover();
-    TSachovnica& receiver = Receiver();
+    TBoard& mover = Mover();
+    TBoard& receiver = Receiver();
     mover.EnterResult("-", true);
     mover.RecordPosition();
     mover.ClearSelection();
@@ -96,7 +96,7 @@ class TTwoPlayers {
   // the list closed and the board cleared with its history kept.
   void End(const std::string& result, bool mate) {
     const uint8_t mating = Mover().ownColour == kWhite ? kBlack : kWhite;
-    for (TSachovnica* board : {&white, &black}) {
+    for (TBoard* board : {&white, &black}) {
       if (mate) board->ReplaceLastChar('#', mating);
       board->EnterResult(result, board->ownTurn);
       board->RecordFinalPosition();
@@ -128,13 +128,13 @@ class TTwoPlayers {
   // ended.
   bool PlayRandom(std::mt19937& random, int maxPlies) {
     while (plies < maxPlies) {
-      TSachovnica& mover = Mover();
+      TBoard& mover = Mover();
       std::vector<std::pair<uint8_t, uint8_t>> choices;  // from, to square numbers
       for (uint8_t tc = 1; tc <= 8; ++tc)
         for (uint8_t tr = 1; tr <= 8; ++tr)
           for (uint8_t n = 1; n <= 64; ++n) {
             if (!(mover.MoveSet(tc, tr) & SquareBit(n))) continue;
-            const PTKamen& piece = mover.At(TSachovnica::ColumnOf(n), TSachovnica::RowOf(n));
+            const TSquareContent& piece = mover.At(TBoard::ColumnOf(n), TBoard::RowOf(n));
             if (piece && piece->colour == mover.ownColour)
               choices.emplace_back(n, static_cast<uint8_t>((tr - 1) * 8 + tc));
           }
@@ -146,13 +146,13 @@ class TTwoPlayers {
         // queens, so that games often have several queens.
         std::vector<std::pair<uint8_t, uint8_t>> pawnMoves;
         for (const auto& choice : choices)
-          if (mover.At(TSachovnica::ColumnOf(choice.first), TSachovnica::RowOf(choice.first))->kind == kPawn)
+          if (mover.At(TBoard::ColumnOf(choice.first), TBoard::RowOf(choice.first))->kind == kPawn)
             pawnMoves.push_back(choice);
         const auto& pool = !pawnMoves.empty() && random() % 2 == 0 ? pawnMoves : choices;
         const auto [from, to] = pool[random() % pool.size()];
         static constexpr uint8_t kPromotions[] = {kKnight, kBishop, kRook, kQueen, kQueen, kQueen};
-        MoveSquares(TSachovnica::ColumnOf(from), TSachovnica::RowOf(from), TSachovnica::ColumnOf(to),
-                    TSachovnica::RowOf(to), kPromotions[random() % 6]);
+        MoveSquares(TBoard::ColumnOf(from), TBoard::RowOf(from), TBoard::ColumnOf(to), TBoard::RowOf(to),
+                    kPromotions[random() % 6]);
       }
       if (lastOutcome != TOutcome::GoesOn) return true;
     }

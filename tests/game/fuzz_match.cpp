@@ -53,10 +53,10 @@ class TBytes {
   size_t at_ = 0;
 };
 
-bool HasBothKings(const TSachovnica& board) {
+bool HasBothKings(const TBoard& board) {
   bool kings[2] = {false, false};
   for (const auto& column : board.squares)
-    for (const PTKamen& piece : column)
+    for (const TSquareContent& piece : column)
       if (piece && piece->kind == kKing) kings[piece->colour == kWhite] = true;
   return kings[0] && kings[1];
 }
@@ -64,15 +64,15 @@ bool HasBothKings(const TSachovnica& board) {
 // One own move of the side whose turn it is, chosen by `pick`.
 void OwnMove(TPlayer& player, uint8_t pick) {
   if (!player.match.CanMoveNow()) return;
-  std::vector<std::pair<TSuradnice, TSuradnice>> candidates;
+  std::vector<std::pair<TSquare, TSquare>> candidates;
   for (uint8_t c = 1; c <= 8; ++c)
     for (uint8_t r = 1; r <= 8; ++r) {
-      const TMnozina set = player.board.MoveSet(c, r);
+      const TSquareSet set = player.board.MoveSet(c, r);
       for (uint8_t n = 1; n <= 64; ++n) {
         if (!(set & SquareBit(n))) continue;
-        const TSuradnice from{TSachovnica::ColumnOf(n), TSachovnica::RowOf(n)};
-        const PTKamen& piece = player.board.At(from.column, from.row);
-        if (piece && piece->colour == player.board.ownColour) candidates.push_back({from, TSuradnice{c, r}});
+        const TSquare from{TBoard::ColumnOf(n), TBoard::RowOf(n)};
+        const TSquareContent& piece = player.board.At(from.column, from.row);
+        if (piece && piece->colour == player.board.ownColour) candidates.push_back({from, TSquare{c, r}});
       }
     }
   if (candidates.empty()) return;
@@ -208,10 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         side.answer = arg & 1;
         if (side.match.State() != TMatchState::Running)
           side.board.promotionPiece = static_cast<uint8_t>(1 + (arg >> 1) % 4);
-        side.match.HraClick();
+        side.match.GameClick();
         break;
       case 1:
-        side.match.RemizaClick();
+        side.match.DrawClick();
         break;
       case 2:
       case 3:

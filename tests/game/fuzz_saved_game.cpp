@@ -22,12 +22,11 @@ void Check(bool condition) {
 }
 
 std::string SquareText(uint8_t n) {
-  return {static_cast<char>('a' + TSachovnica::ColumnOf(n) - 1),
-          static_cast<char>('0' + 9 - TSachovnica::RowOf(n))};
+  return {static_cast<char>('a' + TBoard::ColumnOf(n) - 1), static_cast<char>('0' + 9 - TBoard::RowOf(n))};
 }
 
 // A half-move for the side to move: mostly a legal one, as its long text.
-std::string NextMove(FuzzedDataProvider& data, const TSachovnica& mover) {
+std::string NextMove(FuzzedDataProvider& data, const TBoard& mover) {
   const int choice = data.ConsumeIntegralInRange(0, 19);
   if (choice == 0) return "-";
   if (choice == 1) return data.ConsumeBool() ? "O-O" : "O-O-O";
@@ -36,17 +35,16 @@ std::string NextMove(FuzzedDataProvider& data, const TSachovnica& mover) {
   int count = 0;
   for (uint8_t to = 1; to <= 64 && count < 218; ++to)
     for (uint8_t from = 1; from <= 64 && count < 218; ++from) {
-      if (!(mover.MoveSet(TSachovnica::ColumnOf(to), TSachovnica::RowOf(to)) & SquareBit(from))) continue;
-      const PTKamen& piece = mover.At(TSachovnica::ColumnOf(from), TSachovnica::RowOf(from));
+      if (!(mover.MoveSet(TBoard::ColumnOf(to), TBoard::RowOf(to)) & SquareBit(from))) continue;
+      const TSquareContent& piece = mover.At(TBoard::ColumnOf(from), TBoard::RowOf(from));
       if (!piece || piece->colour != mover.ownColour) continue;
-      const bool capture = mover.At(TSachovnica::ColumnOf(to), TSachovnica::RowOf(to)).has_value() ||
-                           (piece->kind == kPawn && TSachovnica::ColumnOf(to) != TSachovnica::ColumnOf(from));
+      const bool capture = mover.At(TBoard::ColumnOf(to), TBoard::RowOf(to)).has_value() ||
+                           (piece->kind == kPawn && TBoard::ColumnOf(to) != TBoard::ColumnOf(from));
       std::string text;
       if (piece->kind != kPawn) text += "PNBRQK"[piece->kind];
       text += SquareText(from) + (capture ? "x" : "-") + SquareText(to);
       const uint8_t lastRow = mover.ownColour == kWhite ? 1 : 8;
-      if (piece->kind == kPawn && TSachovnica::RowOf(to) == lastRow)
-        text += std::string("=") + "NBRQ"[count % 4];
+      if (piece->kind == kPawn && TBoard::RowOf(to) == lastRow) text += std::string("=") + "NBRQ"[count % 4];
       if (piece->kind == kKing && (to == from + 2 || to + 2 == from)) text = to > from ? "O-O" : "O-O-O";
       moves[count++] = text;
     }
@@ -98,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const TSavedGameParse again = ParseSavedGame(ComposeSavedGame(*parsed.game));
   Check(again.game && *again.game == *parsed.game);
 
-  TSachovnica own;
-  TSachovnica mirrored;
+  TBoard own;
+  TBoard mirrored;
   Check(ApplySavedGame(own, *parsed.game, true));
   Check(ApplySavedGame(mirrored, *parsed.game, false));
   Check(own.squares == mirrored.squares);

@@ -3,7 +3,7 @@
 // deadlines polled in small steps, never fixed sleeps, so a loaded machine
 // makes the tests slower, not flaky.
 #include "net/Envelope.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/Socket.h"
 #include "tests/LocalLookups.h"
 #include "tests/Relay.h"
@@ -67,7 +67,7 @@ std::string WireForm(const TReceived& message) {
 
 // Collects what one side's polls hand on.
 struct Side {
-  std::unique_ptr<TPripojenie> link;
+  std::unique_ptr<TConnection> link;
   std::vector<std::string> texts;
   std::vector<TReceived> messages;
   int broken = 0;
@@ -120,7 +120,7 @@ std::string ReadAtLeast(TSocket& s, std::size_t want) {
 }
 
 // A server on a free port, listening on 127.0.0.1, with `times`.
-std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t& port,
+std::unique_ptr<TConnection> StartServer(const std::string& nick, std::uint16_t& port,
                                          const TLinkTimes& times = {}, bool upgrade = true) {
   auto server = test_ports::ListeningServer(nick, port, kLocal, times, upgrade);
   if (!server) ADD_FAILURE() << "no server could be started";
@@ -129,9 +129,9 @@ std::unique_ptr<TPripojenie> StartServer(const std::string& nick, std::uint16_t&
 
 // A client that has connected to the port, retried while the server is
 // between bind and listen.
-std::unique_ptr<TPripojenie> StartClient(const std::string& nick, std::uint16_t port) {
+std::unique_ptr<TConnection> StartClient(const std::string& nick, std::uint16_t port) {
   for (int attempt = 0; attempt < 50; ++attempt) {
-    auto client = std::make_unique<TPripojenie>(false, "Klient", nick, std::to_string(port), kLocal);
+    auto client = std::make_unique<TConnection>(false, "Klient", nick, std::to_string(port), kLocal);
     WaitUntil([&] { return client->Finished(); });
     if (client->connected.load(std::memory_order_acquire)) return client;
     std::this_thread::sleep_for(20ms);
@@ -348,7 +348,7 @@ class BareServer : public ::testing::Test {
     ASSERT_TRUE(listener.Bind(kLocal, 0));
     ASSERT_TRUE(listener.Listen(4));
     port = listener.LocalPort();
-    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(port), kLocal);
+    client.link = std::make_unique<TConnection>(true, "Klient", "Bob", std::to_string(port), kLocal);
     client.link->times = Times();
     client.link->Start();
     ASSERT_TRUE(listener.Accept(peer, 10000));
@@ -559,7 +559,7 @@ TEST(Connection, FailedAttemptsEmptyTheRole) {
       {"address out of range", "Klient", closed, "127.0.0.256"},
   };
   for (const auto& c : cases) {
-    TPripojenie link(false, c.role, "Eva", c.port, c.ip);
+    TConnection link(false, c.role, "Eva", c.port, c.ip);
     ASSERT_TRUE(WaitUntil([&] { return link.Finished(); })) << c.what;
     EXPECT_EQ(link.RoleText(), "") << c.what;
     EXPECT_FALSE(link.connected.load()) << c.what;
@@ -573,11 +573,11 @@ TEST(Connection, FailedAttemptsEmptyTheRole) {
 TEST(Connection, DualStackServerTakesClientsOfBothFamiliesAndByName) {
   for (const char* address : {"::1", "127.0.0.1", "localhost"}) {
     const std::uint16_t port = FreePort();
-    TPripojenie server(false, "Server", "Alice", std::to_string(port), "::");
-    std::unique_ptr<TPripojenie> client;
+    TConnection server(false, "Server", "Alice", std::to_string(port), "::");
+    std::unique_ptr<TConnection> client;
     // Retried while the server is between bind and listen.
     ASSERT_TRUE(WaitUntil([&] {
-      client = std::make_unique<TPripojenie>(false, "Klient", "Bob", std::to_string(port), address);
+      client = std::make_unique<TConnection>(false, "Klient", "Bob", std::to_string(port), address);
       client->WaitForWorker();
       return client->connected.load();
     })) << address
@@ -601,7 +601,7 @@ TEST(Connection, DualStackServerTakesClientsOfBothFamiliesAndByName) {
 // A name that cannot be looked up ends the attempt within the time limit,
 // marked so that the join dialog can say why.
 TEST(Connection, NameThatDoesNotResolveIsReportedAsSuch) {
-  TPripojenie client(true, "Klient", "Bob", std::to_string(FreePort()), "nosuch.invalid");
+  TConnection client(true, "Klient", "Bob", std::to_string(FreePort()), "nosuch.invalid");
   client.resolveTimeoutMs = 2000;
   client.Start();
   ASSERT_TRUE(WaitUntil([&] { return client.Finished(); }, 10s));
@@ -633,7 +633,7 @@ struct FullBacklog {
 TEST(Connection, PendingConnectEndsWhenCancelled) {
   FullBacklog full;
   if (!full.Make()) GTEST_SKIP() << "no pending connect could be made on this system";
-  TPripojenie client(false, "Klient", "Bob", std::to_string(full.port), kLocal);
+  TConnection client(false, "Klient", "Bob", std::to_string(full.port), kLocal);
   PollFor({}, 200ms);
   ASSERT_FALSE(client.Finished()) << "the connect should still be pending";
   client.Terminate();
@@ -644,7 +644,7 @@ TEST(Connection, PendingConnectEndsWhenCancelled) {
 TEST(Connection, PendingConnectTimesOut) {
   FullBacklog full;
   if (!full.Make()) GTEST_SKIP() << "no pending connect could be made on this system";
-  TPripojenie client(true, "Klient", "Bob", std::to_string(full.port), kLocal);
+  TConnection client(true, "Klient", "Bob", std::to_string(full.port), kLocal);
   client.connectTimeoutMs = 300;
   client.Start();
   ASSERT_TRUE(WaitUntil([&] { return client.Finished(); }));
@@ -739,7 +739,7 @@ TEST(Handshake, ACrowdOfSilentConnectorsKeepsNoPlayerOut) {
     server.link = StartServer("Alice", port, times);
     ASSERT_TRUE(server.link);
     std::vector<std::unique_ptr<TSocket>> crowd;
-    for (std::size_t i = 0; i < 2 * TPripojenie::kMaxWaitingConnectors + 1; ++i) {
+    for (std::size_t i = 0; i < 2 * TConnection::kMaxWaitingConnectors + 1; ++i) {
       auto& intruder = crowd.emplace_back(std::make_unique<TSocket>());
       ASSERT_TRUE(intruder->Create());
       ASSERT_TRUE(intruder->Bind(from, 0));
@@ -967,12 +967,12 @@ TEST(LostSegment, TheHostsAnswerSentAgainStillGivesASecureLink) {
   ASSERT_TRUE(hosts.LoseOneSegment(7077, 148));
   Side server, client;
   ASSERT_TRUE(hosts.Inside(true, [&] {
-    server.link = std::make_unique<TPripojenie>(true, "Server", "Alice", "7077", "0.0.0.0");
+    server.link = std::make_unique<TConnection>(true, "Server", "Alice", "7077", "0.0.0.0");
     server.link->Start();
   }));
   ASSERT_TRUE(test_ports::WaitListening(*server.link));
   ASSERT_TRUE(hosts.Inside(false, [&] {
-    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", "7077", TwoHosts::kServerAddress);
+    client.link = std::make_unique<TConnection>(true, "Klient", "Bob", "7077", TwoHosts::kServerAddress);
     client.link->Start();
   }));
   ASSERT_TRUE(PollUntil({&server, &client}, [&] {
@@ -1009,13 +1009,13 @@ TEST(DroppedLink, IsSeenAsBrokenOnBothSides) {
     if (!hosts.Ok()) GTEST_SKIP() << "no network namespaces could be made here";
     Side server, client;
     ASSERT_TRUE(hosts.Inside(true, [&] {
-      server.link = std::make_unique<TPripojenie>(true, "Server", "Alice", "7077", "0.0.0.0");
+      server.link = std::make_unique<TConnection>(true, "Server", "Alice", "7077", "0.0.0.0");
       server.link->times = times;
       server.link->Start();
     }));
     ASSERT_TRUE(test_ports::WaitListening(*server.link));
     ASSERT_TRUE(hosts.Inside(false, [&] {
-      client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", "7077", TwoHosts::kServerAddress);
+      client.link = std::make_unique<TConnection>(true, "Klient", "Bob", "7077", TwoHosts::kServerAddress);
       client.link->times = times;
       client.link->Start();
     }));
@@ -1095,7 +1095,7 @@ TEST(Upgrade, OneSideWithoutItPlaysInTheEnvelopeInBothRoles) {
     const TLinkTimes times;
     server.link = StartServer("Alice", port, times, !serverWithout);
     ASSERT_TRUE(server.link);
-    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(port), kLocal);
+    client.link = std::make_unique<TConnection>(true, "Klient", "Bob", std::to_string(port), kLocal);
     client.link->times = times;
     if (!serverWithout) client.link->secureUpgrade = false;
     client.link->Start();
@@ -1132,7 +1132,7 @@ class Relayed : public ::testing::Test {
     ASSERT_TRUE(server.link);
     path = std::make_unique<relay::TRelay>(serverPort, std::move(filter));
     ASSERT_TRUE(path->Start());
-    client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
+    client.link = std::make_unique<TConnection>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
     client.link->times = times;
     client.link->Start();
     ASSERT_TRUE(PollUntil({&server, &client}, [&] {
@@ -1283,7 +1283,7 @@ TEST_F(Relayed, ASideThatGivesUpASilentLinkDoesNotSayItLeft) {
 TEST_F(LuckyBareServer, WhatAClientHoldsIsBounded) {
   // Before the key, and again while it waits for an answer to its
   // announcement.
-  for (std::size_t i = 0; i < TPripojenie::kMaxHeldMessages; ++i) ASSERT_TRUE(client.link->SendChat("x"));
+  for (std::size_t i = 0; i < TConnection::kMaxHeldMessages; ++i) ASSERT_TRUE(client.link->SendChat("x"));
   EXPECT_FALSE(client.link->SendChat("one too many"));
   client.link->times.answerWaitMs = 2000;
   ASSERT_TRUE(peer.Send(key, 1000));
@@ -1324,7 +1324,7 @@ TEST_F(Relayed, AnAnswerHeldPastTheWaitIsRefusedNotDowngraded) {
           relay.Send(relay::TDir::ToClient, std::exchange(held->answer, {}));
       });
   ASSERT_TRUE(path->Start());
-  client.link = std::make_unique<TPripojenie>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
+  client.link = std::make_unique<TConnection>(true, "Klient", "Bob", std::to_string(path->Port()), kLocal);
   client.link->times = times;
   client.link->Start();
   std::vector<std::string> dropped;

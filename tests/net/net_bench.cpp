@@ -3,7 +3,7 @@
 // chat record sealed and opened, one key agreement.
 #include "net/Envelope.h"
 #include "net/MessageStream.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/SecureLink.h"
 #include "net/Socket.h"
 
@@ -93,7 +93,7 @@ void BM_SendToAPeerThatDoesNotRead(benchmark::State& state) {
     state.SkipWithError("no listener");
     return;
   }
-  TPripojenie client(false, "Klient", "Bob", std::to_string(listener.LocalPort()), "127.0.0.1");
+  TConnection client(false, "Klient", "Bob", std::to_string(listener.LocalPort()), "127.0.0.1");
   if (!listener.Accept(peer, 10000)) {
     state.SkipWithError("no connection");
     return;

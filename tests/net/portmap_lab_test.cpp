@@ -4,7 +4,7 @@
 // while it makes the server and the mapper (their threads start there); the
 // far client runs on a thread of its own moved into the far namespace.
 // Needs root and the daemon's packages; skipped with a message otherwise.
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/PortMapper.h"
 #include "tests/WaitFor.h"
 #include "tests/net/RouterLab.h"
@@ -34,12 +34,12 @@ using test_wait::WaitFor;
 // A client on the far side of the router, connecting to `address`:`port`.
 // Its connection object (and that object's worker) live in the far
 // namespace; the object is handed back once the attempt has ended.
-std::unique_ptr<TPripojenie> JoinFromFarSide(const TLab& lab, const std::string& address,
+std::unique_ptr<TConnection> JoinFromFarSide(const TLab& lab, const std::string& address,
                                              std::uint16_t port) {
-  std::unique_ptr<TPripojenie> client;
+  std::unique_ptr<TConnection> client;
   std::thread far([&] {
     if (!lab.EnterFar()) return;
-    auto link = std::make_unique<TPripojenie>(true, kRoleClient, "far", std::to_string(port), address);
+    auto link = std::make_unique<TConnection>(true, kRoleClient, "far", std::to_string(port), address);
     link->connectTimeoutMs = 5000;
     link->Start();
     link->WaitForWorker();
@@ -66,8 +66,8 @@ class RouterLab : public ::testing::Test {
   std::string Rules() { return lab_->Rules(); }
   bool Forwards(std::uint16_t port) { return lab_->Forwards(port); }
 
-  std::unique_ptr<TPripojenie> StartServer(std::uint16_t port, TPortMapper::TOptions options = {}) {
-    auto server = std::make_unique<TPripojenie>(false, kRoleServer, "home", std::to_string(port), "::");
+  std::unique_ptr<TConnection> StartServer(std::uint16_t port, TPortMapper::TOptions options = {}) {
+    auto server = std::make_unique<TConnection>(false, kRoleServer, "home", std::to_string(port), "::");
     server->portMapper = std::make_unique<TPortMapper>(
         [this](std::string_view category, std::string_view detail) {
           std::lock_guard lock(logMutex_);
@@ -80,7 +80,7 @@ class RouterLab : public ::testing::Test {
 
   // The server goes, and the program ends as it does: with the removal of
   // its mapping.
-  static void Quit(std::unique_ptr<TPripojenie>& server) {
+  static void Quit(std::unique_ptr<TConnection>& server) {
     server.reset();
     TPortMapper::FinishRemovals();
   }
@@ -98,8 +98,8 @@ class RouterLab : public ::testing::Test {
   }
 
   // The far client joins the external address; both ends then talk.
-  void FarClientTalksToServer(TPripojenie& server, std::uint16_t externalPort) {
-    std::unique_ptr<TPripojenie> client = JoinFromFarSide(*lab_, kExternal, externalPort);
+  void FarClientTalksToServer(TConnection& server, std::uint16_t externalPort) {
+    std::unique_ptr<TConnection> client = JoinFromFarSide(*lab_, kExternal, externalPort);
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->connected.load()) << "the far client did not get through the router";
     // The server counts a connector as its player once the nick has come,
@@ -112,7 +112,7 @@ class RouterLab : public ::testing::Test {
         10s));
     std::vector<std::string> atServer;
     std::vector<std::string> atClient;
-    const auto poll = [](TPripojenie& link, std::vector<std::string>& into) {
+    const auto poll = [](TConnection& link, std::vector<std::string>& into) {
       for (const TReceived& message : link.Poll().messages)
         if (message.kind == TMessageKind::Chat || message.kind == TMessageKind::Game)
           into.push_back(message.text);
@@ -155,7 +155,7 @@ class RouterLabProtocols : public RouterLab, public ::testing::WithParamInterfac
 // address and the two talk; closing the server takes the mapping away.
 TEST_P(RouterLabProtocols, FarClientJoinsTheMappedPortAndTheMappingGoesWithTheServer) {
   Up(GetParam().natPmpInDaemon);
-  std::unique_ptr<TPripojenie> server = StartServer(kPort);
+  std::unique_ptr<TConnection> server = StartServer(kPort);
   const TMappingState state = AwaitAnswer(*server->portMapper);
   ASSERT_EQ(state.stage, TMappingState::TStage::Mapped) << state.failure;
   EXPECT_EQ(state.protocol, GetParam().expected);
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Gateway, RouterLabProtocols,
 // connection object (and its mapper) removes the mapping.
 TEST_F(RouterLab, MappingGoesWhenTheProgramQuits) {
   Up(true);
-  std::unique_ptr<TPripojenie> server = StartServer(kPort + 1);
+  std::unique_ptr<TConnection> server = StartServer(kPort + 1);
   ASSERT_EQ(AwaitAnswer(*server->portMapper).stage, TMappingState::TStage::Mapped);
   ASSERT_TRUE(Forwards(kPort + 1));
   Quit(server);
@@ -198,7 +198,7 @@ TEST_F(RouterLab, LeaseIsRenewedAtHalfTime) {
     Up(natPmp);
     TPortMapper::TOptions options;
     options.leaseSeconds = 4;
-    std::unique_ptr<TPripojenie> server = StartServer(kPort, options);
+    std::unique_ptr<TConnection> server = StartServer(kPort, options);
     ASSERT_EQ(AwaitAnswer(*server->portMapper).stage, TMappingState::TStage::Mapped);
     const std::string renewed =
         std::string("portmap renewed ") + (natPmp ? "NAT-PMP" : "UPnP") + " 198.0.0.1:7077";
@@ -221,7 +221,7 @@ TEST_F(RouterLab, LeaseIsRenewedAtHalfTime) {
 // left behind.
 TEST_F(RouterLab, QuitWhileAskingLeavesNoMapping) {
   Up(false);  // UPnP only: discovery takes a second, long enough to quit during it
-  std::unique_ptr<TPripojenie> server = StartServer(kPort + 2);
+  std::unique_ptr<TConnection> server = StartServer(kPort + 2);
   std::this_thread::sleep_for(200ms);
   Quit(server);
   EXPECT_FALSE(Forwards(kPort + 2)) << Rules();
@@ -233,7 +233,7 @@ TEST_F(RouterLab, NoGatewayFailsSoonAndTheServerStillWorks) {
   ASSERT_TRUE(lab_->Alone());
   ASSERT_TRUE(lab_->EnterLan());
   const auto start = Clock::now();
-  std::unique_ptr<TPripojenie> server = StartServer(kPort);
+  std::unique_ptr<TConnection> server = StartServer(kPort);
   const TMappingState state = AwaitAnswer(*server->portMapper);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   EXPECT_EQ(state.stage, TMappingState::TStage::Failed);
@@ -241,7 +241,7 @@ TEST_F(RouterLab, NoGatewayFailsSoonAndTheServerStillWorks) {
   std::printf("no gateway: failed after %lld ms: %s\n", static_cast<long long>(took.count()),
               state.failure.c_str());
 
-  TPripojenie client(false, kRoleClient, "near", std::to_string(kPort), "127.0.0.1");
+  TConnection client(false, kRoleClient, "near", std::to_string(kPort), "127.0.0.1");
   client.WaitForWorker();
   EXPECT_TRUE(client.connected.load());
   EXPECT_TRUE(WaitFor(

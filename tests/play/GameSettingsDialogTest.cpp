@@ -2,7 +2,7 @@
 // the stored settings and each limit's range, OK stores what it shows or
 // refuses a limit out of range with a message, and Cancel, Escape and the
 // close box leave the pending settings alone.
-#include "play/NastaveniaHryUnit.h"
+#include "play/GameSettingsDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 namespace {
 
-class TRecordingHost : public TForm6Host {
+class TRecordingHost : public TGameSettingsHost {
  public:
-  explicit TRecordingHost(TSachovnica* board) : board_(board) {}
-  TSachovnica* PendingSettingsBoard() override { return board_; }
+  explicit TRecordingHost(TBoard* board) : board_(board) {}
+  TBoard* PendingSettingsBoard() override { return board_; }
   bool IsServerConnection() const override { return server; }
   void ShowColourCheckBox(bool visible) override { colourBox.push_back(visible); }
   void ShowLimitWarning(QWidget* over, std::string_view key) override {
@@ -36,7 +36,7 @@ class TRecordingHost : public TForm6Host {
   QWidget* warnedOver = nullptr;
 
  private:
-  TSachovnica* board_;
+  TBoard* board_;
 };
 
 // The pending settings the dialog may change.
@@ -76,13 +76,13 @@ class GameSettingsDialogTest : public ::testing::Test {
     QTest::keyClicks(edit, text);
   }
   void ExpectShown(const char* minutes, const char* seconds) {
-    EXPECT_EQ(dialog.Edit_limit_min->text().toStdString(), minutes);
-    EXPECT_EQ(dialog.Edit_limit_sek->text().toStdString(), seconds);
+    EXPECT_EQ(dialog.limitMinutesEdit->text().toStdString(), minutes);
+    EXPECT_EQ(dialog.limitSecondsEdit->text().toStdString(), seconds);
   }
 
-  TSachovnica board;
+  TBoard board;
   TRecordingHost host{&board};
-  TForm6 dialog;
+  TGameSettingsDialog dialog;
 };
 
 // Opening shows the stored settings as they are, and both ranges.
@@ -91,17 +91,17 @@ TEST_F(GameSettingsDialogTest, OpeningShowsTheStoredSettingsAndTheRanges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.mode} << " " << int{c.minutes} << ":" << int{c.seconds});
     Open(c.mode, c.minutes, c.seconds);
-    EXPECT_EQ(dialog.CheckBox_cas_limit->isChecked(), c.mode == 1);
-    EXPECT_EQ(dialog.CheckBox_cas_limit_spolu->isChecked(), c.mode == 2);
-    EXPECT_EQ(dialog.Edit_limit_min->isEnabled(), c.mode != 0);
-    EXPECT_EQ(dialog.Edit_limit_sek->isEnabled(), c.mode != 0);
+    EXPECT_EQ(dialog.moveLimitCheck->isChecked(), c.mode == 1);
+    EXPECT_EQ(dialog.gameLimitCheck->isChecked(), c.mode == 2);
+    EXPECT_EQ(dialog.limitMinutesEdit->isEnabled(), c.mode != 0);
+    EXPECT_EQ(dialog.limitSecondsEdit->isEnabled(), c.mode != 0);
     ExpectShown(std::to_string(c.minutes).c_str(), std::to_string(c.seconds).c_str());
     dialog.hide();
   }
-  EXPECT_EQ(dialog.Label_rozsah_tah->text().toStdString(), "0:30 \u2013 119:59");
-  EXPECT_EQ(dialog.Label_rozsah_spolu->text().toStdString(), "5:00 \u2013 119:59");
-  EXPECT_FALSE(dialog.Button_ok->isHidden());
-  EXPECT_FALSE(dialog.Button_zrusit->isHidden());
+  EXPECT_EQ(dialog.moveRangeLabel->text().toStdString(), "0:30 \u2013 119:59");
+  EXPECT_EQ(dialog.gameRangeLabel->text().toStdString(), "5:00 \u2013 119:59");
+  EXPECT_FALSE(dialog.okButton->isHidden());
+  EXPECT_FALSE(dialog.cancelButton->isHidden());
 }
 
 // OK takes a limit in range and refuses one outside it, with the message of
@@ -116,22 +116,22 @@ TEST_F(GameSettingsDialogTest, OkTakesALimitInRangeAndRefusesTheRest) {
   } cases[] = {
       {1, "0", "30", "", 0, 30},
       {1, "2", "", "", 2, 0},
-      {1, "0", "10", TForm6::kBadMoveLimit, 0, 0},
-      {1, "120", "0", TForm6::kBadMoveLimit, 0, 0},
-      {1, "1", "75", TForm6::kBadMoveLimit, 0, 0},
+      {1, "0", "10", TGameSettingsDialog::kBadMoveLimit, 0, 0},
+      {1, "120", "0", TGameSettingsDialog::kBadMoveLimit, 0, 0},
+      {1, "1", "75", TGameSettingsDialog::kBadMoveLimit, 0, 0},
       {2, "10", "0", "", 10, 0},
-      {2, "1", "0", TForm6::kBadGameLimit, 0, 0},  // a minute for the whole game
-      {2, "3", "30", TForm6::kBadGameLimit, 0, 0},
-      {2, "ab", "0", TForm6::kBadGameLimit, 0, 0},
+      {2, "1", "0", TGameSettingsDialog::kBadGameLimit, 0, 0},  // a minute for the whole game
+      {2, "3", "30", TGameSettingsDialog::kBadGameLimit, 0, 0},
+      {2, "ab", "0", TGameSettingsDialog::kBadGameLimit, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.mode} << " " << c.minutes << ":" << c.seconds);
     host.warnings.clear();
     Open(0, 7, 0);
-    Click(c.mode == 1 ? dialog.CheckBox_cas_limit : dialog.CheckBox_cas_limit_spolu);
-    Type(dialog.Edit_limit_min, c.minutes);
-    Type(dialog.Edit_limit_sek, c.seconds);
-    Press(dialog.Button_ok);
+    Click(c.mode == 1 ? dialog.moveLimitCheck : dialog.gameLimitCheck);
+    Type(dialog.limitMinutesEdit, c.minutes);
+    Type(dialog.limitSecondsEdit, c.seconds);
+    Press(dialog.okButton);
     if (c.warning.empty()) {
       EXPECT_TRUE(host.warnings.empty());
       EXPECT_FALSE(dialog.isVisible());
@@ -154,11 +154,11 @@ TEST_F(GameSettingsDialogTest, CancelEscapeAndCloseChangeNothing) {
   for (const Way way : {CancelButton, EscapeKey, CloseBox}) {
     SCOPED_TRACE(way);
     Open(2, 10, 0);
-    Type(dialog.Edit_limit_min, "1");
-    Click(dialog.CheckBox_zakazat_ohrozenia);
-    Click(dialog.RadioButton_farba_auto);
-    if (way == CancelButton) Press(dialog.Button_zrusit);
-    if (way == EscapeKey) QTest::keyClick(dialog.Edit_limit_min, Qt::Key_Escape);
+    Type(dialog.limitMinutesEdit, "1");
+    Click(dialog.forbidThreatsCheck);
+    Click(dialog.randomColoursRadio);
+    if (way == CancelButton) Press(dialog.cancelButton);
+    if (way == EscapeKey) QTest::keyClick(dialog.limitMinutesEdit, Qt::Key_Escape);
     if (way == CloseBox) dialog.close();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(Pending(), (TPending{2, 10, 0, false, true}));
@@ -166,8 +166,8 @@ TEST_F(GameSettingsDialogTest, CancelEscapeAndCloseChangeNothing) {
     EXPECT_TRUE(host.colourBox.empty());
     dialog.show();
     ExpectShown("10", "0");
-    EXPECT_FALSE(dialog.CheckBox_zakazat_ohrozenia->isChecked());
-    EXPECT_TRUE(dialog.RadioButton_farba_server->isChecked());
+    EXPECT_FALSE(dialog.forbidThreatsCheck->isChecked());
+    EXPECT_TRUE(dialog.serverColoursRadio->isChecked());
     dialog.hide();
   }
 }
@@ -175,26 +175,26 @@ TEST_F(GameSettingsDialogTest, CancelEscapeAndCloseChangeNothing) {
 // Enter in an edit is OK.
 TEST_F(GameSettingsDialogTest, EnterIsOk) {
   Open(1, 1, 0);
-  Type(dialog.Edit_limit_sek, "45");
-  QTest::keyClick(dialog.Edit_limit_sek, Qt::Key_Return);
+  Type(dialog.limitSecondsEdit, "45");
+  QTest::keyClick(dialog.limitSecondsEdit, Qt::Key_Return);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(Pending(), (TPending{1, 1, 45, false, true}));
 }
 
 TEST_F(GameSettingsDialogTest, LimitBoxesExcludeEachOther) {
   Open(1, 0, 45);
-  Click(dialog.CheckBox_cas_limit_spolu);
-  EXPECT_TRUE(dialog.CheckBox_cas_limit_spolu->isChecked());
-  EXPECT_FALSE(dialog.CheckBox_cas_limit->isChecked());
+  Click(dialog.gameLimitCheck);
+  EXPECT_TRUE(dialog.gameLimitCheck->isChecked());
+  EXPECT_FALSE(dialog.moveLimitCheck->isChecked());
   ExpectShown("0", "45");  // not changed in silence: OK would refuse it
 
   // Clearing the ticked box: no limit, the edits disabled with their numbers.
-  Click(dialog.CheckBox_cas_limit_spolu);
-  EXPECT_FALSE(dialog.CheckBox_cas_limit->isChecked() || dialog.CheckBox_cas_limit_spolu->isChecked());
-  EXPECT_FALSE(dialog.Edit_limit_min->isEnabled());
-  EXPECT_FALSE(dialog.Edit_limit_sek->isEnabled());
+  Click(dialog.gameLimitCheck);
+  EXPECT_FALSE(dialog.moveLimitCheck->isChecked() || dialog.gameLimitCheck->isChecked());
+  EXPECT_FALSE(dialog.limitMinutesEdit->isEnabled());
+  EXPECT_FALSE(dialog.limitSecondsEdit->isEnabled());
   // Without a limit OK stores no limit and keeps the last one for later.
-  Press(dialog.Button_ok);
+  Press(dialog.okButton);
   EXPECT_TRUE(host.warnings.empty());
   EXPECT_EQ(Pending(), (TPending{0, 0, 45, false, true}));
 }
@@ -209,18 +209,18 @@ TEST_F(GameSettingsDialogTest, ThreatsBanAndColourMethodTakeEffectAtOk) {
     board.serverChoosesColours = true;
     board.pendingThreatsForbidden = false;
     Open(0, 5, 0);
-    Click(dialog.CheckBox_zakazat_ohrozenia);
-    Click(dialog.RadioButton_farba_auto);
+    Click(dialog.forbidThreatsCheck);
+    Click(dialog.randomColoursRadio);
     EXPECT_TRUE(board.serverChoosesColours);
     EXPECT_TRUE(host.colourBox.empty());
-    Press(dialog.Button_ok);
+    Press(dialog.okButton);
     EXPECT_TRUE(board.pendingThreatsForbidden);
     EXPECT_FALSE(board.serverChoosesColours);
     EXPECT_EQ(host.colourBox, server ? std::vector<bool>{false} : std::vector<bool>{});
 
     Open(0, 5, 0);
-    Click(dialog.RadioButton_farba_server);
-    Press(dialog.Button_ok);
+    Click(dialog.serverColoursRadio);
+    Press(dialog.okButton);
     EXPECT_TRUE(board.serverChoosesColours);
     EXPECT_EQ(host.colourBox, server ? (std::vector<bool>{false, true}) : std::vector<bool>{});
   }
@@ -228,12 +228,12 @@ TEST_F(GameSettingsDialogTest, ThreatsBanAndColourMethodTakeEffectAtOk) {
 
 TEST(GameSettingsDialogWithoutBoardTest, OpensAndTakesInputSafely) {
   TRecordingHost host(nullptr);
-  TForm6 dialog;
+  TGameSettingsDialog dialog;
   dialog.SetHost(&host);
   dialog.show();
-  QTest::mouseClick(dialog.CheckBox_cas_limit, Qt::LeftButton, {}, QPoint(6, 8));
-  QTest::keyClicks(dialog.Edit_limit_min, "7");
-  QTest::mouseClick(dialog.Button_ok, Qt::LeftButton, {}, dialog.Button_ok->rect().center());
+  QTest::mouseClick(dialog.moveLimitCheck, Qt::LeftButton, {}, QPoint(6, 8));
+  QTest::keyClicks(dialog.limitMinutesEdit, "7");
+  QTest::mouseClick(dialog.okButton, Qt::LeftButton, {}, dialog.okButton->rect().center());
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_TRUE(host.warnings.empty());
 }

@@ -7,19 +7,19 @@
 
 namespace fixture {
 
-TSuradnice Sq(std::string_view name) {
+TSquare Sq(std::string_view name) {
   if (name.size() != 2 || name[0] < 'a' || name[0] > 'h' || name[1] < '1' || name[1] > '8')
     throw std::invalid_argument("bad square name");
-  return TSuradnice{static_cast<uint8_t>(name[0] - 'a' + 1), static_cast<uint8_t>('9' - name[1])};
+  return TSquare{static_cast<uint8_t>(name[0] - 'a' + 1), static_cast<uint8_t>('9' - name[1])};
 }
 
 std::string SquareName(uint8_t n) {
-  const uint8_t c = TSachovnica::ColumnOf(n);
-  const uint8_t r = TSachovnica::RowOf(n);
+  const uint8_t c = TBoard::ColumnOf(n);
+  const uint8_t r = TBoard::RowOf(n);
   return {static_cast<char>('a' + c - 1), static_cast<char>('0' + 9 - r)};
 }
 
-TOutcome Place(TSachovnica& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState) {
+TOutcome Place(TBoard& board, std::string_view placement, uint8_t ownColour, uint8_t castlingState) {
   board.ClearPosition(true);
   int row = 1;
   int column = 1;
@@ -34,7 +34,7 @@ TOutcome Place(TSachovnica& board, std::string_view placement, uint8_t ownColour
       if (kind == std::string_view::npos || column > 8 || row > 8)
         throw std::invalid_argument("bad placement");
       board.At(column++, row) =
-          TKamen{static_cast<int32_t>(kind), std::isupper(static_cast<unsigned char>(ch)) ? kWhite : kBlack};
+          TPiece{static_cast<int32_t>(kind), std::isupper(static_cast<unsigned char>(ch)) ? kWhite : kBlack};
     }
   }
   board.StartHistory();
@@ -47,28 +47,28 @@ TOutcome Place(TSachovnica& board, std::string_view placement, uint8_t ownColour
   return board.Evaluate();
 }
 
-std::set<std::string> LegalMoves(const TSachovnica& board) {
+std::set<std::string> LegalMoves(const TBoard& board) {
   std::set<std::string> out;
   for (uint8_t t = 1; t <= 64; ++t) {
-    const TMnozina set = board.MoveSet(TSachovnica::ColumnOf(t), TSachovnica::RowOf(t));
+    const TSquareSet set = board.MoveSet(TBoard::ColumnOf(t), TBoard::RowOf(t));
     for (uint8_t s = 1; s <= 64; ++s) {
       if (!(set & SquareBit(s))) continue;
-      const PTKamen& p = board.At(TSachovnica::ColumnOf(s), TSachovnica::RowOf(s));
+      const TSquareContent& p = board.At(TBoard::ColumnOf(s), TBoard::RowOf(s));
       if (p && p->colour == board.ownColour) out.insert(SquareName(s) + SquareName(t));
     }
   }
   return out;
 }
 
-std::vector<int> MoveCodes(const TSachovnica& board) {
+std::vector<int> MoveCodes(const TBoard& board) {
   std::vector<int> out;
   for (int t = 1; t <= 64; ++t) {
-    TMnozina set = board.MoveSet(TSachovnica::ColumnOf(static_cast<uint8_t>(t)),
-                                 TSachovnica::RowOf(static_cast<uint8_t>(t)));
+    TSquareSet set =
+        board.MoveSet(TBoard::ColumnOf(static_cast<uint8_t>(t)), TBoard::RowOf(static_cast<uint8_t>(t)));
     for (; set != 0; set &= set - 1) {
       const int s = std::countr_zero(set) + 1;
-      const PTKamen& p = board.At(TSachovnica::ColumnOf(static_cast<uint8_t>(s)),
-                                  TSachovnica::RowOf(static_cast<uint8_t>(s)));
+      const TSquareContent& p =
+          board.At(TBoard::ColumnOf(static_cast<uint8_t>(s)), TBoard::RowOf(static_cast<uint8_t>(s)));
       if (p && p->colour == board.ownColour) out.push_back(s * 64 + t);
     }
   }
@@ -76,18 +76,18 @@ std::vector<int> MoveCodes(const TSachovnica& board) {
   return out;
 }
 
-TMoveResult Own(TSachovnica& board, std::string_view move) {
-  const TSuradnice from = Sq(move.substr(0, 2));
-  const TSuradnice to = Sq(move.substr(2, 2));
+TMoveResult Own(TBoard& board, std::string_view move) {
+  const TSquare from = Sq(move.substr(0, 2));
+  const TSquare to = Sq(move.substr(2, 2));
   board.SelectSquare(from.column, from.row);
   const TMoveResult result = board.MakeOwnMove(to.column, to.row);
   board.ClearSelection();
   return result;
 }
 
-TOutcome Opponent(TSachovnica& board, std::string_view move) {
-  const TSuradnice from = Sq(move.substr(0, 2));
-  const TSuradnice to = Sq(move.substr(2, 2));
+TOutcome Opponent(TBoard& board, std::string_view move) {
+  const TSquare from = Sq(move.substr(0, 2));
+  const TSquare to = Sq(move.substr(2, 2));
   return board.ApplyOpponentMove(from.column, from.row, to.column, to.row);
 }
 
@@ -98,13 +98,13 @@ TwoBoards::TwoBoards() {
   black.NewGame();
 }
 
-std::vector<int32_t> Counts(const TSachovnica& board) {
+std::vector<int32_t> Counts(const TBoard& board) {
   std::vector<int32_t> out;
   for (const auto& entry : board.History().Positions()) out.push_back(entry.count);
   return out;
 }
 
-::testing::AssertionResult HistoryHolds(const TSachovnica& board) {
+::testing::AssertionResult HistoryHolds(const TBoard& board) {
   const TPositionHistory& history = board.History();
   const auto& stored = history.Positions();
   std::vector<int32_t> named(stored.size(), 0);

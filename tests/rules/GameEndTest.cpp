@@ -33,7 +33,7 @@ const Outcome kOutcomes[] = {
 
 TEST(Evaluate, ClassifiesThePosition) {
   for (const Outcome& c : kOutcomes) {
-    TSachovnica board;
+    TBoard board;
     EXPECT_EQ(fixture::Place(board, c.placement, c.own), c.outcome) << c.name;
   }
 }
@@ -54,7 +54,7 @@ TEST(Evaluate, ShowsTheCheckNoticeOnlyForACheckThatIsNoMate) {
   for (const auto& c : cases) {
     fixture::RecordingHost host;
     host.checkText = c.text;
-    TSachovnica board(&host);
+    TBoard board(&host);
     board.checkNotice = c.checkNotice;
     fixture::Place(board, c.placement, kWhite);
     ASSERT_EQ(host.shown.size(), c.shown) << c.placement;
@@ -63,7 +63,7 @@ TEST(Evaluate, ShowsTheCheckNoticeOnlyForACheckThatIsNoMate) {
 }
 
 TEST(Evaluate, BoardWithoutHostShowsNothingAndStillRules) {
-  TSachovnica board;
+  TBoard board;
   EXPECT_EQ(fixture::Place(board, "6k1/8/8/8/8/8/5PP1/4r1K1", kWhite), TOutcome::GoesOn);
   EXPECT_TRUE(board.InCheck());
 }
@@ -73,7 +73,7 @@ TEST(Evaluate, BoardWithoutHostShowsNothingAndStillRules) {
 const char* const kShuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
 
 TEST(Repetition, ThirdOccurrenceOnAnOpponentsMoveEndsTheGame) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kWhite;
   board.NewGame();
   std::vector<TOutcome> outcomes;
@@ -137,8 +137,8 @@ TEST(Repetition, BothBoardsFindTheThirdOccurrenceOfTheSamePosition) {
     int found = 0;
     for (int ply = 1; found == 0 && moves >> move; ++ply) {
       const bool whiteMoves = ply % 2 == 1;
-      TSachovnica& mover = boards.Mover(whiteMoves);
-      TSachovnica& receiver = boards.Receiver(whiteMoves);
+      TBoard& mover = boards.Mover(whiteMoves);
+      TBoard& receiver = boards.Receiver(whiteMoves);
       TOutcome outcome = TOutcome::GoesOn;
       if (move == "--") {
         // The passer tests nothing; the receiver tests the repetition and
@@ -176,8 +176,8 @@ TEST(Repetition, BothBoardsFindTheThirdOccurrenceOfTheSamePosition) {
 TEST(Repetition, ReplacingTheLastEntryKeepsOneEntryPerPosition) {
   // Positions by letter: a lone white king on a1, b1, c1 ... .
   auto position = [](char letter) {
-    TPozicia p{};
-    p[letter - 'a'][7] = TKamen{kKing, kWhite};
+    TPosition p{};
+    p[letter - 'a'][7] = TPiece{kKing, kWhite};
     return p;
   };
   struct Case {
@@ -197,7 +197,7 @@ TEST(Repetition, ReplacingTheLastEntryKeepsOneEntryPerPosition) {
       {"an earlier position, the other side to move", "a +b =a +b", {0, 1, 2}, {1, 1, 1}, false},
   };
   for (const Case& c : cases) {
-    TSachovnica board;
+    TBoard board;
     for (const char* step = c.steps; *step; ++step) {
       if (*step == ' ') continue;
       if (*step == '+' || *step == '=') {
@@ -225,14 +225,14 @@ TEST(Repetition, ReplacingTheLastEntryKeepsOneEntryPerPosition) {
 // the promotion to a knight directly. The kings then walk out and back twice:
 // both boards must keep the same history and see the repetition together.
 TEST(Repetition, BothBoardsAgreeAfterACorrectedPosition) {
-  TSachovnica white;
-  TSachovnica black;
+  TBoard white;
+  TBoard black;
   fixture::Place(white, "4k3/1P6/8/8/8/8/8/7K", kWhite);
   fixture::Place(black, "4k3/1P6/8/8/8/8/8/7K", kBlack);
   white.promotionPiece = kQueen;
   black.opponentPromotionPiece = kKnight;
   ASSERT_EQ(fixture::Own(white, "b7b8"), TMoveResult::Normal);
-  white.At(2, 1) = TKamen{kKnight, kWhite};
+  white.At(2, 1) = TPiece{kKnight, kWhite};
   white.ReplaceLastPosition();
   ASSERT_EQ(fixture::Opponent(black, "b7b8"), TOutcome::GoesOn);
   ASSERT_TRUE(white.squares == black.squares);
@@ -241,8 +241,8 @@ TEST(Repetition, BothBoardsAgreeAfterACorrectedPosition) {
   TOutcome last = TOutcome::GoesOn;
   for (int i = 0; i < 8; ++i) {
     const bool blackMoves = i % 2 == 0;
-    TSachovnica& mover = blackMoves ? black : white;
-    TSachovnica& receiver = blackMoves ? white : black;
+    TBoard& mover = blackMoves ? black : white;
+    TBoard& receiver = blackMoves ? white : black;
     ASSERT_EQ(fixture::Own(mover, walk[i]), TMoveResult::Normal) << walk[i];
     last = fixture::Opponent(receiver, walk[i]);
     ASSERT_TRUE(fixture::HistoryHolds(white)) << walk[i];
@@ -261,14 +261,14 @@ TEST(Repetition, BothBoardsAgreeAfterACorrectedPosition) {
 }
 
 TEST(Repetition, SwappedKnightAndBishopAreADifferentPosition) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "4k3/8/8/8/8/8/8/1NB1K3", kWhite);
-  board.At(2, 8) = TKamen{kBishop, kWhite};
-  board.At(3, 8) = TKamen{kKnight, kWhite};
+  board.At(2, 8) = TPiece{kBishop, kWhite};
+  board.At(3, 8) = TPiece{kKnight, kWhite};
   board.RecordPosition();
   EXPECT_EQ(fixture::Counts(board), (std::vector<int32_t>{1, 1}));
-  board.At(2, 8) = TKamen{kKnight, kWhite};
-  board.At(3, 8) = TKamen{kBishop, kWhite};
+  board.At(2, 8) = TPiece{kKnight, kWhite};
+  board.At(3, 8) = TPiece{kBishop, kWhite};
   board.RecordPosition();
   EXPECT_EQ(fixture::Counts(board), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(board.History().Plies(), (std::vector<int32_t>{0, 1, 0}));
@@ -287,7 +287,7 @@ TEST(FiftyMoves, FiftiethHalfMoveOnAnOpponentsMoveEndsTheGame) {
       {255, "h8g8", TOutcome::FiftyMoves, 255},  // the count stops at its top
   };
   for (const auto& c : cases) {
-    TSachovnica board;
+    TBoard board;
     fixture::Place(board, "k6r/1p6/8/8/8/8/8/K6R", kWhite);
     board.halfmoveClock = c.clockBefore;
     EXPECT_EQ(fixture::Opponent(board, c.move), c.outcome) << c.move << " at " << int(c.clockBefore);
@@ -296,7 +296,7 @@ TEST(FiftyMoves, FiftiethHalfMoveOnAnOpponentsMoveEndsTheGame) {
 }
 
 TEST(FiftyMoves, TheMoverDoesNotTestItsOwnFiftiethHalfMove) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "k6r/8/8/8/8/8/8/K6R", kWhite);
   board.halfmoveClock = 49;
   EXPECT_EQ(fixture::Own(board, "h1g1"), TMoveResult::Normal);
@@ -304,7 +304,7 @@ TEST(FiftyMoves, TheMoverDoesNotTestItsOwnFiftiethHalfMove) {
 }
 
 TEST(FiftyMoves, TakesPrecedenceOverRepetition) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kWhite;
   board.NewGame();
   board.halfmoveClock = 42;
@@ -320,7 +320,7 @@ TEST(FiftyMoves, TakesPrecedenceOverRepetition) {
 }
 
 TEST(Outcome, OpponentsCaptureLeavingBareKingsIsADraw) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "8/8/8/8/8/8/3k4/K1R5", kWhite);
   EXPECT_EQ(fixture::Opponent(board, "d2c1"), TOutcome::BareKings);
   EXPECT_EQ(board.capturedValue[kWhite], 5);

@@ -90,14 +90,14 @@ class Legality : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Legality, OfferExactlyTheMovesOfChess) {
   const Case& c = GetParam();
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, c.placement, c.own, c.castling);
   int enPassantFile = 0;
   if (*c.opponentMove) {
     ASSERT_NE(fixture::Opponent(board, c.opponentMove), kMoveRefused);
-    const TSuradnice from = fixture::Sq(std::string(c.opponentMove).substr(0, 2));
-    const TSuradnice to = fixture::Sq(std::string(c.opponentMove).substr(2, 2));
-    const PTKamen& moved = board.At(to.column, to.row);
+    const TSquare from = fixture::Sq(std::string(c.opponentMove).substr(0, 2));
+    const TSquare to = fixture::Sq(std::string(c.opponentMove).substr(2, 2));
+    const TSquareContent& moved = board.At(to.column, to.row);
     if (moved && moved->kind == kPawn && (from.row - to.row == 2 || to.row - from.row == 2))
       enPassantFile = to.column;
   }
@@ -121,12 +121,12 @@ INSTANTIATE_TEST_SUITE_P(Positions, Legality, ::testing::ValuesIn(kCases),
                          });
 
 TEST(StartingPosition, WhiteHasItsTwentyMovesInTheMoveSets) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kWhite;
   board.NewGame();
   for (uint8_t c = 1; c <= 8; ++c)
     for (uint8_t r = 1; r <= 8; ++r) {
-      TMnozina expected = 0;
+      TSquareSet expected = 0;
       if (r == 6 || r == 5) expected |= SquareBit(6 * 8 + c);  // the pawn on (c, 7)
       if (r == 6 && (c == 1 || c == 3)) expected |= SquareBit(7 * 8 + 2);
       if (r == 6 && (c == 6 || c == 8)) expected |= SquareBit(7 * 8 + 7);
@@ -135,7 +135,7 @@ TEST(StartingPosition, WhiteHasItsTwentyMovesInTheMoveSets) {
 }
 
 TEST(StartingPosition, BlackSeesItsOwnMovesAfterNewGame) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kBlack;
   board.NewGame();
   EXPECT_EQ(LegalMoves(board).size(), 20u);
@@ -144,7 +144,7 @@ TEST(StartingPosition, BlackSeesItsOwnMovesAfterNewGame) {
 }
 
 TEST(EnPassant, TheChanceEndsWithTheOpponentsNextMove) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "4k3/3p3p/8/4P3/8/8/8/4K3", kWhite);
   ASSERT_EQ(fixture::Opponent(board, "d7d5"), TOutcome::GoesOn);
   EXPECT_TRUE(LegalMoves(board).count("e5d6"));
@@ -155,7 +155,7 @@ TEST(EnPassant, TheChanceEndsWithTheOpponentsNextMove) {
 }
 
 TEST(EnPassant, OwnCaptureRemovesThePawnBesideAndReturnsThree) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "4k3/6pp/8/6P1/8/8/8/4K3", kWhite);
   ASSERT_EQ(fixture::Opponent(board, "h7h5"), TOutcome::GoesOn);
   EXPECT_EQ(fixture::Own(board, "g5h6"), TMoveResult::EnPassant);
@@ -166,7 +166,7 @@ TEST(EnPassant, OwnCaptureRemovesThePawnBesideAndReturnsThree) {
 }
 
 TEST(EnPassant, OpponentsCaptureRemovesTheLocalPawn) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "4k3/8/8/8/3p4/8/4P3/4K3", kWhite);
   ASSERT_EQ(fixture::Own(board, "e2e4"), TMoveResult::Normal);
   EXPECT_EQ(fixture::Opponent(board, "d4e3"), TOutcome::GoesOn);
@@ -177,12 +177,12 @@ TEST(EnPassant, OpponentsCaptureRemovesTheLocalPawn) {
 
 TEST(Promotion, LocalPawnBecomesThePromotionPiece) {
   for (const uint8_t piece : {kKnight, kBishop, kRook, kQueen}) {
-    TSachovnica board;
+    TBoard board;
     fixture::Place(board, "7k/4P3/8/8/8/8/8/K7", kWhite);
     board.promotionPiece = piece;
     EXPECT_EQ(fixture::Own(board, "e7e8"), TMoveResult::Normal);
     ASSERT_TRUE(board.At(5, 1).has_value());
-    EXPECT_EQ(*board.At(5, 1), (TKamen{piece, kWhite}));
+    EXPECT_EQ(*board.At(5, 1), (TPiece{piece, kWhite}));
   }
 }
 
@@ -199,21 +199,21 @@ TEST(Promotion, OpponentsPawnBecomesTheAnnouncedPiece) {
                      {kKing, kQueen},
                      {200, kQueen}};
   for (const auto& c : cases) {
-    TSachovnica board;
+    TBoard board;
     fixture::Place(board, "7K/8/8/8/8/8/4p3/k7", kWhite);
     board.opponentPromotionPiece = c.announced;
     EXPECT_NE(fixture::Opponent(board, "e2e1"), kMoveRefused);
     ASSERT_TRUE(board.At(5, 8).has_value());
-    EXPECT_EQ(*board.At(5, 8), (TKamen{c.kind, kBlack})) << int(c.announced);
+    EXPECT_EQ(*board.At(5, 8), (TPiece{c.kind, kBlack})) << int(c.announced);
   }
 }
 
 TEST(Promotion, BlackLocalPawnPromotesOnRankOne) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "k7/8/8/8/8/8/4p3/7K", kBlack);
   board.promotionPiece = kRook;
   EXPECT_EQ(fixture::Own(board, "e2e1"), TMoveResult::Normal);
-  EXPECT_EQ(*board.At(5, 8), (TKamen{kRook, kBlack}));
+  EXPECT_EQ(*board.At(5, 8), (TPiece{kRook, kBlack}));
 }
 
 TEST(CastlingRights, FollowRookAndKingMovesAndCapturesInTheCorner) {
@@ -242,7 +242,7 @@ TEST(CastlingRights, FollowRookAndKingMovesAndCapturesInTheCorner) {
       {"own castling", "4k2r/8/8/8/8/8/8/R3K2R", {{true, "e1c1"}, {false, "h8h7"}}, 3},
   };
   for (const auto& c : cases) {
-    TSachovnica board;
+    TBoard board;
     fixture::Place(board, c.placement, kWhite, 0);
     for (const Step& step : c.steps) {
       if (step.own)
@@ -257,22 +257,22 @@ TEST(CastlingRights, FollowRookAndKingMovesAndCapturesInTheCorner) {
 }
 
 TEST(Castling, OwnCastlingMovesKingAndRookAndReturnsItsSide) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "r3k2r/8/8/8/8/8/8/R3K2R", kWhite, 0);
   EXPECT_EQ(fixture::Own(board, "e1g1"), TMoveResult::CastleShort);
   EXPECT_EQ(fixture::Placement(board), "r3k2r/8/8/8/8/8/8/R4RK1");
-  EXPECT_EQ(board.moves.back(), (TTah{{5, 8}, {7, 8}}));
+  EXPECT_EQ(board.moves.back(), (TMove{{5, 8}, {7, 8}}));
   fixture::Place(board, "r3k2r/8/8/8/8/8/8/R3K2R", kWhite, 0);
   EXPECT_EQ(fixture::Own(board, "e1c1"), TMoveResult::CastleLong);
   EXPECT_EQ(fixture::Placement(board), "r3k2r/8/8/8/8/8/8/2KR3R");
 }
 
 TEST(Castling, OpponentsCastlingFromTheMessage) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "r3k2r/8/8/8/8/8/8/R3K2R", kWhite, 0);
   EXPECT_EQ(board.Castle(false, TMoveResult::CastleLong), TOutcome::GoesOn);
   EXPECT_EQ(fixture::Placement(board), "2kr3r/8/8/8/8/8/8/R3K2R");
-  EXPECT_EQ(board.moves.back(), (TTah{{5, 1}, {3, 1}}));
+  EXPECT_EQ(board.moves.back(), (TMove{{5, 1}, {3, 1}}));
   EXPECT_EQ(board.castlingState, 0);
   EXPECT_EQ(board.halfmoveClock, 1);
   EXPECT_TRUE(LegalMoves(board).count("e1g1"));

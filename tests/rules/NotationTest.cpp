@@ -50,7 +50,7 @@ class Notation : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Notation, WritesBothTextsIntoTheLastRow) {
   const Case& c = GetParam();
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, c.placement, c.own, c.castling);
   if (*c.opponentMove) {
     ASSERT_NE(fixture::Opponent(board, c.opponentMove), kMoveRefused);
@@ -78,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Moves, Notation, ::testing::ValuesIn(kCases),
                          });
 
 TEST(MoveLists, WhiteOpensARowAndBlackCompletesIt) {
-  TSachovnica white;
+  TBoard white;
   white.ownColour = kWhite;
   white.NewGame();
-  TSachovnica black;
+  TBoard black;
   black.ownColour = kBlack;
   black.NewGame();
   EXPECT_EQ(white.LastMoveRow(), -1);
@@ -94,10 +94,10 @@ TEST(MoveLists, WhiteOpensARowAndBlackCompletesIt) {
   fixture::Opponent(white, "e7e5");
   white.EnterOpponentText("e5", true);
   white.EnterOpponentText("e7-e5", false);
-  const std::vector<TRiadokTahov> expected = {{"e5", "e4"}};
+  const std::vector<TMoveRow> expected = {{"e5", "e4"}};
   EXPECT_EQ(white.moveTexts, expected);
-  EXPECT_EQ(white.longMoveTexts, (std::vector<TRiadokTahov>{{"e7-e5", "e2-e4"}}));
-  EXPECT_EQ(black.moveTexts, (std::vector<TRiadokTahov>{{"", "e4"}}));
+  EXPECT_EQ(white.longMoveTexts, (std::vector<TMoveRow>{{"e7-e5", "e2-e4"}}));
+  EXPECT_EQ(black.moveTexts, (std::vector<TMoveRow>{{"", "e4"}}));
   fixture::Own(black, "e7e5");
   EXPECT_EQ(black.moveTexts, expected);
   EXPECT_EQ(black.LastMoveRow(), 0);
@@ -107,7 +107,7 @@ TEST(MoveLists, WhiteOpensARowAndBlackCompletesIt) {
 }
 
 TEST(MoveLists, ResultsPassedMovesAndTheMateMark) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kBlack;
   board.EnterOpponentText("Qh5", true);
   board.EnterOpponentText("Qd1-h5", false);
@@ -115,18 +115,18 @@ TEST(MoveLists, ResultsPassedMovesAndTheMateMark) {
   board.EnterResult("Qxf7+", false);  // entered as the opponent's
   board.ReplaceLastChar('#', kWhite);
   board.EnterResult("1-0", true);
-  EXPECT_EQ(board.moveTexts, (std::vector<TRiadokTahov>{{"-", "Qh5"}, {"1-0", "Qxf7#"}}));
-  EXPECT_EQ(board.longMoveTexts, (std::vector<TRiadokTahov>{{"-", "Qd1-h5"}, {"1-0", "Qxf7#"}}));
+  EXPECT_EQ(board.moveTexts, (std::vector<TMoveRow>{{"-", "Qh5"}, {"1-0", "Qxf7#"}}));
+  EXPECT_EQ(board.longMoveTexts, (std::vector<TMoveRow>{{"-", "Qd1-h5"}, {"1-0", "Qxf7#"}}));
   board.ReplaceLastChar('#', 7);  // no such colour: nothing happens
   EXPECT_EQ(board.MoveText(1, kWhite, true), "Qxf7#");
 }
 
 TEST(MoveLists, EntriesBeforeAnyRowDoNotFail) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kWhite;
   board.ReplaceLastChar('#', kWhite);
   board.EnterOpponentText("e5", true);  // Black's entry with no row yet makes one
-  EXPECT_EQ(board.moveTexts, (std::vector<TRiadokTahov>{{"e5", ""}}));
+  EXPECT_EQ(board.moveTexts, (std::vector<TMoveRow>{{"e5", ""}}));
   EXPECT_EQ(board.longMoveTexts.size(), 0u);
   EXPECT_EQ(board.MoveText(0, kWhite, false), "");
 }
@@ -135,7 +135,7 @@ TEST(MoveLists, EntriesBeforeAnyRowDoNotFail) {
 TEST(SquareNames, NameAndCoordinatesBothWays) {
   struct Case {
     const char* name;
-    TSuradnice square;
+    TSquare square;
   };
   for (const Case& c : {Case{"a8", {1, 1}}, Case{"h8", {8, 1}}, Case{"a1", {1, 8}}, Case{"h1", {8, 8}},
                         Case{"e4", {5, 5}}, Case{"d5", {4, 4}}}) {

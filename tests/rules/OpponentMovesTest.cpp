@@ -12,7 +12,7 @@
 namespace {
 
 // Compares every (from, to) and both castlings with the reference's moves.
-void ExpectSameOpponentMoves(const TSachovnica& receiver, const reference::Game& ref, int game, int ply) {
+void ExpectSameOpponentMoves(const TBoard& receiver, const reference::Game& ref, int game, int ply) {
   std::set<int> legal;
   bool shortCastle = false;
   bool longCastle = false;
@@ -46,8 +46,8 @@ TEST(OpponentMoves, ReceiverAcceptsExactlyTheLegalMovesOverRandomGames) {
     fixture::TwoBoards boards;
     reference::Game ref;
     for (int ply = 0; ply < 300; ++ply) {
-      TSachovnica& mover = boards.Mover(ref.WhiteToMove());
-      TSachovnica& receiver = boards.Receiver(ref.WhiteToMove());
+      TBoard& mover = boards.Mover(ref.WhiteToMove());
+      TBoard& receiver = boards.Receiver(ref.WhiteToMove());
       ASSERT_NO_FATAL_FAILURE(ExpectSameOpponentMoves(receiver, ref, game, ply));
       const std::vector<reference::Move> legal = ref.LegalMoves();
       if (legal.empty()) break;
@@ -89,14 +89,14 @@ TEST(OpponentMoves, CastlingRightsFollowTheKingAndRookMoves) {
       {"queen's rook moved", {"a8b8", "b8a8"}, true, false},
   };
   for (const Case& c : cases) {
-    TSachovnica board;
+    TBoard board;
     fixture::Place(board, "r3k2r/8/8/8/8/8/8/4K3", kWhite);
     for (const std::string& m : c.history) fixture::Opponent(board, m);
     EXPECT_EQ(board.IsOpponentCastleLegal(true), c.kingSide) << c.name;
     EXPECT_EQ(board.IsOpponentCastleLegal(false), c.queenSide) << c.name;
   }
   // An attacked square on the king's way forbids that side only.
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "r3k2r/8/8/8/8/8/8/4K1R1", kWhite);
   EXPECT_FALSE(board.IsOpponentCastleLegal(true));
   EXPECT_TRUE(board.IsOpponentCastleLegal(false));

@@ -7,19 +7,19 @@
 #include <string>
 #include <string_view>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 namespace fixture {
 
 // Piece kinds in the board object's order, as FEN letters of Black.
 inline constexpr std::string_view kPieceLetters = "pnbrqk";
 
-inline std::string Placement(const TSachovnica& board) {
+inline std::string Placement(const TBoard& board) {
   std::string out;
   for (int r = 1; r <= 8; ++r) {
     int gap = 0;
     for (int c = 1; c <= 8; ++c) {
-      const PTKamen& p = board.At(c, r);
+      const TSquareContent& p = board.At(c, r);
       if (!p) {
         ++gap;
         continue;

@@ -10,13 +10,13 @@ TEST(SquareNumbers, ColumnAndRow) {
     uint8_t n, column, row;
   } const cases[] = {{0, 0, 0}, {1, 1, 1}, {8, 8, 1}, {9, 1, 2}, {57, 1, 8}, {64, 8, 8}, {36, 4, 5}};
   for (const auto& c : cases) {
-    EXPECT_EQ(TSachovnica::ColumnOf(c.n), c.column) << int(c.n);
-    EXPECT_EQ(TSachovnica::RowOf(c.n), c.row) << int(c.n);
+    EXPECT_EQ(TBoard::ColumnOf(c.n), c.column) << int(c.n);
+    EXPECT_EQ(TBoard::RowOf(c.n), c.row) << int(c.n);
   }
 }
 
 TEST(Selection, OnlyOwnPiecesOnTheBoardAreSelected) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kWhite;
   board.NewGame();
   struct {
@@ -37,20 +37,20 @@ TEST(Selection, OnlyOwnPiecesOnTheBoardAreSelected) {
 
 TEST(Construction, LoadsPiecesAndBindsTheSurfaceThroughTheHost) {
   fixture::RecordingHost host;
-  TSachovnica board(&host);
+  TBoard board(&host);
   EXPECT_EQ(host.loaded, 1);
   EXPECT_EQ(host.attached, 1);
   EXPECT_TRUE(board.surface);
   EXPECT_TRUE(board.History().Empty());
   EXPECT_EQ(board.promotionPiece, kQueen);
   EXPECT_EQ(board.notation, 1);
-  TSachovnica lone;
+  TBoard lone;
   EXPECT_FALSE(lone.surface);
 }
 
 TEST(NewGame, StartsOneGameEachTimeAndDrawsIt) {
   fixture::RecordingHost host;
-  TSachovnica board(&host);
+  TBoard board(&host);
   board.ownColour = kWhite;
   board.castlingState = 3;
   board.halfmoveClock = 17;
@@ -73,7 +73,7 @@ TEST(NewGame, StartsOneGameEachTimeAndDrawsIt) {
 
 TEST(NewGame, SetsTheOwnClockOnlyWithATimeLimit) {
   for (const uint8_t mode : {0, 1, 2}) {
-    TSachovnica board;
+    TBoard board;
     board.timeMode = mode;
     board.limitMinutes = 7;
     board.limitSeconds = 30;
@@ -87,7 +87,7 @@ TEST(NewGame, SetsTheOwnClockOnlyWithATimeLimit) {
 
 TEST(ResetBoard, StartsWithoutDrawingAndTakesTheFirstOwnMove) {
   fixture::RecordingHost host;
-  TSachovnica board(&host);
+  TBoard board(&host);
   board.ownColour = kWhite;
   board.ResetBoard();
   EXPECT_TRUE(host.painted.empty());
@@ -98,7 +98,7 @@ TEST(ResetBoard, StartsWithoutDrawingAndTakesTheFirstOwnMove) {
 }
 
 TEST(ClearPosition, KeepsTheHistoryOfAFinishedGameUnlessAskedToClearIt) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kWhite;
   board.NewGame();
   fixture::Own(board, "e2e4");
@@ -121,7 +121,7 @@ TEST(ClearPosition, KeepsTheHistoryOfAFinishedGameUnlessAskedToClearIt) {
   EXPECT_TRUE(board.History().Positions() == positions);
   EXPECT_EQ(board.History().Plies(), history);
   EXPECT_EQ(board.moves, moves);
-  EXPECT_EQ(board.moves.back(), TTah{});
+  EXPECT_EQ(board.moves.back(), TMove{});
   EXPECT_EQ(board.moveTexts, texts);
   EXPECT_EQ(board.longMoveTexts, longTexts);
   EXPECT_EQ(board.capturedCount, captured);
@@ -137,7 +137,7 @@ TEST(ClearPosition, KeepsTheHistoryOfAFinishedGameUnlessAskedToClearIt) {
 }
 
 TEST(History, EveryHalfMoveIsRecordedAndTheDrawnPlyMatches) {
-  TSachovnica board;
+  TBoard board;
   board.ownColour = kBlack;
   board.NewGame();
   const char* const game[] = {"e2e4", "c7c5", "g1f3", "d7d6"};
@@ -149,7 +149,7 @@ TEST(History, EveryHalfMoveIsRecordedAndTheDrawnPlyMatches) {
   }
   EXPECT_EQ(board.LastPly(), 4);
   EXPECT_EQ(board.moves.size(), 4u);
-  EXPECT_EQ(board.moves[1], (TTah{{3, 2}, {3, 4}}));
+  EXPECT_EQ(board.moves[1], (TMove{{3, 2}, {3, 4}}));
   EXPECT_TRUE(*board.History().PositionAfter(4) == board.squares);
   EXPECT_EQ(board.History().PositionAfter(5), nullptr);
   EXPECT_EQ(board.History().PositionAfter(-1), nullptr);

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 inline void PrintTo(TOutcome outcome, std::ostream* out) {
   const char* name = "?";

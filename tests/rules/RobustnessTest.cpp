@@ -10,7 +10,7 @@ namespace {
 
 // Everything a refused move must leave as it was.
 struct Snapshot {
-  explicit Snapshot(const TSachovnica& b)
+  explicit Snapshot(const TBoard& b)
       : squares(b.squares),
         history(b.History().Plies()),
         counts(fixture::Counts(b)),
@@ -23,14 +23,14 @@ struct Snapshot {
         enPassant(b.enPassantSquare),
         moveSets(b.moveSets) {}
   bool operator==(const Snapshot&) const = default;
-  TPozicia squares;
+  TPosition squares;
   std::vector<int32_t> history, counts;
-  std::vector<TTah> moves;
-  std::vector<TRiadokTahov> texts;
+  std::vector<TMove> moves;
+  std::vector<TMoveRow> texts;
   std::array<std::array<uint8_t, 2>, 6> captured;
   std::array<uint8_t, 2> value;
   uint8_t clock, castling, enPassant;
-  TPlocha<TMnozina> moveSets;
+  TBoardTable<TSquareSet> moveSets;
 };
 
 constexpr const char* kPosition = "r3k2r/pppq1ppp/8/3pP3/8/8/PPP2PPP/R3K2R";
@@ -52,7 +52,7 @@ TEST(Refused, OpponentMovesThatAreNoMoveOfTheOpponent) {
       {"pawn steps aside with nothing to take", 1, 2, 2, 3},
   };
   for (const auto& c : cases) {
-    TSachovnica board;
+    TBoard board;
     fixture::Place(board, kPosition, kWhite, 0);
     const Snapshot before(board);
     EXPECT_EQ(board.ApplyOpponentMove(c.fc, c.fr, c.tc, c.tr), kMoveRefused) << c.name;
@@ -76,7 +76,7 @@ TEST(Refused, CastlingThatCannotBePlayed) {
       {"own king missing", "r3k2r/8/8/8/8/8/8/R2K3R", true, 2},
   };
   for (const auto& c : cases) {
-    TSachovnica board;
+    TBoard board;
     fixture::Place(board, c.placement, kWhite, 0);
     const Snapshot before(board);
     EXPECT_EQ(board.Castle(c.own, c.side), kMoveRefused) << c.name;
@@ -97,7 +97,7 @@ TEST(Refused, OwnMovesOutsideTheMoveSets) {
       {"selection off the board", 200, 5, 6},
   };
   for (const auto& c : cases) {
-    TSachovnica board;
+    TBoard board;
     fixture::Place(board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", kWhite, 0);
     board.selectedSquare = c.selected;
     const Snapshot before(board);
@@ -108,7 +108,7 @@ TEST(Refused, OwnMovesOutsideTheMoveSets) {
 }
 
 TEST(Counters, StopAtTheirTopInsteadOfWrapping) {
-  TSachovnica board;
+  TBoard board;
   fixture::Place(board, "4k3/8/8/3q4/8/8/8/3QK3", kWhite);
   board.capturedCount[kQueen][kWhite] = 255;
   board.capturedValue[kWhite] = 250;
@@ -128,7 +128,7 @@ TEST(Hostile, RandomMessagesNeverBreakTheBoard) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> coordinate(0, 9);
   for (int game = 0; game < 40; ++game) {
-    TSachovnica board;
+    TBoard board;
     board.ownColour = static_cast<uint8_t>(game % 2);
     board.NewGame();
     for (int i = 0; i < 400; ++i) {
@@ -150,7 +150,7 @@ TEST(Hostile, RandomMessagesNeverBreakTheBoard) {
             static_cast<uint8_t>(coordinate(random)), static_cast<uint8_t>(coordinate(random)));
       }
       for (const auto& column : board.squares)
-        for (const PTKamen& p : column)
+        for (const TSquareContent& p : column)
           if (p) {
             ASSERT_GE(p->kind, kPawn);
             ASSERT_LE(p->kind, kKing);

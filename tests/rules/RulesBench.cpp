@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ std::vector<std::vector<HalfMove>> Games() {
 // receiving board's half-move, otherwise the mover's.
 void PlayGames(benchmark::State& state, bool measureReceiver) {
   const auto games = Games();
-  TSachovnica white;
-  TSachovnica black;
+  TBoard white;
+  TBoard black;
   white.ownColour = kWhite;
   black.ownColour = kBlack;
   size_t game = 0;
@@ -64,8 +64,8 @@ void PlayGames(benchmark::State& state, bool measureReceiver) {
       black.NewGame();
     }
     const HalfMove m = games[game][ply];
-    TSachovnica& mover = ply % 2 == 0 ? white : black;
-    TSachovnica& receiver = ply % 2 == 0 ? black : white;
+    TBoard& mover = ply % 2 == 0 ? white : black;
+    TBoard& receiver = ply % 2 == 0 ? black : white;
     ++ply;
 
     mover.SelectSquare(m.fc, m.fr);

@@ -36,7 +36,7 @@ std::set<std::string> Names(const std::vector<reference::Move>& moves) {
 
 // Both boards keep the same game: position, history, moves, texts, tallies.
 // Per half-move the newest entries are compared; at the end of a game all.
-void ExpectSameGame(const TSachovnica& a, const TSachovnica& b, bool whole) {
+void ExpectSameGame(const TBoard& a, const TBoard& b, bool whole) {
   ASSERT_TRUE(a.squares == b.squares);
   const TPositionHistory& ha = a.History();
   const TPositionHistory& hb = b.History();
@@ -73,8 +73,8 @@ TEST(SelfPlay, RandomGamesAgreeWithTheReferenceOnBothBoards) {
     reference::Game ref;
     for (int ply = 0; ply < 600; ++ply) {
       const bool whiteMoves = ref.WhiteToMove();
-      TSachovnica& mover = boards.Mover(whiteMoves);
-      TSachovnica& receiver = boards.Receiver(whiteMoves);
+      TBoard& mover = boards.Mover(whiteMoves);
+      TBoard& receiver = boards.Receiver(whiteMoves);
       const std::vector<reference::Move> legal = ref.LegalMoves();
       if (fixture::MoveCodes(mover) != Codes(legal)) {
         const std::set<std::string> offered = fixture::LegalMoves(mover);

@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "rules/SachInteraction.h"
+#include "rules/BoardInput.h"
 #include "tests/WaitFor.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/BoardAnimator.h"
@@ -31,13 +31,13 @@ TPictureSizes TestSizes() {
 }
 
 // The top-left point of a test picture centred in a square.
-TBod PicturePoint(const TSachovnica& board, int column, int row) {
-  const TBod corner = SquareCorner(board, column, row);
+TPoint PicturePoint(const TBoard& board, int column, int row) {
+  const TPoint corner = SquareCorner(board, column, row);
   return {corner.x + (50 - kPictureWidth) / 2, corner.y + (50 - kPictureHeight) / 2};
 }
 
 // A game in progress from the starting position, the local player to move.
-void StartGame(TSachovnica& board, uint8_t ownColour) {
+void StartGame(TBoard& board, uint8_t ownColour) {
   board.ownColour = ownColour;
   board.localStarted = board.opponentStarted = true;
   board.NewGame();
@@ -46,16 +46,16 @@ void StartGame(TSachovnica& board, uint8_t ownColour) {
 
 // A history of one position holding just the given pieces, for moves that
 // have not been applied yet (back = 0).
-void SetUpSingle(TSachovnica& board, uint8_t ownColour, std::vector<std::pair<TSuradnice, TKamen>> pieces) {
+void SetUpSingle(TBoard& board, uint8_t ownColour, std::vector<std::pair<TSquare, TPiece>> pieces) {
   board.ownColour = ownColour;
-  TPozicia position{};
+  TPosition position{};
   for (const auto& [square, piece] : pieces) position[square.column - 1][square.row - 1] = piece;
   board.squares = position;
   board.StartHistory();
 }
 
 // An own move made the way a click makes it: select, then MakeOwnMove.
-void OwnMove(TSachovnica& board, uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
+void OwnMove(TBoard& board, uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
   board.SelectSquare(fc, fr);
   ASSERT_TRUE(board.IsMoveTarget(tc, tr));
   ASSERT_NE(board.MakeOwnMove(tc, tr), TMoveResult::Refused);
@@ -63,7 +63,7 @@ void OwnMove(TSachovnica& board, uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr)
 
 // Takes the pieces off the given columns of the local player's back rank, so
 // that the king may castle, and rebuilds the legal moves.
-void ClearBackRank(TSachovnica& board, std::initializer_list<int> columns) {
+void ClearBackRank(TBoard& board, std::initializer_list<int> columns) {
   const int rank = board.ownColour == kWhite ? 8 : 1;
   for (const int column : columns) board.At(column, rank).reset();
   board.Evaluate();
@@ -92,14 +92,14 @@ TEST(AnimationFrames, DesignedExamples) {
   struct Case {
     const char* name;
     uint8_t ownColour;
-    TSuradnice from, to;
-    TKamen piece;
+    TSquare from, to;
+    TPiece piece;
     int32_t stepX, stepY;
     std::size_t frames;
   };
-  const TKamen knight{kKnight, kWhite};
-  const TKamen bishop{kBishop, kBlack};
-  const TKamen rook{kRook, kWhite};
+  const TPiece knight{kKnight, kWhite};
+  const TPiece bishop{kBishop, kBlack};
+  const TPiece rook{kRook, kWhite};
   for (const Case& c : {
            Case{"knight one column and two rows", kWhite, {7, 8}, {6, 6}, knight, 2, 4, 26},
            Case{"knight, board turned", kBlack, {7, 8}, {6, 6}, knight, 2, 4, 26},
@@ -109,9 +109,9 @@ TEST(AnimationFrames, DesignedExamples) {
            Case{"vertical a1-a8", kBlack, {1, 8}, {1, 1}, rook, 0, 4, 88},
        }) {
     SCOPED_TRACE(c.name);
-    TSachovnica board;
+    TBoard board;
     SetUpSingle(board, c.ownColour, {{c.from, c.piece}});
-    const std::optional<TAnimacia> animation =
+    const std::optional<TAnimation> animation =
         PlanAnimation(board, c.from.column, c.from.row, c.to.column, c.to.row, 0, 0, TestSizes());
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->sourcePly, 0);
@@ -122,7 +122,7 @@ TEST(AnimationFrames, DesignedExamples) {
     EXPECT_EQ(animation->piece.stepX, c.stepX);
     EXPECT_EQ(animation->piece.stepY, c.stepY);
 
-    const std::vector<TSnimka> frames = AnimationFrames(*animation);
+    const std::vector<TFrame> frames = AnimationFrames(*animation);
     ASSERT_EQ(frames.size(), c.frames);
     EXPECT_EQ(frames.front().piece, animation->piece.start);
     EXPECT_EQ(frames.back().piece, animation->piece.target);
@@ -135,18 +135,18 @@ TEST(AnimationFrames, DesignedExamples) {
 }
 
 TEST(AnimationFrames, OwnMoveStartsFromThePositionBeforeIt) {
-  TSachovnica board;
+  TBoard board;
   StartGame(board, kWhite);
   OwnMove(board, 7, 8, 6, 6);  // Nf3
   const auto animation = PlanAnimation(board, 7, 8, 6, 6, 1, 0, TestSizes());
   ASSERT_TRUE(animation);
   EXPECT_EQ(animation->sourcePly, 0);
-  EXPECT_EQ(animation->piece.piece, (TKamen{kKnight, kWhite}));
+  EXPECT_EQ(animation->piece.piece, (TPiece{kKnight, kWhite}));
   // g1 is dark: it is filled with the dark colour under the frames.
   ASSERT_EQ(animation->plainSquares.size(), 1u);
   EXPECT_EQ(animation->plainSquares[0].corner, SquareCorner(board, 7, 8));
   EXPECT_EQ(animation->plainSquares[0].colour, board.color1);
-  const std::vector<TSnimka> frames = AnimationFrames(*animation);
+  const std::vector<TFrame> frames = AnimationFrames(*animation);
   EXPECT_EQ(frames.size(), 26u);
   // The last loop frame lies one step short on both axes.
   EXPECT_EQ(frames[24].piece.x - frames[25].piece.x, 2);
@@ -159,7 +159,7 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
     uint8_t ownColour;
     bool own;  // the local player castles (applied, back 1) or the opponent (not yet applied, back 0)
     uint8_t castling;
-    TSuradnice kingFrom, kingTo, rookFrom, rookTo;
+    TSquare kingFrom, kingTo, rookFrom, rookTo;
     std::size_t frames;
   };
   for (const Case& c : {
@@ -170,7 +170,7 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
            Case{"white long, received, board turned", kBlack, false, 2, {5, 8}, {3, 8}, {1, 8}, {4, 8}, 38},
        }) {
     SCOPED_TRACE(c.name);
-    TSachovnica board;
+    TBoard board;
     StartGame(board, c.ownColour);
     int32_t back = 0;
     if (c.own) {
@@ -197,7 +197,7 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
     ASSERT_EQ(animation->plainSquares.size(), 2u);
     EXPECT_EQ(animation->plainSquares[1].corner, SquareCorner(board, c.rookFrom.column, c.rookFrom.row));
 
-    const std::vector<TSnimka> frames = AnimationFrames(*animation);
+    const std::vector<TFrame> frames = AnimationFrames(*animation);
     ASSERT_EQ(frames.size(), c.frames);
     EXPECT_EQ(frames.front().rook, animation->rook->start);
     EXPECT_EQ(frames.back().rook, animation->rook->target);
@@ -211,13 +211,13 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
 }
 
 TEST(AnimationFrames, NothingToAnimateWithoutThePositionOrThePiece) {
-  TSachovnica board;
+  TBoard board;
   StartGame(board, kWhite);
   EXPECT_FALSE(PlanAnimation(board, 5, 7, 5, 5, 1, 0, TestSizes())) << "no position before the first";
   EXPECT_FALSE(PlanAnimation(board, 5, 7, 5, 5, -1, 0, TestSizes())) << "beyond the history";
   EXPECT_FALSE(PlanAnimation(board, 5, 5, 5, 4, 0, 0, TestSizes())) << "empty from square";
   EXPECT_FALSE(PlanAnimation(board, 0, 7, 5, 5, 0, 0, TestSizes())) << "off the board";
-  TSachovnica empty;
+  TBoard empty;
   EXPECT_FALSE(PlanAnimation(empty, 5, 7, 5, 5, 0, 0, TestSizes())) << "no game set up";
 }
 
@@ -226,11 +226,13 @@ TEST(AnimationFrames, NothingToAnimateWithoutThePositionOrThePiece) {
 class BoardAnimation : public ::testing::Test {
  protected:
   TBoardFixture fixture;
-  TSachovnica& board = *fixture.board;
+  TBoard& board = *fixture.board;
 
   QRgb Body(int kind, int colour) const { return PieceBody(kind, colour) | 0xFF000000u; }
   // A pixel inside the body of a picture whose top-left point is `at`.
-  QRgb BodyPixel(TBod at) const { return fixture.Pixel(at.x + kPictureWidth / 2, at.y + kPictureHeight / 2); }
+  QRgb BodyPixel(TPoint at) const {
+    return fixture.Pixel(at.x + kPictureWidth / 2, at.y + kPictureHeight / 2);
+  }
 };
 
 TEST_F(BoardAnimation, RunsFrameByFrameWhileTheEventLoopGoesOn) {

@@ -14,7 +14,7 @@ namespace {
 
 // The starting position in the middle of a game: a selected knight with its
 // moves, a threatened piece, a last move and captured pieces on both sides.
-void SetUpBusyBoard(TSachovnica& board) {
+void SetUpBusyBoard(TBoard& board) {
   const int back[8] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};
   for (int column = 1; column <= 8; ++column) {
     Put(board, column, 1, back[column - 1], kBlack);
@@ -29,7 +29,7 @@ void SetUpBusyBoard(TSachovnica& board) {
   board.MoveSet(6, 6) = SquareBit(Square(7, 8));
   board.MoveSet(8, 6) = SquareBit(Square(7, 8));
   board.AttackSet(5, 7) = SquareBit(Square(2, 4));
-  board.moves = {TTah{{5, 7}, {5, 5}}, TTah{{2, 1}, {3, 3}}};
+  board.moves = {TMove{{5, 7}, {5, 5}}, TMove{{2, 1}, {3, 3}}};
   board.capturedCount[kPawn][kWhite] = 3;
   board.capturedCount[kKnight][kBlack] = 1;
   board.capturedValue[kWhite] = 3;
@@ -74,7 +74,7 @@ void BM_AnimationFrame(benchmark::State& state) {
   const bool castling = state.range(0) != 0;
   const QImage& king = fixture.view.Picture(kKing, kWhite);
   const QImage& rook = fixture.view.Picture(kRook, kWhite);
-  TSnimka frame{{210, 412}, {360, 412}};
+  TFrame frame{{210, 412}, {360, 412}};
   for (auto _ : state) {
     DrawAnimationFrame(fixture.image.picture(), background, frame, king, castling ? &rook : nullptr);
     frame.piece.x = frame.piece.x == 210 ? 214 : 210;

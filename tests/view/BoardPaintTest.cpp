@@ -176,14 +176,14 @@ struct Expect {
 
 struct ColourCase {
   const char* name;
-  std::function<void(TSachovnica&)> setup;
+  std::function<void(TBoard&)> setup;
   std::vector<Expect> expect;
 };
 
 // The common position: white (the local player, below) has a pawn on e5,
 // which is selected; black has just played d7-d5 and has a knight on f6.
 // e5 may go to e6, take on f6 and take d5 en passant on d6.
-void SelectedPawnPosition(TSachovnica& b) {
+void SelectedPawnPosition(TBoard& b) {
   b.ownColour = kWhite;
   b.localStarted = b.opponentStarted = true;
   Put(b, 5, 4, kPawn, kWhite);    // e5
@@ -191,11 +191,11 @@ void SelectedPawnPosition(TSachovnica& b) {
   Put(b, 6, 3, kKnight, kBlack);  // f6
   b.selectedSquare = Square(5, 4);
   b.enPassantSquare = Square(4, 4);
-  const TMnozina from = SquareBit(Square(5, 4));
+  const TSquareSet from = SquareBit(Square(5, 4));
   b.MoveSet(5, 3) = from;                            // e6
   b.MoveSet(6, 3) = from;                            // f6, a capture
   b.MoveSet(4, 3) = from | SquareBit(Square(4, 4));  // d6, en passant
-  b.moves = {TTah{{4, 2}, {4, 4}}};                  // d7-d5
+  b.moves = {TMove{{4, 2}, {4, 4}}};                 // d7-d5
 }
 
 TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
@@ -219,76 +219,76 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
         {4, 2, 1, 1, kLastMove},
         {4, 2, 4, 4, light}}},
       {"selection_over_last_move",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
-         b.moves.push_back(TTah{{5, 5}, {5, 4}});
+         b.moves.push_back(TMove{{5, 5}, {5, 4}});
        },
        {{5, 4, 1, 1, kYellow}, {5, 4, 4, 4, kYellow}, {5, 5, 1, 1, kLastMove}, {5, 5, 4, 4, light}}},
       {"hint_over_last_move_fills_the_square",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
-         b.moves.push_back(TTah{{5, 3}, {6, 3}});
+         b.moves.push_back(TMove{{5, 3}, {6, 3}});
        },
        {{5, 3, 1, 1, kMoveLight}, {5, 3, 4, 4, kMoveLight}, {6, 3, 1, 1, kCaptureDark}}},
       {"en_passant_colour_needs_a_pawn",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
-         b.At(5, 4) = TKamen{kKnight, kWhite};
+         b.At(5, 4) = TPiece{kKnight, kWhite};
        },
        {{4, 3, 1, 1, kMoveDark}, {6, 3, 4, 4, kCaptureDark}}},
       {"hints_off",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
          b.showHints = false;
        },
        {{5, 4, 1, 1, kYellow}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
       {"nothing_selected",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
          b.selectedSquare = 0;
        },
        {{5, 4, 1, 1, dark}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
       {"square_numbers_beyond_the_board_select_nothing",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
          b.selectedSquare = Square(5, 4) + 64;
          b.enPassantSquare = Square(4, 4) + 64;
        },
        {{5, 4, 1, 1, dark}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
       {"last_move_off",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
          b.showLastMove = false;
        },
        {{4, 4, 1, 1, light}, {4, 2, 1, 1, light}}},
       {"threatened_own_piece_inside_the_last_move_frame",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
          Put(b, 1, 8, kRook, kWhite);  // a1, dark
          Put(b, 8, 8, kRook, kWhite);  // h1, light
          b.AttackSet(1, 8) = SquareBit(Square(1, 1));
          b.AttackSet(8, 8) = SquareBit(Square(8, 1));
-         b.moves.push_back(TTah{{1, 7}, {1, 8}});
+         b.moves.push_back(TMove{{1, 7}, {1, 8}});
        },
        {{1, 8, 1, 1, kLastMove},
         {1, 8, 2, 2, kLastMove},
         {1, 8, 3, 3, kThreatDark},
         {8, 8, 1, 1, kThreatLight}}},
       {"selection_beats_threat",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
          b.AttackSet(5, 4) = SquareBit(Square(4, 3));
        },
        {{5, 4, 1, 1, kYellow}}},
       {"attacked_opponent_piece_is_not_marked",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          SelectedPawnPosition(b);
          b.selectedSquare = 0;
          b.AttackSet(6, 3) = SquareBit(Square(1, 1));
        },
        {{6, 3, 4, 4, dark}}},
       {"black_below_marks_white_pieces_as_captures",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          b.ownColour = kBlack;
          b.localStarted = b.opponentStarted = true;
          Put(b, 4, 2, kQueen, kBlack);  // d7, selected
@@ -306,7 +306,7 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.name);
-    board = std::make_unique<TSachovnica>(&view);
+    board = std::make_unique<TBoard>(&view);
     c.setup(*board);
     board->DrawBoard();
     SaveArtifact(picture(), std::string("colours_") + c.name);
@@ -376,14 +376,14 @@ class BoardHistory : public BoardPaint {
   // black knight's b8-c6. The live position has a selection, a hint and a
   // threat that a past position must not show.
   void SetUpHistory(bool running) {
-    TPozicia start{};
-    start[0][7] = TKamen{kRook, kWhite};
-    start[1][0] = TKamen{kKnight, kBlack};
-    start[7][7] = TKamen{kKing, kWhite};  // h1, attacked below
-    TPozicia second = start;
+    TPosition start{};
+    start[0][7] = TPiece{kRook, kWhite};
+    start[1][0] = TPiece{kKnight, kBlack};
+    start[7][7] = TPiece{kKing, kWhite};  // h1, attacked below
+    TPosition second = start;
     second[0][4] = second[0][7];
     second[0][7].reset();
-    TPozicia third = second;
+    TPosition third = second;
     third[2][2] = third[1][0];
     third[1][0].reset();
     board->squares = start;
@@ -392,7 +392,7 @@ class BoardHistory : public BoardPaint {
     board->RecordPosition();
     board->squares = third;
     board->RecordPosition();
-    board->moves = {TTah{{1, 8}, {1, 5}}, TTah{{2, 1}, {3, 3}}};
+    board->moves = {TMove{{1, 8}, {1, 5}}, TMove{{2, 1}, {3, 3}}};
     board->squares = third;
     board->ownColour = kWhite;
     board->localStarted = board->opponentStarted = running;
@@ -430,7 +430,7 @@ TEST_F(BoardHistory, DrawPlyChoosesBetweenPastAndLivePositions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    board = std::make_unique<TSachovnica>(&view);
+    board = std::make_unique<TBoard>(&view);
     SetUpHistory(c.running);
     image.picture().fill(Qt::red);
     board->reviewing = c.reviewingBefore;
@@ -476,13 +476,13 @@ TEST_F(BoardHistory, PlyBeyondTheHistoryDrawsNothing) {
 TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
   struct Case {
     const char* name;
-    std::function<void(TSachovnica&)> setup;
+    std::function<void(TBoard&)> setup;
     std::vector<std::pair<QPoint, QRgb>> pixels;  // 0 means the button face
     QString whiteValue, blackValue;               // empty: none written
   };
   const std::vector<Case> cases = {
       {"fifth_pawn_overlaps_the_fourth",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          b.capturedCount[kPawn][kWhite] = 5;
          b.capturedValue[kWhite] = 5;
        },
@@ -493,7 +493,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
        "= 5",
        ""},
       {"four_pawns_stop_at_550",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          b.capturedCount[kPawn][kWhite] = 4;
          b.capturedValue[kWhite] = 4;
        },
@@ -501,7 +501,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
        "= 4",
        ""},
       {"knight_and_two_pawns_make_five_and_kings_never_show",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          b.capturedCount[kKnight][kWhite] = 1;
          b.capturedCount[kPawn][kWhite] = 2;
          b.capturedCount[kKing][kWhite] = 1;
@@ -514,7 +514,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
        "= 5",
        ""},
       {"black_column_one_kind_per_row",
-       [](TSachovnica& b) {
+       [](TBoard& b) {
          b.capturedCount[kQueen][kBlack] = 1;
          b.capturedCount[kBishop][kBlack] = 1;
          b.capturedCount[kRook][kBlack] = 2;
@@ -528,14 +528,14 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
        "",
        "= 22"},
       {"no_value_no_pieces",
-       [](TSachovnica& b) { b.capturedCount[kPawn][kWhite] = 1; },
+       [](TBoard& b) { b.capturedCount[kPawn][kWhite] = 1; },
        {{{595, 375}, 0}},
        "",
        ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    board = std::make_unique<TSachovnica>(&view);
+    board = std::make_unique<TBoard>(&view);
     board->StartHistory();  // a game has been set up
     c.setup(*board);
     board->DrawBoard();
@@ -615,16 +615,16 @@ class ShippedPictures : public ::testing::Test {
   }
   ~ShippedPictures() override { QDir::setCurrent(previous_); }
 
-  QRgb SquareColour(const TSachovnica& b, int column, int row) const {
+  QRgb SquareColour(const TBoard& b, int column, int row) const {
     return (row % 2 == column % 2) ? Rgb(b.color2) : Rgb(b.color1);
   }
-  QPoint Corner(const TSachovnica& b, int column, int row) const {
+  QPoint Corner(const TBoard& b, int column, int row) const {
     const int u = b.ownColour == kWhite ? column - 1 : 8 - column;
     const int v = b.ownColour == kWhite ? row - 1 : 8 - row;
     return {65 + 50 * u, 55 + 50 * v};
   }
   // Whether anything but the square's colour shows in the middle of it.
-  bool ShowsPiece(const TSachovnica& b, int column, int row) const {
+  bool ShowsPiece(const TBoard& b, int column, int row) const {
     const QPoint corner = Corner(b, column, row);
     for (int y = 15; y < 35; ++y)
       for (int x = 15; x < 35; ++x)
@@ -633,7 +633,7 @@ class ShippedPictures : public ::testing::Test {
           return true;
     return false;
   }
-  QRgb At(const TSachovnica& b, int column, int row, int dx, int dy) const {
+  QRgb At(const TBoard& b, int column, int row, int dx, int dy) const {
     const QPoint corner = Corner(b, column, row);
     return image.picture().pixel(corner.x() + dx, corner.y() + dy) | 0xFF000000u;
   }
@@ -647,7 +647,7 @@ class ShippedPictures : public ::testing::Test {
 
 TEST_F(ShippedPictures, StartingPositionFromBothSides) {
   for (const uint8_t colour : {kWhite, kBlack}) {
-    TSachovnica board(&view);
+    TBoard board(&view);
     ASSERT_TRUE(board.ready);
     board.ownColour = colour;
     board.NewGame();
@@ -659,7 +659,7 @@ TEST_F(ShippedPictures, StartingPositionFromBothSides) {
 }
 
 TEST_F(ShippedPictures, ThreatSelectionAndAPastPositionInAPlayedGame) {
-  TSachovnica board(&view);
+  TBoard board(&view);
   board.ownColour = kWhite;
   board.localStarted = board.opponentStarted = true;
   board.checkNotice = false;

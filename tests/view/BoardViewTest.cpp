@@ -73,7 +73,7 @@ TEST(LoadPieces, ReportsTheFirstBadPictureAndHalts) {
       WritePicture(c.resized->first, c.resized->second.width(), c.resized->second.height(), qRgb(1, 2, 3));
 
     Watch watch;
-    TSachovnica board;
+    TBoard board;
     TImage image;
     TBoardView view(&image, TestText);
     std::optional<int> halted;
@@ -107,7 +107,7 @@ TEST(LoadPieces, BottomLeftPixelColourBecomesTransparent) {
   picture.setPixel(5, 2, qRgb(0, 255, 0));
   picture.save("gfx/black_bishop.bmp", "BMP");
 
-  TSachovnica board;
+  TBoard board;
   TImage image;
   TBoardView view(&image, TestText);
   view.LoadPieces(board);
@@ -128,7 +128,7 @@ TEST(AttachSurface, FindsTheFormsImageOrHalts) {
     first->resize(60, 40);
     first->picture().fill(Qt::red);
     TBoardView view(nullptr, TestText);
-    TSachovnica board(&view);
+    TBoard board(&view);
     EXPECT_EQ(view.surface(), first);
     EXPECT_TRUE(board.surface);
     EXPECT_EQ(first->picture().size(), QSize(60, 40));
@@ -143,7 +143,7 @@ TEST(AttachSurface, FindsTheFormsImageOrHalts) {
     QWidget form;
     Watch watch;
     TBoardView view(nullptr, TestText);
-    TSachovnica board;
+    TBoard board;
     EXPECT_THROW(view.AttachSurface(board), Halted);
     ASSERT_EQ(watch.boxes.size(), 1u);
     EXPECT_EQ(watch.boxes[0].text, QString::fromUtf8("Chybná aplikácia - nebola nájdená grafická plocha!"));
@@ -168,7 +168,7 @@ TEST(CheckNotice, GoesToTheWindowsNoticeWithoutABox) {
     TImage image;
     TBoardView view(&image,
                     [&](std::string_view key) { return key == "FCHESS_MSG_CHESS" ? c.text : std::string(); });
-    TSachovnica board(&view);
+    TBoard board(&view);
     // White's king on e1 is checked by a rook on e8 and can step aside.
     board.ownColour = kWhite;
     board.checkNotice = c.notice;

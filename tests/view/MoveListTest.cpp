@@ -45,7 +45,7 @@ class MoveList : public ::testing::Test, public TBoardFixture {
         board->moveTexts.back()[kBlack] = Numbered("B", n);
         board->longMoveTexts.back()[kBlack] = Numbered("LB", n);
       }
-      board->moves.push_back(TTah{{1, 2}, {1, 3}});
+      board->moves.push_back(TMove{{1, 2}, {1, 3}});
       board->RecordPosition();
       list.AfterHalfMove(white);
     }
@@ -101,7 +101,7 @@ TEST_F(MoveList, ThirteenRowsPageThroughTwelveWithTheArrows) {
       {60, 1, "<"},
   };
   for (const Click& click : clicks) {
-    list.Image2MouseDown(click.x, 330);
+    list.MoveListMouseDown(click.x, 330);
     EXPECT_EQ(list.firstShown, click.first);
     EXPECT_EQ(list.lastShown, click.first + 11);
     EXPECT_TRUE(ShowsRow(1, click.first));
@@ -128,30 +128,30 @@ TEST_F(MoveList, ArrowsOnlyForAListLongerThanAPage) {
 
 TEST_F(MoveList, ClickShowsThePositionAndBothMarksCanBeOnScreen) {
   Play(10);
-  list.Image2MouseDown(50, 80);  // white's move of row 3
+  list.MoveListMouseDown(50, 80);  // white's move of row 3
   EXPECT_EQ(list.viewedMove, 3);
   EXPECT_EQ(list.viewedHalf, 1);
   EXPECT_EQ(list.ViewedPly(), 5);
   EXPECT_TRUE(board->reviewing);
-  list.Image2MouseMove(120, 130);  // over black's move of row 5
+  list.MoveListMouseMove(120, 130);  // over black's move of row 5
   SaveArtifact(Panel(), "movelist_marks");
   EXPECT_TRUE(ShowsRow(3, 3, Qt::black, kBlue, Qt::black));
   EXPECT_TRUE(ShowsRow(5, 5, Qt::black, Qt::black, kLightBlue));
 
-  list.Image2MouseDown(120, 105);  // black's move of row 4
+  list.MoveListMouseDown(120, 105);  // black's move of row 4
   EXPECT_EQ(list.ViewedPly(), 8);
   EXPECT_TRUE(ShowsRow(4, 4, Qt::black, Qt::black, kBlue));
   EXPECT_TRUE(ShowsRow(3, 3));
 
   // The last half-move of a running game is the live board again.
-  list.Image2MouseDown(120, 130);
+  list.MoveListMouseDown(120, 130);
   EXPECT_EQ(list.ViewedPly(), 10);
   EXPECT_FALSE(board->reviewing);
 }
 
 TEST_F(MoveList, ClicksThatNameNoHalfMoveChangeNothing) {
   Play(9);  // black's 5th move not yet made
-  list.Image2MouseDown(50, 30);
+  list.MoveListMouseDown(50, 30);
   ASSERT_EQ(list.ViewedPly(), 1);
   const QImage before = Panel().copy();
   struct Point {
@@ -166,7 +166,7 @@ TEST_F(MoveList, ClicksThatNameNoHalfMoveChangeNothing) {
   };
   for (const Point& p : points) {
     SCOPED_TRACE(p.name);
-    list.Image2MouseDown(p.x, p.y);
+    list.MoveListMouseDown(p.x, p.y);
     EXPECT_EQ(list.ViewedPly(), 1);
     EXPECT_TRUE(board->reviewing);
     EXPECT_EQ(Panel(), before);
@@ -177,9 +177,9 @@ TEST_F(MoveList, EmptyListShowsNoHeaderAndIgnoresTheMouse) {
   list.DrawMoveList(0, 0);
   EXPECT_TRUE(Blank(QRect(0, 0, 175, 343)));
   panel.picture().fill(Qt::red);
-  list.Image2MouseDown(50, 30);
-  list.Image2MouseMove(50, 30);
-  list.Image2MouseDown(60, 330);
+  list.MoveListMouseDown(50, 30);
+  list.MoveListMouseMove(50, 30);
+  list.MoveListMouseDown(60, 330);
   EXPECT_EQ(Panel().pixel(0, 0), qRgb(255, 0, 0));
   EXPECT_EQ(list.firstShown, 1);
 }
@@ -199,7 +199,7 @@ TEST_F(MoveList, HoverFollowsThePointerWithinItsBand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    list.Image2MouseMove(c.x, c.y);
+    list.MoveListMouseMove(c.x, c.y);
     for (int r = 1; r <= 12; ++r) {
       const int n = r + 1;
       const bool marked = r == c.row;
@@ -213,10 +213,10 @@ TEST_F(MoveList, HoverFollowsThePointerWithinItsBand) {
 TEST_F(MoveList, LeavingThePanelClearsTheHoverDuringAGame) {
   Play(6);
   for (const bool running : {true, false}) {
-    list.Image2MouseMove(60, 55);
+    list.MoveListMouseMove(60, 55);
     ASSERT_TRUE(Shows(25, 50, "W2", kLightBlue));
     board->opponentStarted = running;
-    list.Image2MouseLeave();
+    list.MoveListMouseLeave();
     EXPECT_EQ(Shows(25, 50, "W2", Qt::black), running);
   }
 }
@@ -260,7 +260,7 @@ TEST_F(MoveList, CapturedPiecesShortenThePanelToFourRows) {
   // The arrow row is cut by the panel's lower edge.
   EXPECT_TRUE(Shows(50, 125, "<") && Shows(125, 125, ">"));
   // Within the short panel the arrows light up under the pointer.
-  list.Image2MouseMove(60, 130);
+  list.MoveListMouseMove(60, 130);
   EXPECT_TRUE(Shows(50, 125, "<", kLightBlue));
 
   list.SetCapacity(false);

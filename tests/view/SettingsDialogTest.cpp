@@ -18,16 +18,16 @@
 
 #include "tests/view/ViewTestSupport.h"
 #include "tests/view/ComboInput.h"
-#include "view/NastaveniaUnit.h"
+#include "view/SettingsDialog.h"
 #include "view/SettingsHost.h"
 
 namespace {
 
 class TFakeHost : public TSettingsHost {
  public:
-  explicit TFakeHost(TSachovnica& board) : board_(board) {}
+  explicit TFakeHost(TBoard& board) : board_(board) {}
 
-  TSachovnica* SettingsBoard() override { return &board_; }
+  TBoard* SettingsBoard() override { return &board_; }
   bool ConnectionStands() const override { return connected; }
   void RedrawBoard() override {
     ++redraws;
@@ -62,7 +62,7 @@ class TFakeHost : public TSettingsHost {
   std::vector<std::string> requested;
 
  private:
-  TSachovnica& board_;
+  TBoard& board_;
 };
 
 QRgb PixelOf(const TImage* image, int x, int y) { return image->picture().pixel(x, y) | 0xFF000000u; }
@@ -103,7 +103,7 @@ class SettingsDialog : public ::testing::Test, public TBoardFixture {
 
   QWidget owner;
   TFakeHost host;
-  TForm4 form;
+  TSettingsDialog form;
 };
 
 // ---- Colours ----
@@ -114,7 +114,7 @@ struct TPresetCase {
   QRgb second;
 };
 
-TEST_F(SettingsDialog, PresetsFillTheSwatchesAndThePreviewAndNastavitAppliesThem) {
+TEST_F(SettingsDialog, PresetsFillTheSwatchesAndThePreviewAndApplyAppliesThem) {
   const std::vector<TPresetCase> cases{
       {1, qRgb(0, 0, 0), qRgb(255, 255, 255)},      {2, qRgb(186, 85, 70), qRgb(240, 216, 191)},
       {4, qRgb(181, 136, 99), qRgb(240, 217, 181)}, {7, qRgb(209, 139, 71), qRgb(255, 206, 158)},
@@ -124,24 +124,24 @@ TEST_F(SettingsDialog, PresetsFillTheSwatchesAndThePreviewAndNastavitAppliesThem
   Open();
   for (const TPresetCase& preset : cases) {
     SCOPED_TRACE(preset.index);
-    ChooseItem(form.ComboBox_farby, preset.index);
+    ChooseItem(form.colourPresetCombo, preset.index);
     EXPECT_EQ(Rgb(form.pendingColor1), preset.first);
     EXPECT_EQ(Rgb(form.pendingColor2), preset.second);
     // Swatches: the colour inside a 1-pixel black frame.
-    EXPECT_EQ(PixelOf(form.Image_farba1, 12, 12), preset.first);
-    EXPECT_EQ(PixelOf(form.Image_farba1, 0, 12), qRgb(0, 0, 0));
-    EXPECT_EQ(PixelOf(form.Image_farba2, 1, 1), preset.second);
+    EXPECT_EQ(PixelOf(form.colour1Swatch, 12, 12), preset.first);
+    EXPECT_EQ(PixelOf(form.colour1Swatch, 0, 12), qRgb(0, 0, 0));
+    EXPECT_EQ(PixelOf(form.colour2Swatch, 1, 1), preset.second);
     // Preview: a 2 x 2 check framed by the first colour.
-    EXPECT_EQ(PixelOf(form.Image_farba, 2, 2), preset.first);
-    EXPECT_EQ(PixelOf(form.Image_farba, 4, 4), preset.second);
-    EXPECT_EQ(PixelOf(form.Image_farba, 35, 35), preset.second);
-    EXPECT_EQ(PixelOf(form.Image_farba, 36, 4), preset.first);
-    EXPECT_EQ(PixelOf(form.Image_farba, 4, 36), preset.first);
-    EXPECT_EQ(PixelOf(form.Image_farba, 67, 67), preset.second);
-    EXPECT_EQ(PixelOf(form.Image_farba, 68, 68), preset.first);
+    EXPECT_EQ(PixelOf(form.colourPreview, 2, 2), preset.first);
+    EXPECT_EQ(PixelOf(form.colourPreview, 4, 4), preset.second);
+    EXPECT_EQ(PixelOf(form.colourPreview, 35, 35), preset.second);
+    EXPECT_EQ(PixelOf(form.colourPreview, 36, 4), preset.first);
+    EXPECT_EQ(PixelOf(form.colourPreview, 4, 36), preset.first);
+    EXPECT_EQ(PixelOf(form.colourPreview, 67, 67), preset.second);
+    EXPECT_EQ(PixelOf(form.colourPreview, 68, 68), preset.first);
 
     const int redraws = host.redraws;
-    QTest::mouseClick(form.Button_nastav_farby, Qt::LeftButton);
+    QTest::mouseClick(form.applyColoursButton, Qt::LeftButton);
     EXPECT_EQ(Rgb(board->color1), preset.first);
     EXPECT_EQ(Rgb(board->color2), preset.second);
     EXPECT_EQ(host.redraws, redraws + 1);
@@ -149,16 +149,16 @@ TEST_F(SettingsDialog, PresetsFillTheSwatchesAndThePreviewAndNastavitAppliesThem
     EXPECT_EQ(SquarePixel(1, 5, 25, 25), preset.second);  // a4, light
   }
   // "(Momentálne nastavené)" goes back to what the board has now.
-  ChooseItem(form.ComboBox_farby, 3);
-  ChooseItem(form.ComboBox_farby, 0);
+  ChooseItem(form.colourPresetCombo, 3);
+  ChooseItem(form.colourPresetCombo, 0);
   EXPECT_EQ(Rgb(form.pendingColor1), qRgb(52, 109, 94));
   EXPECT_EQ(Rgb(form.pendingColor2), qRgb(222, 255, 241));
 }
 
-TEST_F(SettingsDialog, NastavitWithoutConnectionStoresTheColoursWithoutDrawing) {
+TEST_F(SettingsDialog, ApplyWithoutConnectionStoresTheColoursWithoutDrawing) {
   Open();
-  ChooseItem(form.ComboBox_farby, 7);
-  QTest::mouseClick(form.Button_nastav_farby, Qt::LeftButton);
+  ChooseItem(form.colourPresetCombo, 7);
+  QTest::mouseClick(form.applyColoursButton, Qt::LeftButton);
   EXPECT_EQ(board->color1, RGB(209, 139, 71));
   EXPECT_EQ(board->color2, RGB(255, 206, 158));
   EXPECT_EQ(host.redraws, 0);
@@ -166,9 +166,9 @@ TEST_F(SettingsDialog, NastavitWithoutConnectionStoresTheColoursWithoutDrawing) 
 
 TEST_F(SettingsDialog, AnUnknownPresetNameLeavesThePendingColours) {
   Open();
-  ChooseItem(form.ComboBox_farby, 2);
-  form.ComboBox_farby->setItemText(5, QStringLiteral("Tyrkysová"));
-  ChooseItem(form.ComboBox_farby, 5);
+  ChooseItem(form.colourPresetCombo, 2);
+  form.colourPresetCombo->setItemText(5, QStringLiteral("Tyrkysová"));
+  ChooseItem(form.colourPresetCombo, 5);
   EXPECT_EQ(form.pendingColor1, RGB(186, 85, 70));
   EXPECT_EQ(form.pendingColor2, RGB(240, 216, 191));
 }
@@ -176,39 +176,39 @@ TEST_F(SettingsDialog, AnUnknownPresetNameLeavesThePendingColours) {
 TEST_F(SettingsDialog, ClickingASwatchLoadsItsColourIntoTheBarsAndEdits) {
   board->color1 = RGB(10, 20, 30);
   Open();
-  EXPECT_FALSE(form.ScrollBar_cervena->isEnabled());
-  EXPECT_FALSE(form.Edit_modra->isEnabled());
+  EXPECT_FALSE(form.redScroll->isEnabled());
+  EXPECT_FALSE(form.blueEdit->isEnabled());
   EXPECT_EQ(form.editedColor, 0);
 
   // The outer two pixels are the frame: clicks there do nothing.
   for (const QPoint at : {QPoint(1, 12), QPoint(12, 1), QPoint(23, 12), QPoint(12, 23)}) {
-    ClickSwatch(form.Image_farba1, at);
+    ClickSwatch(form.colour1Swatch, at);
     EXPECT_EQ(form.editedColor, 0) << at.x() << "," << at.y();
   }
 
-  ClickSwatch(form.Image_farba1, {2, 22});
+  ClickSwatch(form.colour1Swatch, {2, 22});
   EXPECT_EQ(form.editedColor, 1);
-  EXPECT_TRUE(form.ScrollBar_zelena->isEnabled());
-  EXPECT_TRUE(form.Edit_cervena->isEnabled());
-  EXPECT_EQ(form.ScrollBar_cervena->value(), 10);
-  EXPECT_EQ(form.ScrollBar_zelena->value(), 20);
-  EXPECT_EQ(form.ScrollBar_modra->value(), 30);
-  EXPECT_EQ(form.Edit_cervena->text(), "10");
-  EXPECT_EQ(form.Edit_zelena->text(), "20");
-  EXPECT_EQ(form.Edit_modra->text(), "30");
+  EXPECT_TRUE(form.greenScroll->isEnabled());
+  EXPECT_TRUE(form.redEdit->isEnabled());
+  EXPECT_EQ(form.redScroll->value(), 10);
+  EXPECT_EQ(form.greenScroll->value(), 20);
+  EXPECT_EQ(form.blueScroll->value(), 30);
+  EXPECT_EQ(form.redEdit->text(), "10");
+  EXPECT_EQ(form.greenEdit->text(), "20");
+  EXPECT_EQ(form.blueEdit->text(), "30");
   EXPECT_EQ(form.pendingColor1, RGB(10, 20, 30));
   // The edited swatch is framed in red, two pixels on the control.
-  EXPECT_EQ(PixelOf(form.Image_farba1, 0, 0), qRgb(255, 0, 0));
-  EXPECT_EQ(PixelOf(form.Image_farba1, 1, 12), qRgb(255, 0, 0));
-  EXPECT_EQ(PixelOf(form.Image_farba1, 2, 12), qRgb(10, 20, 30));
-  EXPECT_EQ(PixelOf(form.Image_farba2, 0, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(PixelOf(form.colour1Swatch, 0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(PixelOf(form.colour1Swatch, 1, 12), qRgb(255, 0, 0));
+  EXPECT_EQ(PixelOf(form.colour1Swatch, 2, 12), qRgb(10, 20, 30));
+  EXPECT_EQ(PixelOf(form.colour2Swatch, 0, 0), qRgb(0, 0, 0));
 
   // The second swatch: the frames change places, the first colour stays.
-  ClickSwatch(form.Image_farba2);
+  ClickSwatch(form.colour2Swatch);
   EXPECT_EQ(form.editedColor, 2);
-  EXPECT_EQ(form.Edit_zelena->text(), "239");
-  EXPECT_EQ(PixelOf(form.Image_farba1, 0, 0), qRgb(0, 0, 0));
-  EXPECT_EQ(PixelOf(form.Image_farba2, 1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(form.greenEdit->text(), "239");
+  EXPECT_EQ(PixelOf(form.colour1Swatch, 0, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(PixelOf(form.colour2Swatch, 1, 1), qRgb(255, 0, 0));
   EXPECT_EQ(form.pendingColor1, RGB(10, 20, 30));
   EXPECT_EQ(form.pendingColor2, RGB(239, 239, 239));
 }
@@ -216,17 +216,17 @@ TEST_F(SettingsDialog, ClickingASwatchLoadsItsColourIntoTheBarsAndEdits) {
 TEST_F(SettingsDialog, ClickingASwatchThatMatchesTheBarsStillMovesTheRedFrame) {
   board->color1 = board->color2 = RGB(40, 50, 60);
   Open();
-  ClickSwatch(form.Image_farba1);
-  EXPECT_EQ(PixelOf(form.Image_farba1, 1, 1), qRgb(255, 0, 0));
+  ClickSwatch(form.colour1Swatch);
+  EXPECT_EQ(PixelOf(form.colour1Swatch, 1, 1), qRgb(255, 0, 0));
   // The bars already stand on the second swatch's colour; the frame and the
   // edits follow the click all the same.
-  ClickSwatch(form.Image_farba2);
+  ClickSwatch(form.colour2Swatch);
   EXPECT_EQ(form.editedColor, 2);
-  EXPECT_EQ(PixelOf(form.Image_farba1, 1, 1), qRgb(40, 50, 60));
-  EXPECT_EQ(PixelOf(form.Image_farba1, 0, 0), qRgb(0, 0, 0));
-  EXPECT_EQ(PixelOf(form.Image_farba2, 1, 1), qRgb(255, 0, 0));
-  EXPECT_EQ(form.Edit_modra->text(), "60");
-  Type(form.Edit_modra, "61");
+  EXPECT_EQ(PixelOf(form.colour1Swatch, 1, 1), qRgb(40, 50, 60));
+  EXPECT_EQ(PixelOf(form.colour1Swatch, 0, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(PixelOf(form.colour2Swatch, 1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(form.blueEdit->text(), "60");
+  Type(form.blueEdit, "61");
   EXPECT_EQ(form.pendingColor2, RGB(40, 50, 61));
   EXPECT_EQ(form.pendingColor1, RGB(40, 50, 60));
 }
@@ -245,17 +245,17 @@ TEST_F(SettingsDialog, TheColourEditsCorrectWhatIsEntered) {
       {"007", true, "7", 7},      {"255", false, "255", 255}, {"0", false, "0", 0},
   };
   Open();
-  ClickSwatch(form.Image_farba2);
+  ClickSwatch(form.colour2Swatch);
   for (const TEditCase& entry : cases) {
     SCOPED_TRACE(entry.entered);
     if (entry.pasted)
-      Paste(form.Edit_zelena, entry.entered);
+      Paste(form.greenEdit, entry.entered);
     else
-      Type(form.Edit_zelena, entry.entered);
-    EXPECT_EQ(form.Edit_zelena->text(), entry.shown);
-    EXPECT_EQ(form.ScrollBar_zelena->value(), entry.value);
+      Type(form.greenEdit, entry.entered);
+    EXPECT_EQ(form.greenEdit->text(), entry.shown);
+    EXPECT_EQ(form.greenScroll->value(), entry.value);
     EXPECT_EQ(form.pendingColor2, RGB(239, entry.value, 239));
-    EXPECT_EQ(PixelOf(form.Image_farba, 10, 10), qRgb(239, entry.value, 239));
+    EXPECT_EQ(PixelOf(form.colourPreview, 10, 10), qRgb(239, entry.value, 239));
   }
   // Nothing reaches the board before "Nastaviť".
   EXPECT_EQ(board->color2, RGB(239, 239, 239));
@@ -263,42 +263,42 @@ TEST_F(SettingsDialog, TheColourEditsCorrectWhatIsEntered) {
 
 TEST_F(SettingsDialog, TheScrollBarsWriteTheEditsAndTheEditedColour) {
   Open();
-  ClickSwatch(form.Image_farba1);
+  ClickSwatch(form.colour1Swatch);
   // Two clicks on the bar's right arrow.
-  QScrollBar* bar = form.ScrollBar_modra;
+  QScrollBar* bar = form.blueScroll;
   const QPoint rightArrow(bar->width() - 4, bar->height() / 2);
   QTest::mouseClick(bar, Qt::LeftButton, {}, rightArrow);
   QTest::mouseClick(bar, Qt::LeftButton, {}, rightArrow);
-  EXPECT_EQ(form.Edit_modra->text(), "185");
+  EXPECT_EQ(form.blueEdit->text(), "185");
   EXPECT_EQ(form.pendingColor1, RGB(136, 117, 185));
   bar->setFocus();
   QTest::keyClick(bar, Qt::Key_End);
-  EXPECT_EQ(form.Edit_modra->text(), "255");
-  EXPECT_EQ(PixelOf(form.Image_farba1, 12, 12), qRgb(136, 117, 255));
-  QTest::mouseClick(form.Button_nastav_farby, Qt::LeftButton);
+  EXPECT_EQ(form.blueEdit->text(), "255");
+  EXPECT_EQ(PixelOf(form.colour1Swatch, 12, 12), qRgb(136, 117, 255));
+  QTest::mouseClick(form.applyColoursButton, Qt::LeftButton);
   EXPECT_EQ(board->color1, RGB(136, 117, 255));
   EXPECT_EQ(board->color2, RGB(239, 239, 239));
 }
 
-TEST_F(SettingsDialog, ColourEditsAreDroppedWithoutNastavitAndReopeningShowsTheBoard) {
+TEST_F(SettingsDialog, ColourEditsAreDroppedWithoutApplyAndReopeningShowsTheBoard) {
   Open();
-  ChooseItem(form.ComboBox_farby, 7);  // "Pieskové"
-  ClickSwatch(form.Image_farba2);
-  Type(form.Edit_cervena, "12");
+  ChooseItem(form.colourPresetCombo, 7);  // "Pieskové"
+  ClickSwatch(form.colour2Swatch);
+  Type(form.redEdit, "12");
   Close();
   EXPECT_EQ(board->color1, RGB(136, 117, 183));
   EXPECT_EQ(board->color2, RGB(239, 239, 239));
 
   Open();
-  EXPECT_EQ(form.ComboBox_farby->currentIndex(), 0);
+  EXPECT_EQ(form.colourPresetCombo->currentIndex(), 0);
   EXPECT_EQ(form.editedColor, 0);
   EXPECT_EQ(form.pendingColor1, board->color1);
   EXPECT_EQ(form.pendingColor2, board->color2);
-  EXPECT_FALSE(form.Edit_cervena->isEnabled());
-  EXPECT_TRUE(form.Edit_cervena->text().isEmpty());
-  EXPECT_FALSE(form.ScrollBar_cervena->isEnabled());
-  EXPECT_EQ(PixelOf(form.Image_farba2, 1, 1), Rgb(board->color2));
-  EXPECT_EQ(PixelOf(form.Image_farba2, 0, 0), qRgb(0, 0, 0));
+  EXPECT_FALSE(form.redEdit->isEnabled());
+  EXPECT_TRUE(form.redEdit->text().isEmpty());
+  EXPECT_FALSE(form.redScroll->isEnabled());
+  EXPECT_EQ(PixelOf(form.colour2Swatch, 1, 1), Rgb(board->color2));
+  EXPECT_EQ(PixelOf(form.colour2Swatch, 0, 0), qRgb(0, 0, 0));
 }
 
 // ---- Switches ----
@@ -306,21 +306,21 @@ TEST_F(SettingsDialog, ColourEditsAreDroppedWithoutNastavitAndReopeningShowsTheB
 enum class TRedraw { WhenConnected, WhenGameRunning, Never };
 
 struct TSwitchCase {
-  QCheckBox* TForm4::*box;
-  bool TSachovnica::*field;
+  QCheckBox* TSettingsDialog::*box;
+  bool TBoard::*field;
   TRedraw redraw;
 };
 
 TEST_F(SettingsDialog, EachCheckBoxWritesItsSwitchAndRedrawsWhenItShows) {
   const std::vector<TSwitchCase> cases{
-      {&TForm4::CheckBox_ohrozenia, &TSachovnica::showThreats, TRedraw::WhenConnected},
-      {&TForm4::CheckBox_suradnice, &TSachovnica::showCoordinates, TRedraw::WhenConnected},
-      {&TForm4::CheckBox_posledny_tah, &TSachovnica::showLastMove, TRedraw::WhenConnected},
-      {&TForm4::CheckBox_pohyb, &TSachovnica::showHints, TRedraw::WhenGameRunning},
-      {&TForm4::CheckBox_animacie, &TSachovnica::animateMoves, TRedraw::Never},
-      {&TForm4::CheckBox_sach, &TSachovnica::checkNotice, TRedraw::Never},
-      {&TForm4::CheckBox_zvuky_chat, &TSachovnica::chatSounds, TRedraw::Never},
-      {&TForm4::CheckBox_zvuky_tah, &TSachovnica::moveSounds, TRedraw::Never},
+      {&TSettingsDialog::threatsCheck, &TBoard::showThreats, TRedraw::WhenConnected},
+      {&TSettingsDialog::coordinatesCheck, &TBoard::showCoordinates, TRedraw::WhenConnected},
+      {&TSettingsDialog::lastMoveCheck, &TBoard::showLastMove, TRedraw::WhenConnected},
+      {&TSettingsDialog::hintsCheck, &TBoard::showHints, TRedraw::WhenGameRunning},
+      {&TSettingsDialog::animationCheck, &TBoard::animateMoves, TRedraw::Never},
+      {&TSettingsDialog::checkNoticeCheck, &TBoard::checkNotice, TRedraw::Never},
+      {&TSettingsDialog::chatSoundsCheck, &TBoard::chatSounds, TRedraw::Never},
+      {&TSettingsDialog::moveSoundsCheck, &TBoard::moveSounds, TRedraw::Never},
   };
   struct TState {
     bool connected;
@@ -360,22 +360,22 @@ TEST_F(SettingsDialog, TheCoordinatesSwitchReachesTheDrawnBoard) {
   };
   ASSERT_FALSE(blank());
   Open();
-  QTest::mouseClick(form.CheckBox_suradnice, Qt::LeftButton, {}, QPoint(8, 8));
+  QTest::mouseClick(form.coordinatesCheck, Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_TRUE(blank());
-  QTest::mouseClick(form.CheckBox_suradnice, Qt::LeftButton, {}, QPoint(8, 8));
+  QTest::mouseClick(form.coordinatesCheck, Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_FALSE(blank());
 }
 
 TEST_F(SettingsDialog, TheCapturedSwitchResizesTheMoveListAndRedrawsWhenConnected) {
   Open();
-  QTest::mouseClick(form.CheckBox_vyhodene, Qt::LeftButton, {}, QPoint(8, 8));
+  QTest::mouseClick(form.capturedCheck, Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_FALSE(board->showCaptured);
   EXPECT_EQ(host.resized, std::vector<bool>{false});
   EXPECT_EQ(host.redraws, 0);
   EXPECT_EQ(host.moveListRedraws, 0);
 
   host.connected = true;
-  QTest::mouseClick(form.CheckBox_vyhodene, Qt::LeftButton, {}, QPoint(8, 8));
+  QTest::mouseClick(form.capturedCheck, Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_TRUE(board->showCaptured);
   EXPECT_EQ(host.resized, (std::vector<bool>{false, true}));
   EXPECT_EQ(host.redraws, 1);
@@ -388,17 +388,17 @@ TEST_F(SettingsDialog, ThreatsForbiddenByTheGameKeepThePlayersChoice) {
   board->localStarted = board->opponentStarted = true;
   board->threatsForbidden = true;
   Open();
-  EXPECT_FALSE(form.CheckBox_ohrozenia->isEnabled());
-  EXPECT_FALSE(form.CheckBox_ohrozenia->isChecked());
+  EXPECT_FALSE(form.threatsCheck->isEnabled());
+  EXPECT_FALSE(form.threatsCheck->isChecked());
   EXPECT_TRUE(board->showThreats);
-  QTest::mouseClick(form.CheckBox_ohrozenia, Qt::LeftButton, {}, QPoint(8, 8));
+  QTest::mouseClick(form.threatsCheck, Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_TRUE(board->showThreats);
   Close();
 
   board->localStarted = board->opponentStarted = false;
   Open();
-  EXPECT_TRUE(form.CheckBox_ohrozenia->isEnabled());
-  EXPECT_TRUE(form.CheckBox_ohrozenia->isChecked());
+  EXPECT_TRUE(form.threatsCheck->isEnabled());
+  EXPECT_TRUE(form.threatsCheck->isChecked());
   EXPECT_TRUE(board->showThreats);
 }
 
@@ -406,14 +406,14 @@ TEST_F(SettingsDialog, ThreatsForbiddenByTheGameKeepThePlayersChoice) {
 
 TEST_F(SettingsDialog, ThePromotionPieceIsStoredAndReportedToTheWindow) {
   Open();
-  EXPECT_EQ(form.ComboBox_premena->currentIndex(), 3);
+  EXPECT_EQ(form.promotionCombo->currentIndex(), 3);
   for (const int index : {0, 2, 1, 3}) {
-    ChooseItem(form.ComboBox_premena, index);
+    ChooseItem(form.promotionCombo, index);
     EXPECT_EQ(board->promotionPiece, index + 1);
   }
   EXPECT_EQ(host.promotions, (std::vector<uint8_t>{1, 3, 2, 4}));
   // Picking the piece already chosen tells nobody anything.
-  ChooseItem(form.ComboBox_premena, 3);
+  ChooseItem(form.promotionCombo, 3);
   EXPECT_EQ(host.promotions.size(), 4u);
 }
 
@@ -432,7 +432,7 @@ TEST_F(SettingsDialog, TheNotationShowsOrHidesTheMoveListWhileConnected) {
     SCOPED_TRACE(entry.index * 2 + entry.connected);
     host.connected = entry.connected;
     host.moveListShown.clear();
-    ChooseItem(form.ComboBox_notacia, entry.index);
+    ChooseItem(form.notationCombo, entry.index);
     EXPECT_EQ(board->notation, entry.index);
     EXPECT_EQ(host.moveListShown, entry.shown);
   }
@@ -445,33 +445,33 @@ TEST_F(SettingsDialog, TheListsAreSetFromTheBoardWhenShown) {
   board->moveSounds = false;
   host.language = "sk";
   Open();
-  EXPECT_EQ(form.ComboBox_premena->currentIndex(), 1);
-  EXPECT_EQ(form.ComboBox_notacia->currentIndex(), 0);
-  EXPECT_EQ(form.ComboBox_jazyk->currentIndex(), 1);
-  EXPECT_EQ(form.ComboBox_jazyk->count(), 2);
-  EXPECT_FALSE(form.CheckBox_pohyb->isChecked());
-  EXPECT_FALSE(form.CheckBox_zvuky_tah->isChecked());
-  EXPECT_TRUE(form.CheckBox_zvuky_chat->isChecked());
+  EXPECT_EQ(form.promotionCombo->currentIndex(), 1);
+  EXPECT_EQ(form.notationCombo->currentIndex(), 0);
+  EXPECT_EQ(form.languageCombo->currentIndex(), 1);
+  EXPECT_EQ(form.languageCombo->count(), 2);
+  EXPECT_FALSE(form.hintsCheck->isChecked());
+  EXPECT_FALSE(form.moveSoundsCheck->isChecked());
+  EXPECT_TRUE(form.chatSoundsCheck->isChecked());
 }
 
 TEST_F(SettingsDialog, TheLanguageListLoadsTheChosenLanguage) {
   Open();
-  ChooseItem(form.ComboBox_jazyk, 1);
+  ChooseItem(form.languageCombo, 1);
   EXPECT_EQ(host.requested, std::vector<std::string>{"sk"});
   EXPECT_EQ(host.language, "sk");
   // The language in use again: nothing to load.
-  ChooseItem(form.ComboBox_jazyk, 1);
+  ChooseItem(form.languageCombo, 1);
   EXPECT_EQ(host.requested.size(), 1u);
-  ChooseItem(form.ComboBox_jazyk, 0);
+  ChooseItem(form.languageCombo, 0);
   EXPECT_EQ(host.requested, (std::vector<std::string>{"sk", "en"}));
 }
 
 TEST_F(SettingsDialog, ALanguageThatCannotBeLoadedPutsTheListBack) {
   host.languageAvailable = false;
   Open();
-  ChooseItem(form.ComboBox_jazyk, 1);
+  ChooseItem(form.languageCombo, 1);
   EXPECT_EQ(host.requested, std::vector<std::string>{"sk"});
-  EXPECT_EQ(form.ComboBox_jazyk->currentIndex(), 0);
+  EXPECT_EQ(form.languageCombo->currentIndex(), 0);
 }
 
 // Filling the controls when the dialog opens, or refilling its lists with
@@ -489,7 +489,7 @@ TEST_F(SettingsDialog, FillingTheControlsChangesNothing) {
   Open();
   // Refilled the way a language change refills them: cleared, then filled.
   for (QComboBox* box :
-       {form.ComboBox_premena, form.ComboBox_notacia, form.ComboBox_jazyk, form.ComboBox_farby}) {
+       {form.promotionCombo, form.notationCombo, form.languageCombo, form.colourPresetCombo}) {
     const int selected = box->currentIndex();
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
@@ -513,14 +513,14 @@ TEST_F(SettingsDialog, FillingTheControlsChangesNothing) {
 
 TEST_F(SettingsDialog, SwitchesChangedStayAcrossShowings) {
   Open();
-  QTest::mouseClick(form.CheckBox_animacie, Qt::LeftButton, {}, QPoint(8, 8));
-  ChooseItem(form.ComboBox_notacia, 2);
-  ChooseItem(form.ComboBox_premena, 0);
+  QTest::mouseClick(form.animationCheck, Qt::LeftButton, {}, QPoint(8, 8));
+  ChooseItem(form.notationCombo, 2);
+  ChooseItem(form.promotionCombo, 0);
   Close();
   Open();
-  EXPECT_FALSE(form.CheckBox_animacie->isChecked());
-  EXPECT_EQ(form.ComboBox_notacia->currentIndex(), 2);
-  EXPECT_EQ(form.ComboBox_premena->currentIndex(), 0);
+  EXPECT_FALSE(form.animationCheck->isChecked());
+  EXPECT_EQ(form.notationCombo->currentIndex(), 2);
+  EXPECT_EQ(form.promotionCombo->currentIndex(), 0);
   EXPECT_FALSE(board->animateMoves);
   EXPECT_EQ(board->notation, 2);
   EXPECT_EQ(board->promotionPiece, 1);
@@ -531,16 +531,16 @@ TEST_F(SettingsDialog, SwitchesChangedStayAcrossShowings) {
 TEST_F(SettingsDialog, ThePortMappingSwitchIsTheWindowsSetting) {
   host.portMapping = false;
   Open();
-  EXPECT_FALSE(form.CheckBox_mapovanie_portu->isChecked());
+  EXPECT_FALSE(form.portMappingCheck->isChecked());
   EXPECT_FALSE(host.portMapping);
-  QTest::mouseClick(form.CheckBox_mapovanie_portu, Qt::LeftButton, {}, QPoint(8, 8));
+  QTest::mouseClick(form.portMappingCheck, Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_TRUE(host.portMapping);
-  QTest::mouseClick(form.CheckBox_mapovanie_portu, Qt::LeftButton, {}, QPoint(8, 8));
+  QTest::mouseClick(form.portMappingCheck, Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_FALSE(host.portMapping);
   Close();
   host.portMapping = true;
   Open();
-  EXPECT_TRUE(form.CheckBox_mapovanie_portu->isChecked());
+  EXPECT_TRUE(form.portMappingCheck->isChecked());
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ std::string TestText(std::string_view key) {
 
 TBoardFixture::TBoardFixture() : view(&image, TestText) {
   image.resize(896, 544);
-  board = std::make_unique<TSachovnica>(&view);
+  board = std::make_unique<TBoard>(&view);
 }
 
 QPoint TBoardFixture::SquareCorner(int column, int row) const {

@@ -14,7 +14,7 @@
 #include <QRect>
 #include <QTemporaryDir>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 #include "view/BoardView.h"
 #include "view/Image.h"
 
@@ -56,7 +56,7 @@ class TBoardFixture {
   TWorkingFolder folder;
   TImage image;
   TBoardView view;
-  std::unique_ptr<TSachovnica> board;
+  std::unique_ptr<TBoard> board;
 
   const QImage& picture() const { return image.picture(); }
   QRgb Pixel(int x, int y) const { return image.picture().pixel(x, y) | 0xFF000000u; }
@@ -85,7 +85,7 @@ bool ShowsAt(const QImage& image, int x, int y, const QImage& reference, int fir
 void SaveArtifact(const QImage& image, const std::string& name);
 
 // Puts a piece on a square of the live position.
-inline void Put(TSachovnica& board, int column, int row, int kind, uint8_t colour) {
-  board.At(column, row) = TKamen{kind, colour};
+inline void Put(TBoard& board, int column, int row, int kind, uint8_t colour) {
+  board.At(column, row) = TPiece{kind, colour};
 }
 inline uint8_t Square(int column, int row) { return static_cast<uint8_t>((row - 1) * 8 + column); }

@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr uint8_t kValues[6] = {1, 3, 3, 5, 9, 0};
 
 constexpr bool Inside(int column, int row) { return column >= 1 && column <= 8 && row >= 1 && row <= 8; }
 constexpr uint8_t SquareOf(int column, int row) { return static_cast<uint8_t>((row - 1) * 8 + column); }
-constexpr TMnozina BitOf(int column, int row) { return SquareBit(SquareOf(column, row)); }
+constexpr TSquareSet BitOf(int column, int row) { return SquareBit(SquareOf(column, row)); }
 
 // The row step of a pawn: White's pawns move towards row 1, Black's towards row 8.
 constexpr int PawnStep(uint8_t colour) { return colour == kWhite ? -1 : 1; }
@@ -43,13 +43,13 @@ int32_t PromotionKind(uint8_t piece) {
   return piece >= kKnight && piece <= kQueen ? static_cast<int32_t>(piece) : kQueen;
 }
 
-bool IsPiece(const PTKamen& square, int32_t kind, uint8_t colour) {
+bool IsPiece(const TSquareContent& square, int32_t kind, uint8_t colour) {
   return square && square->kind == kind && square->colour == colour;
 }
 
 }  // namespace
 
-bool TSachovnica::SquareAttacked(const TPozicia& position, int column, int row, uint8_t byColour) {
+bool TBoard::SquareAttacked(const TPosition& position, int column, int row, uint8_t byColour) {
   auto holds = [&](int c, int r, int32_t kind) {
     return Inside(c, r) && IsPiece(position[c - 1][r - 1], kind, byColour);
   };
@@ -62,7 +62,7 @@ bool TSachovnica::SquareAttacked(const TPozicia& position, int column, int row, 
   auto slider = [&](const int(&dirs)[4][2], int32_t kind) {
     for (const auto& d : dirs) {
       for (int c = column + d[0], r = row + d[1]; Inside(c, r); c += d[0], r += d[1]) {
-        const PTKamen& p = position[c - 1][r - 1];
+        const TSquareContent& p = position[c - 1][r - 1];
         if (!p) continue;
         if (p->colour == byColour && (p->kind == kind || p->kind == kQueen)) return true;
         break;
@@ -73,34 +73,34 @@ bool TSachovnica::SquareAttacked(const TPozicia& position, int column, int row, 
   return slider(kStraight, kRook) || slider(kDiagonal, kBishop);
 }
 
-TSuradnice TSachovnica::FindKing(const TPozicia& position, uint8_t colour) {
+TSquare TBoard::FindKing(const TPosition& position, uint8_t colour) {
   for (int row = 1; row <= 8; ++row)
     for (int column = 1; column <= 8; ++column)
       if (IsPiece(position[column - 1][row - 1], kKing, colour))
-        return TSuradnice{static_cast<uint8_t>(column), static_cast<uint8_t>(row)};
-  return TSuradnice{};
+        return TSquare{static_cast<uint8_t>(column), static_cast<uint8_t>(row)};
+  return TSquare{};
 }
 
-void TSachovnica::CountCapture(int32_t kind, uint8_t colour) {
+void TBoard::CountCapture(int32_t kind, uint8_t colour) {
   if (kind < kPawn || kind > kKing) return;
   capturedCount[kind][colour] = Bump(capturedCount[kind][colour], 1);
   capturedValue[colour] = Bump(capturedValue[colour], kValues[kind]);
 }
 
-bool TSachovnica::IsMoveTarget(uint8_t column, uint8_t row) const {
+bool TBoard::IsMoveTarget(uint8_t column, uint8_t row) const {
   if (!Inside(column, row) || selectedSquare < 1 || selectedSquare > 64) return false;
   return (MoveSet(column, row) & SquareBit(selectedSquare)) != 0;
 }
 
-TMoveResult TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
+TMoveResult TBoard::MakeOwnMove(uint8_t column, uint8_t row) {
   // Only a move of the move sets is made: anything else would corrupt the game.
   if (!IsMoveTarget(column, row)) return kMoveRefused;
   const uint8_t fc = SelectedColumn();
   const uint8_t fr = SelectedRow();
   const uint8_t own = Own();
   if (!At(fc, fr) || At(fc, fr)->colour != own) return kMoveRefused;
-  const TKamen mover = *At(fc, fr);
-  PTKamen& target = At(column, row);
+  const TPiece mover = *At(fc, fr);
+  TSquareContent& target = At(column, row);
   if (target && target->colour == own) return kMoveRefused;
 
   const bool king = mover.kind == kKing;
@@ -131,7 +131,7 @@ TMoveResult TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
     castlingState = 3;
     result = shortCastle ? TMoveResult::CastleShort : TMoveResult::CastleLong;
   } else {
-    TKamen placed = mover;
+    TPiece placed = mover;
     if (mover.kind == kPawn && row == LastRow(own)) {
       placed.kind = PromotionKind(promotionPiece);
       const std::string suffix = std::string("=") + "PNBRQK"[placed.kind];
@@ -160,30 +160,30 @@ TMoveResult TSachovnica::MakeOwnMove(uint8_t column, uint8_t row) {
   At(fc, fr).reset();
 
   // The check mark goes into the move lists only; the last texts stay bare.
-  const TSuradnice theirKing = FindKing(squares, Opponent());
+  const TSquare theirKing = FindKing(squares, Opponent());
   if (theirKing.column != 0 && SquareAttacked(squares, theirKing.column, theirKing.row, own))
     EnterOwnTexts(lastMoveText + "+", lastLongMoveText + "+");
 
   // The move goes into the list first: the castling rights recorded with the
   // position are read from it.
-  moves.push_back(TTah{{fc, fr}, {column, row}});
+  moves.push_back(TMove{{fc, fr}, {column, row}});
   const bool pushed = mover.kind == kPawn && fc == column && std::abs(fr - row) == 2;
   RecordHalfMove(pushed ? SquareOf(column, row) : 0);
   ComputeThreats();
   return result;
 }
 
-TOutcome TSachovnica::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
+TOutcome TBoard::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
   if (!Inside(fc, fr) || !Inside(tc, tr) || (fc == tc && fr == tr)) return kMoveRefused;
   const uint8_t own = Own();
   const uint8_t theirs = Opponent();
-  PTKamen& from = At(fc, fr);
-  PTKamen& target = At(tc, tr);
+  TSquareContent& from = At(fc, fr);
+  TSquareContent& target = At(tc, tr);
   // The opponent moves one of its own pieces, and takes neither one of its
   // own pieces nor a king.
   if (!from || from->colour != theirs) return kMoveRefused;
   if (target && (target->colour == theirs || target->kind == kKing)) return kMoveRefused;
-  const TKamen mover = *from;
+  const TPiece mover = *from;
   // A pawn stepping diagonally onto an empty square takes the local pawn
   // beside its start square en passant; with no such pawn it is no move.
   const bool enPassant = mover.kind == kPawn && !target && std::abs(fr - tr) == 1 && std::abs(fc - tc) == 1;
@@ -203,7 +203,7 @@ TOutcome TSachovnica::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint
     halfmoveClock = 0;
     CountCapture(target->kind, own);
   }
-  TKamen placed = mover;
+  TPiece placed = mover;
   if (mover.kind == kPawn) {
     halfmoveClock = 0;
     if (tr == LastRow(theirs)) placed.kind = PromotionKind(opponentPromotionPiece);
@@ -218,7 +218,7 @@ TOutcome TSachovnica::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint
     // passed over. The move set of that square holds them and, as the mark of
     // the en-passant capture, the advanced pawn's own square.
     const int passedRow = (fr + tr) / 2;
-    const TMnozina advanced = BitOf(tc, tr);
+    const TSquareSet advanced = BitOf(tc, tr);
     bool found = false;
     for (const int c : {tc - 1, tc + 1}) {
       if (Inside(c, tr) && IsPiece(At(c, tr), kPawn, own)) {
@@ -230,14 +230,14 @@ TOutcome TSachovnica::ApplyOpponentMove(uint8_t fc, uint8_t fr, uint8_t tc, uint
   }
   // The move goes into the list first: the castling rights recorded with the
   // position are read from it.
-  moves.push_back(TTah{{fc, fr}, {tc, tr}});
+  moves.push_back(TMove{{fc, fr}, {tc, tr}});
   const bool pushed = placed.kind == kPawn && fc == tc && std::abs(fr - tr) == 2;
   RecordHalfMove(pushed ? SquareOf(tc, tr) : 0);
   ComputeThreats();
   return DecideOutcome();
 }
 
-TOutcome TSachovnica::Castle(bool own, uint8_t side) {
+TOutcome TBoard::Castle(bool own, uint8_t side) {
   if (side != 1 && side != 2) return kMoveRefused;
   const uint8_t colour = own ? Own() : Opponent();
   const int home = HomeRow(colour);
@@ -256,7 +256,7 @@ TOutcome TSachovnica::Castle(bool own, uint8_t side) {
   At(kingTo, home) = At(5, home);
   At(5, home).reset();
   moves.push_back(
-      TTah{{5, static_cast<uint8_t>(home)}, {static_cast<uint8_t>(kingTo), static_cast<uint8_t>(home)}});
+      TMove{{5, static_cast<uint8_t>(home)}, {static_cast<uint8_t>(kingTo), static_cast<uint8_t>(home)}});
   if (own) castlingState = 3;
   halfmoveClock = Bump(halfmoveClock, 1);
   // A castling is no two-row pawn advance: no en-passant chance follows it.
@@ -267,28 +267,28 @@ TOutcome TSachovnica::Castle(bool own, uint8_t side) {
   return DecideOutcome();
 }
 
-void TSachovnica::ComputeThreats() {
+void TBoard::ComputeThreats() {
   ClearAttackSets();
   const uint8_t own = Own();
   for (int row = 1; row <= 8; ++row)
     for (int column = 1; column <= 8; ++column) {
-      const PTKamen& piece = At(column, row);
+      const TSquareContent& piece = At(column, row);
       if (piece && piece->colour != own)
         AddPieceAttacks(static_cast<uint8_t>(column), static_cast<uint8_t>(row), piece->kind);
     }
 }
 
-void TSachovnica::ClearMoveSets() {
+void TBoard::ClearMoveSets() {
   for (auto& column : moveSets) column.fill(0);
 }
 
-void TSachovnica::ClearAttackSets() {
+void TBoard::ClearAttackSets() {
   for (auto& column : attackSets) column.fill(0);
 }
 
-void TSachovnica::AddPieceMoves(uint8_t column, uint8_t row, int32_t kind) {
+void TBoard::AddPieceMoves(uint8_t column, uint8_t row, int32_t kind) {
   if (!Inside(column, row)) return;
-  const TMnozina s = BitOf(column, row);
+  const TSquareSet s = BitOf(column, row);
   const uint8_t own = Own();
   switch (kind) {
     case kPawn: {
@@ -305,7 +305,7 @@ void TSachovnica::AddPieceMoves(uint8_t column, uint8_t row, int32_t kind) {
       if (!At(column, ahead)) MoveSet(column, ahead) |= s;
       for (const int c : {column - 1, column + 1}) {
         if (!Inside(c, ahead)) continue;
-        const PTKamen& victim = At(c, ahead);
+        const TSquareContent& victim = At(c, ahead);
         if (victim && victim->colour != own) MoveSet(c, ahead) |= s;
       }
       return;
@@ -327,9 +327,9 @@ void TSachovnica::AddPieceMoves(uint8_t column, uint8_t row, int32_t kind) {
   }
 }
 
-void TSachovnica::AddPieceAttacks(uint8_t column, uint8_t row, int32_t kind) {
+void TBoard::AddPieceAttacks(uint8_t column, uint8_t row, int32_t kind) {
   if (!Inside(column, row)) return;
-  const TMnozina s = BitOf(column, row);
+  const TSquareSet s = BitOf(column, row);
   switch (kind) {
     case kPawn: {
       const int ahead = row + PawnStep(Opponent());
@@ -358,16 +358,16 @@ void TSachovnica::AddPieceAttacks(uint8_t column, uint8_t row, int32_t kind) {
   }
 }
 
-void TSachovnica::TraceLines(uint8_t column, uint8_t row, bool forMoves, uint8_t directions, uint8_t square) {
+void TBoard::TraceLines(uint8_t column, uint8_t row, bool forMoves, uint8_t directions, uint8_t square) {
   if (!Inside(column, row)) return;
-  TPlocha<TMnozina>& sets = forMoves ? moveSets : attackSets;
-  const TMnozina bit = SquareBit(square);
+  TBoardTable<TSquareSet>& sets = forMoves ? moveSets : attackSets;
+  const TSquareSet bit = SquareBit(square);
   const uint8_t own = Own();
   // Moves may end on an opponent's piece; attacks reach (cover) any piece.
-  auto reaches = [&](const PTKamen& piece) { return !forMoves || piece->colour != own; };
+  auto reaches = [&](const TSquareContent& piece) { return !forMoves || piece->colour != own; };
   auto line = [&](int dc, int dr) {
     for (int c = column + dc, r = row + dr; Inside(c, r); c += dc, r += dr) {
-      const PTKamen& piece = At(c, r);
+      const TSquareContent& piece = At(c, r);
       if (piece && !reaches(piece)) return;
       sets[c - 1][r - 1] |= bit;
       if (piece) return;
@@ -382,27 +382,27 @@ void TSachovnica::TraceLines(uint8_t column, uint8_t row, bool forMoves, uint8_t
       const int c = column + d[0];
       const int r = row + d[1];
       if (!Inside(c, r)) continue;
-      const PTKamen& piece = At(c, r);
+      const TSquareContent& piece = At(c, r);
       if (!piece || reaches(piece)) sets[c - 1][r - 1] |= bit;
     }
 }
 
-void TSachovnica::RestrictPinned(uint8_t kingColumn, uint8_t kingRow) {
+void TBoard::RestrictPinned(uint8_t kingColumn, uint8_t kingRow) {
   if (!Inside(kingColumn, kingRow)) return;
   const uint8_t own = Own();
   auto walk = [&](int dc, int dr, int32_t slider) {
-    TMnozina line = 0;
+    TSquareSet line = 0;
     int c = kingColumn + dc;
     int r = kingRow + dr;
     // The first piece from the king: an own piece may be pinned.
     for (; Inside(c, r) && !At(c, r); c += dc, r += dr) line |= BitOf(c, r);
     if (!Inside(c, r) || At(c, r)->colour != own) return;
-    const TMnozina pinned = BitOf(c, r);
+    const TSquareSet pinned = BitOf(c, r);
     line |= pinned;
     // The next piece beyond it: an opponent's slider along this line pins it.
     for (c += dc, r += dr; Inside(c, r) && !At(c, r); c += dc, r += dr) line |= BitOf(c, r);
     if (!Inside(c, r)) return;
-    const PTKamen& pinner = At(c, r);
+    const TSquareContent& pinner = At(c, r);
     if (pinner->colour == own || (pinner->kind != kQueen && pinner->kind != slider)) return;
     line |= BitOf(c, r);
     // The pinned piece keeps only the squares of the line, the pinner's included.
@@ -414,7 +414,7 @@ void TSachovnica::RestrictPinned(uint8_t kingColumn, uint8_t kingRow) {
   for (const auto& d : kDiagonal) walk(d[0], d[1], kBishop);
 }
 
-void TSachovnica::BuildCheckMap(uint8_t kingColumn, uint8_t kingRow) {
+void TBoard::BuildCheckMap(uint8_t kingColumn, uint8_t kingRow) {
   for (auto& column : checkMap) column.fill(0);
   if (!Inside(kingColumn, kingRow)) return;
   const uint8_t theirs = Opponent();
@@ -436,7 +436,7 @@ void TSachovnica::BuildCheckMap(uint8_t kingColumn, uint8_t kingRow) {
       r += dr;
     }
     if (!Inside(c, r)) return;
-    const PTKamen& checker = At(c, r);
+    const TSquareContent& checker = At(c, r);
     if (checker->colour != theirs || (checker->kind != kQueen && checker->kind != slider)) return;
     code(c, r) = 3;
     for (int bc = kingColumn + dc, br = kingRow + dr; bc != c || br != r; bc += dc, br += dr)
@@ -456,29 +456,29 @@ void TSachovnica::BuildCheckMap(uint8_t kingColumn, uint8_t kingRow) {
   }
 }
 
-uint8_t TSachovnica::CountAttackers(uint8_t column, uint8_t row) const {
+uint8_t TBoard::CountAttackers(uint8_t column, uint8_t row) const {
   if (!Inside(column, row)) return 0;
   return static_cast<uint8_t>(std::popcount(AttackSet(column, row)));
 }
 
-TMnozina TSachovnica::TakeEnPassantEntries() {
+TSquareSet TBoard::TakeEnPassantEntries() {
   const uint8_t v = enPassantSquare;
   if (v < 1 || v > 64) return 0;
   const int vc = ColumnOf(v);
   const int vr = RowOf(v);
   const int passedRow = vr - PawnStep(Opponent());
   if (!Inside(vc, passedRow)) return 0;
-  TMnozina pawns = 0;
+  TSquareSet pawns = 0;
   for (const int c : {vc - 1, vc + 1})
     if (Inside(c, vr) && IsPiece(At(c, vr), kPawn, Own())) pawns |= BitOf(c, vr);
-  TMnozina& passed = MoveSet(vc, passedRow);
-  const TMnozina offered = passed & pawns;
+  TSquareSet& passed = MoveSet(vc, passedRow);
+  const TSquareSet offered = passed & pawns;
   if (offered != 0) passed &= ~(offered | SquareBit(v));
   return offered;
 }
 
-void TSachovnica::SettleEnPassant(TSuradnice king) {
-  const TMnozina offered = enPassantPawns_;
+void TBoard::SettleEnPassant(TSquare king) {
+  const TSquareSet offered = enPassantPawns_;
   enPassantPawns_ = 0;
   if (offered == 0) return;
   const uint8_t v = enPassantSquare;
@@ -487,7 +487,7 @@ void TSachovnica::SettleEnPassant(TSuradnice king) {
   const int passedRow = vr - PawnStep(Opponent());
   if (!IsPiece(At(vc, vr), kPawn, Opponent()) || At(vc, passedRow)) return;
   // Each capture is kept when it leaves the own king safe.
-  TMnozina kept = 0;
+  TSquareSet kept = 0;
   for (const int c : {vc - 1, vc + 1}) {
     if (Inside(c, vr) && (offered & BitOf(c, vr)) && EnPassantKeepsKingSafe(squares, vc, vr, c, king))
       kept |= BitOf(c, vr);
@@ -495,30 +495,30 @@ void TSachovnica::SettleEnPassant(TSuradnice king) {
   if (kept != 0) MoveSet(vc, passedRow) |= kept | SquareBit(v);
 }
 
-bool TSachovnica::EnPassantKeepsKingSafe(const TPozicia& position, int column, int row, int takerColumn,
-                                         TSuradnice king) {
-  const PTKamen& taken = position[column - 1][row - 1];
+bool TBoard::EnPassantKeepsKingSafe(const TPosition& position, int column, int row, int takerColumn,
+                                    TSquare king) {
+  const TSquareContent& taken = position[column - 1][row - 1];
   if (!taken) return false;
   const int passedRow = row - PawnStep(taken->colour);
-  TPozicia after = position;
+  TPosition after = position;
   after[column - 1][passedRow - 1] = after[takerColumn - 1][row - 1];
   after[takerColumn - 1][row - 1].reset();
   after[column - 1][row - 1].reset();
   return king.column == 0 || !SquareAttacked(after, king.column, king.row, taken->colour);
 }
 
-uint8_t TSachovnica::EnPassantChance(const TPozicia& position, uint8_t pushed) {
+uint8_t TBoard::EnPassantChance(const TPosition& position, uint8_t pushed) {
   if (pushed < 1 || pushed > 64) return 0;
   const int vc = ColumnOf(pushed);
   const int vr = RowOf(pushed);
-  const PTKamen& pawn = position[vc - 1][vr - 1];
+  const TSquareContent& pawn = position[vc - 1][vr - 1];
   if (!pawn || pawn->kind != kPawn) return 0;
   const uint8_t taker = pawn->colour == kWhite ? kBlack : kWhite;
   const int passedRow = vr - PawnStep(pawn->colour);
   if (!Inside(vc, passedRow) || position[vc - 1][passedRow - 1]) return 0;
   // Open when some pawn beside it may take it: the chance is the same
   // whichever side of the game computes it.
-  const TSuradnice king = FindKing(position, taker);
+  const TSquare king = FindKing(position, taker);
   for (const int c : {vc - 1, vc + 1})
     if (Inside(c, vr) && IsPiece(position[c - 1][vr - 1], kPawn, taker) &&
         EnPassantKeepsKingSafe(position, vc, vr, c, king))
@@ -526,9 +526,9 @@ uint8_t TSachovnica::EnPassantChance(const TPozicia& position, uint8_t pushed) {
   return 0;
 }
 
-uint8_t TSachovnica::AddKingMoves(bool inCheck) {
+uint8_t TBoard::AddKingMoves(bool inCheck) {
   const uint8_t own = Own();
-  const TSuradnice king = FindKing(squares, own);
+  const TSquare king = FindKing(squares, own);
   const int kc = king.column;
   const int kr = king.row;
   if (inCheck && kc != 0) {
@@ -544,7 +544,7 @@ uint8_t TSachovnica::AddKingMoves(bool inCheck) {
   SettleEnPassant(king);
 
   if (kc != 0) {
-    const TMnozina k = BitOf(kc, kr);
+    const TSquareSet k = BitOf(kc, kr);
     auto empty = [&](int c) { return Inside(c, kr) && !At(c, kr); };
     auto safe = [&](int c) { return AttackSet(c, kr) == 0; };
     if (!inCheck && kc == 5 && kr == HomeRow(own)) {
@@ -561,7 +561,7 @@ uint8_t TSachovnica::AddKingMoves(bool inCheck) {
       const int c = kc + d[0];
       const int r = kr + d[1];
       if (!Inside(c, r) || AttackSet(c, r) != 0) continue;
-      const PTKamen& piece = At(c, r);
+      const TSquareContent& piece = At(c, r);
       if (piece && piece->colour == own) continue;
       if (inCheck && checkMap[c - 1][r - 1] != 0 && checkMap[c - 1][r - 1] != 3) continue;
       MoveSet(c, r) |= k;
@@ -570,7 +570,7 @@ uint8_t TSachovnica::AddKingMoves(bool inCheck) {
 
   bool anyMove = false;
   for (const auto& column : moveSets)
-    for (const TMnozina set : column) anyMove = anyMove || set != 0;
+    for (const TSquareSet set : column) anyMove = anyMove || set != 0;
   if (inCheck) return anyMove ? 1 : 0;
   // Not in check: 0 when only the two kings are left, 2 when nothing can
   // move (stalemate, whatever material is left), 1 otherwise. The two bare
@@ -578,7 +578,7 @@ uint8_t TSachovnica::AddKingMoves(bool inCheck) {
   // against a king plays on.
   bool material = false;
   for (const auto& column : squares)
-    for (const PTKamen& piece : column) material = material || (piece && piece->kind != kKing);
+    for (const TSquareContent& piece : column) material = material || (piece && piece->kind != kKing);
   if (!material) return 0;
   return anyMove ? 1 : 2;
 }

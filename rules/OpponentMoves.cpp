@@ -6,7 +6,7 @@
 // this board play a move that the rules forbid.
 #include <cstdlib>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int HomeRow(uint8_t colour) { return colour == kWhite ? 8 : 1; }
 
 // Whether every square strictly between the two lies empty (they share a
 // line: a row, a column or a diagonal).
-bool PathClear(const TPozicia& position, int fc, int fr, int tc, int tr) {
+bool PathClear(const TPosition& position, int fc, int fr, int tc, int tr) {
   const int dc = (tc > fc) - (tc < fc);
   const int dr = (tr > fr) - (tr < fr);
   for (int c = fc + dc, r = fr + dr; c != tc || r != tr; c += dc, r += dr)
@@ -28,17 +28,17 @@ bool PathClear(const TPozicia& position, int fc, int fr, int tc, int tr) {
 
 }  // namespace
 
-bool TSachovnica::IsOpponentMoveLegal(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) const {
+bool TBoard::IsOpponentMoveLegal(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) const {
   if (!Inside(fc, fr) || !Inside(tc, tr) || (fc == tc && fr == tr)) return false;
   const uint8_t theirs = Opponent();
-  const PTKamen& mover = At(fc, fr);
-  const PTKamen& target = At(tc, tr);
+  const TSquareContent& mover = At(fc, fr);
+  const TSquareContent& target = At(tc, tr);
   if (!mover || mover->colour != theirs) return false;
   if (target && (target->colour == theirs || target->kind == kKing)) return false;
 
   const int dc = std::abs(tc - fc);
   const int dr = std::abs(tr - fr);
-  TPozicia after = squares;
+  TPosition after = squares;
   switch (mover->kind) {
     case kPawn: {
       const int step = PawnStep(theirs);
@@ -53,9 +53,9 @@ bool TSachovnica::IsOpponentMoveLegal(uint8_t fc, uint8_t fr, uint8_t tc, uint8_
         if (!target) {
           // En passant: the local pawn beside it has just advanced two rows,
           // and that was the last move played.
-          const PTKamen& passed = At(tc, fr);
+          const TSquareContent& passed = At(tc, fr);
           if (!passed || passed->kind != kPawn || passed->colour != Own() || moves.empty()) return false;
-          const TTah& last = moves.back();
+          const TMove& last = moves.back();
           if (last.to.column != tc || last.to.row != fr || last.from.column != tc ||
               std::abs(last.from.row - last.to.row) != 2)
             return false;
@@ -85,28 +85,28 @@ bool TSachovnica::IsOpponentMoveLegal(uint8_t fc, uint8_t fr, uint8_t tc, uint8_
   // The move may not leave the opponent's own king attacked.
   after[tc - 1][tr - 1] = mover;
   after[fc - 1][fr - 1].reset();
-  const TSuradnice king = FindKing(after, theirs);
+  const TSquare king = FindKing(after, theirs);
   return king.column == 0 || !SquareAttacked(after, king.column, king.row, Own());
 }
 
-bool TSachovnica::CastlingRightKept(uint8_t colour, bool kingSide) const {
+bool TBoard::CastlingRightKept(uint8_t colour, bool kingSide) const {
   const int home = HomeRow(colour);
   const int rookColumn = kingSide ? 8 : 1;
-  const PTKamen& king = At(5, home);
-  const PTKamen& rook = At(rookColumn, home);
+  const TSquareContent& king = At(5, home);
+  const TSquareContent& rook = At(rookColumn, home);
   if (!king || king->kind != kKing || king->colour != colour) return false;
   if (!rook || rook->kind != kRook || rook->colour != colour) return false;
   // The right is gone once anything has left or reached the king's square or
   // the rook's corner since the game began (a capture there included).
-  for (const TTah& move : moves) {
-    for (const TSuradnice& square : {move.from, move.to}) {
+  for (const TMove& move : moves) {
+    for (const TSquare& square : {move.from, move.to}) {
       if (square.row == home && (square.column == 5 || square.column == rookColumn)) return false;
     }
   }
   return true;
 }
 
-bool TSachovnica::IsOpponentCastleLegal(bool kingSide) const {
+bool TBoard::IsOpponentCastleLegal(bool kingSide) const {
   const uint8_t theirs = Opponent();
   const int home = HomeRow(theirs);
   if (!CastlingRightKept(theirs, kingSide)) return false;
@@ -118,12 +118,12 @@ bool TSachovnica::IsOpponentCastleLegal(bool kingSide) const {
   return true;
 }
 
-TOutcome TSachovnica::OpponentOutcome() const {
+TOutcome TBoard::OpponentOutcome() const {
   const uint8_t theirs = Opponent();
   bool material = false;
   for (const auto& column : squares)
-    for (const PTKamen& piece : column) material = material || (piece && piece->kind != kKing);
-  const TSuradnice king = FindKing(squares, theirs);
+    for (const TSquareContent& piece : column) material = material || (piece && piece->kind != kKing);
+  const TSquare king = FindKing(squares, theirs);
   const bool inCheck = king.column != 0 && SquareAttacked(squares, king.column, king.row, Own());
   if (!inCheck && !material) return TOutcome::BareKings;
   // Castling is never the only move: a king that may castle may also step
@@ -131,7 +131,7 @@ TOutcome TSachovnica::OpponentOutcome() const {
   bool anyMove = false;
   for (uint8_t fc = 1; fc <= 8 && !anyMove; ++fc)
     for (uint8_t fr = 1; fr <= 8 && !anyMove; ++fr) {
-      const PTKamen& piece = At(fc, fr);
+      const TSquareContent& piece = At(fc, fr);
       if (!piece || piece->colour != theirs) continue;
       for (uint8_t tc = 1; tc <= 8 && !anyMove; ++tc)
         for (uint8_t tr = 1; tr <= 8 && !anyMove; ++tr) anyMove = IsOpponentMoveLegal(fc, fr, tc, tr);

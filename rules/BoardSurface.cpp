@@ -1,27 +1,27 @@
 // The board object's view operations. The pixels are painted by the host the
 // windows supply; what to paint, and the board geometry, is decided here.
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
-void TSachovnica::AttachSurface() {
+void TBoard::AttachSurface() {
   if (surface || host_ == nullptr) return;
   host_->AttachSurface(*this);
   surface = true;
 }
 
-void TSachovnica::ClearSurface() {
+void TBoard::ClearSurface() {
   if (host_ != nullptr) host_->ClearSurface(*this);
 }
 
-void TSachovnica::LoadPieces() {
+void TBoard::LoadPieces() {
   if (host_ != nullptr) host_->LoadPieces(*this);
 }
 
-void TSachovnica::DrawBoard() {
+void TBoard::DrawBoard() {
   reviewing = false;
   if (host_ != nullptr) host_->PaintBoard(*this, -1);
 }
 
-bool TSachovnica::DrawPly(int32_t ply) {
+bool TBoard::DrawPly(int32_t ply) {
   const int32_t last = LastPly();
   if (ply > last) return false;
   if (ply >= 0 && ply < last) {
@@ -35,22 +35,22 @@ bool TSachovnica::DrawPly(int32_t ply) {
   return true;
 }
 
-void TSachovnica::DrawCaptured() {
+void TBoard::DrawCaptured() {
   // Only once a game has been set up.
   if (showCaptured && !history_.Empty() && host_ != nullptr) host_->PaintCaptured(*this);
 }
 
-uint8_t TSachovnica::ColumnAt(int32_t x) const {
+uint8_t TBoard::ColumnAt(int32_t x) const {
   const int32_t u = (x - boardLeft - 45) / squareSize;
   return static_cast<uint8_t>(ownColour == kWhite ? u + 1 : 8 - u);
 }
 
-uint8_t TSachovnica::RowAt(int32_t y) const {
+uint8_t TBoard::RowAt(int32_t y) const {
   const int32_t v = (y - boardTop - 45) / squareSize;
   return static_cast<uint8_t>(ownColour == kWhite ? v + 1 : 8 - v);
 }
 
-bool TSachovnica::IsOnBoard(int32_t x, int32_t y) const {
+bool TBoard::IsOnBoard(int32_t x, int32_t y) const {
   const int32_t side = 8 * squareSize;
   return boardLeft + 45 < x && x < boardLeft + 45 + side && boardTop + 45 < y && y < boardTop + 45 + side;
 }

@@ -1,4 +1,4 @@
-// TForm6: the game-settings dialog of the player with the server: the time
+// TGameSettingsDialog: the game-settings dialog of the player with the server: the time
 // limit of the next games, the threats ban and how the colours are chosen.
 // The dialog works on its own controls; OK checks the limit against the range
 // of its kind (shown beside each kind's box) and only then stores everything
@@ -20,57 +20,57 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class TSachovnica;
+class TBoard;
 
 // What the dialog needs of the main window.
-class TForm6Host {
+class TGameSettingsHost {
  public:
-  virtual ~TForm6Host() = default;
+  virtual ~TGameSettingsHost() = default;
   // The board object that holds the pending game settings; null while it
   // does not exist.
-  virtual TSachovnica* PendingSettingsBoard() = 0;
+  virtual TBoard* PendingSettingsBoard() = 0;
   // The current connection is the server's.
   virtual bool IsServerConnection() const = 0;
-  // Shows or hides the main window's CheckBox_farba_kamenov.
+  // Shows or hides the main window's colourCheckBox.
   virtual void ShowColourCheckBox(bool visible) = 0;
   // A warning box over `over` with the stored text of `key`; returns at once.
   virtual void ShowLimitWarning(QWidget* over, std::string_view key) = 0;
 };
 
-class TForm6 : public QDialog {
+class TGameSettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm6(QWidget* parent = nullptr);
+  explicit TGameSettingsDialog(QWidget* parent = nullptr);
 
   // The main window hands itself over once; the dialog keeps no other way to
   // the board or the main window.
-  void SetHost(TForm6Host* host) { host_ = host; }
+  void SetHost(TGameSettingsHost* host) { host_ = host; }
 
-  QGroupBox* GroupBox_hra;
-  QCheckBox* CheckBox_cas_limit;
-  QLabel* Label_rozsah_tah;  // the range of a limit for every move
-  QCheckBox* CheckBox_cas_limit_spolu;
-  QLabel* Label_rozsah_spolu;  // the range of a limit for all moves
-  QLabel* Label_limit_min;
-  QLineEdit* Edit_limit_min;
-  QLabel* Label_limit_sek;
-  QLineEdit* Edit_limit_sek;
-  QCheckBox* CheckBox_zakazat_ohrozenia;
-  QLabel* Label_farba;
-  QRadioButton* RadioButton_farba_auto;
-  QRadioButton* RadioButton_farba_server;
-  QPushButton* Button_ok;
-  QPushButton* Button_zrusit;
+  QGroupBox* gameGroup;
+  QCheckBox* moveLimitCheck;
+  QLabel* moveRangeLabel;  // the range of a limit for every move
+  QCheckBox* gameLimitCheck;
+  QLabel* gameRangeLabel;  // the range of a limit for all moves
+  QLabel* limitMinutesLabel;
+  QLineEdit* limitMinutesEdit;
+  QLabel* limitSecondsLabel;
+  QLineEdit* limitSecondsEdit;
+  QCheckBox* forbidThreatsCheck;
+  QLabel* colourChoiceLabel;
+  QRadioButton* randomColoursRadio;
+  QRadioButton* serverColoursRadio;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 
   void FormShow();
   // Its texts in the player's language.
   void SetCaptions(const TCaptionText& text);
-  void CheckBox_cas_limitChange();
-  void CheckBox_cas_limit_spoluChange();
+  void MoveLimitCheckChanged();
+  void GameLimitCheckChanged();
   // OK: the settings shown become the pending ones, or a limit out of range
   // is refused with its message.
-  void Button_okClick();
+  void OkButtonClick();
 
   // The stored-text keys of the refusals.
   static constexpr std::string_view kBadMoveLimit = "FGAME_MSG_BAD_MOVE_LIMIT";
@@ -84,9 +84,9 @@ class TForm6 : public QDialog {
   void LimitBoxChanged(QCheckBox* box, QCheckBox* other);
   // The kind of limit the boxes show: 0 none, 1 every move, 2 all moves.
   uint8_t ModeShown() const;
-  TSachovnica* Board() const;
+  TBoard* Board() const;
 
-  TForm6Host* host_ = nullptr;
+  TGameSettingsHost* host_ = nullptr;
   // Off while the program itself ticks or clears the limit boxes: they
   // react only to the user.
   bool limitBoxesReact_ = false;

@@ -1,4 +1,4 @@
-#include "rules/SachInteraction.h"
+#include "rules/BoardInput.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -8,14 +8,14 @@ namespace {
 bool Inside(int column, int row) { return column >= 1 && column <= 8 && row >= 1 && row <= 8; }
 
 // The point that centres a picture in the square whose corner is given.
-TBod Centred(TBod corner, int32_t squareSize, TRozmer size) {
+TPoint Centred(TPoint corner, int32_t squareSize, TPictureSize size) {
   return {corner.x + (squareSize - size.width) / 2, corner.y + (squareSize - size.height) / 2};
 }
 
-TDraha Track(const TSachovnica& board, const TKamen& piece, int fromColumn, int fromRow, int toColumn,
-             int toRow, const TPictureSizes& sizes) {
-  const TRozmer size = sizes[static_cast<std::size_t>(piece.kind)][piece.colour == kWhite ? 1 : 0];
-  TDraha track;
+TTrack Track(const TBoard& board, const TPiece& piece, int fromColumn, int fromRow, int toColumn, int toRow,
+             const TPictureSizes& sizes) {
+  const TPictureSize size = sizes[static_cast<std::size_t>(piece.kind)][piece.colour == kWhite ? 1 : 0];
+  TTrack track;
   track.piece = piece;
   track.start = Centred(SquareCorner(board, fromColumn, fromRow), board.squareSize, size);
   track.target = Centred(SquareCorner(board, toColumn, toRow), board.squareSize, size);
@@ -23,7 +23,7 @@ TDraha Track(const TSachovnica& board, const TKamen& piece, int fromColumn, int 
   return track;
 }
 
-TPlainSquare Plain(const TSachovnica& board, int column, int row) {
+TPlainSquare Plain(const TBoard& board, int column, int row) {
   // a8 and h1 are light: row and column both even or both odd.
   const bool light = (column + row) % 2 == 0;
   return {SquareCorner(board, column, row), light ? board.color2 : board.color1};
@@ -43,12 +43,11 @@ bool StepsLeft(int32_t value, int32_t target, int32_t step) {
 
 // ---- Clicks ----
 
-bool BoardTakesClick(const TSachovnica& board, bool turnNoticeShown, int32_t x, int32_t y) {
+bool BoardTakesClick(const TBoard& board, bool turnNoticeShown, int32_t x, int32_t y) {
   return !board.reviewing && turnNoticeShown && board.GameRunning() && board.ownTurn && board.IsOnBoard(x, y);
 }
 
-TBoardClick ClickBoard(TSachovnica& board, bool left, bool right, bool turnNoticeShown, int32_t x,
-                       int32_t y) {
+TBoardClick ClickBoard(TBoard& board, bool left, bool right, bool turnNoticeShown, int32_t x, int32_t y) {
   TBoardClick click;
   if (!left && !right) return click;
   if (!BoardTakesClick(board, turnNoticeShown, x, y)) return click;
@@ -62,7 +61,7 @@ TBoardClick ClickBoard(TSachovnica& board, bool left, bool right, bool turnNotic
   const uint8_t column = board.ColumnAt(x);
   const uint8_t row = board.RowAt(y);
   if (board.selectedSquare != 0 && board.IsMoveTarget(column, row)) {
-    const TSuradnice from{board.SelectedColumn(), board.SelectedRow()};
+    const TSquare from{board.SelectedColumn(), board.SelectedRow()};
     const TMoveResult result = board.MakeOwnMove(column, row);
     if (result != TMoveResult::Refused) {
       click.kind = TClickKind::Move;
@@ -107,7 +106,7 @@ int32_t AnimationStep(int32_t delta, double distance) {
   return static_cast<int32_t>(rounded);
 }
 
-void ComputeSteps(TDraha& track) {
+void ComputeSteps(TTrack& track) {
   const double dx = static_cast<double>(track.start.x) - track.target.x;
   const double dy = static_cast<double>(track.start.y) - track.target.y;
   const double d = std::sqrt(dx * dx + dy * dy);
@@ -115,24 +114,24 @@ void ComputeSteps(TDraha& track) {
   track.stepY = AnimationStep(track.start.y - track.target.y, d);
 }
 
-TBod SquareCorner(const TSachovnica& board, int column, int row) {
+TPoint SquareCorner(const TBoard& board, int column, int row) {
   const bool whiteBelow = board.ownColour == kWhite;
   const int u = whiteBelow ? column - 1 : 8 - column;
   const int v = whiteBelow ? row - 1 : 8 - row;
   return {board.boardLeft + 45 + u * board.squareSize, board.boardTop + 45 + v * board.squareSize};
 }
 
-std::optional<TAnimacia> PlanAnimation(const TSachovnica& board, uint8_t fromColumn, uint8_t fromRow,
-                                       uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
-                                       const TPictureSizes& sizes) {
+std::optional<TAnimation> PlanAnimation(const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
+                                        uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
+                                        const TPictureSizes& sizes) {
   if (!Inside(fromColumn, fromRow) || !Inside(toColumn, toRow)) return std::nullopt;
   const int32_t ply = board.LastPly() - back;
-  const TPozicia* source = board.History().PositionAfter(ply);
+  const TPosition* source = board.History().PositionAfter(ply);
   if (source == nullptr) return std::nullopt;
-  const PTKamen& mover = (*source)[fromColumn - 1][fromRow - 1];
+  const TSquareContent& mover = (*source)[fromColumn - 1][fromRow - 1];
   if (!mover) return std::nullopt;
 
-  TAnimacia animation;
+  TAnimation animation;
   animation.sourcePly = ply;
   animation.squareSize = board.squareSize;
   animation.piece = Track(board, *mover, fromColumn, fromRow, toColumn, toRow, sizes);
@@ -146,7 +145,7 @@ std::optional<TAnimacia> PlanAnimation(const TSachovnica& board, uint8_t fromCol
     const int backRank = side == kWhite ? 8 : 1;
     const int rookFrom = castling == 1 ? 8 : 1;
     const int rookTo = castling == 1 ? 6 : 4;
-    const PTKamen& rook = (*source)[rookFrom - 1][backRank - 1];
+    const TSquareContent& rook = (*source)[rookFrom - 1][backRank - 1];
     if (rook) {
       animation.rook = Track(board, *rook, rookFrom, backRank, rookTo, backRank, sizes);
       animation.plainSquares.push_back(Plain(board, rookFrom, backRank));
@@ -155,11 +154,11 @@ std::optional<TAnimacia> PlanAnimation(const TSachovnica& board, uint8_t fromCol
   return animation;
 }
 
-std::vector<TSnimka> AnimationFrames(const TAnimacia& animation) {
-  const TDraha& piece = animation.piece;
-  const TDraha rook = animation.rook.value_or(TDraha{});
-  TSnimka at{piece.start, rook.start};
-  std::vector<TSnimka> frames;
+std::vector<TFrame> AnimationFrames(const TAnimation& animation) {
+  const TTrack& piece = animation.piece;
+  const TTrack rook = animation.rook.value_or(TTrack{});
+  TFrame at{piece.start, rook.start};
+  std::vector<TFrame> frames;
   while (StepsLeft(at.piece.x, piece.target.x, piece.stepX) ||
          StepsLeft(at.piece.y, piece.target.y, piece.stepY) ||
          StepsLeft(at.rook.x, rook.target.x, rook.stepX) || StepsLeft(at.rook.y, rook.target.y, rook.stepY)) {

@@ -1,4 +1,4 @@
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/MainResume.h"
 #include "view/Banner.h"
 #include "view/OpponentPanel.h"
@@ -19,22 +19,22 @@
 #include <QTimer>
 
 #include "app/BoardSettings.h"
-#include "app/OhreUnit.h"
+#include "app/AboutDialog.h"
 #include "app/Sounds.h"
 #include "app/Resources.h"
 #include "core/FileWrite.h"
-#include "net/NetUnit.h"
-#include "play/NastaveniaHryUnit.h"
-#include "play/PripojitUnit.h"
-#include "play/VytvoritUnit.h"
-#include "rules/SachUnit.h"
+#include "net/Connection.h"
+#include "play/GameSettingsDialog.h"
+#include "play/JoinDialog.h"
+#include "play/CreateServerDialog.h"
+#include "rules/Board.h"
 #include "view/BoardPaint.h"
 #include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/FormKit.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
-#include "view/NastaveniaUnit.h"
+#include "view/SettingsDialog.h"
 
 namespace {
 
@@ -44,30 +44,29 @@ constexpr std::array<std::string_view, kButtonSetCount> kButtonSetNames{
     "ponuknut_remizu", "ulozit_tahy", "nacitat_hru",       "ulozit_hru"};
 
 // The menu: each image with its picture set, its top edge, whether it shows
-// at start and what a click on it does. Image_hra's set follows the game
+// at start and what a click on it does. menuGame's set follows the game
 // state. Every image shows its second picture while the pointer is over it.
 struct TMenuEntry {
-  TImage* TForm1::*image;
+  TImage* TMainWindow::*image;
   TButtonSet set;
   int top;
   bool visible;
-  void (TForm1::*action)();
+  void (TMainWindow::*action)();
 };
 
 constexpr std::array<TMenuEntry, 12> kMenu{{
-    {&TForm1::Image_vytvorit, TButtonSet::vytvorit_server, 16, true, &TForm1::Image_vytvoritClick},
-    {&TForm1::Image_hra, TButtonSet::spustit_hru, 16, false, &TForm1::Image_hraClick},
-    {&TForm1::Image_pripojit, TButtonSet::pripojit_sa, 72, true, &TForm1::Image_pripojitClick},
-    {&TForm1::Image_nastavenia_partie, TButtonSet::nastavenia_partie, 72, false,
-     &TForm1::Image_nastavenia_partieClick},
-    {&TForm1::Image_remiza, TButtonSet::ponuknut_remizu, 72, false, &TForm1::Image_remizaClick},
-    {&TForm1::Image_ulozit_tahy, TButtonSet::ulozit_tahy, 128, false, &TForm1::Image_ulozit_tahyClick},
-    {&TForm1::Image_nastavenia, TButtonSet::nastavenia, 194, true, &TForm1::Image_nastaveniaClick},
-    {&TForm1::Image_o_hre, TButtonSet::o_hre, 250, true, &TForm1::Image_o_hreClick},
-    {&TForm1::Image_nacitat_hru, TButtonSet::nacitat_hru, 317, false, &TForm1::Image_nacitat_hruClick},
-    {&TForm1::Image_ulozit_hru, TButtonSet::ulozit_hru, 373, false, &TForm1::Image_ulozit_hruClick},
-    {&TForm1::Image_odpojit, TButtonSet::odpojit_sa, 429, false, &TForm1::Image_odpojitClick},
-    {&TForm1::Image_koniec, TButtonSet::koniec, 485, true, &TForm1::Image_koniecClick},
+    {&TMainWindow::menuCreateServer, TButtonSet::CreateServer, 16, true, &TMainWindow::CreateServerClick},
+    {&TMainWindow::menuGame, TButtonSet::StartGame, 16, false, &TMainWindow::GameClick},
+    {&TMainWindow::menuJoin, TButtonSet::Join, 72, true, &TMainWindow::JoinClick},
+    {&TMainWindow::menuGameSettings, TButtonSet::GameSettings, 72, false, &TMainWindow::GameSettingsClick},
+    {&TMainWindow::menuDraw, TButtonSet::OfferDraw, 72, false, &TMainWindow::DrawClick},
+    {&TMainWindow::menuExport, TButtonSet::ExportMoves, 128, false, &TMainWindow::ExportClick},
+    {&TMainWindow::menuSettings, TButtonSet::Settings, 194, true, &TMainWindow::SettingsClick},
+    {&TMainWindow::menuAbout, TButtonSet::About, 250, true, &TMainWindow::AboutClick},
+    {&TMainWindow::menuLoad, TButtonSet::LoadGame, 317, false, &TMainWindow::LoadClick},
+    {&TMainWindow::menuSave, TButtonSet::SaveGame, 373, false, &TMainWindow::SaveClick},
+    {&TMainWindow::menuDisconnect, TButtonSet::Disconnect, 429, false, &TMainWindow::DisconnectClick},
+    {&TMainWindow::menuQuit, TButtonSet::Quit, 485, true, &TMainWindow::QuitClick},
 }};
 constexpr int kMenuLeft = 720;
 
@@ -118,7 +117,7 @@ QString ButtonResourceName(std::string_view language, TButtonSet set) {
                            std::string(kButtonSetNames[static_cast<int>(set)]));
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   InitResources();
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -127,84 +126,85 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setFixedSize(kWidth, kDesignedHeight);
   move(kDesignedLeft, kDesignedTop);
 
-  Image1 = Place<TImage>(this, 0, 0, 896, 544);
-  FitCanvas(*Image1);
-  Image1->installEventFilter(this);
-  Image2 = Place<TImage>(this, 536, 188, 175, 343);
-  Image2->hide();
+  boardImage = Place<TImage>(this, 0, 0, 896, 544);
+  FitCanvas(*boardImage);
+  boardImage->installEventFilter(this);
+  moveListImage = Place<TImage>(this, 536, 188, 175, 343);
+  moveListImage->hide();
 
-  Memo_kom = Place<TChatLog>(this, 8, 552, 700, 80);
+  chatLog = Place<TChatLog>(this, 8, 552, 700, 80);
 
-  Memo_sprava = Place<QTextEdit>(this, 144, 640, 744, 42);
-  Memo_sprava->setAcceptRichText(false);
-  Memo_sprava->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  Memo_sprava->setEnabled(false);
+  messageLine = Place<QTextEdit>(this, 144, 640, 744, 42);
+  messageLine->setAcceptRichText(false);
+  messageLine->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  messageLine->setEnabled(false);
   // The message line holds at most kMessageLength characters: a longer text
   // (typed or pasted) is cut back before anyone else sees the change.
-  connect(Memo_sprava, &QTextEdit::textChanged, this, [this] {
-    const QString text = Memo_sprava->toPlainText();
+  connect(messageLine, &QTextEdit::textChanged, this, [this] {
+    const QString text = messageLine->toPlainText();
     if (text.size() <= kMessageLength) return;
-    const QSignalBlocker blocker(Memo_sprava);
-    Memo_sprava->setPlainText(text.left(kMessageLength));
-    Memo_sprava->moveCursor(QTextCursor::End);
+    const QSignalBlocker blocker(messageLine);
+    messageLine->setPlainText(text.left(kMessageLength));
+    messageLine->moveCursor(QTextCursor::End);
   });
 
-  Button_odoslat = Place<QPushButton>(this, 8, 658, 128, 24);
-  Button_odoslat->setText(QString::fromUtf8("Odoslať"));
+  sendButton = Place<QPushButton>(this, 8, 658, 128, 24);
+  sendButton->setText(QString::fromUtf8("Odoslať"));
 
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
   const auto centre = Qt::AlignCenter;
   // As wide as the send button below it, for the nick in the notice.
-  Label_pise = PlaceFormLabel(this, "Protihráč píše...", 8, 640, 128, 14, left, false);
-  Label_skore = PlaceFormLabel(this, "0 : 0", 544, 27, 125, 36, centre, false, 27, true);
-  Label_nick_moj = PlaceFormLabel(this, "", 560, 16, 90, 15, left, false);
-  Label_nick_protihrac = PlaceFormLabel(this, "", 568, 59, 90, 14, Qt::AlignRight | Qt::AlignVCenter, false);
-  Label_cas_lim_nick_moj = PlaceFormLabel(this, "", 562, 83, 96, 16, centre, true);
-  Label_casovy_limit = PlaceFormLabel(this, "", 562, 99, 96, 26, centre, false, 19, true);
-  Label_cas_lim_nick_protihrac = PlaceFormLabel(this, "", 560, 139, 98, 16, centre, true);
-  Label_casovy_limit_protihrac = PlaceFormLabel(this, "", 562, 155, 96, 26, centre, false, 19, true);
-  Label_tah = PlaceFormLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
+  typingLabel = PlaceFormLabel(this, "Protihráč píše...", 8, 640, 128, 14, left, false);
+  scoreLabel = PlaceFormLabel(this, "0 : 0", 544, 27, 125, 36, centre, false, 27, true);
+  ownNickLabel = PlaceFormLabel(this, "", 560, 16, 90, 15, left, false);
+  opponentNickLabel = PlaceFormLabel(this, "", 568, 59, 90, 14, Qt::AlignRight | Qt::AlignVCenter, false);
+  ownClockNickLabel = PlaceFormLabel(this, "", 562, 83, 96, 16, centre, true);
+  ownClockLabel = PlaceFormLabel(this, "", 562, 99, 96, 26, centre, false, 19, true);
+  opponentClockNickLabel = PlaceFormLabel(this, "", 560, 139, 98, 16, centre, true);
+  opponentClockLabel = PlaceFormLabel(this, "", 562, 155, 96, 26, centre, false, 19, true);
+  turnLabel = PlaceFormLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
   // The check notice: no box, so that it never sits on the player's clock.
   // It stands left of the turn notice, where only the colour check box of
   // the time between games would be; the review notice takes the right.
-  Label_sach = PlaceFormLabel(this, "", 10, 513, 202, 20, Qt::AlignRight | Qt::AlignVCenter, false, 16, true);
+  checkLabel = PlaceFormLabel(this, "", 10, 513, 202, 20, Qt::AlignRight | Qt::AlignVCenter, false, 16, true);
   {
-    QPalette palette = Label_sach->palette();
+    QPalette palette = checkLabel->palette();
     palette.setColor(QPalette::WindowText, QColor(200, 0, 0));
-    Label_sach->setPalette(palette);
+    checkLabel->setPalette(palette);
   }
   // Beside the turn notice, in the blue that marks the shown move in the
   // move list; two lines at most.
-  Label_prehlad = PlaceFormLabel(this, "Staršia pozícia: kliknutím na šachovnicu sa vrátite", 322, 506, 212,
-                                 32, left, false, 11, true);
-  Label_prehlad->setWordWrap(true);
+  reviewLabel = PlaceFormLabel(this, "Staršia pozícia: kliknutím na šachovnicu sa vrátite", 322, 506, 212, 32,
+                               left, false, 11, true);
+  reviewLabel->setWordWrap(true);
   {
-    QPalette palette = Label_prehlad->palette();
+    QPalette palette = reviewLabel->palette();
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    Label_prehlad->setPalette(palette);
+    reviewLabel->setPalette(palette);
   }
   // Beside the chat log: who the opponent is and what the link is worth.
   opponentPanel_ = Place<TOpponentPanel>(this, 714, 552, 174, 80);
-  connect(opponentPanel_, &TOpponentPanel::codesMatch, this, &TForm1::CodesMatchClick);
+  connect(opponentPanel_, &TOpponentPanel::codesMatch, this, &TMainWindow::CodesMatchClick);
   // Beside the opponent's nick, where the chat cannot reach.
   opponentMark_ = PlaceFormLabel(this, "", 661, 58, 16, 16, centre, false);
   // Over the top of the board: a link that may not be who it says.
   trustBanner_ = new TBanner(this);
   connect(trustBanner_, &TBanner::clicked, trustBanner_, &QWidget::hide);
   // Over the board while a lost link is restored.
-  Panel_spojenie = new TBanner(this);
-  connect(Panel_spojenie, &TBanner::clicked, this, &TForm1::Panel_spojenieClick);
+  reconnectBanner = new TBanner(this);
+  connect(reconnectBanner, &TBanner::clicked, this, &TMainWindow::CancelReconnectClick);
 
-  CheckBox_farba_kamenov = Place<QCheckBox>(this, 10, 522, 149, 17);
-  CheckBox_farba_kamenov->setText(QString::fromUtf8("Biele kamene budem mať ja"));
+  colourCheckBox = Place<QCheckBox>(this, 10, 522, 149, 17);
+  colourCheckBox->setText(QString::fromUtf8("Biele kamene budem mať ja"));
   // The box draws its own background, so its text reads alike on whatever
   // the board area shows beneath it.
-  CheckBox_farba_kamenov->setAutoFillBackground(true);
-  CheckBox_farba_kamenov->hide();
+  colourCheckBox->setAutoFillBackground(true);
+  colourCheckBox->hide();
 
   auto* singleClicks = new TSingleClickFilter(this);
   for (const TMenuEntry& entry : kMenu) {
-    TImage* image = Place<TImage>(this, kMenuLeft, entry.top, TTlacitko::kWidth, TTlacitko::kHeight);
+    TImage* image =
+        Place<TImage>(this, kMenuLeft, entry.top, TPictureButton::kWidth, TPictureButton::kHeight);
     image->installEventFilter(singleClicks);
     image->setCursor(Qt::PointingHandCursor);
     image->setVisible(entry.visible);
@@ -216,10 +216,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     timer->setInterval(interval);
     return timer;
   };
-  Timer1 = makeTimer(100);
-  Timer2 = makeTimer(30);
-  Timer3 = makeTimer(1000);
-  Timer4 = makeTimer(1500);
+  dispatchTimer = makeTimer(100);
+  chatSlideTimer = makeTimer(30);
+  clockTimer = makeTimer(1000);
+  typingTimer = makeTimer(1500);
 
   // Menu events: one click runs the entry's action; hovering shows the lit
   // picture.
@@ -230,26 +230,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(image, &TImage::mouseLeave, this, [this, image] { ShowButtonPicture(image, 1); });
   }
 
-  connect(Image2, &TImage::mouseDown, this,
-          [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { Image2MouseDown(x, y); });
-  connect(Image2, &TImage::mouseMove, this, &TForm1::Image2MouseMove);
-  connect(Image2, &TImage::mouseLeave, this, &TForm1::Image2MouseLeave);
+  connect(moveListImage, &TImage::mouseDown, this,
+          [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { MoveListMouseDown(x, y); });
+  connect(moveListImage, &TImage::mouseMove, this, &TMainWindow::MoveListMouseMove);
+  connect(moveListImage, &TImage::mouseLeave, this, &TMainWindow::MoveListMouseLeave);
 
-  connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+  connect(chatSlideTimer, &QTimer::timeout, this, &TMainWindow::ChatSlideTick);
   ConnectChat();
   ConnectDispatcher();
 
   // The dialogs belong to this window and reach it through the interfaces it
   // implements, never through a global.
-  Form2 = new TForm2(*this, this);
-  Form3 = new TForm3(*this, this);
-  Form4 = new TForm4(*this, this);
-  Form5 = new TForm5(this);
-  Form6 = new TForm6(this);
+  createServerDialog = new TCreateServerDialog(*this, this);
+  joinDialog = new TJoinDialog(*this, this);
+  settingsDialog = new TSettingsDialog(*this, this);
+  aboutDialog = new TAboutDialog(this);
+  gameSettingsDialog = new TGameSettingsDialog(this);
   // The connection texts and the game settings are taken when their dialog
   // closes.
-  for (QDialog* dialog : std::initializer_list<QDialog*>{Form2, Form3, Form6})
-    connect(dialog, &QDialog::finished, this, &TForm1::SettingsChanged);
+  for (QDialog* dialog : std::initializer_list<QDialog*>{createServerDialog, joinDialog, gameSettingsDialog})
+    connect(dialog, &QDialog::finished, this, &TMainWindow::SettingsChanged);
   ConnectBoard();
   ConnectClocks();
   ConnectSaved();
@@ -257,9 +257,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TMainWindow::~TMainWindow() { FormDestroy(); }
 
-std::array<TImage*, 12> TForm1::MenuImages() const {
+std::array<TImage*, 12> TMainWindow::MenuImages() const {
   std::array<TImage*, 12> images{};
   for (std::size_t i = 0; i < kMenu.size(); ++i) images[i] = this->*kMenu[i].image;
   return images;
@@ -267,41 +267,42 @@ std::array<TImage*, 12> TForm1::MenuImages() const {
 
 // ---- Start-up and exit ----
 
-void TForm1::FormCreate() {
+void TMainWindow::FormCreate() {
   // Only the board area and the menu show; the chat area stays out of view
   // until a connection opens it.
   setFixedSize(kWidth, kClosedHeight);
   std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void TMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
   FormShow();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The board area covers the window, so its first paint is the window's.
-  if (watched == Image1 && event->type() == QEvent::Paint && !painted_ && shown_) {
+  if (watched == boardImage && event->type() == QEvent::Paint && !painted_ && shown_) {
     painted_ = true;
-    Image1->removeEventFilter(this);
+    boardImage->removeEventFilter(this);
     // Let the painted picture reach the screen first.
     QTimer::singleShot(0, this, [this] { emit firstPainted(); });
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::FormShow() {
+void TMainWindow::FormShow() {
   if (!ReadSettings()) return;
   Identity();
   ShowTrustState();
-  moveList = std::make_unique<TMoveList>(*board, *Image2, [this](std::string_view key) { return Text(key); });
+  moveList =
+      std::make_unique<TMoveList>(*board, *moveListImage, [this](std::string_view key) { return Text(key); });
   moveList->SetCapacity(board->showCaptured);
   DrawMenuBackground();
 }
 
-bool TForm1::ReadSettings() {
+bool TMainWindow::ReadSettings() {
   const std::optional<std::string> joined = ReadJoinedFile(kSettingsFileName);
   if (joined) {
     ReadShellSettings(*joined, settings);
@@ -318,9 +319,9 @@ bool TForm1::ReadSettings() {
   startupFlag = false;
   if (!loaded) return false;  // no translation at all: the window is closing
 
-  boardView = std::make_unique<TBoardView>(Image1, [this](std::string_view key) { return Text(key); });
+  boardView = std::make_unique<TBoardView>(boardImage, [this](std::string_view key) { return Text(key); });
   boardView->checkNoticeShown = [this](std::string_view text) { ShowCheckNotice(text); };
-  board = new TSachovnica(boardView.get());
+  board = new TBoard(boardView.get());
   CreateMatch();
   match->SetClocks(this);
   if (joined && !joined->empty()) {
@@ -335,7 +336,7 @@ bool TForm1::ReadSettings() {
   return true;
 }
 
-bool TForm1::WriteSettings() {
+bool TMainWindow::WriteSettings() {
   settings.language = language;
   const std::string text = FormatSettings(settings, BoardSettingsOf(*board), x(), y());
   if (!WriteFileAtomically(kSettingsFileName, text, false)) return false;
@@ -343,7 +344,7 @@ bool TForm1::WriteSettings() {
   return true;
 }
 
-void TForm1::SettingsChanged() {
+void TMainWindow::SettingsChanged() {
   // Not before start-up has read the file, nor after it was cut short.
   if (board == nullptr || !board->ready || writtenSettings_.empty()) return;
   settings.language = language;
@@ -353,11 +354,11 @@ void TForm1::SettingsChanged() {
   WriteSettings();
 }
 
-void TForm1::FormDestroy() {
-  Timer1->stop();
-  Timer2->stop();
-  Timer3->stop();
-  Timer4->stop();
+void TMainWindow::FormDestroy() {
+  dispatchTimer->stop();
+  chatSlideTimer->stop();
+  clockTimer->stop();
+  typingTimer->stop();
   if (board != nullptr && board->ready) {
     // A settings file that cannot be written must not keep the program from
     // ending; the settings of this run are lost then.
@@ -367,7 +368,7 @@ void TForm1::FormDestroy() {
   // is told.
   StopWatching();
   if (connection) connection->Disconnect();
-  for (TTlacitko& button : buttons) button = TTlacitko();
+  for (TPictureButton& button : buttons) button = TPictureButton();
   moveList.reset();
   match.reset();
   delete board;
@@ -377,25 +378,25 @@ void TForm1::FormDestroy() {
 
 // ---- Menu ----
 
-TButtonSet TForm1::GameButtonSet() const {
-  if (board == nullptr || !board->localStarted) return TButtonSet::spustit_hru;
-  return board->opponentStarted ? TButtonSet::vzdat_sa : TButtonSet::zrusit_hru;
+TButtonSet TMainWindow::GameButtonSet() const {
+  if (board == nullptr || !board->localStarted) return TButtonSet::StartGame;
+  return board->opponentStarted ? TButtonSet::Resign : TButtonSet::CancelGame;
 }
 
-const TTlacitko& TForm1::ButtonOf(const TImage* image) const {
-  if (image == Image_hra) return buttons[static_cast<int>(GameButtonSet())];
+const TPictureButton& TMainWindow::ButtonOf(const TImage* image) const {
+  if (image == menuGame) return buttons[static_cast<int>(GameButtonSet())];
   for (const TMenuEntry& entry : kMenu)
     if (this->*entry.image == image) return buttons[static_cast<int>(entry.set)];
-  static const TTlacitko kNone;
+  static const TPictureButton kNone;
   return kNone;
 }
 
-void TForm1::ShowButtonPicture(TImage* image, int index) {
+void TMainWindow::ShowButtonPicture(TImage* image, int index) {
   if (image->isHidden()) return;
   image->setPicture(ButtonOf(image).Picture(index));
 }
 
-void TForm1::LoadButtonPictures(const std::string& code) {
+void TMainWindow::LoadButtonPictures(const std::string& code) {
   for (int set = 0; set < kButtonSetCount; ++set)
     buttons[set].Load(ButtonResourceName(code, static_cast<TButtonSet>(set)));
   for (const TMenuEntry& entry : kMenu) {
@@ -405,52 +406,52 @@ void TForm1::LoadButtonPictures(const std::string& code) {
   }
 }
 
-void TForm1::DrawMenuBackground() {
+void TMainWindow::DrawMenuBackground() {
   const QImage background(ResourcePath(QStringLiteral("pozadie")));
-  FitCanvas(*Image1);
-  QPainter painter(&Image1->picture());
+  FitCanvas(*boardImage);
+  QPainter painter(&boardImage->picture());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(0, 0, Image1->width(), Image1->height()), background);
+  painter.drawImage(QRect(0, 0, boardImage->width(), boardImage->height()), background);
   painter.end();
-  Image1->update();
+  boardImage->update();
 }
 
-void TForm1::Image2MouseDown(int x, int y) {
+void TMainWindow::MoveListMouseDown(int x, int y) {
   if (!moveList || board == nullptr) return;
-  moveList->Image2MouseDown(x, y);
+  moveList->MoveListMouseDown(x, y);
   // An earlier half-move than the last one is on the board now, or still.
-  if (board->reviewing && moveList->ViewedPly() < board->LastPly()) Label_prehlad->show();
+  if (board->reviewing && moveList->ViewedPly() < board->LastPly()) reviewLabel->show();
 }
 
-void TForm1::Image2MouseMove(int x, int y) {
-  if (moveList) moveList->Image2MouseMove(x, y);
+void TMainWindow::MoveListMouseMove(int x, int y) {
+  if (moveList) moveList->MoveListMouseMove(x, y);
 }
 
-void TForm1::Image2MouseLeave() {
-  if (moveList) moveList->Image2MouseLeave();
+void TMainWindow::MoveListMouseLeave() {
+  if (moveList) moveList->MoveListMouseLeave();
 }
 
-void TForm1::Image_vytvoritClick() {
-  if (!Image_vytvorit->isHidden()) OpenDialog(Form2);
+void TMainWindow::CreateServerClick() {
+  if (!menuCreateServer->isHidden()) OpenDialog(createServerDialog);
 }
 
-void TForm1::Image_pripojitClick() {
-  if (!Image_pripojit->isHidden()) OpenDialog(Form3);
+void TMainWindow::JoinClick() {
+  if (!menuJoin->isHidden()) OpenDialog(joinDialog);
 }
 
-void TForm1::Image_nastaveniaClick() {
-  if (!Image_nastavenia->isHidden()) OpenDialog(Form4);
+void TMainWindow::SettingsClick() {
+  if (!menuSettings->isHidden()) OpenDialog(settingsDialog);
 }
 
-void TForm1::Image_o_hreClick() {
-  if (!Image_o_hre->isHidden()) OpenDialog(Form5);
+void TMainWindow::AboutClick() {
+  if (!menuAbout->isHidden()) OpenDialog(aboutDialog);
 }
 
-void TForm1::Image_koniecClick() {
-  if (!Image_koniec->isHidden()) close();
+void TMainWindow::QuitClick() {
+  if (!menuQuit->isHidden()) close();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TMainWindow::closeEvent(QCloseEvent* event) {
   if (leaving_ || !match || match->State() != TMatchState::Running) {
     QWidget::closeEvent(event);
     return;
@@ -466,7 +467,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // ---- Chat area ----
 
-void TForm1::Timer2Timer() {
+void TMainWindow::ChatSlideTick() {
   // Opens in steps of 10 from 542 to 692, shuts from 692 to 542; changing the
   // flag midway turns the slide round at the current height.
   const int h = height();
@@ -475,6 +476,6 @@ void TForm1::Timer2Timer() {
   else if (!chatArea && h >= kClosedHeight + 10)
     setFixedSize(kWidth, h - 10);
   else
-    Timer2->stop();
+    chatSlideTimer->stop();
   repaint();
 }

@@ -1,4 +1,4 @@
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 
 #include "core/SettingsFile.h"
 #include "core/Utf8.h"
@@ -18,13 +18,13 @@ namespace {
 
 TRole RoleFromText(std::string_view text) {
   if (text == kRoleServer) return TRole::Server;
-  if (text == kRoleClient) return TRole::Klient;
+  if (text == kRoleClient) return TRole::Client;
   return TRole::None;
 }
 
 }  // namespace
 
-TPripojenie::TPripojenie(bool createSuspended, std::string_view roleText, std::string nickText,
+TConnection::TConnection(bool createSuspended, std::string_view roleText, std::string nickText,
                          std::string portText, std::string ipText)
     : port(std::move(portText)),
       ip(std::move(ipText)),
@@ -36,7 +36,7 @@ TPripojenie::TPripojenie(bool createSuspended, std::string_view roleText, std::s
   if (!createSuspended) Start();
 }
 
-void TPripojenie::MakeServerKey(bool offerUpgrade) {
+void TConnection::MakeServerKey(bool offerUpgrade) {
   // A key that offers the upgrade tells a joiner of ours to wait for our
   // answer however slow the path; a server without the upgrade must not
   // make it wait.
@@ -45,12 +45,12 @@ void TPripojenie::MakeServerKey(bool offerUpgrade) {
   Botan::secure_scrub_memory(key.data(), key.size());
 }
 
-TPripojenie::~TPripojenie() {
+TConnection::~TConnection() {
   Terminate();
   JoinWorker();
 }
 
-void TPripojenie::Start() {
+void TConnection::Start() {
   if (worker_.joinable() || Terminated()) return;
   if (role.load() == TRole::Server && !secureUpgrade.load(std::memory_order_acquire)) {
     MakeServerKey(false);
@@ -65,21 +65,21 @@ void TPripojenie::Start() {
   });
 }
 
-void TPripojenie::Terminate() {
+void TConnection::Terminate() {
   terminated_.store(true, std::memory_order_release);
   socket.Cancel();
 }
 
-void TPripojenie::JoinWorker() {
+void TConnection::JoinWorker() {
   if (worker_.joinable()) worker_.join();
 }
 
-void TPripojenie::Execute() {
+void TConnection::Execute() {
   switch (role.load(std::memory_order_acquire)) {
     case TRole::Server:
       ExecuteServer();
       break;
-    case TRole::Klient:
+    case TRole::Client:
       ExecuteClient();
       break;
     case TRole::None:
@@ -87,7 +87,7 @@ void TPripojenie::Execute() {
   }
 }
 
-void TPripojenie::Fail() {
+void TConnection::Fail() {
   listening.store(false, std::memory_order_release);
   socket.Close();
   acceptedSocket.Close();
@@ -95,7 +95,7 @@ void TPripojenie::Fail() {
 }
 
 // A connector the server waits on for its nick.
-struct TPripojenie::TConnector {
+struct TConnection::TConnector {
   std::unique_ptr<TSocket> socket;
   std::string address;  // where it connects from
   std::unique_ptr<TMessageSplitter> splitter;
@@ -109,7 +109,7 @@ struct TPripojenie::TConnector {
   std::string dropReason;
 };
 
-void TPripojenie::NoteDroppedConnector(const TConnector& connector, std::string_view why) {
+void TConnection::NoteDroppedConnector(const TConnector& connector, std::string_view why) {
   const std::lock_guard lock(droppedMutex_);
   // Bounded: a flood of connectors costs a counter, not memory.
   if (dropped_.size() < kMaxDroppedNotes)
@@ -118,14 +118,14 @@ void TPripojenie::NoteDroppedConnector(const TConnector& connector, std::string_
     ++droppedUnlisted_;
 }
 
-std::vector<std::string> TPripojenie::TakeDroppedConnectors() {
+std::vector<std::string> TConnection::TakeDroppedConnectors() {
   const std::lock_guard lock(droppedMutex_);
   std::vector<std::string> out = std::exchange(dropped_, {});
   if (droppedUnlisted_ > 0) out.push_back(std::to_string(std::exchange(droppedUnlisted_, 0)) + " more");
   return out;
 }
 
-void TPripojenie::SetLinkOptions(TSocket& data) const {
+void TConnection::SetLinkOptions(TSocket& data) const {
   // Small messages go out at once; a link that went silently dead (a lost
   // network, a sleeping computer) shows as an error of the socket. A system
   // without one of these options still plays.
@@ -139,7 +139,7 @@ void TPripojenie::SetLinkOptions(TSocket& data) const {
   data.ClearError();
 }
 
-bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
+bool TConnection::ReadConnector(TConnector& connector, Clock::time_point now) {
   TSocket& data = *connector.socket;
   std::string bytes;
   bool ended = false;
@@ -217,7 +217,7 @@ bool TPripojenie::ReadConnector(TConnector& connector, Clock::time_point now) {
   return false;
 }
 
-void TPripojenie::MakeRoomForConnector(std::vector<TConnector>& waiting, const std::string& address) {
+void TConnection::MakeRoomForConnector(std::vector<TConnector>& waiting, const std::string& address) {
   const auto pushOut = [&](std::vector<TConnector>::iterator connector) {
     NoteDroppedConnector(*connector, "pushed out by a newer connector");
     waiting.erase(connector);
@@ -236,7 +236,7 @@ void TPripojenie::MakeRoomForConnector(std::vector<TConnector>& waiting, const s
   }
 }
 
-void TPripojenie::ExecuteServer() {
+void TConnection::ExecuteServer() {
   const std::optional<std::uint16_t> number = ParsePort(port);
   if (!number) return Fail();
   // The port is taken over from connections in TIME_WAIT, but binding still
@@ -333,7 +333,7 @@ void TPripojenie::ExecuteServer() {
   }
 }
 
-void TPripojenie::ExecuteClient() {
+void TConnection::ExecuteClient() {
   const std::optional<std::uint16_t> number = ParsePort(port);
   if (!number) return Fail();
   const bool ok = ConnectToServer(*number);
@@ -347,7 +347,7 @@ void TPripojenie::ExecuteClient() {
   connected.store(true, std::memory_order_release);
 }
 
-bool TPripojenie::CreateListener() {
+bool TConnection::CreateListener() {
   listenAddress_ = ip;
   if (!IsNumericIPv6(ip)) return socket.Create();
   // On "::" one socket takes both families: IPv4 clients arrive as
@@ -358,7 +358,7 @@ bool TPripojenie::CreateListener() {
   return socket.Create();
 }
 
-bool TPripojenie::ConnectToServer(std::uint16_t number) {
+bool TConnection::ConnectToServer(std::uint16_t number) {
   if (IsNumericIPv4(ip)) return socket.Create() && socket.Connect(ip, number, connectTimeoutMs);
   // An IPv6 address or a host name: each address the name has, in the
   // system's order, until one answers, all within the connect's time.
@@ -379,12 +379,12 @@ bool TPripojenie::ConnectToServer(std::uint16_t number) {
   return false;
 }
 
-TSocket* TPripojenie::DataSocket() {
+TSocket* TConnection::DataSocket() {
   if (!connected.load(std::memory_order_acquire)) return nullptr;
   switch (role.load(std::memory_order_acquire)) {
     case TRole::Server:
       return &acceptedSocket;
-    case TRole::Klient:
+    case TRole::Client:
       return &socket;
     case TRole::None:
       break;
@@ -392,11 +392,11 @@ TSocket* TPripojenie::DataSocket() {
   return nullptr;
 }
 
-std::string_view TPripojenie::RoleText() const {
+std::string_view TConnection::RoleText() const {
   switch (role.load(std::memory_order_acquire)) {
     case TRole::Server:
       return kRoleServer;
-    case TRole::Klient:
+    case TRole::Client:
       return kRoleClient;
     case TRole::None:
       break;
@@ -404,7 +404,7 @@ std::string_view TPripojenie::RoleText() const {
   return {};
 }
 
-bool TPripojenie::SendMessage(std::string_view tag, std::string_view payload) {
+bool TConnection::SendMessage(std::string_view tag, std::string_view payload) {
   TSocket* data = DataSocket();
   if (data == nullptr) return false;
   // A client before the key: what the player said goes out with it. While
@@ -423,7 +423,7 @@ bool TPripojenie::SendMessage(std::string_view tag, std::string_view payload) {
   return !queueOverflow_;
 }
 
-std::string TPripojenie::Pack(std::string_view tag, std::string_view payload) {
+std::string TConnection::Pack(std::string_view tag, std::string_view payload) {
   if (!session_) return EncodeMessage(wrappedKey, tag, payload);
   std::string plain;
   plain.reserve(tag.size() + payload.size());
@@ -432,7 +432,7 @@ std::string TPripojenie::Pack(std::string_view tag, std::string_view payload) {
   return session_->SealMessage(plain);
 }
 
-void TPripojenie::Enqueue(std::string bytes) {
+void TConnection::Enqueue(std::string bytes) {
   if (queuedBytes_ + bytes.size() > kQueueLimit) {
     queueOverflow_ = true;
     return;
@@ -443,7 +443,7 @@ void TPripojenie::Enqueue(std::string bytes) {
   Flush();
 }
 
-void TPripojenie::Flush() {
+void TConnection::Flush() {
   TSocket* data = DataSocket();
   if (data == nullptr || data->LastError() != 0) return;
   while (!queue_.empty()) {
@@ -460,20 +460,20 @@ void TPripojenie::Flush() {
   }
 }
 
-bool TPripojenie::WantsWrite() {
+bool TConnection::WantsWrite() {
   const TSocket* data = DataSocket();
   return data != nullptr && data->LastError() == 0 && !queue_.empty();
 }
 
-void TPripojenie::SendNick() { SendMessage(kNickTag, nick); }
+void TConnection::SendNick() { SendMessage(kNickTag, nick); }
 
-bool TPripojenie::SendChat(std::string_view text) { return SendMessage(kChatTag, text); }
+bool TConnection::SendChat(std::string_view text) { return SendMessage(kChatTag, text); }
 
-bool TPripojenie::SendTyping() { return SendMessage(kTypingTag, {}); }
+bool TConnection::SendTyping() { return SendMessage(kTypingTag, {}); }
 
-bool TPripojenie::SendGame(std::string_view payload) { return SendMessage(kGameTag, payload); }
+bool TConnection::SendGame(std::string_view payload) { return SendMessage(kGameTag, payload); }
 
-bool TPripojenie::SendResume(std::string_view payload) {
+bool TConnection::SendResume(std::string_view payload) {
   // A peer that speaks only the envelope must never see these; on a client
   // whose upgrade is still being negotiated the window has no reason to
   // send one yet.
@@ -481,19 +481,19 @@ bool TPripojenie::SendResume(std::string_view payload) {
   return SendMessage(kResumeLinkTag, payload);
 }
 
-void TPripojenie::SetLiveness(int heartbeatMs, int silenceMs) {
+void TConnection::SetLiveness(int heartbeatMs, int silenceMs) {
   liveness_.heartbeatAfter = std::chrono::milliseconds(heartbeatMs);
   liveness_.lostAfter = std::chrono::milliseconds(silenceMs);
 }
 
-std::int64_t TPripojenie::MillisSinceHeard() const {
+std::int64_t TConnection::MillisSinceHeard() const {
   // Readable after the link has ended: the moment it was last heard is
   // what a restored link goes back to.
   if (resumeSecret_.empty()) return 0;
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - liveness_.lastReceived).count();
 }
 
-void TPripojenie::Disconnect(bool tell) {
+void TConnection::Disconnect(bool tell) {
   // A worker still waiting in accept or connect is called off first, so the
   // sockets are ours alone from here on.
   Terminate();
@@ -522,14 +522,14 @@ void TPripojenie::Disconnect(bool tell) {
   role.store(TRole::None, std::memory_order_release);
 }
 
-bool TPripojenie::TakeTypingNotice() {
+bool TConnection::TakeTypingNotice() {
   const bool seen = typing;
   typing = false;
   return seen;
 }
 
-std::optional<TReceived> TPripojenie::HandleChunk(const std::string& chunk, bool last) {
-  const bool isClient = role.load(std::memory_order_acquire) == TRole::Klient;
+std::optional<TReceived> TConnection::HandleChunk(const std::string& chunk, bool last) {
+  const bool isClient = role.load(std::memory_order_acquire) == TRole::Client;
   if (!isClient || !wrappedKey.empty()) return HandleMessage(DecodeMessage(wrappedKey, chunk));
   // A client's first chunk: the server's key.
   if (!IsWrappedConnectionKey(chunk)) {
@@ -552,8 +552,8 @@ std::optional<TReceived> TPripojenie::HandleChunk(const std::string& chunk, bool
   return std::nullopt;
 }
 
-std::optional<TReceived> TPripojenie::HandleMessage(std::string_view plain) {
-  const bool isClient = role.load(std::memory_order_acquire) == TRole::Klient;
+std::optional<TReceived> TConnection::HandleMessage(std::string_view plain) {
+  const bool isClient = role.load(std::memory_order_acquire) == TRole::Client;
   const TStrippedText stripped = StripTypingNotices(plain);
   if (stripped.typingSeen) typing = true;
   if (session_ && stripped.text.starts_with(kResumeLinkTag))
@@ -580,7 +580,7 @@ std::optional<TReceived> TPripojenie::HandleMessage(std::string_view plain) {
   return std::nullopt;
 }
 
-void TPripojenie::StartNegotiation(Clock::time_point now) {
+void TConnection::StartNegotiation(Clock::time_point now) {
   negotiation_ = std::make_unique<TLinkNegotiation>(TLinkRole::Joiner, wrappedKey, now,
                                                     std::chrono::milliseconds(times.answerWaitMs), identity);
   // The announcement goes out alone: everything else is held until the
@@ -588,7 +588,7 @@ void TPripojenie::StartNegotiation(Clock::time_point now) {
   for (std::string& message : negotiation_->TakeOutgoing()) Enqueue(std::move(message));
 }
 
-void TPripojenie::AdvanceNegotiation(std::string& bytes, bool ended, Clock::time_point now) {
+void TConnection::AdvanceNegotiation(std::string& bytes, bool ended, Clock::time_point now) {
   TLinkNegotiation& negotiation = *negotiation_;
   negotiation.Feed(bytes, now);
   if (ended) negotiation.EndOfStream();
@@ -618,13 +618,13 @@ void TPripojenie::AdvanceNegotiation(std::string& bytes, bool ended, Clock::time
   AfterUpgrade();
 }
 
-void TPripojenie::NoteIdentity() {
+void TConnection::NoteIdentity() {
   if (!session_ || !peerIdentity_.empty() || session_->PeerIdentity().empty()) return;
   peerIdentity_ = session_->PeerIdentity();
   secureLinkCode_ = session_->LinkCode();
 }
 
-void TPripojenie::BecomeSecure(std::unique_ptr<TSecureSession> session, Clock::time_point now) {
+void TConnection::BecomeSecure(std::unique_ptr<TSecureSession> session, Clock::time_point now) {
   session_ = std::move(session);
   NoteIdentity();
   const std::span<const std::uint8_t> secret = session_->ResumeSecret();
@@ -636,12 +636,12 @@ void TPripojenie::BecomeSecure(std::unique_ptr<TSecureSession> session, Clock::t
   liveness_.lostAfter = std::chrono::milliseconds(times.silenceMs);
 }
 
-void TPripojenie::AfterUpgrade() {
+void TConnection::AfterUpgrade() {
   SendNick();
   for (const auto& [tag, payload] : std::exchange(heldBeforeKey_, {})) SendMessage(tag, payload);
 }
 
-std::vector<TReceived> TPripojenie::Receive() {
+std::vector<TReceived> TConnection::Receive() {
   std::vector<TReceived> messages;
   TSocket* data = DataSocket();
   if (data == nullptr) return messages;
@@ -686,7 +686,7 @@ std::vector<TReceived> TPripojenie::Receive() {
   return messages;
 }
 
-void TPripojenie::KeepAlive() {
+void TConnection::KeepAlive() {
   if (!session_ || DataSocket() == nullptr || tampered_ || queueOverflow_) return;
   const auto now = Clock::now();
   // While this side was not looking (its program stood still), the peer's
@@ -705,7 +705,7 @@ void TPripojenie::KeepAlive() {
   }
 }
 
-TPollResult TPripojenie::Poll() {
+TPollResult TConnection::Poll() {
   TPollResult result;
   Flush();
   result.messages = Receive();
@@ -723,7 +723,7 @@ TPollResult TPripojenie::Poll() {
   }
   KeepAlive();
   const auto now = Clock::now();
-  const bool noKey = role.load(std::memory_order_acquire) == TRole::Klient && wrappedKey.empty() &&
+  const bool noKey = role.load(std::memory_order_acquire) == TRole::Client && wrappedKey.empty() &&
                      now - connectedAt_ >= std::chrono::milliseconds(times.handshakeMs);
   const bool stalled =
       queueOverflow_ || (!queue_.empty() && now - lastTaken_ >= std::chrono::milliseconds(times.stallMs));
@@ -736,7 +736,7 @@ TPollResult TPripojenie::Poll() {
     // server took somebody else in our place (it is besieged by connectors)
     // or stopped.
     result.closedBeforeNick = !noKey && !handshakeBroken_ &&
-                              role.load(std::memory_order_acquire) == TRole::Klient && !wrappedKey.empty() &&
+                              role.load(std::memory_order_acquire) == TRole::Client && !wrappedKey.empty() &&
                               opponentNick.empty();
     // A peer that fell silent may still hear us: it is not told that we
     // left, which we did not.
@@ -746,12 +746,12 @@ TPollResult TPripojenie::Poll() {
   return result;
 }
 
-int TPripojenie::DataHandle() {
+int TConnection::DataHandle() {
   const TSocket* data = DataSocket();
   return data != nullptr ? data->Handle() : -1;
 }
 
-int TPripojenie::MillisUntilDue() const {
+int TConnection::MillisUntilDue() const {
   if (!earlyChunks_.empty() || !earlyPlain_.empty()) return 0;
   std::optional<TMessageSplitter::Clock::time_point> due = splitter_->DueAt();
   if (negotiation_) {
@@ -763,7 +763,7 @@ int TPripojenie::MillisUntilDue() const {
   return left > 0 ? static_cast<int>(left) + 1 : 0;
 }
 
-std::string TPripojenie::LinkCode() const {
+std::string TConnection::LinkCode() const {
   // A link that is not sealed has no code: one from the envelope's key would
   // look just as safe and prove nothing.
   return protection_ == TLinkProtection::Secure ? secureLinkCode_ : std::string();

@@ -63,7 +63,7 @@
 #include <thread>
 #include <vector>
 
-enum class TRole : std::uint8_t { None, Server, Klient };
+enum class TRole : std::uint8_t { None, Server, Client };
 
 inline constexpr std::string_view kRoleServer = "Server";
 inline constexpr std::string_view kRoleClient = "Klient";
@@ -137,7 +137,7 @@ struct TLinkTimes {
   int silenceMs = static_cast<int>(TLiveness::kLostAfter.count());
 };
 
-class TPripojenie {
+class TConnection {
  public:
   static constexpr int kDefaultConnectTimeoutMs = 10000;
   static constexpr std::size_t kReadLimit = TMessageSplitter::kDefaultCap;
@@ -157,11 +157,11 @@ class TPripojenie {
   // `role` is "Server" or "Klient" (anything else: an object that does
   // nothing). A server listens on every local address and makes the
   // connection key at once. Unless `createSuspended`, the worker starts now.
-  TPripojenie(bool createSuspended, std::string_view role, std::string nick, std::string port,
+  TConnection(bool createSuspended, std::string_view role, std::string nick, std::string port,
               std::string ip);
-  ~TPripojenie();
-  TPripojenie(const TPripojenie&) = delete;
-  TPripojenie& operator=(const TPripojenie&) = delete;
+  ~TConnection();
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
 
   // Starts the worker of an object created suspended.
   void Start();

@@ -1,12 +1,12 @@
-#include "app/Tlacitko.h"
+#include "app/PictureButton.h"
 
 #include <QPainter>
 
 #include "app/Resources.h"
 
-TTlacitko::TTlacitko(const QString& resourceName) { Load(resourceName); }
+TPictureButton::TPictureButton(const QString& resourceName) { Load(resourceName); }
 
-void TTlacitko::Load(const QString& resourceName) {
+void TPictureButton::Load(const QString& resourceName) {
   normal_ = QImage(kWidth, kHeight, QImage::Format_RGB888);
   highlighted_ = QImage(kWidth, kHeight, QImage::Format_RGB888);
   normal_.fill(Qt::black);
@@ -19,7 +19,7 @@ void TTlacitko::Load(const QString& resourceName) {
   highlighted.drawImage(0, -kHeight, source);
 }
 
-const QImage& TTlacitko::Picture(int index) const {
+const QImage& TPictureButton::Picture(int index) const {
   static const QImage kNone;
   if (index == 1) return normal_;
   if (index == 2) return highlighted_;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
 // ---- Clicks on the board ----
 
@@ -21,15 +21,15 @@ enum class TClickKind {
 
 struct TBoardClick {
   TClickKind kind = TClickKind::Ignored;
-  TSuradnice from;  // a move's squares
-  TSuradnice to;
+  TSquare from;  // a move's squares
+  TSquare to;
   TMoveResult result = TMoveResult::Normal;  // MakeOwnMove's result for a move
 };
 
 // The conditions under which the board takes a click at all: no past position
 // on the screen, the turn notice shown, a game running, the local player's
 // move, and the pixel inside the squares.
-bool BoardTakesClick(const TSachovnica& board, bool turnNoticeShown, int32_t x, int32_t y);
+bool BoardTakesClick(const TBoard& board, bool turnNoticeShown, int32_t x, int32_t y);
 
 // A mouse press at pixel (x, y) of the board image. `left` and `right` are the
 // buttons held down. A left click on a square the selected piece may move to
@@ -37,7 +37,7 @@ bool BoardTakesClick(const TSachovnica& board, bool turnNoticeShown, int32_t x, 
 // own piece on the square, drops the selection when the square is the selected
 // one or holds no own piece, and redraws. A right click (without the left
 // button) drops the selection and redraws.
-TBoardClick ClickBoard(TSachovnica& board, bool left, bool right, bool turnNoticeShown, int32_t x, int32_t y);
+TBoardClick ClickBoard(TBoard& board, bool left, bool right, bool turnNoticeShown, int32_t x, int32_t y);
 
 // The castling code AnimateMove takes for a move result: 1 short, 2 long,
 // 0 for every other move.
@@ -45,25 +45,25 @@ uint8_t CastlingCode(TMoveResult result);
 
 // ---- Move animation ----
 
-struct TBod {
+struct TPoint {
   int32_t x = 0;
   int32_t y = 0;
-  friend bool operator==(const TBod&, const TBod&) = default;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
 // The width and height of each piece picture, [kind][colour].
-struct TRozmer {
+struct TPictureSize {
   int32_t width = 0;
   int32_t height = 0;
 };
-using TPictureSizes = std::array<std::array<TRozmer, 2>, 6>;
+using TPictureSizes = std::array<std::array<TPictureSize, 2>, 6>;
 
 // One picture travelling in a straight line: its top-left point at the start
 // and at the target, and the pixels it moves per frame on each axis.
-struct TDraha {
-  TKamen piece;
-  TBod start;
-  TBod target;
+struct TTrack {
+  TPiece piece;
+  TPoint start;
+  TPoint target;
   int32_t stepX = 0;
   int32_t stepY = 0;
 };
@@ -71,24 +71,24 @@ struct TDraha {
 // A square filled with its plain colour before the frames, so that the moving
 // piece is gone from it: its top-left corner on the screen and the colour.
 struct TPlainSquare {
-  TBod corner;
+  TPoint corner;
   uint32_t colour = 0;
 };
 
 // Everything the window needs to animate one move.
-struct TAnimacia {
+struct TAnimation {
   int32_t sourcePly = 0;  // the position before the move, as DrawPly counts it
   int32_t squareSize = 0;
-  TDraha piece;
-  std::optional<TDraha> rook;  // a castling's rook
+  TTrack piece;
+  std::optional<TTrack> rook;  // a castling's rook
   std::vector<TPlainSquare> plainSquares;
 };
 
 // The points of one frame: the moving picture and, in a castling, the rook.
-struct TSnimka {
-  TBod piece;
-  TBod rook;
-  friend bool operator==(const TSnimka&, const TSnimka&) = default;
+struct TFrame {
+  TPoint piece;
+  TPoint rook;
+  friend bool operator==(const TFrame&, const TFrame&) = default;
 };
 
 // The pixels a picture moves per frame on an axis where it travels `delta`
@@ -98,11 +98,11 @@ struct TSnimka {
 int32_t AnimationStep(int32_t delta, double distance);
 
 // Fills the steps of a track from its start and target.
-void ComputeSteps(TDraha& track);
+void ComputeSteps(TTrack& track);
 
 // The top-left corner of a board square on the screen, with the board drawn
 // from the local player's side.
-TBod SquareCorner(const TSachovnica& board, int column, int row);
+TPoint SquareCorner(const TBoard& board, int column, int row);
 
 // The animation of a move from (fromColumn, fromRow) to (toColumn, toRow).
 // `back` is how many half-moves the position before the move lies behind the
@@ -110,12 +110,12 @@ TBod SquareCorner(const TSachovnica& board, int column, int row);
 // not. `castling` is 1 for a short and 2 for a long castling; then the rook of
 // the castling side moves along its back rank too. None when the history has
 // no such position or no piece stands on the from square in it.
-std::optional<TAnimacia> PlanAnimation(const TSachovnica& board, uint8_t fromColumn, uint8_t fromRow,
-                                       uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
-                                       const TPictureSizes& sizes);
+std::optional<TAnimation> PlanAnimation(const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
+                                        uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
+                                        const TPictureSizes& sizes);
 
 // Every frame of an animation in order: one for each pass of the loop that
 // moves the pictures step by step while one of them is at least a step away
 // from its target, then the final frame with each picture exactly on its
 // target.
-std::vector<TSnimka> AnimationFrames(const TAnimacia& animation);
+std::vector<TFrame> AnimationFrames(const TAnimation& animation);

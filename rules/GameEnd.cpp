@@ -1,26 +1,26 @@
 // The end of a game, seen from the local player: checkmate, bare kings,
 // stalemate, threefold repetition and the fifty-move rule, and the history of
 // positions behind the repetition rule.
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
-uint8_t TSachovnica::BuildLegalMoves(bool& inCheck) {
+uint8_t TBoard::BuildLegalMoves(bool& inCheck) {
   // The en-passant entries of the opponent's last move are held aside and put
   // back, checked, once the other moves are known.
   enPassantPawns_ = TakeEnPassantEntries();
   const uint8_t own = Own();
   for (int row = 1; row <= 8; ++row)
     for (int column = 1; column <= 8; ++column) {
-      const PTKamen& piece = At(column, row);
+      const TSquareContent& piece = At(column, row);
       if (piece && piece->colour == own && piece->kind != kKing)
         AddPieceMoves(static_cast<uint8_t>(column), static_cast<uint8_t>(row), piece->kind);
     }
-  const TSuradnice king = FindKing(squares, own);
+  const TSquare king = FindKing(squares, own);
   if (king.column != 0) RestrictPinned(king.column, king.row);
   inCheck = InCheck();
   return AddKingMoves(inCheck);
 }
 
-TOutcome TSachovnica::Evaluate() {
+TOutcome TBoard::Evaluate() {
   bool inCheck = false;
   const uint8_t status = BuildLegalMoves(inCheck);
   if (inCheck) {
@@ -36,11 +36,11 @@ TOutcome TSachovnica::Evaluate() {
   return TOutcome::GoesOn;
 }
 
-bool TSachovnica::InCheck() const {
+bool TBoard::InCheck() const {
   const uint8_t own = Own();
   for (int column = 1; column <= 8; ++column)
     for (int row = 1; row <= 8; ++row) {
-      const PTKamen& piece = At(column, row);
+      const TSquareContent& piece = At(column, row);
       if (piece && piece->kind == kKing && piece->colour == own && AttackSet(column, row) != 0) return true;
     }
   return false;
@@ -58,13 +58,13 @@ uint64_t Mix(uint64_t z) {
 
 }  // namespace
 
-uint64_t TPositionHistory::Key(const TPozicia& position, const TPositionState& state) {
+uint64_t TPositionHistory::Key(const TPosition& position, const TPositionState& state) {
   // A value per piece on a square, and one for the state: the digest is
   // their sum. The state's values lie above those of the pieces.
   uint64_t key = 0;
   for (int column = 0; column < 8; ++column)
     for (int row = 0; row < 8; ++row) {
-      const PTKamen& piece = position[column][row];
+      const TSquareContent& piece = position[column][row];
       if (!piece) continue;
       key += Mix(static_cast<uint64_t>((column * 8 + row) * 16 + piece->kind * 2 + piece->colour + 1));
     }
@@ -78,12 +78,12 @@ void TPositionHistory::Clear() {
   plies_.clear();
 }
 
-void TPositionHistory::Start(const TPozicia& position, const TPositionState& state) {
+void TPositionHistory::Start(const TPosition& position, const TPositionState& state) {
   Clear();
   Record(position, state);
 }
 
-void TPositionHistory::Record(const TPozicia& position, const TPositionState& state) {
+void TPositionHistory::Record(const TPosition& position, const TPositionState& state) {
   // The first equal stored position, found by its key and then confirmed
   // square by square.
   const uint64_t key = Key(position, state);
@@ -98,7 +98,7 @@ void TPositionHistory::Record(const TPozicia& position, const TPositionState& st
   plies_.push_back(static_cast<int32_t>(stored_.size() - 1));
 }
 
-void TPositionHistory::ReplaceLast(const TPozicia& position) {
+void TPositionHistory::ReplaceLast(const TPosition& position) {
   const TPositionState state = LastState();
   if (!plies_.empty()) {
     // Take the last ply back. A position counted only by the last ply was
@@ -110,7 +110,7 @@ void TPositionHistory::ReplaceLast(const TPozicia& position) {
   Record(position, state);
 }
 
-const TPozicia* TPositionHistory::PositionAfter(int32_t ply) const {
+const TPosition* TPositionHistory::PositionAfter(int32_t ply) const {
   if (ply < 0 || ply > LastPly()) return nullptr;
   return &stored_[static_cast<size_t>(plies_[static_cast<size_t>(ply)])].position;
 }
@@ -143,7 +143,7 @@ bool TPositionHistory::IsThreefoldByPlacement() const {
   return false;
 }
 
-void TSachovnica::RecordHalfMove(uint8_t pushedPawn) {
+void TBoard::RecordHalfMove(uint8_t pushedPawn) {
   TPositionState state;
   state.toMove = history_.LastState().toMove == kWhite ? kBlack : kWhite;
   state.castling = CastlingRights();
@@ -151,7 +151,7 @@ void TSachovnica::RecordHalfMove(uint8_t pushedPawn) {
   history_.Record(squares, state);
 }
 
-uint8_t TSachovnica::CastlingRights() const {
+uint8_t TBoard::CastlingRights() const {
   uint8_t rights = 0;
   if (CastlingRightKept(kWhite, true)) rights |= kWhiteKingSide;
   if (CastlingRightKept(kWhite, false)) rights |= kWhiteQueenSide;
@@ -160,18 +160,18 @@ uint8_t TSachovnica::CastlingRights() const {
   return rights;
 }
 
-void TSachovnica::RecordPosition() { RecordHalfMove(0); }
+void TBoard::RecordPosition() { RecordHalfMove(0); }
 
-void TSachovnica::RecordFinalPosition() { history_.Record(squares, history_.LastState()); }
+void TBoard::RecordFinalPosition() { history_.Record(squares, history_.LastState()); }
 
-void TSachovnica::ReplaceLastPosition() { history_.ReplaceLast(squares); }
+void TBoard::ReplaceLastPosition() { history_.ReplaceLast(squares); }
 
-bool TSachovnica::IsThreefold() const {
+bool TBoard::IsThreefold() const {
   // A position on the board for the third time ends the game in a draw.
   return history_.IsThreefold();
 }
 
-TOutcome TSachovnica::DecideOutcome() {
+TOutcome TBoard::DecideOutcome() {
   // Fifty-move rule: fifty half-moves of both players together (twenty-five
   // each) without a capture or a pawn move end the game in a draw. It is
   // tested before the repetition and before checkmate.

@@ -1,7 +1,7 @@
 // Move notation and the two move lists: algebraic (Nf3, exd5, O-O) and long
 // algebraic (Ng1-f3, e4xd5, O-O). Row k of a list holds move k + 1: [1] is
 // White's half-move, [0] Black's.
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 #include "rules/SquareName.h"
 
 namespace {
@@ -10,16 +10,16 @@ constexpr char kLetters[] = "PNBRQK";
 
 // The last row of a list, made first when the list is empty (an entry for
 // Black before any row exists) or when `newRow` asks for one.
-TRiadokTahov& LastRow(std::vector<TRiadokTahov>& list, bool newRow) {
+TMoveRow& LastRow(std::vector<TMoveRow>& list, bool newRow) {
   if (newRow || list.empty()) list.emplace_back();
   return list.back();
 }
 
 }  // namespace
 
-void TSachovnica::BuildMoveTexts(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
+void TBoard::BuildMoveTexts(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr) {
   if (fc < 1 || fc > 8 || fr < 1 || fr > 8 || tc < 1 || tc > 8 || tr < 1 || tr > 8) return;
-  const PTKamen& mover = At(fc, fr);
+  const TSquareContent& mover = At(fc, fr);
   if (!mover || mover->kind < kPawn || mover->kind > kKing) return;
   const bool pawn = mover->kind == kPawn;
   const bool capture =
@@ -32,12 +32,12 @@ void TSachovnica::BuildMoveTexts(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr)
     // Another piece of the same kind that may move to the same square: the
     // rank is written when it stands on the mover's file, else the file. The
     // last such piece, file by file and within a file row by row, decides.
-    const TMnozina others = MoveSet(tc, tr) & ~SquareBit(static_cast<unsigned>((fr - 1) * 8 + fc));
+    const TSquareSet others = MoveSet(tc, tr) & ~SquareBit(static_cast<unsigned>((fr - 1) * 8 + fc));
     if (others != 0) {
       for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
           if (!(others & SquareBit(static_cast<unsigned>((r - 1) * 8 + c)))) continue;
-          const PTKamen& other = At(c, r);
+          const TSquareContent& other = At(c, r);
           if (other && other->kind == mover->kind && other->colour == mover->colour)
             disambiguation = c == fc ? std::string(1, RankDigit(fr)) : std::string(1, FileLetter(fc));
         }
@@ -53,39 +53,39 @@ void TSachovnica::BuildMoveTexts(uint8_t fc, uint8_t fr, uint8_t tc, uint8_t tr)
   EnterOwnTexts(lastMoveText, lastLongMoveText);
 }
 
-void TSachovnica::EnterOwnTexts(const std::string& text, const std::string& longText) {
+void TBoard::EnterOwnTexts(const std::string& text, const std::string& longText) {
   LastRow(moveTexts, false)[Own()] = text;
   LastRow(longMoveTexts, false)[Own()] = longText;
 }
 
-void TSachovnica::EnterOpponentText(const std::string& text, bool algebraic) {
-  std::vector<TRiadokTahov>& list = algebraic ? moveTexts : longMoveTexts;
+void TBoard::EnterOpponentText(const std::string& text, bool algebraic) {
+  std::vector<TMoveRow>& list = algebraic ? moveTexts : longMoveTexts;
   // The opponent's White half-move opens a row.
   LastRow(list, Own() == kBlack)[Opponent()] = text;
 }
 
-void TSachovnica::EnterResult(const std::string& text, bool own) {
+void TBoard::EnterResult(const std::string& text, bool own) {
   const uint8_t colour = own ? Own() : Opponent();
   const bool newRow = colour == kWhite;
   LastRow(moveTexts, newRow)[colour] = text;
   LastRow(longMoveTexts, newRow)[colour] = text;
 }
 
-void TSachovnica::ReplaceLastChar(char character, uint8_t colour) {
+void TBoard::ReplaceLastChar(char character, uint8_t colour) {
   if (colour > kWhite) return;
-  for (std::vector<TRiadokTahov>* list : {&moveTexts, &longMoveTexts}) {
+  for (std::vector<TMoveRow>* list : {&moveTexts, &longMoveTexts}) {
     if (list->empty()) continue;
     std::string& entry = list->back()[colour];
     if (!entry.empty()) entry.back() = character;
   }
 }
 
-std::string TSachovnica::MoveText(int32_t row, uint8_t colour, bool algebraic) const {
-  const std::vector<TRiadokTahov>& list = algebraic ? moveTexts : longMoveTexts;
+std::string TBoard::MoveText(int32_t row, uint8_t colour, bool algebraic) const {
+  const std::vector<TMoveRow>& list = algebraic ? moveTexts : longMoveTexts;
   if (row < 0 || colour > kWhite || row > LastMoveRow() || static_cast<size_t>(row) >= list.size()) return {};
   return list[static_cast<size_t>(row)][colour];
 }
 
-int32_t TSachovnica::LastMoveRow() const { return static_cast<int32_t>(moveTexts.size()) - 1; }
+int32_t TBoard::LastMoveRow() const { return static_cast<int32_t>(moveTexts.size()) - 1; }
 
-int32_t TSachovnica::LastPly() const { return history_.LastPly(); }
+int32_t TBoard::LastPly() const { return history_.LastPly(); }

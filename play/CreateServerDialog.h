@@ -1,5 +1,5 @@
-// TForm2: the create-server dialog. It asks for a nick and a port, starts a
-// server and waits for the opponent; Label_hlaska below the group box is seen
+// TCreateServerDialog: the create-server dialog. It asks for a nick and a port, starts a
+// server and waits for the opponent; statusLabel below the group box is seen
 // only while the dialog is extended to its waiting height. Beside the port it
 // lists this computer's addresses, for the host to read out to the player who
 // joins; below them, while the server waits, what the home router answered
@@ -13,11 +13,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm2 : public TConnectionDialog {
+class TCreateServerDialog : public TConnectionDialog {
   Q_OBJECT
 
  public:
-  TForm2(TConnectionHost& host, QWidget* parent = nullptr);
+  TCreateServerDialog(TConnectionHost& host, QWidget* parent = nullptr);
 
   // Dialog heights: while opening, while the server waits, after a cancel.
   // Wider and taller than the bare form by the room for IPv6 addresses and
@@ -28,38 +28,38 @@ class TForm2 : public TConnectionDialog {
   static constexpr int kExtendedHeight = 178 + kRouterRows;
   static constexpr int kCancelledHeight = 156 + kRouterRows;
 
-  QGroupBox* GroupBox_vytvorit;
-  QLabel* Label_nick;
-  QLineEdit* Edit_nick;
-  QLabel* Label_port;
-  QLineEdit* Edit_port;
-  QLabel* Label_adresy_nadpis;  // "This computer:"
-  QLabel* Label_adresy;         // the addresses, one a line
-  QLabel* Label_router;         // the address for players on the internet, or what to do
-  QPushButton* Button_vytvorit;
-  QPushButton* Button_zrusit;
-  QLabel* Label_hlaska;
+  QGroupBox* createGroup;
+  QLabel* nickLabel;
+  QLineEdit* nickEdit;
+  QLabel* portLabel;
+  QLineEdit* portEdit;
+  QLabel* addressesTitleLabel;  // "This computer:"
+  QLabel* addressesLabel;       // the addresses, one a line
+  QLabel* routerLabel;          // the address for players on the internet, or what to do
+  QPushButton* createButton;
+  QPushButton* cancelButton;
+  QLabel* statusLabel;
 
   void FormShow() override;
   // Its texts in the player's language.
   void SetCaptions(const TCaptionText& text);
   void FormClose() override;
-  void Button_vytvoritClick();
-  void Button_zrusitClick();
-  void Timer1Timer();
+  void CreateButtonClick();
+  void CancelButtonClick();
+  void DispatchTick();
 
-  void Edit_nickKeyDown(int key);
-  void Edit_portKeyDown(int key);
+  void NickEditKeyDown(int key);
+  void PortEditKeyDown(int key);
   void FormKeyUp(int key);
-  void Edit_nickKeyUp(int key);
-  void Edit_portKeyUp(int key);
-  void Button_vytvoritKeyUp(int key);
-  void Button_zrusitKeyUp(int key);
+  void NickEditKeyUp(int key);
+  void PortEditKeyUp(int key);
+  void CreateButtonKeyUp(int key);
+  void CancelButtonKeyUp(int key);
 
-  // Fills Label_adresy with this computer's addresses: IPv4 ones, then
+  // Fills addressesLabel with this computer's addresses: IPv4 ones, then
   // global IPv6 ones.
   void ShowAddresses();
-  // Shows in Label_router what the router has answered so far.
+  // Shows in routerLabel what the router has answered so far.
   void ShowRouterAnswer();
 
  private:
@@ -73,5 +73,5 @@ class TForm2 : public TConnectionDialog {
   void ReadyToCreate();
   // Once the server listens: asks the router to open its port, unless the
   // player has switched that off.
-  void OpenPortOnRouter(TPripojenie& server);
+  void OpenPortOnRouter(TConnection& server);
 };

@@ -1,5 +1,5 @@
-// TForm3: the join dialog. It asks for a nick, the server's address (IPv4,
-// IPv6 or a host name) and the port, and connects; Label_hlaska below the group box is seen only while
+// TJoinDialog: the join dialog. It asks for a nick, the server's address (IPv4,
+// IPv6 or a host name) and the port, and connects; statusLabel below the group box is seen only while
 // the dialog is extended to its waiting height.
 #pragma once
 
@@ -10,26 +10,26 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm3 : public TConnectionDialog {
+class TJoinDialog : public TConnectionDialog {
   Q_OBJECT
 
  public:
-  TForm3(TConnectionHost& host, QWidget* parent = nullptr);
+  TJoinDialog(TConnectionHost& host, QWidget* parent = nullptr);
 
   // Dialog heights: while opening and after a failed connect, while waiting.
   static constexpr int kWidth = 232;
   static constexpr int kShrunkHeight = 192;
   static constexpr int kExtendedHeight = 214;
 
-  QGroupBox* GroupBox_pripojit;
-  QLabel* Label_nick;
-  QLineEdit* Edit_nick;
-  QLabel* Label_ip;
-  QLineEdit* Edit_ip;
-  QLabel* Label_port;
-  QLineEdit* Edit_port;
-  QPushButton* Button_pripojit;
-  QLabel* Label_hlaska;
+  QGroupBox* joinGroup;
+  QLabel* nickLabel;
+  QLineEdit* nickEdit;
+  QLabel* addressLabel;
+  QLineEdit* addressEdit;
+  QLabel* portLabel;
+  QLineEdit* portEdit;
+  QPushButton* joinButton;
+  QLabel* statusLabel;
 
   // The check of the typed address. Text made of digits and dots only is a
   // dotted IPv4 address or wrong (BadIPv4, the message it always had); else
@@ -44,17 +44,17 @@ class TForm3 : public TConnectionDialog {
   // Its texts in the player's language.
   void SetCaptions(const TCaptionText& text);
   void FormClose() override;
-  void Button_pripojitClick();
-  void Timer1Timer();
+  void JoinButtonClick();
+  void DispatchTick();
 
-  void Edit_nickKeyDown(int key);
-  void Edit_ipKeyDown(int key);
-  void Edit_portKeyDown(int key);
+  void NickEditKeyDown(int key);
+  void AddressEditKeyDown(int key);
+  void PortEditKeyDown(int key);
   void FormKeyUp(int key);
-  void Edit_nickKeyUp(int key);
-  void Edit_ipKeyUp(int key);
-  void Edit_portKeyUp(int key);
-  void Button_pripojitKeyUp(int key);
+  void NickEditKeyUp(int key);
+  void AddressEditKeyUp(int key);
+  void PortEditKeyUp(int key);
+  void JoinButtonKeyUp(int key);
 
  private:
   void KeyDown(QObject* watched, int key) override;

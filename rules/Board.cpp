@@ -1,15 +1,15 @@
 // The board object's position model: setting up, resetting and clearing the
 // position, the history of positions, the selection and square numbers.
-#include "rules/SachUnit.h"
+#include "rules/Board.h"
 
-TSachovnica::TSachovnica(TSachovnicaHost* host) : host_(host) {
+TBoard::TBoard(TBoardHost* host) : host_(host) {
   LoadPieces();
   AttachSurface();
 }
 
-TSachovnica::~TSachovnica() { ClearPosition(true); }
+TBoard::~TBoard() { ClearPosition(true); }
 
-void TSachovnica::SetUpStartingPosition() {
+void TBoard::SetUpStartingPosition() {
   ClearPosition(true);
   PlaceInitialPieces();
   StartHistory();
@@ -20,7 +20,7 @@ void TSachovnica::SetUpStartingPosition() {
   enPassantSquare = 0;
 }
 
-void TSachovnica::NewGame() {
+void TBoard::NewGame() {
   if (timeMode == 1 || timeMode == 2) {
     ownClockMinutes = limitMinutes;
     ownClockSeconds = limitSeconds;
@@ -30,7 +30,7 @@ void TSachovnica::NewGame() {
   Evaluate();
 }
 
-void TSachovnica::ResetBoard() {
+void TBoard::ResetBoard() {
   SetUpStartingPosition();
   // A replay that starts with the local player's move goes through
   // MakeOwnMove, which accepts only moves of the move sets: fill them for the
@@ -39,7 +39,7 @@ void TSachovnica::ResetBoard() {
   BuildLegalMoves(inCheck);
 }
 
-void TSachovnica::ClearPosition(bool clearHistory) {
+void TBoard::ClearPosition(bool clearHistory) {
   selectedSquare = 0;
   for (auto& column : squares) column.fill(std::nullopt);
   ClearMoveSets();
@@ -55,41 +55,41 @@ void TSachovnica::ClearPosition(bool clearHistory) {
   history_.Clear();
 }
 
-void TSachovnica::PlaceInitialPieces() {
+void TBoard::PlaceInitialPieces() {
   static constexpr int32_t kBackRow[8] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};
   for (int column = 1; column <= 8; ++column) {
-    At(column, 1) = TKamen{kBackRow[column - 1], kBlack};
-    At(column, 2) = TKamen{kPawn, kBlack};
+    At(column, 1) = TPiece{kBackRow[column - 1], kBlack};
+    At(column, 2) = TPiece{kPawn, kBlack};
     for (int row = 3; row <= 6; ++row) At(column, row).reset();
-    At(column, 7) = TKamen{kPawn, kWhite};
-    At(column, 8) = TKamen{kBackRow[column - 1], kWhite};
+    At(column, 7) = TPiece{kPawn, kWhite};
+    At(column, 8) = TPiece{kBackRow[column - 1], kWhite};
   }
 }
 
-void TSachovnica::StartHistory() {
+void TBoard::StartHistory() {
   // White moves first; no en-passant capture is open before a move.
   history_.Start(squares, TPositionState{kWhite, CastlingRights(), 0});
 }
 
-void TSachovnica::CloseMoveList() { moves.push_back(TTah{}); }
+void TBoard::CloseMoveList() { moves.push_back(TMove{}); }
 
-void TSachovnica::SelectSquare(uint8_t column, uint8_t row) {
+void TBoard::SelectSquare(uint8_t column, uint8_t row) {
   selectedSquare = 0;
   if (column < 1 || column > 8 || row < 1 || row > 8) return;
-  const PTKamen& piece = At(column, row);
+  const TSquareContent& piece = At(column, row);
   if (piece && piece->colour == ownColour) selectedSquare = static_cast<uint8_t>((row - 1) * 8 + column);
 }
 
-void TSachovnica::ClearSelection() { selectedSquare = 0; }
+void TBoard::ClearSelection() { selectedSquare = 0; }
 
-uint8_t TSachovnica::ColumnOf(uint8_t n) {
+uint8_t TBoard::ColumnOf(uint8_t n) {
   if (n == 0) return 0;
   const uint8_t column = n % 8;
   return column == 0 ? 8 : column;
 }
 
-uint8_t TSachovnica::RowOf(uint8_t n) { return static_cast<uint8_t>((n + 7) / 8); }
+uint8_t TBoard::RowOf(uint8_t n) { return static_cast<uint8_t>((n + 7) / 8); }
 
-uint8_t TSachovnica::SelectedColumn() const { return ColumnOf(selectedSquare); }
+uint8_t TBoard::SelectedColumn() const { return ColumnOf(selectedSquare); }
 
-uint8_t TSachovnica::SelectedRow() const { return RowOf(selectedSquare); }
+uint8_t TBoard::SelectedRow() const { return RowOf(selectedSquare); }

@@ -1,5 +1,5 @@
-// TForm1: the main window. It holds the board area (Image1), the move list
-// panel (Image2), the chat area below them, the labels of a match, the menu of
+// TMainWindow: the main window. It holds the board area (boardImage), the move list
+// panel (moveListImage), the chat area below them, the labels of a match, the menu of
 // picture buttons at the right, and the board object for the whole run.
 //
 // Start-up happens when the window is first shown (FormShow): the settings
@@ -24,7 +24,7 @@
 
 #include "app/MainBoard.h"
 #include "app/MainSaved.h"
-#include "app/Tlacitko.h"
+#include "app/PictureButton.h"
 #include "core/KnownPlayers.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
@@ -36,10 +36,10 @@
 #include "game/SaveFiles.h"
 #include "net/ConnectorAlarm.h"
 #include "net/Identity.h"
-#include "net/NetUnit.h"
+#include "net/Connection.h"
 #include "net/ReadBudget.h"
 #include "play/ConnectionHost.h"
-#include "play/NastaveniaHryUnit.h"
+#include "play/GameSettingsDialog.h"
 #include "view/ChatLog.h"
 #include "view/SettingsHost.h"
 
@@ -53,46 +53,46 @@ class QTimer;
 class TBanner;
 class TBoardView;
 class TDiagLog;
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
+class TCreateServerDialog;
+class TJoinDialog;
+class TSettingsDialog;
+class TAboutDialog;
+class TGameSettingsDialog;
 struct TReceived;
 class TSoundPlayer;
 class TImage;
 class TMoveList;
 class TOpponentPanel;
-class TPripojenie;
-class TSachovnica;
+class TConnection;
+class TBoard;
 
 // The picture sets of the menu buttons, in the order of the resources.
 enum class TButtonSet {
-  vytvorit_server,
-  pripojit_sa,
-  nastavenia_partie,
-  nastavenia,
-  o_hre,
-  odpojit_sa,
-  koniec,
-  spustit_hru,
-  zrusit_hru,
-  vzdat_sa,
-  ponuknut_remizu,
-  ulozit_tahy,
-  nacitat_hru,
-  ulozit_hru,
+  CreateServer,
+  Join,
+  GameSettings,
+  Settings,
+  About,
+  Disconnect,
+  Quit,
+  StartGame,
+  CancelGame,
+  Resign,
+  OfferDraw,
+  ExportMoves,
+  LoadGame,
+  SaveGame,
 };
 inline constexpr int kButtonSetCount = 14;
 // The resource name of a set in a language: "sk_tlacitko_koniec".
 QString ButtonResourceName(std::string_view language, TButtonSet set);
 
-class TForm1 : public QWidget,
-               public TSettingsHost,
-               public TConnectionHost,
-               public TMatchHost,
-               public TMatchClocks,
-               public TForm6Host {
+class TMainWindow : public QWidget,
+                    public TSettingsHost,
+                    public TConnectionHost,
+                    public TMatchHost,
+                    public TMatchClocks,
+                    public TGameSettingsHost {
   Q_OBJECT
 
  public:
@@ -102,66 +102,66 @@ class TForm1 : public QWidget,
   static constexpr int kDesignedLeft = 108;
   static constexpr int kDesignedTop = 139;
 
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit TMainWindow(QWidget* parent = nullptr);
+  ~TMainWindow() override;
 
   // ---- Components ----
-  TImage* Image1;          // board area: menu background, later the board
-  TImage* Image2;          // move list panel
-  TChatLog* Memo_kom;      // chat log
-  QTextEdit* Memo_sprava;  // message line, at most kMessageLength characters
-  QPushButton* Button_odoslat;
-  QLabel* Label_pise;
-  QLabel* Label_skore;
-  QLabel* Label_nick_moj;
-  QLabel* Label_nick_protihrac;
-  QLabel* Label_cas_lim_nick_moj;
-  QLabel* Label_casovy_limit;
-  QLabel* Label_cas_lim_nick_protihrac;
-  QLabel* Label_casovy_limit_protihrac;
-  QLabel* Label_tah;
-  QLabel* Label_sach;     // the check notice, beside Label_tah while it is the own move
-  QLabel* Label_prehlad;  // shown while an earlier position from the move list is on the board
-  QCheckBox* CheckBox_farba_kamenov;
-  TImage* Image_vytvorit;
-  TImage* Image_hra;
-  TImage* Image_pripojit;
-  TImage* Image_nastavenia_partie;
-  TImage* Image_remiza;
-  TImage* Image_ulozit_tahy;
-  TImage* Image_nastavenia;
-  TImage* Image_o_hre;
-  TImage* Image_nacitat_hru;
-  TImage* Image_ulozit_hru;
-  TImage* Image_odpojit;
-  TImage* Image_koniec;
-  QTimer* Timer1;  // 100 ms: message dispatcher
-  QTimer* Timer2;  // 30 ms: slide of the chat area
-  QTimer* Timer3;  // 1000 ms: clocks
-  QTimer* Timer4;  // 1500 ms: end of the typing notice
+  TImage* boardImage;      // board area: menu background, later the board
+  TImage* moveListImage;   // move list panel
+  TChatLog* chatLog;       // chat log
+  QTextEdit* messageLine;  // message line, at most kMessageLength characters
+  QPushButton* sendButton;
+  QLabel* typingLabel;
+  QLabel* scoreLabel;
+  QLabel* ownNickLabel;
+  QLabel* opponentNickLabel;
+  QLabel* ownClockNickLabel;
+  QLabel* ownClockLabel;
+  QLabel* opponentClockNickLabel;
+  QLabel* opponentClockLabel;
+  QLabel* turnLabel;
+  QLabel* checkLabel;   // the check notice, beside turnLabel while it is the own move
+  QLabel* reviewLabel;  // shown while an earlier position from the move list is on the board
+  QCheckBox* colourCheckBox;
+  TImage* menuCreateServer;
+  TImage* menuGame;
+  TImage* menuJoin;
+  TImage* menuGameSettings;
+  TImage* menuDraw;
+  TImage* menuExport;
+  TImage* menuSettings;
+  TImage* menuAbout;
+  TImage* menuLoad;
+  TImage* menuSave;
+  TImage* menuDisconnect;
+  TImage* menuQuit;
+  QTimer* dispatchTimer;   // 100 ms: message dispatcher
+  QTimer* chatSlideTimer;  // 30 ms: slide of the chat area
+  QTimer* clockTimer;      // 1000 ms: clocks
+  QTimer* typingTimer;     // 1500 ms: end of the typing notice
 
   // The dialogs, owned by this window and created with it.
-  TForm2* Form2;  // create a server
-  TForm3* Form3;  // join a server
-  TForm4* Form4;  // settings
-  TForm5* Form5;  // about
-  TForm6* Form6;  // game settings
+  TCreateServerDialog* createServerDialog;  // create a server
+  TJoinDialog* joinDialog;                  // join a server
+  TSettingsDialog* settingsDialog;          // settings
+  TAboutDialog* aboutDialog;                // about
+  TGameSettingsDialog* gameSettingsDialog;  // game settings
 
   static constexpr int kMessageLength = 600;
 
   // ---- State ----
   // The board object; exists from start-up until the window is destroyed.
-  TSachovnica* board = nullptr;
+  TBoard* board = nullptr;
   std::unique_ptr<TBoardView> boardView;
   std::unique_ptr<TMoveList> moveList;
   // The current connection: made by a connection dialog, kept after a
   // disconnect until the next one replaces it or the program ends.
-  std::unique_ptr<TPripojenie> connection;
+  std::unique_ptr<TConnection> connection;
   // Whether the connections this window makes offer (as client) and accept
   // (as server) the secured link; off, the window speaks only the envelope,
   // as a program built without it does.
   bool offerSecureLink = true;
-  // True while the chat area is to be open. Whoever changes it starts Timer2.
+  // True while the chat area is to be open. Whoever changes it starts chatSlideTimer.
   bool chatArea = false;
   // The connection texts remembered between runs, and the window position
   // the settings file asked for.
@@ -175,7 +175,7 @@ class TForm1 : public QWidget,
   // Fall-back flag: set while a load stands in for a missing language.
   bool fallbackFlag = false;
   // The menu buttons of the current language, by TButtonSet.
-  std::array<TTlacitko, kButtonSetCount> buttons;
+  std::array<TPictureButton, kButtonSetCount> buttons;
 
   // The stored text of `key` in the current language.
   const std::string& Text(std::string_view key) const { return texts.Get(key); }
@@ -203,19 +203,19 @@ class TForm1 : public QWidget,
   void LoadButtonPictures(const std::string& code);
 
   // ---- Menu ----
-  // The button whose pictures `image` shows now; for Image_hra the one of the
+  // The button whose pictures `image` shows now; for menuGame the one of the
   // current game state.
-  const TTlacitko& ButtonOf(const TImage* image) const;
-  // The picture set of Image_hra for the current game state.
+  const TPictureButton& ButtonOf(const TImage* image) const;
+  // The picture set of menuGame for the current game state.
   TButtonSet GameButtonSet() const;
   void DrawMenuBackground();
 
-  void Image_vytvoritClick();
-  void Image_pripojitClick();
-  void Image_nastavenia_partieClick();
-  void Image_nastaveniaClick();
-  void Image_o_hreClick();
-  void Image_koniecClick();
+  void CreateServerClick();
+  void JoinClick();
+  void GameSettingsClick();
+  void SettingsClick();
+  void AboutClick();
+  void QuitClick();
   // Opens a dialog of this window window-modal, without an event loop of its
   // own; received messages wait until it is closed.
   void OpenDialog(QDialog* dialog);
@@ -223,13 +223,13 @@ class TForm1 : public QWidget,
   // ---- The board (MainBoard.cpp) ----
   // Where own moves and the end of the board's animations go (the match, the dispatcher).
   TBoardHooks boardHooks;
-  // Connects Image1's mouse and holds back the menu and the move list panel
+  // Connects boardImage's mouse and holds back the menu and the move list panel
   // while the board is busy.
   void ConnectBoard();
   // A click on the board: selects, deselects or makes the own move, which is
   // then handed to boardHooks, animated, sounded, paused after and entered in
   // the move list.
-  void Image1MouseDown(Qt::MouseButtons buttons, int x, int y);
+  void BoardMouseDown(Qt::MouseButtons buttons, int x, int y);
   // A move animation or a pause of the board runs: clicks on the board and
   // the menu are ignored and received messages are to wait.
   bool BoardBusy() const;
@@ -241,7 +241,7 @@ class TForm1 : public QWidget,
   // Shows an opponent's move that has not been applied yet: animated when
   // animation is on, then the move sound when move sounds are on, then
   // `done` (right away from inside the call when animation is off).
-  void ShowMoveOnBoard(TSuradnice from, TSuradnice to, uint8_t castling, std::function<void()> done);
+  void ShowMoveOnBoard(TSquare from, TSquare to, uint8_t castling, std::function<void()> done);
   // Waits in the event loop with the board busy, then calls `done`.
   void BoardPause(int milliseconds, std::function<void()> done);
   void PlayMoveSound();
@@ -250,14 +250,14 @@ class TForm1 : public QWidget,
   void ReturnToCurrentPosition();
 
   // The move list panel: review clicks, hover, paging. A click that puts an
-  // earlier position on the board shows Label_prehlad until the board shows
+  // earlier position on the board shows reviewLabel until the board shows
   // the current position again (a click on the board, a move arriving).
-  void Image2MouseDown(int x, int y);
-  void Image2MouseMove(int x, int y);
-  void Image2MouseLeave();
+  void MoveListMouseDown(int x, int y);
+  void MoveListMouseMove(int x, int y);
+  void MoveListMouseLeave();
 
   // ---- The settings dialog's host (MainSettings.cpp) ----
-  TSachovnica* SettingsBoard() override;
+  TBoard* SettingsBoard() override;
   bool ConnectionStands() const override;
   void RedrawBoard() override;
   void ResizeMoveList(bool showCaptured) override;
@@ -280,8 +280,8 @@ class TForm1 : public QWidget,
   void CreateMatch();
   // Start, cancel or resign; offer a draw. Each does nothing while its image
   // is hidden.
-  void Image_hraClick();
-  void Image_remizaClick();
+  void GameClick();
+  void DrawClick();
   // Shows the buttons and labels of the match's current view.
   void ApplyMatchView();
   // The match's side of this window.
@@ -295,7 +295,7 @@ class TForm1 : public QWidget,
   void ShowState(const TMatchView& view) override;
   void Redraw() override;
   void MoveListChanged(bool toFirstRow) override;
-  void ShowOpponentMove(TSuradnice from, TSuradnice to, uint8_t castling) override;
+  void ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) override;
   bool ColourBoxTicked() override;
   bool DrawWhite() override;
   std::string Today() override;
@@ -315,7 +315,7 @@ class TForm1 : public QWidget,
   void SendHeldGameMessages();
 
   // ---- Move clocks and game settings (MainClock.cpp) ----
-  // The clocks of the running game. Timer3 is armed for the next moment a
+  // The clocks of the running game. clockTimer is armed for the next moment a
   // clock label changes or a clock runs out.
   TClocks clocks;
   // The monotonic time in milliseconds the clocks are measured against;
@@ -323,7 +323,7 @@ class TForm1 : public QWidget,
   std::function<int64_t()> clockTime;
   int64_t ClockNow() const;
   // The tick: hands a time-out to the match and rewrites the labels.
-  void Timer3Timer();
+  void ClockTick();
   // The clocks as the match drives them.
   void Start() override;
   void Stop(bool hideLabels) override;
@@ -332,7 +332,7 @@ class TForm1 : public QWidget,
   void OpponentReported(uint16_t seconds) override;
   uint16_t OwnSecondsLeft() override;
   // The game-settings dialog's side of this window.
-  TSachovnica* PendingSettingsBoard() override;
+  TBoard* PendingSettingsBoard() override;
   bool IsServerConnection() const override;
   void ShowColourCheckBox(bool visible) override;
   void ShowLimitWarning(QWidget* over, std::string_view key) override;
@@ -353,7 +353,7 @@ class TForm1 : public QWidget,
   // A lost link is being restored: the banner shows and the board waits.
   bool Reconnecting() const { return reconnect_ != nullptr; }
   // The banner shown while the link is being restored, with its Cancel.
-  TBanner* Panel_spojenie = nullptr;
+  TBanner* reconnectBanner = nullptr;
   // How long a lost link is tried again; tests shorten it.
   std::chrono::milliseconds resumeLimit = kResumeLimit;
   // How long a new link has to settle the game before it is hung up on.
@@ -371,7 +371,7 @@ class TForm1 : public QWidget,
   void ResumeMessageReceived(const std::string& payload);
   // Cancel on the banner: the interrupted game is saved, as without a
   // restore.
-  void Panel_spojenieClick();
+  void CancelReconnectClick();
 
   // ---- Who the opponent is (MainTrust.cpp) ----
   // This installation's identity key, read from (or made in) the working
@@ -404,9 +404,9 @@ class TForm1 : public QWidget,
   void ConnectSaved();
   // Save the state of play, load a saved game, export the moves as PGN. Each
   // does nothing while its image is hidden.
-  void Image_ulozit_hruClick();
-  void Image_nacitat_hruClick();
-  void Image_ulozit_tahyClick();
+  void SaveClick();
+  void LoadClick();
+  void ExportClick();
   // Reads, checks and loads the saved game in `name` (the load's second half).
   void LoadSavedGameFile(const std::string& name);
   // A running game when the link breaks or the opponent leaves: saved at once
@@ -452,7 +452,7 @@ class TForm1 : public QWidget,
   // 'H' on the host's side of the link, 'J' on the joiner's.
   char OwnRole() const;
   // The offer laid over the board, whose button loads the offered game.
-  TBanner* Panel_ponuka = nullptr;
+  TBanner* offerBanner = nullptr;
   void ResumeOfferedGame();
   void ShowInterruptedOffer(const std::filesystem::path& game, bool byId);
   void WithdrawInterruptedOffer();
@@ -473,18 +473,18 @@ class TForm1 : public QWidget,
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on
-  // Timer1, as soon as bytes arrive, and when held-back bytes fall due. While
+  // dispatchTimer, as soon as bytes arrive, and when held-back bytes fall due. While
   // a box or dialog of this window is open, or the board is busy, it waits:
   // what arrives stays in the socket with the read notifier off, and what a
   // read brought beyond a message that opened a box waits in pendingMessages_.
-  void Timer1Timer();
+  void DispatchTick();
   // Received messages wait while this is true.
   bool DispatchWaits() const;
   // A box or dialog of this window is open.
   bool BoxesOpen() const { return openBoxes_ > 0; }
   // Hides the typing notice 1.5 s after the last one.
-  void Timer4Timer();
-  void Image_odpojitClick();
+  void TypingNoticeOver();
+  void DisconnectClick();
   // The single entry point of received game messages (the game flow's).
   // `peerAck`: on a numbered link, how many of our game messages the peer's
   // match had taken when it sent this one.
@@ -495,8 +495,8 @@ class TForm1 : public QWidget,
   // The connection dialogs' side of this window.
   TShellSettings& RememberedConnection() override;
   std::string ConnectionText(std::string_view key) const override;
-  void SetConnection(std::unique_ptr<TPripojenie> connection) override;
-  TPripojenie* CurrentConnection() override;
+  void SetConnection(std::unique_ptr<TConnection> connection) override;
+  TConnection* CurrentConnection() override;
   void ReleaseConnection() override;
   void ConnectionMade(std::string_view chatKey) override;
   void ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) override;
@@ -524,12 +524,12 @@ class TForm1 : public QWidget,
   void MarkNewConnection();
   void NameNewConnection(const std::string& nick);
   static constexpr int kChatLogLines = TChatLog::kMaxEntries;
-  void Button_odoslatClick();
+  void SendClick();
   // Enter sends (and is taken: true); Shift+Enter is left to the message
   // line, which breaks the line.
-  bool Memo_spravaKeyDown(int key, Qt::KeyboardModifiers modifiers);
-  void Memo_spravaChange();
-  void CheckBox_farba_kamenovClick();
+  bool MessageLineKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void MessageLineChanged();
+  void ColourCheckBoxClick();
   // Plays "snd/<file>" and cuts a sound still playing.
   void PlaySound(const std::string& file);
   std::unique_ptr<TSoundPlayer> sounds;
@@ -538,7 +538,7 @@ class TForm1 : public QWidget,
   bool enterFlag = false;
 
   // One step of the chat area's slide.
-  void Timer2Timer();
+  void ChatSlideTick();
 
   // The twelve menu images in the order of the menu.
   std::array<TImage*, 12> MenuImages() const;
@@ -563,7 +563,7 @@ class TForm1 : public QWidget,
   std::string writtenSettings_;
   // The review notice follows each painting of the board.
   void BoardPainted(int32_t ply);
-  void ArmTimer3();
+  void ArmClockTimer();
   void ShowClockLabels(TClockLabelsChanged changed);
   void HideClockLabels();
   // The board's clock fields follow the clocks.
@@ -586,7 +586,7 @@ class TForm1 : public QWidget,
   // Lines added while one read is dispatched: repainted and sounded once.
   void BeginChatBatch();
   void EndChatBatch();
-  // The check notice reported by the board: shown beside Label_tah, with
+  // The check notice reported by the board: shown beside turnLabel, with
   // the chat sound; it goes with the own move.
   void ShowCheckNotice(std::string_view text);
   // Asks before a running game is left by Disconnect or Quit; `leave` runs
@@ -677,8 +677,8 @@ class TForm1 : public QWidget,
   // Carries out the recovery's outcome, if it has come; `rest`: what the
   // link that goes on brought after its last word of the wait.
   bool ActOnReconnectOutcome(std::vector<TReceived> rest);
-  std::unique_ptr<TPripojenie> TakeRestoredLink(TLinkId link);
-  void AdoptLink(std::unique_ptr<TPripojenie> made, std::vector<TReceived> rest);
+  std::unique_ptr<TConnection> TakeRestoredLink(TLinkId link);
+  void AdoptLink(std::unique_ptr<TConnection> made, std::vector<TReceived> rest);
   void FinishResume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived,
                     std::vector<TReceived> rest);
   void FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceived> rest);

@@ -1,4 +1,4 @@
-// TForm4: the settings dialog: board colours, display switches, sounds, the
+// TSettingsDialog: the settings dialog: board colours, display switches, sounds, the
 // promotion piece, the notation and the language.
 //
 // There is no OK or Cancel: every switch and list takes effect the moment it
@@ -23,57 +23,57 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class TImage;
-class TSachovnica;
+class TBoard;
 class TSettingsHost;
 
-class TForm4 : public QDialog {
+class TSettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
   // `parent` is the main window, on which the dialog is centred.
-  TForm4(TSettingsHost& host, QWidget* parent);
+  TSettingsDialog(TSettingsHost& host, QWidget* parent);
 
-  QGroupBox* GroupBox_sachovnica;
-  QLabel* Label_farby;
-  QComboBox* ComboBox_farby;
-  QLabel* Label_cervena;
-  QScrollBar* ScrollBar_cervena;
-  QLineEdit* Edit_cervena;
-  QLabel* Label_zelena;
-  QScrollBar* ScrollBar_zelena;
-  QLineEdit* Edit_zelena;
-  QLabel* Label_modra;
-  QScrollBar* ScrollBar_modra;
-  QLineEdit* Edit_modra;
-  TImage* Image_farba;
-  QLabel* Label_farba1;
-  TImage* Image_farba1;
-  QLabel* Label_farba2;
-  TImage* Image_farba2;
-  QPushButton* Button_nastav_farby;
-  QLabel* Label_zobrazovanie;
-  QCheckBox* CheckBox_ohrozenia;
-  QCheckBox* CheckBox_pohyb;
-  QCheckBox* CheckBox_posledny_tah;
-  QCheckBox* CheckBox_animacie;
-  QCheckBox* CheckBox_suradnice;
-  QCheckBox* CheckBox_vyhodene;
-  QCheckBox* CheckBox_sach;
-  QGroupBox* GroupBox_zvuky;
-  QCheckBox* CheckBox_zvuky_tah;
-  QCheckBox* CheckBox_zvuky_chat;
-  QGroupBox* GroupBox_premena;
-  QLabel* Label_premena;
-  QComboBox* ComboBox_premena;
-  QGroupBox* GroupBox_notacia;
-  QLabel* Label_notacia;
-  QComboBox* ComboBox_notacia;
-  QGroupBox* GroupBox_jazyk;
-  QLabel* Label_jazyk;
-  QComboBox* ComboBox_jazyk;
-  QGroupBox* GroupBox_siet;
-  QCheckBox* CheckBox_mapovanie_portu;  // a new server opens its port on the router
-  QCheckBox* CheckBox_len_zabezpecene;  // links that are not protected are refused
+  QGroupBox* boardGroup;
+  QLabel* coloursLabel;
+  QComboBox* colourPresetCombo;
+  QLabel* redLabel;
+  QScrollBar* redScroll;
+  QLineEdit* redEdit;
+  QLabel* greenLabel;
+  QScrollBar* greenScroll;
+  QLineEdit* greenEdit;
+  QLabel* blueLabel;
+  QScrollBar* blueScroll;
+  QLineEdit* blueEdit;
+  TImage* colourPreview;
+  QLabel* colour1Label;
+  TImage* colour1Swatch;
+  QLabel* colour2Label;
+  TImage* colour2Swatch;
+  QPushButton* applyColoursButton;
+  QLabel* displayLabel;
+  QCheckBox* threatsCheck;
+  QCheckBox* hintsCheck;
+  QCheckBox* lastMoveCheck;
+  QCheckBox* animationCheck;
+  QCheckBox* coordinatesCheck;
+  QCheckBox* capturedCheck;
+  QCheckBox* checkNoticeCheck;
+  QGroupBox* soundsGroup;
+  QCheckBox* moveSoundsCheck;
+  QCheckBox* chatSoundsCheck;
+  QGroupBox* promotionGroup;
+  QLabel* promotionLabel;
+  QComboBox* promotionCombo;
+  QGroupBox* notationGroup;
+  QLabel* notationLabel;
+  QComboBox* notationCombo;
+  QGroupBox* languageGroup;
+  QLabel* languageLabel;
+  QComboBox* languageCombo;
+  QGroupBox* networkGroup;
+  QCheckBox* portMappingCheck;  // a new server opens its port on the router
+  QCheckBox* onlySecureCheck;   // links that are not protected are refused
 
   // ---- Dialog state, kept across showings ----
   // The two colours as edited, not yet applied to the board.
@@ -87,29 +87,29 @@ class TForm4 : public QDialog {
   void FormShow();
   // Its texts in the player's language.
   void SetCaptions(const TCaptionText& text);
-  void ComboBox_farbyChange();
-  void ScrollBar_cervenaChange();
-  void ScrollBar_zelenaChange();
-  void ScrollBar_modraChange();
-  void Edit_cervenaChange();
-  void Edit_zelenaChange();
-  void Edit_modraChange();
-  void Image_farba1MouseUp(int x, int y);
-  void Image_farba2MouseUp(int x, int y);
-  void Button_nastav_farbyClick();
-  void CheckBox_ohrozeniaChange();
-  void CheckBox_pohybChange();
-  void CheckBox_posledny_tahChange();
-  void CheckBox_animacieChange();
-  void CheckBox_suradniceChange();
-  void CheckBox_vyhodeneChange();
-  void CheckBox_sachChange();
-  void CheckBox_zvuky_chatChange();
-  void CheckBox_zvuky_tahChange();
-  void ComboBox_premenaChange();
-  void ComboBox_notaciaChange();
-  void ComboBox_jazykChange();
-  void CheckBox_mapovanie_portuChange();
+  void ColourPresetComboChanged();
+  void RedScrollChanged();
+  void GreenScrollChanged();
+  void BlueScrollChanged();
+  void RedEditChanged();
+  void GreenEditChanged();
+  void BlueEditChanged();
+  void Colour1SwatchMouseUp(int x, int y);
+  void Colour2SwatchMouseUp(int x, int y);
+  void ApplyColoursButtonClick();
+  void ThreatsCheckChanged();
+  void HintsCheckChanged();
+  void LastMoveCheckChanged();
+  void AnimationCheckChanged();
+  void CoordinatesCheckChanged();
+  void CapturedCheckChanged();
+  void CheckNoticeCheckChanged();
+  void ChatSoundsCheckChanged();
+  void MoveSoundsCheckChanged();
+  void PromotionComboChanged();
+  void NotationComboChanged();
+  void LanguageComboChanged();
+  void PortMappingCheckChanged();
 
   // Puts the language list on the language `code` without treating it as the
   // user's choice (after a language load, or a failed one).
@@ -127,7 +127,7 @@ class TForm4 : public QDialog {
   bool Filling() const { return filling_ > 0; }
 
   // The board, or null (before start-up has made one).
-  TSachovnica* Board() const;
+  TBoard* Board() const;
   // Redraws the board when a connection stands.
   void RedrawIfConnected();
   // The colour controls.
@@ -140,7 +140,7 @@ class TForm4 : public QDialog {
   void ScrollBarChange(QScrollBar* bar, QLineEdit* edit);
   void EditChange(QLineEdit* edit, QScrollBar* bar);
   // Writes a display switch from its check box.
-  void SwitchChange(QCheckBox* box, bool TSachovnica::*field);
+  void SwitchChange(QCheckBox* box, bool TBoard::*field);
 
   TSettingsHost& host_;
   int filling_ = 0;

@@ -1,4 +1,4 @@
-// TTlacitko: one picture button of the menu in its two states. Both pictures
+// TPictureButton: one picture button of the menu in its two states. Both pictures
 // are cut from one 165 x 90 resource: the upper half is the normal picture,
 // the lower half the highlighted one.
 #pragma once
@@ -6,15 +6,15 @@
 #include <QImage>
 #include <QString>
 
-class TTlacitko {
+class TPictureButton {
  public:
   static constexpr int kWidth = 165;
   static constexpr int kHeight = 45;
 
   // An empty button (both pictures blank).
-  TTlacitko() = default;
+  TPictureButton() = default;
   // A button loaded from the resource `resourceName` ("sk_tlacitko_koniec").
-  explicit TTlacitko(const QString& resourceName);
+  explicit TPictureButton(const QString& resourceName);
 
   // Makes both pictures 165 x 45 at 24 bits per pixel and fills them from the
   // resource; a missing resource leaves them black.

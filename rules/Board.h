@@ -5,7 +5,7 @@
 // captured pieces, the display settings that the view reads and the state of
 // the match. It builds on the standard library alone. Everything it needs from
 // the windows (drawing, message boxes, translated texts) goes through
-// TSachovnicaHost; a board made without a host draws nothing and shows nothing.
+// TBoardHost; a board made without a host draws nothing and shows nothing.
 //
 // Coordinates: column 1..8 is file a..h; row 1 is rank 8 and row 8 is rank 1.
 // A square number is (row - 1) * 8 + column, 1..64; 0 means no square.
@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rules/Square.h"
 
 // Piece kinds, also the index into "PNBRQK", the picture table and the values.
 enum : int32_t { kPawn = 0, kKnight = 1, kBishop = 2, kRook = 3, kQueen = 4, kKing = 5 };
@@ -53,28 +55,22 @@ struct TMoveRefused {
 };
 inline constexpr TMoveRefused kMoveRefused{};
 
-struct TSuradnice {
-  uint8_t column = 0;
-  uint8_t row = 0;
-  friend bool operator==(const TSuradnice&, const TSuradnice&) = default;
-};
-
-struct TKamen {
+struct TPiece {
   int32_t kind = kPawn;
   uint8_t colour = kBlack;
-  friend bool operator==(const TKamen&, const TKamen&) = default;
+  friend bool operator==(const TPiece&, const TPiece&) = default;
 };
 // A square's content: empty, or a piece held by value.
-using PTKamen = std::optional<TKamen>;
+using TSquareContent = std::optional<TPiece>;
 
 // A set of square numbers 1..64: square n is bit n - 1.
-using TMnozina = uint64_t;
-constexpr TMnozina SquareBit(unsigned n) { return n == 0 ? 0 : TMnozina{1} << (n - 1); }
+using TSquareSet = uint64_t;
+constexpr TSquareSet SquareBit(unsigned n) { return n == 0 ? 0 : TSquareSet{1} << (n - 1); }
 
 // 8 x 8 table indexed [column - 1][row - 1].
 template <typename T>
-using TPlocha = std::array<std::array<T, 8>, 8>;
-using TPozicia = TPlocha<PTKamen>;
+using TBoardTable = std::array<std::array<T, 8>, 8>;
+using TPosition = TBoardTable<TSquareContent>;
 
 // Castling rights kept, as bits of TPositionState::castling: the right on a
 // wing lasts while neither the king nor that wing's rook has left its square
@@ -113,7 +109,7 @@ struct TPositionState {
 class TPositionHistory {
  public:
   struct TStoredPosition {
-    TPozicia position{};
+    TPosition position{};
     TPositionState state{};
     uint64_t key = 0;   // Key(position, state)
     int32_t count = 0;  // plies that name this position, at least 1
@@ -123,20 +119,20 @@ class TPositionHistory {
   // Empties the history: no plies, no stored positions.
   void Clear();
   // Starts a game's history at `position`: ply 0, counted once.
-  void Start(const TPozicia& position, const TPositionState& state);
+  void Start(const TPosition& position, const TPositionState& state);
   // Enters `position` as the position after one more half-move: an equal
   // stored position is counted once more, otherwise it is stored.
-  void Record(const TPozicia& position, const TPositionState& state);
+  void Record(const TPosition& position, const TPositionState& state);
   // Replaces the pieces of the last ply by `position`, its state kept,
   // leaving the history exactly as if that had been recorded instead. An
   // empty history is started with it, White to move.
-  void ReplaceLast(const TPozicia& position);
+  void ReplaceLast(const TPosition& position);
 
   bool Empty() const { return plies_.empty(); }
   // The last ply (the number of half-moves recorded after the start), or -1.
   int32_t LastPly() const { return static_cast<int32_t>(plies_.size()) - 1; }
   // The position after `ply` half-moves, or null outside 0..LastPly().
-  const TPozicia* PositionAfter(int32_t ply) const;
+  const TPosition* PositionAfter(int32_t ply) const;
   // The state of the last ply; the default state (White to move, no rights,
   // no en passant) while the history is empty.
   TPositionState LastState() const;
@@ -157,7 +153,7 @@ class TPositionHistory {
   const std::vector<int32_t>& Plies() const { return plies_; }
 
   // The repetition key of a position: equal positions have equal keys.
-  static uint64_t Key(const TPozicia& position, const TPositionState& state);
+  static uint64_t Key(const TPosition& position, const TPositionState& state);
 
  private:
   std::vector<TStoredPosition> stored_;
@@ -165,14 +161,14 @@ class TPositionHistory {
 };
 
 // A half-move: from and to. The record 0,0,0,0 closes a finished game's list.
-struct TTah {
-  TSuradnice from;
-  TSuradnice to;
-  friend bool operator==(const TTah&, const TTah&) = default;
+struct TMove {
+  TSquare from;
+  TSquare to;
+  friend bool operator==(const TMove&, const TMove&) = default;
 };
 
 // One row of a move list: [0] black's half-move, [1] white's half-move.
-using TRiadokTahov = std::array<std::string, 2>;
+using TMoveRow = std::array<std::string, 2>;
 // Whether a move list entry is the result of a finished game rather than a
 // half-move.
 inline bool IsResultText(std::string_view entry) {
@@ -184,25 +180,25 @@ constexpr uint32_t RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8)
 
 enum class TMsgIcon { Warning, Error, Information };
 
-class TSachovnica;
+class TBoard;
 
 // What the board needs from the windows. The program's main window supplies
 // one; tests may supply their own to watch what the board asks for.
-class TSachovnicaHost {
+class TBoardHost {
  public:
-  virtual ~TSachovnicaHost() = default;
+  virtual ~TBoardHost() = default;
   // Binds the drawing surface and clears it.
-  virtual void AttachSurface(TSachovnica& board) = 0;
+  virtual void AttachSurface(TBoard& board) = 0;
   // Paints the whole surface in the button-face colour.
-  virtual void ClearSurface(TSachovnica& board) = 0;
+  virtual void ClearSurface(TBoard& board) = 0;
   // Loads and checks the twelve piece pictures; on a missing or oversized
   // picture it reports, clears board.ready and ends the program.
-  virtual void LoadPieces(TSachovnica& board) = 0;
+  virtual void LoadPieces(TBoard& board) = 0;
   // Paints a whole board image: the live position with every highlight when
   // ply < 0, otherwise the position after `ply` half-moves of the history.
-  virtual void PaintBoard(TSachovnica& board, int32_t ply) = 0;
+  virtual void PaintBoard(TBoard& board, int32_t ply) = 0;
   // Paints the captured pieces beside the board.
-  virtual void PaintCaptured(TSachovnica& board) = 0;
+  virtual void PaintCaptured(TBoard& board) = 0;
   // The translated text of a key in the current language ("" when none).
   virtual std::string Text(std::string_view key) const = 0;
   // The own king is in check (and not mated) after Evaluate, with the check
@@ -211,24 +207,24 @@ class TSachovnicaHost {
   virtual void CheckNotice(std::string_view text) = 0;
 };
 
-class TSachovnica {
+class TBoard {
  public:
   // Sets every default, loads the piece pictures and binds the surface
   // through the host (both skipped without one).
-  explicit TSachovnica(TSachovnicaHost* host = nullptr);
-  ~TSachovnica();
-  TSachovnica(const TSachovnica&) = delete;
-  TSachovnica& operator=(const TSachovnica&) = delete;
+  explicit TBoard(TBoardHost* host = nullptr);
+  ~TBoard();
+  TBoard(const TBoard&) = delete;
+  TBoard& operator=(const TBoard&) = delete;
 
-  TSachovnicaHost* host() const { return host_; }
+  TBoardHost* host() const { return host_; }
 
   // ---- Fields, in the order of the board object ----
   bool surface = false;                                   // a drawing surface is bound (the host holds it)
   bool ready = true;                                      // cleared before halting on a bad piece picture
-  TPozicia squares{};                                     // the live position
-  TPlocha<TMnozina> moveSets{};                           // per target square: own pieces that may move there
-  TPlocha<TMnozina> attackSets{};                         // per square: opponent's pieces that attack it
-  TPlocha<uint8_t> checkMap{};                            // check-resolution codes 0..3
+  TPosition squares{};                                    // the live position
+  TBoardTable<TSquareSet> moveSets{};                     // per target square: own pieces that may move there
+  TBoardTable<TSquareSet> attackSets{};                   // per square: opponent's pieces that attack it
+  TBoardTable<uint8_t> checkMap{};                        // check-resolution codes 0..3
   std::array<std::array<uint8_t, 2>, 6> capturedCount{};  // [kind][colour]
   std::array<uint8_t, 2> capturedValue{};                 // [colour]
   uint8_t squareSize = 50;
@@ -274,19 +270,19 @@ class TSachovnica {
   uint8_t castlingState = 0;  // 0 both, 1 king's side only, 2 queen's side only, 3 none
   uint8_t enPassantSquare = 0;
   uint8_t halfmoveClock = 0;
-  std::vector<TTah> moves;
-  std::vector<TRiadokTahov> moveTexts;      // algebraic
-  std::vector<TRiadokTahov> longMoveTexts;  // long algebraic
+  std::vector<TMove> moves;
+  std::vector<TMoveRow> moveTexts;      // algebraic
+  std::vector<TMoveRow> longMoveTexts;  // long algebraic
   std::string lastMoveText;
   std::string lastLongMoveText;
 
   // ---- Square access (1-based) ----
-  PTKamen& At(int column, int row) { return squares[column - 1][row - 1]; }
-  const PTKamen& At(int column, int row) const { return squares[column - 1][row - 1]; }
-  TMnozina& MoveSet(int column, int row) { return moveSets[column - 1][row - 1]; }
-  TMnozina MoveSet(int column, int row) const { return moveSets[column - 1][row - 1]; }
-  TMnozina& AttackSet(int column, int row) { return attackSets[column - 1][row - 1]; }
-  TMnozina AttackSet(int column, int row) const { return attackSets[column - 1][row - 1]; }
+  TSquareContent& At(int column, int row) { return squares[column - 1][row - 1]; }
+  const TSquareContent& At(int column, int row) const { return squares[column - 1][row - 1]; }
+  TSquareSet& MoveSet(int column, int row) { return moveSets[column - 1][row - 1]; }
+  TSquareSet MoveSet(int column, int row) const { return moveSets[column - 1][row - 1]; }
+  TSquareSet& AttackSet(int column, int row) { return attackSets[column - 1][row - 1]; }
+  TSquareSet AttackSet(int column, int row) const { return attackSets[column - 1][row - 1]; }
   bool GameRunning() const { return localStarted && opponentStarted; }
 
   // ---- Position model ----
@@ -388,17 +384,17 @@ class TSachovnica {
   uint8_t Own() const { return ownColour == kWhite ? kWhite : kBlack; }
   uint8_t Opponent() const { return ownColour == kWhite ? kBlack : kWhite; }
   // Whether a piece of colour `byColour` attacks (column, row) in `position`.
-  static bool SquareAttacked(const TPozicia& position, int column, int row, uint8_t byColour);
+  static bool SquareAttacked(const TPosition& position, int column, int row, uint8_t byColour);
   // The square of the king of `colour` in `position`, or {0, 0}.
-  static TSuradnice FindKing(const TPozicia& position, uint8_t colour);
+  static TSquare FindKing(const TPosition& position, uint8_t colour);
   // Fills the move sets for the current position and tells whether the local
   // king stands in check; returns the status of AddKingMoves.
   uint8_t BuildLegalMoves(bool& inCheck);
   // Takes the en-passant entries of the opponent's last move out of the move
   // sets and returns the squares of the pawns they offered.
-  TMnozina TakeEnPassantEntries();
+  TSquareSet TakeEnPassantEntries();
   // Puts back those en-passant captures that leave the own king safe.
-  void SettleEnPassant(TSuradnice king);
+  void SettleEnPassant(TSquare king);
   // Fifty-move rule, repetition, then Evaluate: the outcome after an
   // opponent's move or castling.
   TOutcome DecideOutcome();
@@ -415,23 +411,23 @@ class TSachovnica {
   bool CastlingRightKept(uint8_t colour, bool kingSide) const;
   // `pushed` when a pawn of the other colour may take the pawn on it en
   // passant in `position` (the pawn has just advanced two rows), 0 otherwise.
-  static uint8_t EnPassantChance(const TPozicia& position, uint8_t pushed);
+  static uint8_t EnPassantChance(const TPosition& position, uint8_t pushed);
   // Whether the pawn on (takerColumn, row) may take the pawn on (column, row)
   // en passant in `position` without leaving its king, on `king` (column 0
   // for none), attacked. Both pawns leave their row at once, which neither
   // the pin nor the check rules see: the capture is played out.
-  static bool EnPassantKeepsKingSafe(const TPozicia& position, int column, int row, int takerColumn,
-                                     TSuradnice king);
+  static bool EnPassantKeepsKingSafe(const TPosition& position, int column, int row, int takerColumn,
+                                     TSquare king);
   // Writes the local move's two texts into the last row of both move lists.
   void EnterOwnTexts(const std::string& text, const std::string& longText);
   // Adds a captured piece to the tallies of its colour.
   void CountCapture(int32_t kind, uint8_t colour);
 
-  TSachovnicaHost* host_ = nullptr;
+  TBoardHost* host_ = nullptr;
   // The positions of the game so far (StartHistory, the moves, RecordPosition,
   // RecordFinalPosition, ReplaceLastPosition; emptied by ClearPosition with
   // its history).
   TPositionHistory history_;
   // Pawns offered an en-passant capture, held while Evaluate rebuilds the sets.
-  TMnozina enPassantPawns_ = 0;
+  TSquareSet enPassantPawns_ = 0;
 };

@@ -1,0 +1,175 @@
+#include "play/JoinDialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/SettingsFile.h"
+#include "net/Connection.h"
+#include "net/PortAndAddress.h"
+#include "net/Socket.h"
+
+#include <algorithm>
+#include <cctype>
+#include "view/FormKit.h"
+
+TJoinDialog::TJoinDialog(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host, parent) {
+  SetUpDialog(this, "Pripojiť sa", kWidth, kShrunkHeight);
+
+  joinGroup = Place<QGroupBox>(this, 8, 4, 216, 180);
+  joinGroup->setTitle(QString::fromUtf8(" Pripojiť sa "));
+  nickLabel = PlaceLabel(joinGroup, "Nick:", 12, 20, 192, 14);
+  nickEdit = Place<QLineEdit>(joinGroup, 12, 36, 192, 21);
+  LimitUtf8Bytes(nickEdit, static_cast<int>(kNickBytes));
+  addressLabel = PlaceLabel(joinGroup, "IP adresa servera:", 12, 62, 192, 14);
+  addressEdit = Place<QLineEdit>(joinGroup, 12, 78, 192, 21);  // room for IPv6 and names
+  addressEdit->setMaxLength(static_cast<int>(kIpAddressBytes));
+  portLabel = PlaceLabel(joinGroup, "Port:", 12, 104, 192, 14);
+  portEdit = Place<QLineEdit>(joinGroup, 12, 120, 80, 21);
+  portEdit->setMaxLength(5);
+  joinButton = Place<QPushButton>(joinGroup, 12, 148, 192, 25);
+  joinButton->setText(QString::fromUtf8("Pripojiť sa"));
+  joinButton->setAutoDefault(false);
+  BoldGroupCaption(joinGroup);
+
+  statusLabel = PlaceLabel(this, "Pripájam sa na server, prosím čakajte...", 8, 194, 216, 14);
+
+  WatchKeys({nickEdit, addressEdit, portEdit, joinButton});
+  connect(joinButton, &QPushButton::clicked, this, &TJoinDialog::JoinButtonClick);
+  connect(dispatchTimer, &QTimer::timeout, this, &TJoinDialog::DispatchTick);
+}
+
+TJoinDialog::TAddressCheck TJoinDialog::CheckAddress(std::string_view text, std::string& address) {
+  if (!text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos) {
+    address = NormalIPv4(text);
+    return address.empty() ? TAddressCheck::BadIPv4 : TAddressCheck::Ok;
+  }
+  std::string_view bare = text;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  if (IsNumericIPv6(bare)) {
+    address = bare;
+    return TAddressCheck::Ok;
+  }
+  // A host name: labels of letters, digits and hyphens, 1 to 63 bytes, not
+  // beginning or ending with a hyphen, joined by dots; a final dot allowed.
+  std::string_view name = text;
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  if (name.empty() || name.size() > kIpAddressBytes) return TAddressCheck::BadAddress;
+  std::size_t at = 0;
+  while (at <= name.size()) {
+    const std::size_t dot = std::min(name.find('.', at), name.size());
+    const std::string_view label = name.substr(at, dot - at);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+      return TAddressCheck::BadAddress;
+    for (char c : label)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return TAddressCheck::BadAddress;
+    at = dot + 1;
+  }
+  address = text;
+  return TAddressCheck::Ok;
+}
+
+void TJoinDialog::ReadyToJoin() {
+  joinButton->setEnabled(true);
+  SetEditsWritable(true);
+}
+
+void TJoinDialog::FormShow() {
+  ReadyToJoin();
+  SetHeight(kShrunkHeight);
+  const TShellSettings& remembered = host.RememberedConnection();
+  nickEdit->setText(QString::fromStdString(remembered.nick));
+  FocusAtEnd(nickEdit);
+  // With a nick remembered, the address is what the player types next.
+  addressEdit->setText(QString::fromStdString(remembered.joinIpAddress));
+  if (!remembered.nick.empty()) FocusAtEnd(addressEdit);
+  if (!remembered.joinPort.empty()) portEdit->setText(QString::fromStdString(remembered.joinPort));
+}
+
+void TJoinDialog::JoinButtonClick() {
+  if (!CheckNick(nickEdit, "FJOIN_MSG_BAD_NICK")) return;
+  std::string address;
+  if (const TAddressCheck check = CheckAddress(addressEdit->text().toStdString(), address);
+      check != TAddressCheck::Ok) {
+    Warn(check == TAddressCheck::BadIPv4 ? "FJOIN_MSG_BAD_IP" : "FJOIN_MSG_BAD_ADDRESS");
+    FocusAtEnd(addressEdit);
+    return;
+  }
+  if (!CheckPort(portEdit, "FJOIN_MSG_BAD_PORT")) return;
+  StartAttempt(kRoleClient, nickEdit, portEdit, address);
+  joinButton->setEnabled(false);
+  SetEditsWritable(false);
+  dispatchTimer->start();
+  SetHeight(kExtendedHeight);
+}
+
+void TJoinDialog::DispatchTick() {
+  switch (WatchAttempt()) {
+    case TWatch::Connected:
+      HandOver("FJOIN_CHAT_CONNECTION_OK");
+      break;
+    case TWatch::Failed:
+      ReadyToJoin();
+      if (Attempt()->nameNotFound) {
+        const std::string name = Attempt()->ip;  // the attempt goes with the report
+        ReportFailure("FJOIN_MSG_UNKNOWN_HOST", name);
+      } else {
+        ReportFailure("FJOIN_MSG_NO_CONNECTION");
+      }
+      SetHeight(kShrunkHeight);
+      break;
+    case TWatch::Waiting:
+      break;
+  }
+}
+
+void TJoinDialog::FormClose() {
+  AbandonAttempt();
+  TShellSettings& remembered = host.RememberedConnection();
+  remembered.nick = nickEdit->text().toStdString();
+  remembered.joinIpAddress = addressEdit->text().toStdString();
+  remembered.joinPort = portEdit->text().toStdString();
+}
+
+void TJoinDialog::KeyDown(QObject* watched, int key) {
+  if (watched == nickEdit) NickEditKeyDown(key);
+  if (watched == addressEdit) AddressEditKeyDown(key);
+  if (watched == portEdit) PortEditKeyDown(key);
+}
+
+void TJoinDialog::KeyUp(QObject* watched, int key) {
+  if (watched == this) FormKeyUp(key);
+  if (watched == nickEdit) NickEditKeyUp(key);
+  if (watched == addressEdit) AddressEditKeyUp(key);
+  if (watched == portEdit) PortEditKeyUp(key);
+  if (watched == joinButton) JoinButtonKeyUp(key);
+}
+
+void TJoinDialog::EnterInEdit(int key) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && joinButton->isEnabled()) joinButton->click();
+}
+
+void TJoinDialog::EscReleased(int key) {
+  if (key == Qt::Key_Escape) close();
+}
+
+void TJoinDialog::NickEditKeyDown(int key) { EnterInEdit(key); }
+void TJoinDialog::AddressEditKeyDown(int key) { EnterInEdit(key); }
+void TJoinDialog::PortEditKeyDown(int key) { EnterInEdit(key); }
+void TJoinDialog::FormKeyUp(int key) { EscReleased(key); }
+void TJoinDialog::NickEditKeyUp(int key) { EscReleased(key); }
+void TJoinDialog::AddressEditKeyUp(int key) { EscReleased(key); }
+void TJoinDialog::PortEditKeyUp(int key) { EscReleased(key); }
+void TJoinDialog::JoinButtonKeyUp(int key) { EscReleased(key); }
+
+void TJoinDialog::SetCaptions(const TCaptionText& text) {
+  setWindowTitle(text("FJOIN_CAP_FORM"));
+  SetCaption(joinGroup, text("FJOIN_CAP_GROUPBOX_JOIN"));
+  SetCaption(nickLabel, text("FJOIN_CAP_LABEL_NICK"));
+  SetCaption(addressLabel, text("FJOIN_CAP_LABEL_IP"));
+  SetCaption(portLabel, text("FJOIN_CAP_LABEL_PORT"));
+  SetCaption(joinButton, text("FJOIN_CAP_BUTTON_JOIN"));
+  SetCaption(statusLabel, text("FJOIN_CAP_LABEL_INFO"));
+}
