@@ -99,14 +99,33 @@ bool PollUntil(std::initializer_list<Side*> sides, const std::function<bool()>& 
       limit);
 }
 
-// Polls for a while and reports whether anything came: for checking that
-// something does NOT arrive.
+// Polls for a while: for the checks where the passing of real time is the
+// point (a deadline not yet reached, a link kept alive by its heartbeats).
 void PollFor(std::initializer_list<Side*> sides, std::chrono::milliseconds span) {
   const auto end = Clock::now() + span;
   while (Clock::now() < end) {
     for (Side* s : sides) s->Poll();
     std::this_thread::sleep_for(2ms);
   }
+}
+
+// A chat text that follows the messages under test: on an ordered link, once
+// it has arrived, everything that was sent before it has arrived too, so
+// nothing else came with them.
+constexpr std::string_view kMarker = "-- marker --";
+
+// `from` sends the marker and `to` is polled until it arrives; it is taken
+// off again, so that `to` holds exactly what came before it.
+void AwaitMarker(Side& from, Side& to) {
+  ASSERT_TRUE(from.link->SendChat(std::string(kMarker)));
+  ASSERT_TRUE(PollUntil({&to}, [&] { return !to.texts.empty() && to.texts.back() == kMarker; }));
+  to.texts.pop_back();
+  to.messages.pop_back();
+}
+
+// A link that has ended reports nothing more, however often it is polled.
+void PollAgain(Side& side) {
+  for (int i = 0; i < 10; ++i) side.Poll();
 }
 
 // Reads from a bare socket until `want` characters have come.
@@ -127,15 +146,11 @@ std::unique_ptr<TConnection> StartServer(const std::string& nick, std::uint16_t&
   return server;
 }
 
-// A client that has connected to the port, retried while the server is
-// between bind and listen.
+// A client that has connected to the port of a listening server.
 std::unique_ptr<TConnection> StartClient(const std::string& nick, std::uint16_t port) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    auto client = std::make_unique<TConnection>(false, "Klient", nick, std::to_string(port), kLocal);
-    WaitUntil([&] { return client->Finished(); });
-    if (client->connected.load(std::memory_order_acquire)) return client;
-    std::this_thread::sleep_for(20ms);
-  }
+  auto client = std::make_unique<TConnection>(false, "Klient", nick, std::to_string(port), kLocal);
+  WaitUntil([&] { return client->Finished(); });
+  if (client->connected.load(std::memory_order_acquire)) return client;
   ADD_FAILURE() << "the client could not connect";
   return nullptr;
 }
@@ -204,8 +219,7 @@ TEST_F(Pair, EachMessageKeepsItsKindWhateverItsText) {
   const std::vector<std::string> chats = {"/odp/", "/hra/9000", "/nck/Mallory"};
   for (const std::string& chat : chats) {
     ASSERT_TRUE(client.link->SendChat(chat));
-    ASSERT_TRUE(PollUntil({&server}, [&] { return !server.messages.empty(); }));
-    PollFor({&server}, 60ms);
+    AwaitMarker(client, server);
     ASSERT_EQ(server.messages.size(), 1u) << chat;
     EXPECT_EQ(server.messages[0], (TReceived{TMessageKind::Chat, chat}));
     server.messages.clear();
@@ -242,8 +256,7 @@ TEST_F(Pair, MessageWithoutPaddingIsDueWithinTheReadWindow) {
   if (server.texts.empty()) {
     const int due = server.link->MillisUntilDue();
     EXPECT_LE(due, static_cast<int>(TMessageSplitter::kDefaultWindow.count()) + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(due));
-    server.Poll();
+    ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
   }
   EXPECT_EQ(server.Take(), std::vector<std::string>{"ten chars!"});
   EXPECT_EQ(server.link->MillisUntilDue(), -1);
@@ -257,8 +270,7 @@ TEST_F(Pair, MessagesSentBackToBackAllArriveInOrder) {
   for (const auto& m : moves) ASSERT_TRUE(client.link->SendGame(m));
   ASSERT_TRUE(client.link->SendChat("a"));
   ASSERT_TRUE(client.link->SendChat("bc"));
-  ASSERT_TRUE(PollUntil({&server}, [&] { return server.texts.size() >= moves.size() + 2; }));
-  PollFor({&server}, 100ms);
+  AwaitMarker(client, server);
   std::vector<std::string> expected;
   for (const auto& m : moves) expected.push_back("/hra/" + m);
   expected.push_back("a");
@@ -275,7 +287,7 @@ TEST_F(Pair, DisconnectTellsThePeer) {
   EXPECT_FALSE(client.link->SendChat("too late"));
 
   ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty() || server.broken > 0; }));
-  PollFor({&server}, 100ms);
+  PollAgain(server);
   EXPECT_EQ(server.Take(), std::vector<std::string>{"/odp/"});
   EXPECT_EQ(server.broken, 0) << "\"/odp/\" is the opponent's disconnect, not a broken connection";
   EXPECT_EQ(server.link->RoleText(), "");
@@ -286,7 +298,7 @@ TEST_F(Pair, PeerThatJustClosesIsABrokenConnectionReportedOnce) {
   client.Take();
   server.link.reset();  // the program goes away without "/odp/"
   ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
-  PollFor({&client}, 100ms);
+  PollAgain(client);
   EXPECT_EQ(client.broken, 1);
   EXPECT_EQ(client.notUnderstood, 0);
   EXPECT_TRUE(client.Take().empty());
@@ -314,7 +326,9 @@ TEST(Connection, ServerSendsTheKeyFirstAndAnswersTheClientsNick) {
   const std::string key = ReadAtLeast(raw, kWrappedKeyLength);
   ASSERT_EQ(key, server.link->wrappedKey);
   ASSERT_TRUE(IsWrappedConnectionKey(key));
-  PollFor({&server}, 100ms);
+  server.Poll();
+  // The server speaks only after the client's nick: what it sends next is
+  // read below as its answer and nothing else.
   EXPECT_FALSE(raw.CanRead(0)) << "the server speaks only after the client's nick";
   EXPECT_FALSE(server.link->connected.load()) << "no opponent before its nick";
 
@@ -330,10 +344,13 @@ TEST(Connection, ServerSendsTheKeyFirstAndAnswersTheClientsNick) {
   ASSERT_TRUE(raw.Send(EncodeMessage(key, kNickTag, "Mallory"), 1000));
   ASSERT_TRUE(raw.Send(EncodeMessage(key, kChatTag, "ping"), 1000));
   ASSERT_TRUE(PollUntil({&server}, [&] { return !server.texts.empty(); }));
-  PollFor({&server}, 100ms);
   EXPECT_EQ(server.Take(), std::vector<std::string>{"ping"});
   EXPECT_EQ(server.link->opponentNick, "Bob");
-  EXPECT_FALSE(raw.CanRead(50));
+  // Nothing answered the second nick: the next thing the server sends is
+  // the whole of what the client reads.
+  ASSERT_TRUE(server.link->SendChat(std::string(kMarker)));
+  const std::string marker = EncodeMessage(key, kChatTag, kMarker);
+  EXPECT_EQ(ReadAtLeast(raw, marker.size()), marker);
 }
 
 // A bare server socket for a connection object to join.
@@ -372,6 +389,15 @@ class BareServer : public ::testing::Test {
       return !plain.empty();
     }));
     EXPECT_EQ(plain, std::vector<std::string>{"/nck/Bob"});
+  }
+  // The peer sends the marker and the client is polled until it arrives; it
+  // is taken off again (see AwaitMarker).
+  void AwaitMarkerFromPeer() {
+    ASSERT_TRUE(peer.Send(EncodeMessage(key, kChatTag, kMarker), 1000));
+    ASSERT_TRUE(
+        PollUntil({&client}, [&] { return !client.texts.empty() && client.texts.back() == kMarker; }));
+    client.texts.pop_back();
+    client.messages.pop_back();
   }
   // What the peer has read so far added to `plain`, without the messages of
   // the upgrade (their tag is unknown to the envelope).
@@ -412,7 +438,15 @@ TEST_F(BareServer, ClientAnswersTheKeyWithItsNick) {
   ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
   EXPECT_EQ(client.Take(), std::vector<std::string>{"/nck/Alice"});
   EXPECT_EQ(client.link->opponentNick, "Alice");
-  EXPECT_FALSE(peer.CanRead(50)) << "the client answers the key only";
+  // The client answers the key only: the next thing it sends is all the peer reads.
+  ASSERT_TRUE(client.link->SendChat(std::string(kMarker)));
+  std::vector<std::string> plain;
+  ASSERT_TRUE(PollUntil({&client}, [&] {
+    plain = ReadPlain(plain);
+    return !plain.empty();
+  }));
+  EXPECT_EQ(plain, std::vector<std::string>{"/cht/" + std::string(kMarker)})
+      << "the client answers the key only";
 }
 
 // A server that lets somebody else in in our place closes after its key,
@@ -449,7 +483,7 @@ TEST_F(BareServer, LongMessageWrittenInPiecesArrivesOnceWhole) {
     EXPECT_TRUE(client.texts.empty()) << "handed on before it was whole";
   }
   ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
-  PollFor({&client}, 100ms);
+  AwaitMarkerFromPeer();
   EXPECT_EQ(client.Take(), std::vector<std::string>{text.substr(5)});
 }
 
@@ -480,7 +514,7 @@ TEST_F(BareServer, BadKeyBreaksTheConnection) {
 TEST_F(BareServer, ShortKeyBreaksTheConnection) {
   ASSERT_TRUE(peer.Send(key.substr(0, 50), 1000));
   ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
-  PollFor({&client}, 100ms);
+  PollAgain(client);
   EXPECT_EQ(client.broken, 1);
   EXPECT_TRUE(client.link->wrappedKey.empty());
 }
@@ -495,7 +529,7 @@ TEST_F(BareServer, NoiseFloodNeitherStopsNorStallsTheLink) {
   }
   ASSERT_TRUE(peer.Send(EncodeMessage(key, kChatTag, "still talking"), 1000));
   ASSERT_TRUE(PollUntil({&client}, [&] { return !client.texts.empty(); }));
-  PollFor({&client}, 100ms);
+  AwaitMarkerFromPeer();
   EXPECT_EQ(client.Take(), std::vector<std::string>{"still talking"});
   EXPECT_EQ(client.broken, 0);
 }
@@ -506,7 +540,7 @@ TEST_F(BareServer, PeerClosingMidMessageIsReportedOnce) {
   client.Poll();
   peer.Close();
   ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
-  PollFor({&client}, 100ms);
+  PollAgain(client);
   EXPECT_EQ(client.broken, 1);
   EXPECT_EQ(client.link->RoleText(), "");
 }
@@ -767,7 +801,7 @@ TEST_F(SilentServer, ClientWithoutAKeyGivesUpAndSaysTheServerDidNotAnswer) {
   PollFor({&client}, 100ms);
   EXPECT_EQ(client.broken, 0) << "given up before the deadline";
   ASSERT_TRUE(PollUntil({&client}, [&] { return client.broken > 0; }));
-  PollFor({&client}, 50ms);
+  PollAgain(client);
   EXPECT_EQ(client.broken, 1);
   EXPECT_EQ(client.noAnswer, 1);
   EXPECT_EQ(client.notUnderstood, 0);
@@ -779,7 +813,8 @@ TEST_F(BareServer, MessagesSentBeforeTheKeyGoOutRightAfterTheNick) {
   ASSERT_TRUE(client.link->SendChat("early bird"));
   EXPECT_FALSE(client.link->SendTyping()) << "a typing notice is not worth holding";
   ASSERT_TRUE(client.link->SendGame("9000"));
-  PollFor({&client}, 60ms);
+  client.Poll();
+  // (Anything sent now would come before the nick read below.)
   EXPECT_FALSE(peer.CanRead(0)) << "nothing can be enciphered before the key";
 
   ASSERT_TRUE(peer.Send(key, 1000));
@@ -1057,7 +1092,8 @@ TEST_F(LuckyBareServer, ClientAnnouncesAloneAndGoesOnInTheEnvelopeWhenNoAnswerCo
   EXPECT_EQ(DecodeMessage(key, announcement).substr(0, 7), "/zab/A2");
   EXPECT_EQ(InterpretChunk(announcement, key, false, true).message.kind, TMessageKind::Ignored);
   ASSERT_TRUE(client.link->SendChat("said during the wait"));
-  PollFor({&client}, 150ms);
+  client.Poll();
+  // (Anything sent during the wait would come before the nick read below.)
   EXPECT_FALSE(peer.CanRead(0)) << "nothing may follow the announcement during the wait";
   EXPECT_EQ(client.link->Protection(), TLinkProtection::Pending);
 
