@@ -96,14 +96,14 @@ bool TMainWindow::ShowLinkTrust() {
   switch (trust_.trust) {
     case TLinkTrust::Secure:
     case TLinkTrust::UnknownKey:
-      AddChatLine(TextWithValue(Text("FMAIN_CHAT_LINK_SECURE"), linkCode_), {}, false);
+      chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_LINK_SECURE"), linkCode_), {}, false);
       break;
     case TLinkTrust::Verified:
-      AddChatLine(TextWithValue(Text("FMAIN_CHAT_LINK_VERIFIED"), trust_.label), {}, false);
+      chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_LINK_VERIFIED"), trust_.label), {}, false);
       break;
     case TLinkTrust::NotProtected:
     case TLinkTrust::Unprotected:
-      AddChatLine(
+      chat_->AddLine(
           Text(connection->OfferUnanswered() ? "FMAIN_CHAT_LINK_STOPPED" : "FMAIN_CHAT_LINK_NOT_PROTECTED"),
           {}, false);
       break;
@@ -113,11 +113,11 @@ bool TMainWindow::ShowLinkTrust() {
     const std::string text = TextWithValue(
         Text(trust_.trust == TLinkTrust::UnknownKey ? "FMAIN_WARN_UNKNOWN_KEY" : "FMAIN_WARN_UNPROTECTED"),
         trust_.label);
-    AddChatLine(text, {}, false);
+    chat_->AddLine(text, {}, false);
     // Over the top of the board, clear of the menu, in red: not a chat line
     // that scrolls away.
     trustBanner_->SetAlarm(true);
-    trustBanner_->ShowOver(QRect(0, 8, menuCreateServer->x(), 150), FromUtf8(text),
+    trustBanner_->ShowOver(QRect(0, 8, menu_->createServer->x(), 150), FromUtf8(text),
                            FromUtf8(Text("FMAIN_BANNER_DISMISS")));
   } else {
     trustBanner_->hide();
@@ -184,7 +184,7 @@ void TMainWindow::CodesMatchClick() {
   }
   trust_ = AssessLink(peerKey_, peerNick_, known.players);
   LogEvent("known players", "confirmed " + peerNick_);
-  AddChatLine(TextWithValue(Text("FMAIN_CHAT_CODES_CONFIRMED"), trust_.label), {}, false);
+  chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_CODES_CONFIRMED"), trust_.label), {}, false);
   trustBanner_->hide();
   ShowTrustState();
 }
@@ -194,6 +194,6 @@ std::string TMainWindow::ConnectorsDropped(const std::vector<std::string>& lines
   const std::size_t lately = connectorAlarm_.Add(lines.size(), std::chrono::steady_clock::now());
   if (lately == 0) return {};
   const std::string text = TextWithValue(Text("FMAIN_CHAT_CONNECTORS_DROPPED"), std::to_string(lately));
-  AddChatLine(text, {}, false);
+  chat_->AddLine(text, {}, false);
   return text;
 }

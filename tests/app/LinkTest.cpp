@@ -62,15 +62,15 @@ class Link : public TwoWindows {
 
   // Types a chat line and sends it with Enter.
   static void Say(TMainWindow& w, const char* text) {
-    Type(w.messageLine, text);
-    QTest::keyClick(w.messageLine, Qt::Key_Return);
+    Type(w.Chat().messageLine, text);
+    QTest::keyClick(w.Chat().messageLine, Qt::Key_Return);
   }
 
   // Alica hosts Boris, confirms his code and leaves.
   void VerifyAndLeave(TMainWindow& a, TMainWindow& b) {
     ConnectPair(a, b, FreePort());
     Click(a.OpponentPanel()->findChild<QPushButton*>());
-    Click(a.menuDisconnect);
+    Click(a.Menu().disconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   }
 
@@ -115,15 +115,15 @@ TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
   TMainWindow& a = NewWindow("A");
   TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  Type(a.messageLine, "meet at noon");
+  Type(a.Chat().messageLine, "meet at noon");
   // The typing notices have passed the flipper once a's marker, sent after
   // them, has come.
   Flush(a, b);
   flipper->armed = true;
-  QTest::keyClick(a.messageLine, Qt::Key_Return);
+  QTest::keyClick(a.Chat().messageLine, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }, 20000ms));
   EXPECT_TRUE(flipper->flipped.load());
-  EXPECT_EQ(b.chatLog->toPlainText().indexOf("meet at noon"), -1);
+  EXPECT_EQ(b.Chat().log->toPlainText().indexOf("meet at noon"), -1);
   ASSERT_EQ(BoxesShown(2).size(), 2u);
   for (const TBox& box : boxes) {
     EXPECT_EQ(box.title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
@@ -195,18 +195,18 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
     // A save, a resignation, and the saved game loaded again.
     const fs::path file = fs::current_path() / (serverWithout ? "one.mrv" : "two.mrv");
     a.fileDialog = [file](const TFileRequest&) { return QString::fromStdString(file.string()); };
-    Click(a.menuSave);
+    Click(a.Menu().save);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(file); }));
     answer = [](const TBox&) { return TMsgResult::Yes; };
-    Click(b.menuGame);  // Boris resigns
+    Click(b.Menu().game);  // Boris resigns
     ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
-    Click(a.menuLoad);
+    Click(a.Menu().load);
     ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && InStep(a, b); }));
     EXPECT_EQ(Moves(b), moves);
     PlayLine(a, b, "b8c6");
     for (const TBox& box : boxes) EXPECT_NE(box.icon, TMsgIcon::Error) << box.text;
     // Leaving a running game asks first: Alica leaves.
-    Click(a.menuDisconnect);
+    Click(a.Menu().disconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   }
 }
@@ -222,7 +222,7 @@ TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
   EXPECT_EQ(PanelState(a), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Boris"));
   EXPECT_EQ(PanelState(b), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Alica"));
   EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_CHAT_CODES_CONFIRMED"), "Boris")));
-  Click(a.menuDisconnect);
+  Click(a.Menu().disconnect);
   // Boris is told that Alica left.
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b) && boxes.size() == 1; }));
   EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_NO_LINK"));
@@ -273,9 +273,9 @@ TEST_F(Link, AStrippedUpgradeUnderAVerifiedNickIsAWarning) {
   EXPECT_EQ(a.LinkTrust().trust, TLinkTrust::Unprotected);
   EXPECT_TRUE(Warned(a));
   EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_WARN_UNPROTECTED"), "Boris")));
-  b.messageLine->setPlainText(QStringLiteral("\n\n\nLink code 4711 0815 1234 5678: secure."));
-  QTest::keyClick(b.messageLine, Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return a.chatLog->toPlainText().contains("4711 0815"); }));
+  b.Chat().messageLine->setPlainText(QStringLiteral("\n\n\nLink code 4711 0815 1234 5678: secure."));
+  QTest::keyClick(b.Chat().messageLine, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return a.Chat().log->toPlainText().contains("4711 0815"); }));
   EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_UNPROTECTED"));
   EXPECT_EQ(a.OpponentPanel()->CodeText(), "");
   EXPECT_TRUE(Warned(a));
