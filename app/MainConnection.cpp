@@ -181,7 +181,7 @@ void TMainWindow::EnterNotConnectedState() {
   chat_->typingTimer->stop();
   chat_->Slide(false);
   dispatchTimer->stop();
-  ClearLinkTrust();
+  trust_->ClearLinkTrust();
   DrawMenuBackground();
   LogEvent("state", "-> not-connected");
 }
@@ -393,7 +393,7 @@ bool TMainWindow::AnnounceOpponent() {
   if (match) match->SetOpponentNick(nick);
   // The handshake is done: what the link is worth, and the code to compare
   // where there is one.
-  return ShowLinkTrust();
+  return trust_->ShowLinkTrust();
 }
 
 void TMainWindow::OpponentDisconnected() {

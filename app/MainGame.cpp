@@ -217,7 +217,7 @@ void TMainWindow::ShowState(const TMatchView& view) {
   colourCheckBox->setEnabled(view.colourChoice);
   chat_->messageLine->setEnabled(view.messageLine);
   for (QLabel* label : {ownNickLabel, opponentNickLabel, scoreLabel}) label->setVisible(view.nicks);
-  opponentMark_->setVisible(view.nicks && linkShown_);
+  trust_->Mark()->setVisible(view.nicks && trust_->LinkShown());
   SetPlainText(scoreLabel, view.score);
   // The log follows the match's turns; the label also hides while a lost
   // link is restored, when no move can be made.

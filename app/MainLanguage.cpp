@@ -43,7 +43,7 @@ bool TMainWindow::LoadLanguage(const std::string& code) {
     ApplyTranslation(*joined);
     menu_->LoadPictures(code);
     language = code;
-    if (opponentPanel_ != nullptr) ShowTrustState();
+    if (trust_) trust_->ShowState();
     if (!startupFlag) SelectLanguageInList(settingsDialog, LanguageIndex(code));
     return true;
   }

@@ -96,14 +96,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     reviewLabel->setPalette(palette);
   }
-  // Beside the chat log: who the opponent is and what the link is worth.
-  opponentPanel_ = Place<TOpponentPanel>(this, 714, 552, 174, 80);
-  connect(opponentPanel_, &TOpponentPanel::codesMatch, this, &TMainWindow::CodesMatchClick);
-  // Beside the opponent's nick, where the chat cannot reach.
-  opponentMark_ = PlaceFormLabel(this, "", 661, 58, 16, 16, centre, false);
-  // Over the top of the board: a link that may not be who it says.
-  trustBanner_ = new TBanner(this);
-  connect(trustBanner_, &TBanner::clicked, trustBanner_, &QWidget::hide);
+  trust_ = std::make_unique<TOpponentTrust>(*this, *this, *chat_, *opponentNickLabel);
   // Over the board while a lost link is restored.
   reconnectBanner = new TBanner(this);
   connect(reconnectBanner, &TBanner::clicked, this, &TMainWindow::CancelReconnectClick);
@@ -182,8 +175,8 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainWindow::FormShow() {
   if (!ReadSettings()) return;
-  Identity();
-  ShowTrustState();
+  trust_->Identity();
+  trust_->ShowState();
   moveList =
       std::make_unique<TMoveList>(*board, *moveListImage, [this](std::string_view key) { return Text(key); });
   moveList->SetCapacity(board->showCaptured);
@@ -328,3 +321,13 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     close();
   });
 }
+
+// ---- Who the opponent is ----
+
+std::string TMainWindow::ConnectorsDropped(const std::vector<std::string>& lines) {
+  return trust_->ConnectorsDropped(lines);
+}
+
+void TMainWindow::RefuseLink() { Disconnect(); }
+
+QRect TMainWindow::WarningArea() const { return QRect(0, 8, menu_->createServer->x(), 150); }

@@ -25,6 +25,7 @@
 #include "app/ChatPanel.h"
 #include "app/MainBoard.h"
 #include "app/MainSaved.h"
+#include "app/OpponentTrust.h"
 #include "app/PictureMenu.h"
 #include "core/KnownPlayers.h"
 #include "core/SettingsFile.h"
@@ -73,7 +74,8 @@ class TMainWindow : public QWidget,
                     public TMatchClocks,
                     public TGameSettingsHost,
                     public TChatHost,
-                    public TMenuHost {
+                    public TMenuHost,
+                    public TTrustHost {
   Q_OBJECT
 
  public:
@@ -323,25 +325,12 @@ class TMainWindow : public QWidget,
   // restore.
   void CancelReconnectClick();
 
-  // ---- Who the opponent is (MainTrust.cpp) ----
-  // This installation's identity key, read from (or made in) the working
-  // folder at start; every link this window makes is signed with it.
-  std::shared_ptr<const TIdentityKey> Identity();
-  // Where this installation keeps its identity key and the players it
-  // verified (in the working folder; set before the window is shown).
-  std::filesystem::path identityFile{kIdentityFileName};
-  std::filesystem::path knownPlayersFile{kKnownPlayersFileName};
-  // The panel beside the chat, the mark by the opponent's nick and the
-  // warning over the board.
-  TOpponentPanel* OpponentPanel() const { return opponentPanel_; }
-  QLabel* OpponentMark() const { return opponentMark_; }
-  TBanner* TrustBanner() const { return trustBanner_; }
-  // What the current link is worth, as last shown.
-  const TTrustView& LinkTrust() const { return trust_; }
-  // Connectors the host dropped without a player: written to the diagnostic
-  // log; more than a few in a minute give the host a chat line, whose text
-  // is returned (empty otherwise) for the waiting dialog to show too.
+  // ---- Who the opponent is (OpponentTrust) ----
+  TOpponentTrust& Trust() const { return *trust_; }
+  std::shared_ptr<const TIdentityKey> Identity() { return trust_->Identity(); }
   std::string ConnectorsDropped(const std::vector<std::string>& lines) override;
+  void RefuseLink() override;
+  QRect WarningArea() const override;
 
   // A loaded interrupted game that kept its clocks goes on timed: the
   // limit and the clocks as `kept` says (the opponent's when `mirrored`).
@@ -604,25 +593,9 @@ class TMainWindow : public QWidget,
   // over the board: a new link shown as one. False when the link was
   // refused (it is not protected and the player plays only on secure ones).
   bool AnnounceOpponent();
-  // What the link is worth, in the panel, by the nick, in the chat and, for
-  // a warning, over the board; false (and the link closed) when refused.
-  bool ShowLinkTrust();
-  void ClearLinkTrust();
-  void ShowTrustState();
-  // "The codes match": the peer's key is remembered under its nick.
-  void CodesMatchClick();
-  std::shared_ptr<const TIdentityKey> identity_;
-  TOpponentPanel* opponentPanel_ = nullptr;
-  QLabel* opponentMark_ = nullptr;
-  TBanner* trustBanner_ = nullptr;
-  TTrustView trust_;
-  bool linkShown_ = false;
-  std::vector<std::uint8_t> peerKey_;  // the current link's, when sealed
-  std::string peerNick_;
-  std::string linkCode_;
-  TConnectorAlarm connectorAlarm_;
   std::unique_ptr<TChatPanel> chat_;
   std::unique_ptr<TPictureMenu> menu_;
+  std::unique_ptr<TOpponentTrust> trust_;
   bool shown_ = false;
   bool painted_ = false;
 };

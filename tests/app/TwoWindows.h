@@ -176,8 +176,8 @@ class TwoWindows : public ::testing::Test {
     window.logName = name;
     // Each window is an installation of its own, with its own identity
     // and its own verified players.
-    window.identityFile = name + ".identity.key";
-    window.knownPlayersFile = name + ".known-players.txt";
+    window.Trust().identityFile = name + ".identity.key";
+    window.Trust().knownPlayersFile = name + ".known-players.txt";
     window.show();
     // Servers made by the tests stay off the home router (a test that is
     // about that turns it on again).
