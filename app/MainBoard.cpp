@@ -43,7 +43,7 @@ void TMainWindow::ConnectBoard() {
   connect(boardImage, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons buttons, int x, int y) { BoardMouseDown(buttons, x, y); });
   auto* filter = new TBusyClickFilter(*this);
-  for (TImage* image : MenuImages()) image->installEventFilter(filter);
+  for (TImage* image : menu_->Images()) image->installEventFilter(filter);
   moveListImage->installEventFilter(filter);
 }
 

@@ -206,7 +206,7 @@ void TMainWindow::KeepClockFields() {
 // ---- The game-settings dialog ----
 
 void TMainWindow::GameSettingsClick() {
-  if (menuGameSettings->isHidden()) return;
+  if (menu_->gameSettings->isHidden()) return;
   // Only the server's player sets up the next games, and only while no game
   // runs and no own start request waits: the running game keeps its settings.
   if (!match || !match->IsConnected() || !match->IsServer()) return;

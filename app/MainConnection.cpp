@@ -10,11 +10,9 @@
 // not watched, so waiting bytes do not wake the loop, and the messages of a
 // read beyond the one that opened a box wait their turn. When the last box
 // closes, the dispatcher runs again and sees the world as it is then.
-#include <algorithm>
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTextEdit>
@@ -32,25 +30,6 @@
 #include "view/PlainText.h"
 
 namespace {
-
-// The typing notice with as much of the nick as fits the label's width:
-// whole words of it, the dropped rest marked "…"; a first word alone that is
-// too wide is cut with "…".
-QString TypingCaption(const std::string& pattern, const QString& nick, const QLabel& label) {
-  const QFontMetrics metrics(label.font());
-  const auto caption = [&](const QString& shown) {
-    return FromUtf8(TextWithValue(pattern, shown.toStdString()));
-  };
-  const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= label.width(); };
-  const QStringList words = nick.split(QLatin1Char(' '));
-  for (qsizetype count = words.size(); count >= 1; --count) {
-    QString shown = words.mid(0, count).join(QLatin1Char(' '));
-    if (count < words.size()) shown += QChar(0x2026);
-    if (fits(caption(shown))) return caption(shown);
-  }
-  const int rest = label.width() - metrics.horizontalAdvance(caption(QString()));
-  return caption(metrics.elidedText(words.front(), Qt::ElideRight, std::max(rest, 0)));
-}
 
 std::string_view KindName(TMessageKind kind) {
   switch (kind) {
@@ -75,7 +54,6 @@ std::string_view KindName(TMessageKind kind) {
 void TMainWindow::ConnectDispatcher() {
   diagLog = &ProgramLog();
   connect(dispatchTimer, &QTimer::timeout, this, &TMainWindow::DispatchTick);
-  connect(typingTimer, &QTimer::timeout, this, &TMainWindow::TypingNoticeOver);
   duePoll_ = new QTimer(this);
   duePoll_->setSingleShot(true);
   connect(duePoll_, &QTimer::timeout, this, &TMainWindow::DispatchTick);
@@ -107,8 +85,8 @@ void TMainWindow::ReleaseConnection() {
 }
 
 void TMainWindow::ConnectionMade(std::string_view chatKey) {
-  MarkNewConnection();
-  AddChatLine(Text(chatKey), {});
+  chat_->MarkNewConnection();
+  chat_->AddLine(Text(chatKey), {});
   EnterIdleState();
 }
 
@@ -158,11 +136,6 @@ std::function<void(std::string_view, std::string_view)> TMainWindow::ThreadSafeL
 
 // ---- States ----
 
-void TMainWindow::SlideChatArea(bool open) {
-  chatArea = open;
-  chatSlideTimer->start();
-}
-
 void TMainWindow::EnterIdleState() {
   const bool server = connection && connection->RoleText() == kRoleServer;
   // A new link: numbering and ids start afresh once its peer says hello.
@@ -179,8 +152,8 @@ void TMainWindow::EnterIdleState() {
                      connection ? connection->opponentNick : std::string());
   if (moveList) moveList->OnConnected();
   ApplyMatchView();
-  messageLine->setFocus();
-  SlideChatArea(true);
+  chat_->messageLine->setFocus();
+  chat_->Slide(true);
   dispatchTimer->start();
   WatchConnection();
   LogEvent("state", "not-connected -> idle");
@@ -201,22 +174,22 @@ void TMainWindow::EnterNotConnectedState() {
     board->ClearPosition(true);
   }
   ApplyMatchView();
-  for (QLabel* label : {typingLabel, ownClockLabel, opponentClockLabel, reviewLabel}) label->hide();
+  for (QLabel* label : {chat_->typingLabel, ownClockLabel, opponentClockLabel, reviewLabel}) label->hide();
   ownClockNickLabel->clear();
   opponentClockNickLabel->clear();
   clockTimer->stop();
-  typingTimer->stop();
-  SlideChatArea(false);
+  chat_->typingTimer->stop();
+  chat_->Slide(false);
   dispatchTimer->stop();
-  ClearLinkTrust();
+  trust_->ClearLinkTrust();
   DrawMenuBackground();
   LogEvent("state", "-> not-connected");
 }
 
 void TMainWindow::DisconnectClick() {
-  if (menuDisconnect->isHidden()) return;
+  if (menu_->disconnect->isHidden()) return;
   ConfirmLeavingGame([this] {
-    if (!menuDisconnect->isHidden()) Disconnect();
+    if (!menu_->disconnect->isHidden()) Disconnect();
   });
 }
 
@@ -319,7 +292,7 @@ void TMainWindow::DispatchTick() {
     SendHeldGameMessages();
     if (connection->TakeTypingNotice()) {
       LogEvent("recv", "typing");
-      ShowTypingNotice();
+      chat_->ShowTypingNotice(connection->opponentNick);
     }
     pendingMessages_ = std::move(result.messages);
     if (result.broken || result.tampered)
@@ -329,7 +302,7 @@ void TMainWindow::DispatchTick() {
                     : result.closedBeforeNick ? TPendingEnd::ClosedBeforeNick
                                               : TPendingEnd::Broken;
   }
-  BeginChatBatch();
+  chat_->BeginBatch();
   // A message that opens a box leaves the rest of the read waiting for its
   // answer.
   while (pendingAt_ < pendingMessages_.size() && openBoxes_ == 0 && dispatchTimer->isActive()) {
@@ -356,7 +329,7 @@ void TMainWindow::DispatchTick() {
       ConnectionBroken(end);
     }
   }
-  EndChatBatch();
+  chat_->EndBatch();
   // Bytes held back (a message that may not be whole yet) are looked at
   // again as soon as they are due, not a tick later.
   if (connection && dispatchTimer->isActive()) {
@@ -382,8 +355,8 @@ void TMainWindow::Dispatch(const TReceived& message) {
     case TMessageKind::Chat:
       if (Reconnecting()) break;  // nobody's word counts before the game is proved
       // Held to what a sender's message line allows.
-      AddChatLine(Utf8Prefix(message.text, kMessageLength), connection->opponentNick);
-      typingLabel->hide();
+      chat_->AddLine(Utf8Prefix(message.text, TChatPanel::kMessageLength), connection->opponentNick);
+      chat_->typingLabel->hide();
       break;
     case TMessageKind::Game:
       if (Reconnecting()) {
@@ -413,32 +386,14 @@ void TMainWindow::Dispatch(const TReceived& message) {
 bool TMainWindow::AnnounceOpponent() {
   if (!connection) return false;
   const std::string& nick = connection->opponentNick;
-  NameNewConnection(nick);
-  AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), nick), {});
-  SetTypingCaption();
+  chat_->NameConnection(nick);
+  chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), nick), {});
+  chat_->SetTypingCaption(nick);
   SetElidedPlainText(opponentNickLabel, nick);
   if (match) match->SetOpponentNick(nick);
   // The handshake is done: what the link is worth, and the code to compare
   // where there is one.
-  return ShowLinkTrust();
-}
-
-void TMainWindow::SetTypingCaption() {
-  const QString nick = connection ? FromUtf8(connection->opponentNick) : QString();
-  typingLabel->setTextFormat(Qt::PlainText);
-  typingLabel->setText(TypingCaption(Text("FMAIN_CAP_LABEL_WRITING"), nick, *typingLabel));
-}
-
-void TMainWindow::ShowTypingNotice() {
-  SetTypingCaption();
-  typingLabel->show();
-  typingTimer->stop();
-  typingTimer->start();
-}
-
-void TMainWindow::TypingNoticeOver() {
-  typingLabel->hide();
-  typingTimer->stop();
+  return trust_->ShowLinkTrust();
 }
 
 void TMainWindow::OpponentDisconnected() {

@@ -87,12 +87,12 @@ void TMainWindow::CreateMatch() {
 // ---- Clicks ----
 
 void TMainWindow::GameClick() {
-  if (menuGame->isHidden() || !match || Reconnecting()) return;
+  if (menu_->game->isHidden() || !match || Reconnecting()) return;
   match->GameClick();
 }
 
 void TMainWindow::DrawClick() {
-  if (menuDraw->isHidden() || !match || Reconnecting()) return;
+  if (menu_->draw->isHidden() || !match || Reconnecting()) return;
   match->DrawClick();
 }
 
@@ -146,11 +146,11 @@ void TMainWindow::SendHeldGameMessages() {
 }
 
 void TMainWindow::AddChatLine(std::string_view key, std::string_view arg) {
-  AddChatLine(TextWithValue(Text(key), arg), std::string());
+  chat_->AddLine(TextWithValue(Text(key), arg), std::string());
 }
 
 void TMainWindow::AddStartNotice(const TStartNotice& notice) {
-  AddChatLine(StartNoticeText(notice, [this](std::string_view key) { return Text(key); }), std::string());
+  chat_->AddLine(StartNoticeText(notice, [this](std::string_view key) { return Text(key); }), std::string());
 }
 
 void TMainWindow::ShowMessage(std::string_view key) {
@@ -196,28 +196,28 @@ void TMainWindow::ShowState(const TMatchView& view) {
   // A picture button that comes into view shows its normal picture.
   const auto showImage = [this](TImage* image, bool show) {
     if (show) {
-      if (image->isHidden() || image == menuGame) image->setPicture(ButtonOf(image).Picture(1));
+      if (image->isHidden() || image == menu_->game) image->setPicture(menu_->ButtonOf(image).Picture(1));
       image->show();
     } else {
       image->hide();
     }
   };
-  showImage(menuCreateServer, view.createAndJoin);
-  showImage(menuJoin, view.createAndJoin);
-  showImage(menuDisconnect, view.disconnect);
-  // menuGame's picture follows the start flags on the board, which the view
+  showImage(menu_->createServer, view.createAndJoin);
+  showImage(menu_->join, view.createAndJoin);
+  showImage(menu_->disconnect, view.disconnect);
+  // The game entry's picture follows the start flags on the board, which the view
   // was made from.
-  showImage(menuGame, view.game);
-  showImage(menuDraw, view.draw);
-  showImage(menuGameSettings, view.gameSettings);
-  showImage(menuSave, view.saveGame);
-  showImage(menuLoad, view.loadGame);
-  showImage(menuExport, view.exportMoves);
+  showImage(menu_->game, view.game);
+  showImage(menu_->draw, view.draw);
+  showImage(menu_->gameSettings, view.gameSettings);
+  showImage(menu_->save, view.saveGame);
+  showImage(menu_->load, view.loadGame);
+  showImage(menu_->exportMoves, view.exportMoves);
   colourCheckBox->setVisible(view.colourChoice);
   colourCheckBox->setEnabled(view.colourChoice);
-  messageLine->setEnabled(view.messageLine);
+  chat_->messageLine->setEnabled(view.messageLine);
   for (QLabel* label : {ownNickLabel, opponentNickLabel, scoreLabel}) label->setVisible(view.nicks);
-  opponentMark_->setVisible(view.nicks && linkShown_);
+  trust_->Mark()->setVisible(view.nicks && trust_->LinkShown());
   SetPlainText(scoreLabel, view.score);
   // The log follows the match's turns; the label also hides while a lost
   // link is restored, when no move can be made.

@@ -41,9 +41,9 @@ bool TMainWindow::LoadLanguage(const std::string& code) {
   // A file that exists but cannot be read counts as missing.
   if (const std::optional<std::string> joined = ReadJoinedFile(DataFile(TranslationPath(code)))) {
     ApplyTranslation(*joined);
-    LoadButtonPictures(code);
+    menu_->LoadPictures(code);
     language = code;
-    if (opponentPanel_ != nullptr) ShowTrustState();
+    if (trust_) trust_->ShowState();
     if (!startupFlag) SelectLanguageInList(settingsDialog, LanguageIndex(code));
     return true;
   }
@@ -85,7 +85,7 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
     // The headings of the move list and of the captured pieces change at once.
     if (key.key == "FMAIN_CAP_BLACK_MOVES" && !moveListImage->isHidden() && moveList)
       moveList->DrawMoveList(0, 0);
-    if (key.key == "FMAIN_CAP_CAPTURED_PIECES" && !menuDisconnect->isHidden() && board != nullptr)
+    if (key.key == "FMAIN_CAP_CAPTURED_PIECES" && !menu_->disconnect->isHidden() && board != nullptr)
       board->DrawCaptured();
   }
   // Each window puts its own captions where they belong.
@@ -100,6 +100,6 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
   gameSettingsDialog->SetCaptions(text);
   SetCaption(turnLabel, text("FMAIN_CAP_LABEL_MOVE"));
   SetCaption(colourCheckBox, text("FMAIN_CAP_CHECKBOX_PIECES_COLOR"));
-  SetCaption(sendButton, text("FMAIN_CAP_BUTTON_SEND_MESSAGE"));
+  SetCaption(chat_->sendButton, text("FMAIN_CAP_BUTTON_SEND_MESSAGE"));
   SetCaption(reviewLabel, text("FMAIN_CAP_LABEL_REVIEW"));
 }

@@ -374,7 +374,7 @@ bool TMainWindow::StartReconnect() {
   pendingEnd_ = TPendingEnd::None;
   LogEvent("resume", "lost");
 
-  AddChatLine(Text("FMAIN_CHAT_LINK_LOST"), std::string());
+  chat_->AddLine(Text("FMAIN_CHAT_LINK_LOST"), std::string());
   // The board waits: "Your move" goes until the game goes on.
   ApplyMatchView();
   ShowReconnectBanner();
@@ -580,7 +580,7 @@ void TMainWindow::FinishResume(TLinkId link, const TResumeDecision& decision, st
   KeepLinkLiveness();
   for (const std::string& text : chat) connection->SendChat(text);
   LogEvent("resume", "resumed");
-  AddChatLine(Text("FMAIN_CHAT_LINK_RESTORED"), std::string());
+  chat_->AddLine(Text("FMAIN_CHAT_LINK_RESTORED"), std::string());
   ApplyMatchView();
   dispatchTimer->start();
   WatchConnection();
@@ -597,7 +597,7 @@ void TMainWindow::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TRe
   const std::string_view key =
       why == TRefusal::History ? "FMAIN_CHAT_RESUME_HISTORY" : "FMAIN_CHAT_RESUME_NO_GAME";
   LogEvent("resume", "fallback " + std::string(key));
-  AddChatLine(Text(key), std::string());
+  chat_->AddLine(Text(key), std::string());
   // The game is kept in a file, under the nick of the link that was lost.
   SaveInterruptedGame();
   AdoptLink(TakeRestoredLink(link), std::move(rest));
@@ -635,7 +635,7 @@ void TMainWindow::EndReconnect(TRecoveryEnd end) {
                     : end == TRecoveryEnd::PeerCancelled ? "FMAIN_CHAT_RESUME_PEER_CANCELLED"
                                                          : "FMAIN_CHAT_RESUME_TIMEOUT";
   LogEvent("resume", end == TRecoveryEnd::Cancelled ? "cancelled" : std::string("fallback ") + key);
-  AddChatLine(Text(key), std::string());
+  chat_->AddLine(Text(key), std::string());
   // Saved while the match still holds the game; the nick of the link that
   // was lost names the file.
   if (connection) connection->opponentNick = nick;
@@ -657,7 +657,7 @@ void TMainWindow::PeerCancelledRestore() {
   // game and left, and this side does as when an opponent leaves.
   StopWatching();
   if (connection) connection->Disconnect(false);
-  AddChatLine(Text("FMAIN_CHAT_RESUME_PEER_CANCELLED"), std::string());
+  chat_->AddLine(Text("FMAIN_CHAT_RESUME_PEER_CANCELLED"), std::string());
   OpponentDisconnected();
 }
 

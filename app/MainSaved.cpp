@@ -165,7 +165,7 @@ void TMainWindow::ReportFileError(std::string_view key, const std::string& value
 // ---- Save ----
 
 void TMainWindow::SaveClick() {
-  if (menuSave->isHidden() || !match || board == nullptr) return;
+  if (menu_->save->isHidden() || !match || board == nullptr) return;
   // The state of play when the button was clicked: nothing reaches the
   // match while the dialogs are open, but a clock may end a game.
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
@@ -183,10 +183,10 @@ void TMainWindow::SaveClick() {
         return;
       }
       LogEvent("save", full ? "full" : "short");
-      AddChatLine(Text("FMAIN_CHAT_GAME_SAVED"), std::string());
+      chat_->AddLine(Text("FMAIN_CHAT_GAME_SAVED"), std::string());
       // The opponent hears of it only while still connected.
       // Through the match, which counts every game message it sends.
-      if (!menuDisconnect->isHidden() && match) match->SendNotice(TMsgSaved{});
+      if (!menu_->disconnect->isHidden() && match) match->SendNotice(TMsgSaved{});
     });
   });
 }
@@ -194,11 +194,11 @@ void TMainWindow::SaveClick() {
 // ---- Load ----
 
 void TMainWindow::LoadClick() {
-  if (menuLoad->isHidden() || !match) return;
+  if (menu_->load->isHidden() || !match) return;
   ChooseFile(false, kSavedGameExtension, std::string(), [this](const std::string& name) {
     // A clock may have ended a game meanwhile, which brings the button back
     // (harmless); nothing else changes while the dialog is open.
-    if (!name.empty() && !menuLoad->isHidden()) LoadSavedGameFile(name);
+    if (!name.empty() && !menu_->load->isHidden()) LoadSavedGameFile(name);
   });
 }
 
@@ -275,9 +275,9 @@ void TMainWindow::SavedGameApplied(const std::string& text, TLoadResult result, 
   if (result == TLoadResult::Refused) {
     // The opponent's program sent a text that is no saved game: nothing
     // here has changed, and the player is told.
-    AddChatLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_LOAD_REFUSED"),
-                              connection ? connection->opponentNick : std::string()),
-                std::string());
+    chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_LOAD_REFUSED"),
+                                 connection ? connection->opponentNick : std::string()),
+                   std::string());
     return;
   }
   if (result != TLoadResult::Running || offeredGame.empty()) return;
@@ -297,7 +297,7 @@ void TMainWindow::SavedGameApplied(const std::string& text, TLoadResult result, 
 // ---- PGN export ----
 
 void TMainWindow::ExportClick() {
-  if (menuExport->isHidden() || !match || board == nullptr) return;
+  if (menu_->exportMoves->isHidden() || !match || board == nullptr) return;
   // The game that was clicked, as it stands now: what happens while the
   // dialogs are open does not change what is written.
   TPgnGame game = PgnGameOf(*board, connection ? connection->nick : std::string(),
@@ -321,7 +321,7 @@ void TMainWindow::ExportClick() {
       }
       LogEvent("pgn", "written");
       // Told as a save is: where the file went.
-      AddChatLine(TextWithValue(Text("FMAIN_CHAT_MOVES_EXPORTED"), name), std::string());
+      chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_MOVES_EXPORTED"), name), std::string());
     });
   });
 }
@@ -361,11 +361,12 @@ void TMainWindow::SaveInterruptedGame() {
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
   if (!WriteInterruptedGame(save.file, text, save.id, save.secret, KeptClocks())) {
     LogEvent("interrupted", "not saved");
-    AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(save.file)), std::string());
+    chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(save.file)),
+                   std::string());
     return;
   }
   LogEvent("interrupted", "saved " + save.file.filename().string() + (save.id.empty() ? "" : " with its id"));
-  AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_SAVED"), ShownPath(save.file)), std::string());
+  chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_SAVED"), ShownPath(save.file)), std::string());
 }
 
 void TMainWindow::KeepInterruptedGames() {
@@ -411,10 +412,10 @@ void TMainWindow::ShowInterruptedOffer(const fs::path& game, bool byId) {
   offeredById = byId;
   if (!again) {
     LogEvent("interrupted", "offered " + game.filename().string() + (byId ? " by id" : ""));
-    AddChatLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(game)), std::string());
+    chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(game)), std::string());
   }
   // Across the board area, clear of the menu at its right.
-  const QRect area(0, 0, menuCreateServer->x(), boardImage->height());
+  const QRect area(0, 0, menu_->createServer->x(), boardImage->height());
   if (offerBanner != nullptr)
     offerBanner->ShowOver(area,
                           FromUtf8(TextWithValue(Text("FMAIN_OFFER_INTERRUPTED_GAME"), game.stem().string())),
@@ -430,7 +431,7 @@ void TMainWindow::WithdrawInterruptedOffer() {
 
 void TMainWindow::ResumeOfferedGame() {
   // The load button's own conditions: no game runs, none is being started.
-  if (offeredGame.empty() || !match || menuLoad->isHidden() || BoxesOpen()) return;
+  if (offeredGame.empty() || !match || menu_->load->isHidden() || BoxesOpen()) return;
   LogEvent("interrupted", "resumed from the offer");
   LoadSavedGameFile(offeredGame.string());
 }

@@ -11,7 +11,7 @@
 
 TBoard* TMainWindow::SettingsBoard() { return board; }
 
-bool TMainWindow::ConnectionStands() const { return !menuDisconnect->isHidden(); }
+bool TMainWindow::ConnectionStands() const { return !menu_->disconnect->isHidden(); }
 
 bool TMainWindow::PortMapping() const { return settings.portMapping; }
 

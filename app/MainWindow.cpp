@@ -38,70 +38,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, kButtonSetCount> kButtonSetNames{
-    "vytvorit_server", "pripojit_sa", "nastavenia_partie", "nastavenia", "o_hre",
-    "odpojit_sa",      "koniec",      "spustit_hru",       "zrusit_hru", "vzdat_sa",
-    "ponuknut_remizu", "ulozit_tahy", "nacitat_hru",       "ulozit_hru"};
-
-// The menu: each image with its picture set, its top edge, whether it shows
-// at start and what a click on it does. menuGame's set follows the game
-// state. Every image shows its second picture while the pointer is over it.
-struct TMenuEntry {
-  TImage* TMainWindow::*image;
-  TButtonSet set;
-  int top;
-  bool visible;
-  void (TMainWindow::*action)();
-};
-
-constexpr std::array<TMenuEntry, 12> kMenu{{
-    {&TMainWindow::menuCreateServer, TButtonSet::CreateServer, 16, true, &TMainWindow::CreateServerClick},
-    {&TMainWindow::menuGame, TButtonSet::StartGame, 16, false, &TMainWindow::GameClick},
-    {&TMainWindow::menuJoin, TButtonSet::Join, 72, true, &TMainWindow::JoinClick},
-    {&TMainWindow::menuGameSettings, TButtonSet::GameSettings, 72, false, &TMainWindow::GameSettingsClick},
-    {&TMainWindow::menuDraw, TButtonSet::OfferDraw, 72, false, &TMainWindow::DrawClick},
-    {&TMainWindow::menuExport, TButtonSet::ExportMoves, 128, false, &TMainWindow::ExportClick},
-    {&TMainWindow::menuSettings, TButtonSet::Settings, 194, true, &TMainWindow::SettingsClick},
-    {&TMainWindow::menuAbout, TButtonSet::About, 250, true, &TMainWindow::AboutClick},
-    {&TMainWindow::menuLoad, TButtonSet::LoadGame, 317, false, &TMainWindow::LoadClick},
-    {&TMainWindow::menuSave, TButtonSet::SaveGame, 373, false, &TMainWindow::SaveClick},
-    {&TMainWindow::menuDisconnect, TButtonSet::Disconnect, 429, false, &TMainWindow::DisconnectClick},
-    {&TMainWindow::menuQuit, TButtonSet::Quit, 485, true, &TMainWindow::QuitClick},
-}};
-constexpr int kMenuLeft = 720;
-
-// A double click on a picture button counts as one click: the second press
-// of the pair and the release after it are taken away. Otherwise a double
-// click on Start game would start and withdraw the request at once, and one
-// on Offer draw would send two offers.
-class TSingleClickFilter : public QObject {
- public:
-  using QObject::QObject;
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonDblClick:
-        doubleClicked_ = watched;
-        return true;
-      case QEvent::MouseButtonRelease:
-        if (watched == doubleClicked_) {
-          doubleClicked_ = nullptr;
-          return true;
-        }
-        break;
-      case QEvent::MouseButtonPress:
-        doubleClicked_ = nullptr;
-        break;
-      default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QObject* doubleClicked_ = nullptr;
-};
-
 QLabel* PlaceFormLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
                        Qt::Alignment alignment, bool visible, int pixelHeight = 11, bool bold = false) {
   QLabel* label = PlaceLabel(parent, text, x, y, width, height, alignment);
@@ -111,11 +47,6 @@ QLabel* PlaceFormLabel(QWidget* parent, const char* text, int x, int y, int widt
 }
 
 }  // namespace
-
-QString ButtonResourceName(std::string_view language, TButtonSet set) {
-  return QString::fromUtf8(std::string(language) + "_tlacitko_" +
-                           std::string(kButtonSetNames[static_cast<int>(set)]));
-}
 
 TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   InitResources();
@@ -132,29 +63,12 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   moveListImage = Place<TImage>(this, 536, 188, 175, 343);
   moveListImage->hide();
 
-  chatLog = Place<TChatLog>(this, 8, 552, 700, 80);
-
-  messageLine = Place<QTextEdit>(this, 144, 640, 744, 42);
-  messageLine->setAcceptRichText(false);
-  messageLine->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  messageLine->setEnabled(false);
-  // The message line holds at most kMessageLength characters: a longer text
-  // (typed or pasted) is cut back before anyone else sees the change.
-  connect(messageLine, &QTextEdit::textChanged, this, [this] {
-    const QString text = messageLine->toPlainText();
-    if (text.size() <= kMessageLength) return;
-    const QSignalBlocker blocker(messageLine);
-    messageLine->setPlainText(text.left(kMessageLength));
-    messageLine->moveCursor(QTextCursor::End);
-  });
-
-  sendButton = Place<QPushButton>(this, 8, 658, 128, 24);
-  sendButton->setText(QString::fromUtf8("Odoslať"));
+  chat_ = std::make_unique<TChatPanel>(*this, *this, QSize(kWidth, kClosedHeight),
+                                       QSize(kWidth, kDesignedHeight));
+  sounds = std::make_unique<TSoundPlayer>();
 
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
   const auto centre = Qt::AlignCenter;
-  // As wide as the send button below it, for the nick in the notice.
-  typingLabel = PlaceFormLabel(this, "Protihráč píše...", 8, 640, 128, 14, left, false);
   scoreLabel = PlaceFormLabel(this, "0 : 0", 544, 27, 125, 36, centre, false, 27, true);
   ownNickLabel = PlaceFormLabel(this, "", 560, 16, 90, 15, left, false);
   opponentNickLabel = PlaceFormLabel(this, "", 568, 59, 90, 14, Qt::AlignRight | Qt::AlignVCenter, false);
@@ -182,14 +96,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     reviewLabel->setPalette(palette);
   }
-  // Beside the chat log: who the opponent is and what the link is worth.
-  opponentPanel_ = Place<TOpponentPanel>(this, 714, 552, 174, 80);
-  connect(opponentPanel_, &TOpponentPanel::codesMatch, this, &TMainWindow::CodesMatchClick);
-  // Beside the opponent's nick, where the chat cannot reach.
-  opponentMark_ = PlaceFormLabel(this, "", 661, 58, 16, 16, centre, false);
-  // Over the top of the board: a link that may not be who it says.
-  trustBanner_ = new TBanner(this);
-  connect(trustBanner_, &TBanner::clicked, trustBanner_, &QWidget::hide);
+  trust_ = std::make_unique<TOpponentTrust>(*this, *this, *chat_, *opponentNickLabel);
   // Over the board while a lost link is restored.
   reconnectBanner = new TBanner(this);
   connect(reconnectBanner, &TBanner::clicked, this, &TMainWindow::CancelReconnectClick);
@@ -200,16 +107,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   // the board area shows beneath it.
   colourCheckBox->setAutoFillBackground(true);
   colourCheckBox->hide();
+  connect(colourCheckBox, &QCheckBox::clicked, this, [this] { chat_->messageLine->setFocus(); });
 
-  auto* singleClicks = new TSingleClickFilter(this);
-  for (const TMenuEntry& entry : kMenu) {
-    TImage* image =
-        Place<TImage>(this, kMenuLeft, entry.top, TPictureButton::kWidth, TPictureButton::kHeight);
-    image->installEventFilter(singleClicks);
-    image->setCursor(Qt::PointingHandCursor);
-    image->setVisible(entry.visible);
-    this->*entry.image = image;
-  }
+  menu_ = std::make_unique<TPictureMenu>(*this, *this);
 
   const auto makeTimer = [this](int interval) {
     auto* timer = new QTimer(this);
@@ -217,26 +117,13 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     return timer;
   };
   dispatchTimer = makeTimer(100);
-  chatSlideTimer = makeTimer(30);
   clockTimer = makeTimer(1000);
-  typingTimer = makeTimer(1500);
-
-  // Menu events: one click runs the entry's action; hovering shows the lit
-  // picture.
-  for (const TMenuEntry& entry : kMenu) {
-    TImage* image = this->*entry.image;
-    connect(image, &TImage::clicked, this, entry.action);
-    connect(image, &TImage::mouseEnter, this, [this, image] { ShowButtonPicture(image, 2); });
-    connect(image, &TImage::mouseLeave, this, [this, image] { ShowButtonPicture(image, 1); });
-  }
 
   connect(moveListImage, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { MoveListMouseDown(x, y); });
   connect(moveListImage, &TImage::mouseMove, this, &TMainWindow::MoveListMouseMove);
   connect(moveListImage, &TImage::mouseLeave, this, &TMainWindow::MoveListMouseLeave);
 
-  connect(chatSlideTimer, &QTimer::timeout, this, &TMainWindow::ChatSlideTick);
-  ConnectChat();
   ConnectDispatcher();
 
   // The dialogs belong to this window and reach it through the interfaces it
@@ -258,12 +145,6 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
 }
 
 TMainWindow::~TMainWindow() { FormDestroy(); }
-
-std::array<TImage*, 12> TMainWindow::MenuImages() const {
-  std::array<TImage*, 12> images{};
-  for (std::size_t i = 0; i < kMenu.size(); ++i) images[i] = this->*kMenu[i].image;
-  return images;
-}
 
 // ---- Start-up and exit ----
 
@@ -294,8 +175,8 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainWindow::FormShow() {
   if (!ReadSettings()) return;
-  Identity();
-  ShowTrustState();
+  trust_->Identity();
+  trust_->ShowState();
   moveList =
       std::make_unique<TMoveList>(*board, *moveListImage, [this](std::string_view key) { return Text(key); });
   moveList->SetCapacity(board->showCaptured);
@@ -356,9 +237,8 @@ void TMainWindow::SettingsChanged() {
 
 void TMainWindow::FormDestroy() {
   dispatchTimer->stop();
-  chatSlideTimer->stop();
+  chat_->StopTimers();
   clockTimer->stop();
-  typingTimer->stop();
   if (board != nullptr && board->ready) {
     // A settings file that cannot be written must not keep the program from
     // ending; the settings of this run are lost then.
@@ -368,7 +248,7 @@ void TMainWindow::FormDestroy() {
   // is told.
   StopWatching();
   if (connection) connection->Disconnect();
-  for (TPictureButton& button : buttons) button = TPictureButton();
+  menu_->ClearPictures();
   moveList.reset();
   match.reset();
   delete board;
@@ -381,29 +261,6 @@ void TMainWindow::FormDestroy() {
 TButtonSet TMainWindow::GameButtonSet() const {
   if (board == nullptr || !board->localStarted) return TButtonSet::StartGame;
   return board->opponentStarted ? TButtonSet::Resign : TButtonSet::CancelGame;
-}
-
-const TPictureButton& TMainWindow::ButtonOf(const TImage* image) const {
-  if (image == menuGame) return buttons[static_cast<int>(GameButtonSet())];
-  for (const TMenuEntry& entry : kMenu)
-    if (this->*entry.image == image) return buttons[static_cast<int>(entry.set)];
-  static const TPictureButton kNone;
-  return kNone;
-}
-
-void TMainWindow::ShowButtonPicture(TImage* image, int index) {
-  if (image->isHidden()) return;
-  image->setPicture(ButtonOf(image).Picture(index));
-}
-
-void TMainWindow::LoadButtonPictures(const std::string& code) {
-  for (int set = 0; set < kButtonSetCount; ++set)
-    buttons[set].Load(ButtonResourceName(code, static_cast<TButtonSet>(set)));
-  for (const TMenuEntry& entry : kMenu) {
-    TImage* image = this->*entry.image;
-    FitCanvas(*image);
-    image->setPicture(ButtonOf(image).Picture(1));
-  }
 }
 
 void TMainWindow::DrawMenuBackground() {
@@ -432,23 +289,23 @@ void TMainWindow::MoveListMouseLeave() {
 }
 
 void TMainWindow::CreateServerClick() {
-  if (!menuCreateServer->isHidden()) OpenDialog(createServerDialog);
+  if (!menu_->createServer->isHidden()) OpenDialog(createServerDialog);
 }
 
 void TMainWindow::JoinClick() {
-  if (!menuJoin->isHidden()) OpenDialog(joinDialog);
+  if (!menu_->join->isHidden()) OpenDialog(joinDialog);
 }
 
 void TMainWindow::SettingsClick() {
-  if (!menuSettings->isHidden()) OpenDialog(settingsDialog);
+  if (!menu_->settings->isHidden()) OpenDialog(settingsDialog);
 }
 
 void TMainWindow::AboutClick() {
-  if (!menuAbout->isHidden()) OpenDialog(aboutDialog);
+  if (!menu_->about->isHidden()) OpenDialog(aboutDialog);
 }
 
 void TMainWindow::QuitClick() {
-  if (!menuQuit->isHidden()) close();
+  if (!menu_->quit->isHidden()) close();
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
@@ -465,17 +322,12 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   });
 }
 
-// ---- Chat area ----
+// ---- Who the opponent is ----
 
-void TMainWindow::ChatSlideTick() {
-  // Opens in steps of 10 from 542 to 692, shuts from 692 to 542; changing the
-  // flag midway turns the slide round at the current height.
-  const int h = height();
-  if (chatArea && h <= kDesignedHeight - 10)
-    setFixedSize(kWidth, h + 10);
-  else if (!chatArea && h >= kClosedHeight + 10)
-    setFixedSize(kWidth, h - 10);
-  else
-    chatSlideTimer->stop();
-  repaint();
+std::string TMainWindow::ConnectorsDropped(const std::vector<std::string>& lines) {
+  return trust_->ConnectorsDropped(lines);
 }
+
+void TMainWindow::RefuseLink() { Disconnect(); }
+
+QRect TMainWindow::WarningArea() const { return QRect(0, 8, menu_->createServer->x(), 150); }

@@ -22,9 +22,11 @@
 #include <QTextCursor>
 #include <QWidget>
 
+#include "app/ChatPanel.h"
 #include "app/MainBoard.h"
 #include "app/MainSaved.h"
-#include "app/PictureButton.h"
+#include "app/OpponentTrust.h"
+#include "app/PictureMenu.h"
 #include "core/KnownPlayers.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
@@ -40,7 +42,6 @@
 #include "net/ReadBudget.h"
 #include "play/ConnectionHost.h"
 #include "play/GameSettingsDialog.h"
-#include "view/ChatLog.h"
 #include "view/SettingsHost.h"
 
 class QCheckBox;
@@ -66,33 +67,15 @@ class TOpponentPanel;
 class TConnection;
 class TBoard;
 
-// The picture sets of the menu buttons, in the order of the resources.
-enum class TButtonSet {
-  CreateServer,
-  Join,
-  GameSettings,
-  Settings,
-  About,
-  Disconnect,
-  Quit,
-  StartGame,
-  CancelGame,
-  Resign,
-  OfferDraw,
-  ExportMoves,
-  LoadGame,
-  SaveGame,
-};
-inline constexpr int kButtonSetCount = 14;
-// The resource name of a set in a language: "sk_tlacitko_koniec".
-QString ButtonResourceName(std::string_view language, TButtonSet set);
-
 class TMainWindow : public QWidget,
                     public TSettingsHost,
                     public TConnectionHost,
                     public TMatchHost,
                     public TMatchClocks,
-                    public TGameSettingsHost {
+                    public TGameSettingsHost,
+                    public TChatHost,
+                    public TMenuHost,
+                    public TTrustHost {
   Q_OBJECT
 
  public:
@@ -106,12 +89,8 @@ class TMainWindow : public QWidget,
   ~TMainWindow() override;
 
   // ---- Components ----
-  TImage* boardImage;      // board area: menu background, later the board
-  TImage* moveListImage;   // move list panel
-  TChatLog* chatLog;       // chat log
-  QTextEdit* messageLine;  // message line, at most kMessageLength characters
-  QPushButton* sendButton;
-  QLabel* typingLabel;
+  TImage* boardImage;     // board area: menu background, later the board
+  TImage* moveListImage;  // move list panel
   QLabel* scoreLabel;
   QLabel* ownNickLabel;
   QLabel* opponentNickLabel;
@@ -123,22 +102,8 @@ class TMainWindow : public QWidget,
   QLabel* checkLabel;   // the check notice, beside turnLabel while it is the own move
   QLabel* reviewLabel;  // shown while an earlier position from the move list is on the board
   QCheckBox* colourCheckBox;
-  TImage* menuCreateServer;
-  TImage* menuGame;
-  TImage* menuJoin;
-  TImage* menuGameSettings;
-  TImage* menuDraw;
-  TImage* menuExport;
-  TImage* menuSettings;
-  TImage* menuAbout;
-  TImage* menuLoad;
-  TImage* menuSave;
-  TImage* menuDisconnect;
-  TImage* menuQuit;
-  QTimer* dispatchTimer;   // 100 ms: message dispatcher
-  QTimer* chatSlideTimer;  // 30 ms: slide of the chat area
-  QTimer* clockTimer;      // 1000 ms: clocks
-  QTimer* typingTimer;     // 1500 ms: end of the typing notice
+  QTimer* dispatchTimer;  // 100 ms: message dispatcher
+  QTimer* clockTimer;     // 1000 ms: clocks
 
   // The dialogs, owned by this window and created with it.
   TCreateServerDialog* createServerDialog;  // create a server
@@ -146,8 +111,6 @@ class TMainWindow : public QWidget,
   TSettingsDialog* settingsDialog;          // settings
   TAboutDialog* aboutDialog;                // about
   TGameSettingsDialog* gameSettingsDialog;  // game settings
-
-  static constexpr int kMessageLength = 600;
 
   // ---- State ----
   // The board object; exists from start-up until the window is destroyed.
@@ -161,8 +124,6 @@ class TMainWindow : public QWidget,
   // (as server) the secured link; off, the window speaks only the envelope,
   // as a program built without it does.
   bool offerSecureLink = true;
-  // True while the chat area is to be open. Whoever changes it starts chatSlideTimer.
-  bool chatArea = false;
   // The connection texts remembered between runs, and the window position
   // the settings file asked for.
   TShellSettings settings;
@@ -174,11 +135,6 @@ class TMainWindow : public QWidget,
   bool startupFlag = true;
   // Fall-back flag: set while a load stands in for a missing language.
   bool fallbackFlag = false;
-  // The menu buttons of the current language, by TButtonSet.
-  std::array<TPictureButton, kButtonSetCount> buttons;
-
-  // The stored text of `key` in the current language.
-  const std::string& Text(std::string_view key) const { return texts.Get(key); }
 
   // ---- Start-up and exit ----
   void FormCreate();
@@ -199,23 +155,19 @@ class TMainWindow : public QWidget,
   bool LoadLanguage(const std::string& code);
   // Sets every caption and stored text from a joined translation file.
   void ApplyTranslation(std::string_view joined);
-  // Loads the 14 buttons of the language and shows their normal pictures.
-  void LoadButtonPictures(const std::string& code);
 
   // ---- Menu ----
-  // The button whose pictures `image` shows now; for menuGame the one of the
-  // current game state.
-  const TPictureButton& ButtonOf(const TImage* image) const;
-  // The picture set of menuGame for the current game state.
-  TButtonSet GameButtonSet() const;
+  // The menu of picture buttons at the right.
+  TPictureMenu& Menu() const { return *menu_; }
+  TButtonSet GameButtonSet() const override;
   void DrawMenuBackground();
 
-  void CreateServerClick();
-  void JoinClick();
-  void GameSettingsClick();
-  void SettingsClick();
-  void AboutClick();
-  void QuitClick();
+  void CreateServerClick() override;
+  void JoinClick() override;
+  void GameSettingsClick() override;
+  void SettingsClick() override;
+  void AboutClick() override;
+  void QuitClick() override;
   // Opens a dialog of this window window-modal, without an event loop of its
   // own; received messages wait until it is closed.
   void OpenDialog(QDialog* dialog);
@@ -280,8 +232,8 @@ class TMainWindow : public QWidget,
   void CreateMatch();
   // Start, cancel or resign; offer a draw. Each does nothing while its image
   // is hidden.
-  void GameClick();
-  void DrawClick();
+  void GameClick() override;
+  void DrawClick() override;
   // Shows the buttons and labels of the match's current view.
   void ApplyMatchView();
   // The match's side of this window.
@@ -373,25 +325,12 @@ class TMainWindow : public QWidget,
   // restore.
   void CancelReconnectClick();
 
-  // ---- Who the opponent is (MainTrust.cpp) ----
-  // This installation's identity key, read from (or made in) the working
-  // folder at start; every link this window makes is signed with it.
-  std::shared_ptr<const TIdentityKey> Identity();
-  // Where this installation keeps its identity key and the players it
-  // verified (in the working folder; set before the window is shown).
-  std::filesystem::path identityFile{kIdentityFileName};
-  std::filesystem::path knownPlayersFile{kKnownPlayersFileName};
-  // The panel beside the chat, the mark by the opponent's nick and the
-  // warning over the board.
-  TOpponentPanel* OpponentPanel() const { return opponentPanel_; }
-  QLabel* OpponentMark() const { return opponentMark_; }
-  TBanner* TrustBanner() const { return trustBanner_; }
-  // What the current link is worth, as last shown.
-  const TTrustView& LinkTrust() const { return trust_; }
-  // Connectors the host dropped without a player: written to the diagnostic
-  // log; more than a few in a minute give the host a chat line, whose text
-  // is returned (empty otherwise) for the waiting dialog to show too.
+  // ---- Who the opponent is (OpponentTrust) ----
+  TOpponentTrust& Trust() const { return *trust_; }
+  std::shared_ptr<const TIdentityKey> Identity() { return trust_->Identity(); }
   std::string ConnectorsDropped(const std::vector<std::string>& lines) override;
+  void RefuseLink() override;
+  QRect WarningArea() const override;
 
   // A loaded interrupted game that kept its clocks goes on timed: the
   // limit and the clocks as `kept` says (the opponent's when `mirrored`).
@@ -404,9 +343,9 @@ class TMainWindow : public QWidget,
   void ConnectSaved();
   // Save the state of play, load a saved game, export the moves as PGN. Each
   // does nothing while its image is hidden.
-  void SaveClick();
-  void LoadClick();
-  void ExportClick();
+  void SaveClick() override;
+  void LoadClick() override;
+  void ExportClick() override;
   // Reads, checks and loads the saved game in `name` (the load's second half).
   void LoadSavedGameFile(const std::string& name);
   // A running game when the link breaks or the opponent leaves: saved at once
@@ -482,9 +421,7 @@ class TMainWindow : public QWidget,
   bool DispatchWaits() const;
   // A box or dialog of this window is open.
   bool BoxesOpen() const { return openBoxes_ > 0; }
-  // Hides the typing notice 1.5 s after the last one.
-  void TypingNoticeOver();
-  void DisconnectClick();
+  void DisconnectClick() override;
   // The single entry point of received game messages (the game flow's).
   // `peerAck`: on a numbered link, how many of our game messages the peer's
   // match had taken when it sent this one.
@@ -512,36 +449,15 @@ class TMainWindow : public QWidget,
   std::string logName = "main";
 
   // ---- Chat and sounds (MainChat.cpp) ----
-  // Adds a time-stamped entry to the chat log; `speaker` empty for notices.
-  // Plays the chat sound unless `sound` is false. Line breaks in `text` stay
-  // inside the entry (indented continuation lines), and a text or a speaker
-  // that carries right-to-left characters or direction controls sits in a
-  // directional isolate, so that it cannot turn the rest of its line round.
-  // The log keeps the last kChatLogLines entries (TChatLog).
-  void AddChatLine(const std::string& text, const std::string& speaker, bool sound = true);
-  // A new connection keeps the chat of the earlier ones: a line marks where
-  // it begins, and names the opponent once the nick has arrived.
-  void MarkNewConnection();
-  void NameNewConnection(const std::string& nick);
-  static constexpr int kChatLogLines = TChatLog::kMaxEntries;
-  void SendClick();
-  // Enter sends (and is taken: true); Shift+Enter is left to the message
-  // line, which breaks the line.
-  bool MessageLineKeyDown(int key, Qt::KeyboardModifiers modifiers);
-  void MessageLineChanged();
-  void ColourCheckBoxClick();
+  // The chat area below the board.
+  TChatPanel& Chat() const { return *chat_; }
+  const std::string& Text(std::string_view key) const override { return texts.Get(key); }
+  bool ChatSoundsOn() const override;
   // Plays "snd/<file>" and cuts a sound still playing.
-  void PlaySound(const std::string& file);
+  void PlaySound(const std::string& file) override;
+  void SendTypedChat(const std::string& text) override;
+  void MessageLineTyped() override;
   std::unique_ptr<TSoundPlayer> sounds;
-  // Set while a send empties the message line, so that the emptying is not
-  // taken for typing.
-  bool enterFlag = false;
-
-  // One step of the chat area's slide.
-  void ChatSlideTick();
-
-  // The twelve menu images in the order of the menu.
-  std::array<TImage*, 12> MenuImages() const;
 
  signals:
   // The window has been shown and painted for the first time.
@@ -568,12 +484,9 @@ class TMainWindow : public QWidget,
   void HideClockLabels();
   // The board's clock fields follow the clocks.
   void KeepClockFields();
-  void ConnectChat();
   void ConnectDispatcher();
   // Dispatcher steps.
   void Dispatch(const TReceived& message);
-  void ShowTypingNotice();
-  void SetTypingCaption();
   void OpponentDisconnected();
   // How a link ended, as the dispatcher found it.
   enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer, ClosedBeforeNick, Tampered };
@@ -583,9 +496,6 @@ class TMainWindow : public QWidget,
   void ReleaseDispatcher();
   // The read notifier is on exactly when the dispatcher may run.
   void KeepNotifier();
-  // Lines added while one read is dispatched: repainted and sounded once.
-  void BeginChatBatch();
-  void EndChatBatch();
   // The check notice reported by the board: shown beside turnLabel, with
   // the chat sound; it goes with the own move.
   void ShowCheckNotice(std::string_view text);
@@ -600,8 +510,6 @@ class TMainWindow : public QWidget,
   // Watches the socket for writability only while the connection's outgoing
   // queue holds bytes, and hands them on then. Called after every send.
   void WatchWrites();
-  // The chat area opens (true) or shuts (false).
-  void SlideChatArea(bool open);
   // Set while the match takes an own move: the board updates the move list
   // itself after the pause that follows.
   bool ownMoveInFlight_ = false;
@@ -622,18 +530,12 @@ class TMainWindow : public QWidget,
   std::vector<TReceived> pendingMessages_;
   std::size_t pendingAt_ = 0;
   TPendingEnd pendingEnd_ = TPendingEnd::None;
-  // A chat batch is open, and whether one of its lines asked for the sound.
-  bool chatBatch_ = false;
-  bool chatBatchSound_ = false;
   // The draw question shown beside the game (AskAside).
   QObject* question_ = nullptr;
   // Quit was confirmed: the next close goes through.
   bool leaving_ = false;
   // Passes the board animator's end of work on to boardHooks.idle.
   void WatchBoardIdle();
-  // Puts the normal (1) or highlighted (2) picture of its button into a
-  // visible menu image; a hidden one is left alone.
-  void ShowButtonPicture(TImage* image, int index);
   // Restoring a lost link (MainResume.cpp).
   struct TReconnect;
   std::unique_ptr<TReconnect> reconnect_;
@@ -691,23 +593,9 @@ class TMainWindow : public QWidget,
   // over the board: a new link shown as one. False when the link was
   // refused (it is not protected and the player plays only on secure ones).
   bool AnnounceOpponent();
-  // What the link is worth, in the panel, by the nick, in the chat and, for
-  // a warning, over the board; false (and the link closed) when refused.
-  bool ShowLinkTrust();
-  void ClearLinkTrust();
-  void ShowTrustState();
-  // "The codes match": the peer's key is remembered under its nick.
-  void CodesMatchClick();
-  std::shared_ptr<const TIdentityKey> identity_;
-  TOpponentPanel* opponentPanel_ = nullptr;
-  QLabel* opponentMark_ = nullptr;
-  TBanner* trustBanner_ = nullptr;
-  TTrustView trust_;
-  bool linkShown_ = false;
-  std::vector<std::uint8_t> peerKey_;  // the current link's, when sealed
-  std::string peerNick_;
-  std::string linkCode_;
-  TConnectorAlarm connectorAlarm_;
+  std::unique_ptr<TChatPanel> chat_;
+  std::unique_ptr<TPictureMenu> menu_;
+  std::unique_ptr<TOpponentTrust> trust_;
   bool shown_ = false;
   bool painted_ = false;
 };

@@ -63,7 +63,7 @@ class ClockWindows : public TwoWindows {
                                                                    : "FGAME_MSG_BAD_GAME_LIMIT"));
       Click(dialog.cancelButton);
     });
-    ClickThroughDialog(Server().menuGameSettings);
+    ClickThroughDialog(Server().Menu().gameSettings);
     return taken;
   }
 
@@ -276,7 +276,7 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByTheClockReport) {
   StartGame();
   EXPECT_EQ(Text(white.ownClockLabel), "05:00");
   EXPECT_TRUE(white.clockTimer->isActive());
-  Click(black.menuDisconnect);
+  Click(black.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return !white.dispatchTimer->isActive(); }));
   for (TMainWindow* w : {&white, &black}) {
     EXPECT_FALSE(w->clockTimer->isActive());
@@ -347,7 +347,7 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   Flush(black, white);
   for (TMainWindow* w : {&white, &black}) EXPECT_EQ(Moves(*w), std::vector<std::string>{"e4 "});
   EXPECT_EQ(Text(black.ownClockLabel), "00:30");
-  Click(white.menuGame);  // white resigns
+  Click(white.Menu().game);  // white resigns
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
 
   // A game limit: black's move arrives when white has 5 s left, and white's
@@ -421,11 +421,11 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
       looked = true;
     });
   };
-  EXPECT_TRUE(client.menuGameSettings->isHidden());
+  EXPECT_TRUE(client.Menu().gameSettings->isHidden());
   watch();
-  client.menuGameSettings->show();
+  client.Menu().gameSettings->show();
   client.GameSettingsClick();
-  client.menuGameSettings->hide();
+  client.Menu().gameSettings->hide();
   ASSERT_TRUE(WaitFor([&] { return looked; }));
   EXPECT_FALSE(opened);
 
@@ -441,22 +441,22 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
       EXPECT_NE(server.board->serverChoosesColours, serverChooses) << "not before OK";
       Click(server.gameSettingsDialog->okButton);
     });
-    ClickThroughDialog(server.menuGameSettings);
+    ClickThroughDialog(server.Menu().gameSettings);
     EXPECT_EQ(server.board->serverChoosesColours, serverChooses);
     EXPECT_EQ(server.colourCheckBox->isVisible(), serverChooses);
   }
 
   // While its own start request waits, the server cannot change the game.
-  Click(server.menuGame);
-  EXPECT_TRUE(server.menuGameSettings->isHidden());
+  Click(server.Menu().game);
+  EXPECT_TRUE(server.Menu().gameSettings->isHidden());
   opened = false;
   watch();
-  server.menuGameSettings->show();
+  server.Menu().gameSettings->show();
   server.GameSettingsClick();
   ASSERT_TRUE(WaitFor([&] { return looked; }));
   EXPECT_FALSE(opened);
-  Click(server.menuGame);  // withdrawn
-  ASSERT_FALSE(server.menuGameSettings->isHidden());
+  Click(server.Menu().game);  // withdrawn
+  ASSERT_FALSE(server.Menu().gameSettings->isHidden());
 
   // Nothing starts or ends under the open dialog: the client's start
   // request and then its leaving wait until the dialog is closed. Each is
@@ -465,20 +465,20 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   bool keptWhileOpen = false;
   QTimer::singleShot(0, [&] {
     EXPECT_TRUE(server.gameSettingsDialog->isVisible());
-    Click(client.menuGame);
+    Click(client.Menu().game);
     EXPECT_TRUE(WaitFor([&] { return Delivered(client); }));
     DispatcherBeats(server);
     const bool notAsked = server.match->State() == TMatchState::Idle;
-    Click(client.menuDisconnect);
+    Click(client.Menu().disconnect);
     EXPECT_TRUE(WaitFor([&] { return PeerClosed(server); }));
     DispatcherBeats(server);
     keptWhileOpen = notAsked && server.dispatchTimer->isActive() && server.gameSettingsDialog->isVisible();
     server.gameSettingsDialog->close();
   });
-  ClickThroughDialog(server.menuGameSettings);
+  ClickThroughDialog(server.Menu().gameSettings);
   EXPECT_TRUE(keptWhileOpen);
   ASSERT_TRUE(WaitFor([&] { return !server.dispatchTimer->isActive(); }));
-  EXPECT_TRUE(server.menuGameSettings->isHidden());
+  EXPECT_TRUE(server.Menu().gameSettings->isHidden());
 }
 
 // On the steady clock, clockTimer wakes for each new second of the label.

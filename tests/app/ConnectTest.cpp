@@ -57,15 +57,15 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
 
   for (TMainWindow* w : {&a, &b}) {
     EXPECT_TRUE(Connected(*w));
-    EXPECT_FALSE(w->menuGame->isHidden());
-    EXPECT_FALSE(w->menuLoad->isHidden());
-    EXPECT_TRUE(w->menuSave->isHidden()) << "nothing to save before the first game";
-    EXPECT_TRUE(w->menuDraw->isHidden());
+    EXPECT_FALSE(w->Menu().game->isHidden());
+    EXPECT_FALSE(w->Menu().load->isHidden());
+    EXPECT_TRUE(w->Menu().save->isHidden()) << "nothing to save before the first game";
+    EXPECT_TRUE(w->Menu().draw->isHidden());
     EXPECT_EQ(w->scoreLabel->text(), "0 : 0");
-    EXPECT_TRUE(w->chatArea);
+    EXPECT_TRUE(w->Chat().open);
   }
-  EXPECT_FALSE(a.menuGameSettings->isHidden()) << "the server's game settings";
-  EXPECT_TRUE(b.menuGameSettings->isHidden());
+  EXPECT_FALSE(a.Menu().gameSettings->isHidden()) << "the server's game settings";
+  EXPECT_TRUE(b.Menu().gameSettings->isHidden());
   EXPECT_FALSE(a.colourCheckBox->isHidden());
   EXPECT_TRUE(b.colourCheckBox->isHidden());
   EXPECT_EQ(a.ownNickLabel->text(), "Alica");
@@ -91,28 +91,29 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
   // Enter sends; the message line is left empty, without a stray break.
   a.sounds->requested.clear();
   b.sounds->requested.clear();
-  Type(a.messageLine, QString::fromUtf8("Ahoj <b>Boris</b>"));
-  QTest::keyClick(a.messageLine, Qt::Key_Return);
-  EXPECT_EQ(a.messageLine->toPlainText(), "");
+  Type(a.Chat().messageLine, QString::fromUtf8("Ahoj <b>Boris</b>"));
+  QTest::keyClick(a.Chat().messageLine, Qt::Key_Return);
+  EXPECT_EQ(a.Chat().messageLine->toPlainText(), "");
   EXPECT_EQ(LastChat(a), " <Alica>: Ahoj <b>Boris</b>");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>: Ahoj <b>Boris</b>"; }));
   EXPECT_EQ(a.sounds->requested, std::vector<std::string>{"snd/odoslat.wav"});
   EXPECT_EQ(b.sounds->requested, std::vector<std::string>{"snd/chat.wav"});
-  EXPECT_TRUE(b.typingLabel->isHidden()) << "a received chat line hides the typing notice";
+  EXPECT_TRUE(b.Chat().typingLabel->isHidden()) << "a received chat line hides the typing notice";
 
   // Shift+Enter breaks the line; the button sends it.
-  Type(b.messageLine, QString::fromUtf8("prvý"));
-  QTest::keyClick(b.messageLine, Qt::Key_Return, Qt::ShiftModifier);
-  Type(b.messageLine, QString::fromUtf8("druhý"));
-  EXPECT_EQ(b.messageLine->toPlainText(), QString::fromUtf8("prvý\ndruhý"));
-  Click(b.sendButton);
-  EXPECT_EQ(b.messageLine->toPlainText(), "");
-  ASSERT_TRUE(WaitFor([&] { return a.chatLog->toPlainText().endsWith(QString::fromUtf8("prvý\ndruhý")); }));
+  Type(b.Chat().messageLine, QString::fromUtf8("prvý"));
+  QTest::keyClick(b.Chat().messageLine, Qt::Key_Return, Qt::ShiftModifier);
+  Type(b.Chat().messageLine, QString::fromUtf8("druhý"));
+  EXPECT_EQ(b.Chat().messageLine->toPlainText(), QString::fromUtf8("prvý\ndruhý"));
+  Click(b.Chat().sendButton);
+  EXPECT_EQ(b.Chat().messageLine->toPlainText(), "");
+  ASSERT_TRUE(
+      WaitFor([&] { return a.Chat().log->toPlainText().endsWith(QString::fromUtf8("prvý\ndruhý")); }));
   EXPECT_EQ(Untimed(ChatLines(a)[ChatLines(a).size() - 2]), " <Boris>: prvý");
 
   // A chat text that reads like a disconnect stays chat.
-  Type(b.messageLine, "/odp/");
-  QTest::keyClick(b.messageLine, Qt::Key_Return);
+  Type(b.Chat().messageLine, "/odp/");
+  QTest::keyClick(b.Chat().messageLine, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return LastChat(a) == " <Boris>: /odp/"; }));
   // Nothing follows it on either side.
   Flush(b, a);
@@ -122,10 +123,10 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
 
   // An empty line sends nothing.
   const std::size_t lines = ChatLines(a).size();
-  Click(a.sendButton);
-  QTest::keyClick(a.messageLine, Qt::Key_Return);
+  Click(a.Chat().sendButton);
+  QTest::keyClick(a.Chat().messageLine, Qt::Key_Return);
   EXPECT_EQ(ChatLines(a).size(), lines);
-  EXPECT_EQ(a.messageLine->toPlainText(), "");
+  EXPECT_EQ(a.Chat().messageLine->toPlainText(), "");
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -133,11 +134,11 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
   TMainWindow& a = NewWindow("A");
   TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort(), "Alica", "Bartolomej Veľký");
-  EXPECT_TRUE(b.typingLabel->isHidden());
-  Type(b.messageLine, "x");
-  ASSERT_TRUE(WaitFor([&] { return a.typingLabel->isVisible(); }, 1000ms));
+  EXPECT_TRUE(b.Chat().typingLabel->isHidden());
+  Type(b.Chat().messageLine, "x");
+  ASSERT_TRUE(WaitFor([&] { return a.Chat().typingLabel->isVisible(); }, 1000ms));
   // Whole words of the nick, as many as fit the label.
-  const std::string notice = a.typingLabel->text().toStdString();
+  const std::string notice = a.Chat().typingLabel->text().toStdString();
   const std::string pattern = Lookup("FMAIN_CAP_LABEL_WRITING");
   EXPECT_TRUE(notice == TextWithValue(pattern, "Bartolomej Veľký") ||
               notice == TextWithValue(pattern, "Bartolomej…"))
@@ -146,21 +147,21 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
   // starts typingTimer's wait again (told by the time left going up once some of
   // the first wait has gone by), and the notice goes when that wait ends.
   constexpr int kPartOfTheWait = 1400;
-  ASSERT_TRUE(WaitFor([&] { return a.typingTimer->remainingTime() < kPartOfTheWait; }, 1500ms));
-  Type(b.messageLine, "y");
-  ASSERT_TRUE(WaitFor([&] { return a.typingTimer->remainingTime() >= kPartOfTheWait; }, 1000ms))
+  ASSERT_TRUE(WaitFor([&] { return a.Chat().typingTimer->remainingTime() < kPartOfTheWait; }, 1500ms));
+  Type(b.Chat().messageLine, "y");
+  ASSERT_TRUE(WaitFor([&] { return a.Chat().typingTimer->remainingTime() >= kPartOfTheWait; }, 1000ms))
       << "the wait began again";
-  EXPECT_TRUE(a.typingLabel->isVisible());
-  QSignalSpy ended(a.typingTimer, &QTimer::timeout);
-  EXPECT_TRUE(WaitFor([&] { return a.typingLabel->isHidden(); }, 2000ms));
+  EXPECT_TRUE(a.Chat().typingLabel->isVisible());
+  QSignalSpy ended(a.Chat().typingTimer, &QTimer::timeout);
+  EXPECT_TRUE(WaitFor([&] { return a.Chat().typingLabel->isHidden(); }, 2000ms));
   EXPECT_EQ(ended.count(), 1) << "hidden by the end of the wait";
   // Enter sends no typing notice of its own: no wait has begun again once
   // b's marker, sent after the Enter, has come (a chat line hides the
   // notice but leaves the wait running).
-  QTest::keyClick(b.messageLine, Qt::Key_Return);
+  QTest::keyClick(b.Chat().messageLine, Qt::Key_Return);
   Flush(b, a);
-  EXPECT_FALSE(a.typingTimer->isActive());
-  EXPECT_TRUE(a.typingLabel->isHidden());
+  EXPECT_FALSE(a.Chat().typingTimer->isActive());
+  EXPECT_TRUE(a.Chat().typingLabel->isHidden());
 }
 
 // A received chat is one entry of the log whatever it holds: its line
@@ -171,7 +172,7 @@ TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
   TMainWindow& a = NewWindow("A");
   TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  const QTextDocument& log = *a.chatLog->document();
+  const QTextDocument& log = *a.Chat().log->document();
   const QString fsi(QChar(0x2068));
   const QString pdi(QChar(0x2069));
   const QString separator(QChar::LineSeparator);
@@ -209,7 +210,7 @@ TEST_F(Connect, ANickWithALineBreakForgesNoEntry) {
   TMainWindow& a = NewWindow("A");
   TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  const QTextDocument& log = *a.chatLog->document();
+  const QTextDocument& log = *a.Chat().log->document();
   const QString separator(QChar::LineSeparator);
   for (const char* breaks : {"\xE2\x80\xA9", "\n", "\xC2\x85"}) {
     SCOPED_TRACE(breaks);
@@ -230,7 +231,7 @@ TEST_F(Connect, FloodOfLongChatsStaysBounded) {
   TMainWindow& a = NewWindow("A");
   TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  const QTextDocument& log = *a.chatLog->document();
+  const QTextDocument& log = *a.Chat().log->document();
   const std::string filler(1000, 'x');
   int sent = 0;
   a.sounds->requested.clear();
@@ -242,9 +243,9 @@ TEST_F(Connect, FloodOfLongChatsStaysBounded) {
       return log.lastBlock().text().contains(QString::fromStdString(" <Boris>: " + last));
     })) << sent;
   }
-  EXPECT_EQ(log.blockCount(), TMainWindow::kChatLogLines);
+  EXPECT_EQ(log.blockCount(), TChatPanel::kLogLines);
   const QString entry = log.lastBlock().text();
-  EXPECT_EQ(entry.size() - entry.indexOf(": ") - 2, TMainWindow::kMessageLength)
+  EXPECT_EQ(entry.size() - entry.indexOf(": ") - 2, TChatPanel::kMessageLength)
       << "cut to what a sender may type";
   EXPECT_TRUE(
       log.firstBlock().text().contains(QString::fromStdString(" <Boris>: " + std::to_string(sent - 2000))));
@@ -260,7 +261,7 @@ TEST_F(Connect, EitherSideDisconnects) {
     ConnectPair(a, b, FreePort());
     TMainWindow& leaving = serverLeaves ? a : b;
     TMainWindow& staying = serverLeaves ? b : a;
-    Click(leaving.menuDisconnect);
+    Click(leaving.Menu().disconnect);
     EXPECT_TRUE(NotConnected(leaving));
     ASSERT_TRUE(WaitFor([&] { return NotConnected(staying); })) << serverLeaves;
     ASSERT_EQ(BoxesShown(1).size(), 1u) << "only the side that stays is told";
@@ -269,7 +270,7 @@ TEST_F(Connect, EitherSideDisconnects) {
     EXPECT_EQ(boxes[0].text,
               TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), leaving.connection->nick));
     EXPECT_EQ(boxes[0].icon, TMsgIcon::Warning);
-    EXPECT_FALSE(staying.chatArea);
+    EXPECT_FALSE(staying.Chat().open);
     EXPECT_TRUE(WaitFor([&] { return staying.height() == TMainWindow::kClosedHeight; }))
         << "the chat area shuts";
     // Both can connect again, the other way round.
@@ -291,7 +292,7 @@ TEST_F(Connect, EitherSideDisconnects) {
       EXPECT_EQ(*(at + 1),
                 ": " + Lookup(w == &a ? "FJOIN_CHAT_CONNECTION_OK" : "FCREATE_CHAT_CONNECTION_OK"));
     }
-    Click(a.menuDisconnect);
+    Click(a.Menu().disconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   }
 }
@@ -330,7 +331,7 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
       Retype(b.joinDialog->portEdit, QString::number(port));
       Click(b.joinDialog->joinButton);
     });
-    Click(b.menuJoin);
+    Click(b.Menu().join);
     // The client cannot read the key and says so. The server never hears a
     // nick: it goes on waiting for a player, without a box.
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b) && !boxes.empty(); }));
@@ -342,7 +343,7 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
     EXPECT_TRUE(a.createServerDialog->Attempt()->listening.load());
     QTest::keyClick(a.createServerDialog->cancelButton, Qt::Key_Escape);
   });
-  Click(a.menuCreateServer);
+  Click(a.Menu().createServer);
   ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && !a.createServerDialog->isVisible(); }));
   EXPECT_TRUE(NotConnected(a));
   ASSERT_EQ(BoxesShown(1).size(), 1u);
@@ -361,10 +362,10 @@ TEST_F(Connect, ServerThatSendsNoKeyIsGivenUp) {
     Retype(b.joinDialog->portEdit, QString::number(silent.LocalPort()));
     Click(b.joinDialog->joinButton);
   });
-  Click(b.menuJoin);
+  Click(b.Menu().join);
   ASSERT_TRUE(WaitFor([&] { return Connected(b); }));
-  Type(b.messageLine, "hello?");
-  QTest::keyClick(b.messageLine, Qt::Key_Return);
+  Type(b.Chat().messageLine, "hello?");
+  QTest::keyClick(b.Chat().messageLine, Qt::Key_Return);
   // The program's 10 s, shortened for the test.
   b.connection->times.handshakeMs = 300;
   ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
@@ -403,7 +404,7 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
       if (notifier->type() == QSocketNotifier::Read)
         reads.push_back(std::make_unique<QSignalSpy>(notifier, &QSocketNotifier::activated));
     for (int i = 0; i < 300; ++i) ASSERT_TRUE(b.connection->SendChat("chat " + std::to_string(i)));
-    Click(b.menuDisconnect);
+    Click(b.Menu().disconnect);
     // All of it, and b's end of the link, is in A's socket; A's dispatcher
     // has had beats since.
     EXPECT_TRUE(WaitFor([&] { return PeerClosed(a); }));
@@ -480,7 +481,7 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
       }
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    ClickThroughDialog(c.join ? w.menuJoin : w.menuCreateServer);
+    ClickThroughDialog(c.join ? w.Menu().join : w.Menu().createServer);
     if (*c.message != '\0') {
       ASSERT_EQ(BoxesShown(1).size(), 1u) << row;
       EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_WARINING")) << row;
@@ -516,7 +517,7 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
     EXPECT_EQ(w.joinDialog->height(), TJoinDialog::kShrunkHeight);
     QTest::keyClick(w.joinDialog->nickEdit, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.menuJoin);
+  ClickThroughDialog(w.Menu().join);
 }
 
 TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
@@ -531,7 +532,7 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
     EXPECT_FALSE(w.createServerDialog->statusLabel->visibleRegion().isEmpty());
     QTest::keyClick(w.createServerDialog->cancelButton, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.menuCreateServer);
+  ClickThroughDialog(w.Menu().createServer);
   EXPECT_EQ(w.CurrentConnection(), nullptr);
   TSocket probe;
   probe.Create();
@@ -551,7 +552,7 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
     QTest::keyClick(w.joinDialog->addressEdit, Qt::Key_Return);  // does nothing while pending
     QTest::keyClick(w.joinDialog->addressEdit, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.menuJoin);
+  ClickThroughDialog(w.Menu().join);
   // The connect got through to the backlog (a listening socket completes it
   // before any accept); closing the dialog closed it again.
   EXPECT_EQ(w.CurrentConnection(), nullptr);
@@ -582,7 +583,7 @@ TEST_F(Connect, CreateDialogListsThisComputersAddresses) {
     EXPECT_EQ(w.createServerDialog->windowTitle().toStdString(), Lookup("FCREATE_CAP_FORM"));
     QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.menuCreateServer);
+  ClickThroughDialog(w.Menu().createServer);
 }
 
 // What the join dialog takes for an address: a dotted IPv4 address with
@@ -635,7 +636,7 @@ TEST_F(Connect, JoinByIPv6AddressAndByHostName) {
     EXPECT_EQ(a.opponentNickLabel->text(), "Boris") << address;
     EXPECT_EQ(b.opponentNickLabel->text(), "Alica") << address;
     EXPECT_EQ(b.settings.joinIpAddress, address) << "remembered as typed";
-    Click(b.menuDisconnect);
+    Click(b.Menu().disconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); })) << address;
     boxes.clear();
   }
@@ -653,7 +654,7 @@ TEST_F(Connect, UnknownHostNameIsReported) {
     EXPECT_TRUE(WaitFor([&] { return !boxes.empty(); }));
     QTest::keyClick(w.joinDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.menuJoin);
+  ClickThroughDialog(w.Menu().join);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
   EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FJOIN_MSG_UNKNOWN_HOST"), "nosuch.invalid"));
@@ -683,7 +684,7 @@ TEST_F(Connect, CreateDialogWithMappingOffAsksNoRouter) {
     Click(w.createServerDialog->cancelButton);
     QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.menuCreateServer);
+  ClickThroughDialog(w.Menu().createServer);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -705,11 +706,11 @@ TEST_F(Connect, ConnectorsThatBringNoPlayerAreToldToTheWaitingHost) {
       ASSERT_TRUE(scanner.Connect("127.0.0.1", port, 2000));
     }
     EXPECT_TRUE(WaitFor([&] { return w.createServerDialog->routerLabel->text().contains(tail); }));
-    EXPECT_TRUE(w.chatLog->toPlainText().contains(tail));
+    EXPECT_TRUE(w.Chat().log->toPlainText().contains(tail));
     Click(w.createServerDialog->cancelButton);
     QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(w.menuCreateServer);
+  ClickThroughDialog(w.Menu().createServer);
   EXPECT_TRUE(boxes.empty());
 }
 

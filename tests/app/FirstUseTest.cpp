@@ -48,7 +48,7 @@ class FirstUse : public TwoWindows {
     const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
     if (folder.isEmpty()) return;
     // The chat area has slid open.
-    WaitFor([&] { return !window.chatSlideTimer->isActive(); });
+    WaitFor([&] { return !window.Chat().slideTimer->isActive(); });
     QDir().mkpath(folder);
     window.grab().save(folder + "/first-use-" + name + ".png");
   }
@@ -80,16 +80,16 @@ TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
   TMainWindow& a = players.first;
   TMainWindow& b = players.second;
   a.colourCheckBox->setChecked(true);
-  DoubleClick(a.menuGame);
+  DoubleClick(a.Menu().game);
   EXPECT_TRUE(a.board->localStarted) << "the second click did not withdraw the request";
   Flush(a, b);
   EXPECT_TRUE(b.board->opponentStarted);
-  Click(b.menuGame);
+  Click(b.Menu().game);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && Idle(a) && Idle(b); }));
 
   // Boris is asked once and declines.
   const std::string offer = Lookup("FMAIN_MSG_DRAW_OFFER");
-  DoubleClick(a.menuDraw);
+  DoubleClick(a.Menu().draw);
   ASSERT_TRUE(WaitFor([&] { return BoxesWith(offer) >= 1; }));
   Flush(a, b);
   EXPECT_EQ(BoxesWith(offer), 1);
@@ -99,7 +99,7 @@ TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
   // answered before the next offer, as a player does). The test's clicks
   // carry time stamps more than a double-click interval apart.
   for (int questions = 2; questions <= 3; ++questions) {
-    Click(a.menuDraw);
+    Click(a.Menu().draw);
     ASSERT_TRUE(WaitFor([&] { return BoxesWith(offer) >= questions; })) << questions;
     Flush(b, a);
   }
@@ -151,14 +151,14 @@ TEST_F(FirstUse, AChatOfOnlySpacesAndLineBreaksIsNotSent) {
   TMainWindow& b = players.second;
   const std::size_t before = ChatLines(b).size();
   const std::size_t ownBefore = ChatLines(a).size();
-  Type(a.messageLine, "   ");
-  QTest::keyClick(a.messageLine, Qt::Key_Return, Qt::ShiftModifier);
-  Type(a.messageLine, QString::fromUtf8("\t\xc2\xa0 "));
-  QTest::keyClick(a.messageLine, Qt::Key_Return);
-  EXPECT_TRUE(a.messageLine->toPlainText().isEmpty()) << "the blank text goes from the message line";
-  Click(a.sendButton);
-  Type(a.messageLine, " hello ");
-  QTest::keyClick(a.messageLine, Qt::Key_Return);
+  Type(a.Chat().messageLine, "   ");
+  QTest::keyClick(a.Chat().messageLine, Qt::Key_Return, Qt::ShiftModifier);
+  Type(a.Chat().messageLine, QString::fromUtf8("\t\xc2\xa0 "));
+  QTest::keyClick(a.Chat().messageLine, Qt::Key_Return);
+  EXPECT_TRUE(a.Chat().messageLine->toPlainText().isEmpty()) << "the blank text goes from the message line";
+  Click(a.Chat().sendButton);
+  Type(a.Chat().messageLine, " hello ");
+  QTest::keyClick(a.Chat().messageLine, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>:  hello "; }));
   EXPECT_EQ(ChatSince(b, before), std::vector<std::string>{" <Alica>:  hello "});
   EXPECT_EQ(ChatSince(a, ownBefore), std::vector<std::string>{" <Alica>:  hello "});
@@ -181,9 +181,9 @@ TEST_F(FirstUse, NicksTakeWhatFitsTheirBytesAndShowTheirBeginning) {
   EXPECT_EQ(b.opponentNickLabel->toolTip(), typed);
 
   // The typing notice keeps whole words of the nick.
-  Type(a.messageLine, "x");
-  ASSERT_TRUE(WaitFor([&] { return !b.typingLabel->isHidden(); }));
-  const QString notice = b.typingLabel->text();
+  Type(a.Chat().messageLine, "x");
+  ASSERT_TRUE(WaitFor([&] { return !b.Chat().typingLabel->isHidden(); }));
+  const QString notice = b.Chat().typingLabel->text();
   const QString pattern = QString::fromStdString(Lookup("FMAIN_CAP_LABEL_WRITING"));
   const QString shown = notice.left(notice.size() - (pattern.size() - 2));
   EXPECT_TRUE(shown == typed || shown == QString::fromUtf8("Wolfgang…")) << notice.toStdString();
@@ -205,15 +205,15 @@ TEST_F(FirstUse, ALoadedPromotionLeavesThePlayersPromotionPiece) {
   b.fileDialog = [&](const TFileRequest&) {
     return QString::fromStdString((here / "promoted.mrv").string());
   };
-  Click(b.menuSave);
+  Click(b.Menu().save);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(here / "promoted.mrv"); }));
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(b.menuGame);
+  Click(b.Menu().game);
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
 
   // Boris loads it: the game runs again with Alica's knight on a8, and her
   // choice stays the queen, in memory and in the settings file.
-  Click(b.menuLoad);
+  Click(b.Menu().load);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && InStep(a, b); }));
   ASSERT_TRUE(a.board->At(1, 1).has_value());
   EXPECT_EQ(a.board->At(1, 1)->kind, kKnight);

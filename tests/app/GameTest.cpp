@@ -69,15 +69,15 @@ class Game : public TwoWindows {
     for (TMainWindow* w : {a, b}) {
       SCOPED_TRACE(w->logName);
       EXPECT_FALSE(Running(*w));
-      EXPECT_FALSE(w->menuGame->isHidden());
+      EXPECT_FALSE(w->Menu().game->isHidden());
       EXPECT_EQ(w->GameButtonSet(), TButtonSet::StartGame);
-      EXPECT_TRUE(w->menuDraw->isHidden());
-      EXPECT_FALSE(w->menuSave->isHidden());
-      EXPECT_FALSE(w->menuLoad->isHidden());
-      EXPECT_FALSE(w->menuExport->isHidden());
-      EXPECT_FALSE(w->menuDisconnect->isHidden());
+      EXPECT_TRUE(w->Menu().draw->isHidden());
+      EXPECT_FALSE(w->Menu().save->isHidden());
+      EXPECT_FALSE(w->Menu().load->isHidden());
+      EXPECT_FALSE(w->Menu().exportMoves->isHidden());
+      EXPECT_FALSE(w->Menu().disconnect->isHidden());
       EXPECT_TRUE(w->turnLabel->isHidden());
-      EXPECT_EQ(w->menuGameSettings->isHidden(), w == b) << "the server's game settings";
+      EXPECT_EQ(w->Menu().gameSettings->isHidden(), w == b) << "the server's game settings";
       EXPECT_EQ(w->colourCheckBox->isHidden(), !(w == a && a->board->serverChoosesColours));
     }
     EXPECT_EQ(a->scoreLabel->text().toStdString(), scoreA);
@@ -90,10 +90,10 @@ class Game : public TwoWindows {
       SCOPED_TRACE(w->logName);
       EXPECT_TRUE(Running(*w));
       EXPECT_EQ(w->GameButtonSet(), TButtonSet::Resign);
-      EXPECT_FALSE(w->menuDraw->isHidden());
-      EXPECT_FALSE(w->menuSave->isHidden()) << "no time limit";
-      EXPECT_TRUE(w->menuLoad->isHidden());
-      EXPECT_TRUE(w->menuGameSettings->isHidden());
+      EXPECT_FALSE(w->Menu().draw->isHidden());
+      EXPECT_FALSE(w->Menu().save->isHidden()) << "no time limit";
+      EXPECT_TRUE(w->Menu().load->isHidden());
+      EXPECT_TRUE(w->Menu().gameSettings->isHidden());
       EXPECT_TRUE(w->colourCheckBox->isHidden());
       EXPECT_EQ(w->turnLabel->isHidden(), w != &white);
       EXPECT_EQ(w->board->ownColour == kWhite, w == &white);
@@ -128,7 +128,7 @@ TEST_F(Game, MateByBlackThenByWhite) {
   ExpectRunning(*a);
   EXPECT_EQ(LastChat(*a), Notice("FMAIN_CHAT_GAME_STARTED"));
   EXPECT_EQ(LastChat(*b), Notice("FMAIN_CHAT_GAME_STARTED"));
-  EXPECT_FALSE(a->menuExport->isHidden());
+  EXPECT_FALSE(a->Menu().exportMoves->isHidden());
   Mark();
   PlayLine(*a, *b, "f2f3 e7e5 g2g4 d8h4");
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
@@ -242,12 +242,12 @@ TEST_F(Game, Resignation) {
     EXPECT_EQ(box.title, "Morvane");
     return asked == 1 ? TMsgResult::No : TMsgResult::Yes;
   };
-  Click(a->menuGame);
+  Click(a->Menu().game);
   EXPECT_TRUE(Running(*a)) << "No: the game goes on";
   // Whatever the No sent has been handled by b once a's marker has come.
   const std::string marker = Flush(*a, *b);
   EXPECT_TRUE(Running(*b));
-  Click(a->menuGame);
+  Click(a->Menu().game);
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
   EXPECT_EQ(asked, 2);
   // Black resigned on move: the result opens no row.
@@ -267,8 +267,8 @@ TEST_F(Game, BothResignAtOnce) {
   answer = [](const TBox&) { return TMsgResult::Yes; };
   // No event is handled between the two clicks, and the two questions are
   // answered one right after the other: neither side polls in between.
-  Click(a->menuGame);
-  Click(b->menuGame);
+  Click(a->Menu().game);
+  Click(b->Menu().game);
   EXPECT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b); }));
   ASSERT_TRUE(WaitFor([&] {
     return ChatSince(*a, chatA).size() == 2 && ChatSince(*b, chatB).size() == 2 && Idle(*a) && Idle(*b);
@@ -292,7 +292,7 @@ TEST_F(Game, DrawRefusedThenAgreed) {
   PlayLine(*a, *b, "e2e4 e7e5");
   Mark();
   answer = [](const TBox&) { return TMsgResult::No; };
-  Click(a->menuDraw);
+  Click(a->Menu().draw);
   EXPECT_EQ(LastChat(*a), Notice("FMAIN_CHAT_DRAW_OFFER"));
   ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_DRAW_REFUSED", "Boris"); }));
   EXPECT_EQ(BoxesOf(*b), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
@@ -306,7 +306,7 @@ TEST_F(Game, DrawRefusedThenAgreed) {
   // Now Boris offers on his move, and Alica accepts.
   Mark();
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(b->menuDraw);
+  Click(b->Menu().draw);
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
   EXPECT_EQ(ChatSince(*a, chatA),
             (TLines{Notice("FMAIN_CHAT_DRAW_OFFERED", "Boris"), Notice("FMAIN_CHAT_DRAW")}));
@@ -332,7 +332,7 @@ TEST_F(Game, DrawQuestionLeavesTheBoardFree) {
     PlayLine(*b, *a, "b8c6");
   };
   answer = [](const TBox&) { return TMsgResult::No; };
-  Click(b->menuDraw);
+  Click(b->Menu().draw);
   ASSERT_TRUE(WaitFor([&] { return LastChat(*b) == Notice("FMAIN_CHAT_DRAW_REFUSED", "Alica"); }));
   EXPECT_TRUE(movedWhileAsked);
   EXPECT_EQ(BoxesOf(*a), TLines{GameBox("FMAIN_MSG_DRAW_OFFER")});
@@ -349,7 +349,7 @@ TEST_F(Game, PromotionToAKnightAnnounced) {
     ChooseItem(a->settingsDialog->promotionCombo, 0);
     QTest::keyClick(a->settingsDialog, Qt::Key_Escape);
   });
-  ClickThroughDialog(a->menuSettings);
+  ClickThroughDialog(a->Menu().settings);
   ASSERT_EQ(a->board->promotionPiece, kKnight);
   ASSERT_TRUE(WaitFor([&] { return b->board->opponentPromotionPiece == kKnight; }));
   PlayLine(*a, *b, "h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 g7h8");
@@ -424,36 +424,36 @@ TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
 
   // Boris asks first and withdraws.
   Mark();
-  Click(b->menuGame);
+  Click(b->Menu().game);
   EXPECT_EQ(b->GameButtonSet(), TButtonSet::CancelGame);
   EXPECT_EQ(LastChat(*b), ": You have asked Alica to start a game.");
-  EXPECT_TRUE(b->menuSave->isHidden());
-  EXPECT_TRUE(b->menuLoad->isHidden());
+  EXPECT_TRUE(b->Menu().save->isHidden());
+  EXPECT_TRUE(b->Menu().load->isHidden());
   ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_OPPONENT_WANT_TO_START", "Boris"); }));
   EXPECT_EQ(a->GameButtonSet(), TButtonSet::StartGame) << "asked looks like idle";
-  Click(b->menuGame);
+  Click(b->Menu().game);
   EXPECT_EQ(b->GameButtonSet(), TButtonSet::StartGame);
   ASSERT_TRUE(WaitFor([&] { return LastChat(*a) == Notice("FMAIN_CHAT_OPPONENT_GAME_CANCEL", "Boris"); }));
 
   // Boris asks again; Alica's click starts the game at once. The draw made
   // her black.
-  Click(b->menuGame);
+  Click(b->Menu().game);
   ASSERT_TRUE(WaitFor([&] { return a->board->opponentStarted; }));
-  Click(a->menuGame);
+  Click(a->Menu().game);
   ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
   ExpectRunning(*b);
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  Click(b->menuGame);
+  Click(b->Menu().game);
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && InStep(*a, *b); }));
   ExpectIdle("1 : 0", "0 : 1");
 
   // After a finished game the colours change sides, whoever asks first. The
   // server's request tells both players the terms of the game.
-  Click(a->menuGame);
+  Click(a->Menu().game);
   EXPECT_EQ(LastChat(*a), ": You have asked Boris to start a game: no time limit, you play White.");
   ASSERT_TRUE(WaitFor(
       [&] { return LastChat(*b) == ": Alica wants to start a game: no time limit, you play Black."; }));
-  Click(b->menuGame);
+  Click(b->Menu().game);
   ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
   ExpectRunning(*a);
 }
@@ -477,11 +477,11 @@ TEST_F(EarlyStart, StartClickedBeforeTheKeyArrives) {
   ASSERT_TRUE(WaitFor([&] { return b.connection->connected.load(); }));
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
   ASSERT_TRUE(b.connection->wrappedKey.empty()) << "the key is still on its way";
-  Click(b.menuGame);
+  Click(b.Menu().game);
   // The server's connection stands once the client's nick has come.
   ASSERT_TRUE(WaitFor([&] { return a.connection->connected.load(); }));
   a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
-  Click(a.menuGame);
+  Click(a.Menu().game);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b); }));
   EXPECT_NE(a.board->ownColour, b.board->ownColour);
 }

@@ -57,20 +57,20 @@ class Link : public TwoWindows {
   }
   // What a window shows of its opponent: the panel beside the chat, the
   // mark by the nick and the warning over the board.
-  static std::string PanelState(const TMainWindow& w) { return w.OpponentPanel()->StateText().toStdString(); }
-  static bool Warned(const TMainWindow& w) { return w.TrustBanner()->isVisible(); }
+  static std::string PanelState(const TMainWindow& w) { return w.Trust().Panel()->StateText().toStdString(); }
+  static bool Warned(const TMainWindow& w) { return w.Trust().Banner()->isVisible(); }
 
   // Types a chat line and sends it with Enter.
   static void Say(TMainWindow& w, const char* text) {
-    Type(w.messageLine, text);
-    QTest::keyClick(w.messageLine, Qt::Key_Return);
+    Type(w.Chat().messageLine, text);
+    QTest::keyClick(w.Chat().messageLine, Qt::Key_Return);
   }
 
   // Alica hosts Boris, confirms his code and leaves.
   void VerifyAndLeave(TMainWindow& a, TMainWindow& b) {
     ConnectPair(a, b, FreePort());
-    Click(a.OpponentPanel()->findChild<QPushButton*>());
-    Click(a.menuDisconnect);
+    Click(a.Trust().Panel()->findChild<QPushButton*>());
+    Click(a.Menu().disconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   }
 
@@ -87,9 +87,9 @@ TEST_F(Link, ThroughARelayThatPassesBytesBothShowTheSameCodeAndSecure) {
   for (TMainWindow* w : {&a, &b}) {
     EXPECT_TRUE(Said(*w, SecureLine(a)));
     EXPECT_EQ(PanelState(*w), Lookup("FMAIN_OPPONENT_SECURE"));
-    EXPECT_EQ(w->OpponentPanel()->CodeText().toStdString(), a.connection->LinkCode());
-    EXPECT_TRUE(w->OpponentPanel()->CanConfirm());
-    EXPECT_TRUE(w->OpponentMark()->isVisible());
+    EXPECT_EQ(w->Trust().Panel()->CodeText().toStdString(), a.connection->LinkCode());
+    EXPECT_TRUE(w->Trust().Panel()->CanConfirm());
+    EXPECT_TRUE(w->Trust().Mark()->isVisible());
     EXPECT_FALSE(Warned(*w));
   }
   Say(b, "meet at noon");
@@ -115,15 +115,15 @@ TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
   TMainWindow& a = NewWindow("A");
   TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  Type(a.messageLine, "meet at noon");
+  Type(a.Chat().messageLine, "meet at noon");
   // The typing notices have passed the flipper once a's marker, sent after
   // them, has come.
   Flush(a, b);
   flipper->armed = true;
-  QTest::keyClick(a.messageLine, Qt::Key_Return);
+  QTest::keyClick(a.Chat().messageLine, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }, 20000ms));
   EXPECT_TRUE(flipper->flipped.load());
-  EXPECT_EQ(b.chatLog->toPlainText().indexOf("meet at noon"), -1);
+  EXPECT_EQ(b.Chat().log->toPlainText().indexOf("meet at noon"), -1);
   ASSERT_EQ(BoxesShown(2).size(), 2u);
   for (const TBox& box : boxes) {
     EXPECT_EQ(box.title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
@@ -146,8 +146,8 @@ TEST_F(Link, DroppingTheAnnouncementShowsNotProtectedWithNoCodeOnBothSides) {
   EXPECT_TRUE(Said(b, Lookup("FMAIN_CHAT_LINK_STOPPED")));
   for (TMainWindow* w : {&a, &b}) {
     EXPECT_EQ(PanelState(*w), Lookup("FMAIN_OPPONENT_NOT_PROTECTED"));
-    EXPECT_EQ(w->OpponentPanel()->CodeText(), "");
-    EXPECT_FALSE(w->OpponentPanel()->CanConfirm());
+    EXPECT_EQ(w->Trust().Panel()->CodeText(), "");
+    EXPECT_FALSE(w->Trust().Panel()->CanConfirm());
     // Strangers before: nobody to warn about.
     EXPECT_FALSE(Warned(*w));
   }
@@ -195,18 +195,18 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
     // A save, a resignation, and the saved game loaded again.
     const fs::path file = fs::current_path() / (serverWithout ? "one.mrv" : "two.mrv");
     a.fileDialog = [file](const TFileRequest&) { return QString::fromStdString(file.string()); };
-    Click(a.menuSave);
+    Click(a.Menu().save);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(file); }));
     answer = [](const TBox&) { return TMsgResult::Yes; };
-    Click(b.menuGame);  // Boris resigns
+    Click(b.Menu().game);  // Boris resigns
     ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
-    Click(a.menuLoad);
+    Click(a.Menu().load);
     ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && InStep(a, b); }));
     EXPECT_EQ(Moves(b), moves);
     PlayLine(a, b, "b8c6");
     for (const TBox& box : boxes) EXPECT_NE(box.icon, TMsgIcon::Error) << box.text;
     // Leaving a running game asks first: Alica leaves.
-    Click(a.menuDisconnect);
+    Click(a.Menu().disconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   }
 }
@@ -218,11 +218,11 @@ TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
   TMainWindow& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // Both compared the code by phone and click "The codes match".
-  for (TMainWindow* w : {&a, &b}) Click(w->OpponentPanel()->findChild<QPushButton*>());
+  for (TMainWindow* w : {&a, &b}) Click(w->Trust().Panel()->findChild<QPushButton*>());
   EXPECT_EQ(PanelState(a), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Boris"));
   EXPECT_EQ(PanelState(b), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Alica"));
   EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_CHAT_CODES_CONFIRMED"), "Boris")));
-  Click(a.menuDisconnect);
+  Click(a.Menu().disconnect);
   // Boris is told that Alica left.
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b) && boxes.size() == 1; }));
   EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_NO_LINK"));
@@ -233,9 +233,9 @@ TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
     const char* other = w == &a ? "Boris" : "Alica";
     EXPECT_TRUE(Said(*w, TextWithValue(Lookup("FMAIN_CHAT_LINK_VERIFIED"), other)));
     EXPECT_EQ(PanelState(*w), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), other));
-    EXPECT_EQ(w->OpponentPanel()->CodeText(), "") << "nothing to compare";
-    EXPECT_FALSE(w->OpponentPanel()->CanConfirm());
-    EXPECT_EQ(w->LinkTrust().trust, TLinkTrust::Verified);
+    EXPECT_EQ(w->Trust().Panel()->CodeText(), "") << "nothing to compare";
+    EXPECT_FALSE(w->Trust().Panel()->CanConfirm());
+    EXPECT_EQ(w->Trust().LinkTrust().trust, TLinkTrust::Verified);
     EXPECT_FALSE(Warned(*w));
   }
   for (const TBox& box : boxes) ADD_FAILURE() << box.text;
@@ -248,15 +248,15 @@ TEST_F(Link, ANewProgramUnderAVerifiedNickIsAWarningOverTheBoard) {
   // Someone else's installation, under Boris's nick.
   TMainWindow& impostor = NewWindow("C");
   ConnectPair(a, impostor, FreePort());
-  EXPECT_EQ(a.LinkTrust().trust, TLinkTrust::UnknownKey);
+  EXPECT_EQ(a.Trust().LinkTrust().trust, TLinkTrust::UnknownKey);
   ASSERT_TRUE(Warned(a));
   const std::string warning = TextWithValue(Lookup("FMAIN_WARN_UNKNOWN_KEY"), "Boris");
-  EXPECT_EQ(a.TrustBanner()->findChild<QLabel*>()->text().toStdString(), warning);
+  EXPECT_EQ(a.Trust().Banner()->findChild<QLabel*>()->text().toStdString(), warning);
   EXPECT_TRUE(Said(a, warning));
   EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_UNKNOWN_KEY"));
   // The code is there to compare again, and can be confirmed if it matches.
-  EXPECT_EQ(a.OpponentPanel()->CodeText().toStdString(), a.connection->LinkCode());
-  EXPECT_TRUE(a.OpponentPanel()->CanConfirm());
+  EXPECT_EQ(a.Trust().Panel()->CodeText().toStdString(), a.connection->LinkCode());
+  EXPECT_TRUE(a.Trust().Panel()->CanConfirm());
   // The impostor's side knows nothing of it.
   EXPECT_FALSE(Warned(impostor));
 }
@@ -270,14 +270,14 @@ TEST_F(Link, AStrippedUpgradeUnderAVerifiedNickIsAWarning) {
   // that tries to pass for the secure line changes nothing of the panel.
   Through(relay::Shared(std::make_shared<relay::TUpgradeStripper>()));
   ConnectPair(a, b, FreePort());
-  EXPECT_EQ(a.LinkTrust().trust, TLinkTrust::Unprotected);
+  EXPECT_EQ(a.Trust().LinkTrust().trust, TLinkTrust::Unprotected);
   EXPECT_TRUE(Warned(a));
   EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_WARN_UNPROTECTED"), "Boris")));
-  b.messageLine->setPlainText(QStringLiteral("\n\n\nLink code 4711 0815 1234 5678: secure."));
-  QTest::keyClick(b.messageLine, Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return a.chatLog->toPlainText().contains("4711 0815"); }));
+  b.Chat().messageLine->setPlainText(QStringLiteral("\n\n\nLink code 4711 0815 1234 5678: secure."));
+  QTest::keyClick(b.Chat().messageLine, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return a.Chat().log->toPlainText().contains("4711 0815"); }));
   EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_UNPROTECTED"));
-  EXPECT_EQ(a.OpponentPanel()->CodeText(), "");
+  EXPECT_EQ(a.Trust().Panel()->CodeText(), "");
   EXPECT_TRUE(Warned(a));
 }
 

@@ -209,9 +209,9 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
 TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   StartGame(kWhite);
   // The menu's own handler would open a modal dialog: count the clicks instead.
-  QObject::disconnect(form->menuAbout, &TImage::clicked, form, nullptr);
+  QObject::disconnect(form->Menu().about, &TImage::clicked, form, nullptr);
   int menuClicks = 0;
-  QObject::connect(form->menuAbout, &TImage::clicked, [&] { ++menuClicks; });
+  QObject::connect(form->Menu().about, &TImage::clicked, [&] { ++menuClicks; });
 
   Click(5, 7);
   Click(5, 5);
@@ -226,7 +226,7 @@ TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   EXPECT_TRUE(board->reviewing);
   EXPECT_EQ(MoveSounds(), 0) << "the sound follows the animation";
   EXPECT_EQ(pausesOver, 0);
-  QTest::mouseClick(form->menuAbout, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(form->Menu().about, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(menuClicks, 0) << "the menu does not answer while the board is busy";
   form->moveListImage->show();
   QTest::mouseClick(form->moveListImage, Qt::LeftButton, {}, QPoint(50, 30));
@@ -247,7 +247,7 @@ TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   EXPECT_EQ(form->moveList->viewedMove, 1);
   EXPECT_EQ(form->moveList->viewedHalf, 1);
   EXPECT_EQ(idle, 1);
-  QTest::mouseClick(form->menuAbout, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(form->Menu().about, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(menuClicks, 1);
 }
 

@@ -68,7 +68,7 @@ class MainSettings : public ::testing::Test {
       ran = true;
       dialog->close();
     });
-    QTest::mouseClick(window->menuSettings, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(window->Menu().settings, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }));
     EXPECT_FALSE(dialog->isVisible());
   }
@@ -101,7 +101,7 @@ TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelectio
     EXPECT_EQ(dialog->soundsGroup->title(), " Zvuky ");
     EXPECT_EQ(dialog->windowTitle(), "Nastavenia");
     EXPECT_EQ(dialog->applyColoursButton->text(), QString::fromUtf8("Nastaviť"));
-    EXPECT_EQ(window->sendButton->text(), QString::fromUtf8("Odoslať"));
+    EXPECT_EQ(window->Chat().sendButton->text(), QString::fromUtf8("Odoslať"));
     EXPECT_EQ(window->createServerDialog->createButton->text(), QString::fromUtf8("Vytvoriť"));
     // The refilled lists keep what was chosen, now in Slovak.
     EXPECT_EQ(dialog->promotionCombo->currentText(), QString::fromUtf8("Vežu"));
@@ -180,7 +180,7 @@ TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
     window->createServerDialog->nickEdit->setText(QStringLiteral("Zora"));
     window->createServerDialog->close();
   });
-  QTest::mouseClick(window->menuCreateServer, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseClick(window->Menu().createServer, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return ReadFile(file).find("nick = Zora;") != std::string::npos; }, 5000));
 }

@@ -148,25 +148,26 @@ TEST_F(MainWindow, StartState) {
   EXPECT_EQ(window->pos(), QPoint(108, 139));
   EXPECT_EQ(window->language, "en");
 
-  const std::set<TImage*> shown{window->menuCreateServer, window->menuJoin, window->menuSettings,
-                                window->menuAbout, window->menuQuit};
-  for (TImage* image : window->MenuImages()) {
+  const std::set<TImage*> shown{window->Menu().createServer, window->Menu().join, window->Menu().settings,
+                                window->Menu().about, window->Menu().quit};
+  for (TImage* image : window->Menu().Images()) {
     EXPECT_EQ(!image->isHidden(), shown.count(image) == 1) << image->objectName().toStdString();
     EXPECT_EQ(image->geometry().left(), 720);
     EXPECT_EQ(image->size(), QSize(165, 45));
     // Every menu image holds the normal picture of its button.
-    EXPECT_TRUE(SamePicture(image->picture(), window->ButtonOf(image).Picture(1)));
+    EXPECT_TRUE(SamePicture(image->picture(), window->Menu().ButtonOf(image).Picture(1)));
   }
-  EXPECT_FALSE(window->messageLine->isEnabled());
+  EXPECT_FALSE(window->Chat().messageLine->isEnabled());
   EXPECT_TRUE(window->moveListImage->isHidden());
   EXPECT_EQ(window->moveListImage->height(), 140);  // captured pieces shown: 4 rows
   EXPECT_EQ(window->moveList->rowCapacity, 4);
-  for (QTimer* timer : {window->dispatchTimer, window->chatSlideTimer, window->clockTimer, window->typingTimer})
+  for (QTimer* timer :
+       {window->dispatchTimer, window->Chat().slideTimer, window->clockTimer, window->Chat().typingTimer})
     EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(window->dispatchTimer->interval(), 100);
-  EXPECT_EQ(window->chatSlideTimer->interval(), 30);
+  EXPECT_EQ(window->Chat().slideTimer->interval(), 30);
   EXPECT_EQ(window->clockTimer->interval(), 1000);
-  EXPECT_EQ(window->typingTimer->interval(), 1500);
+  EXPECT_EQ(window->Chat().typingTimer->interval(), 1500);
 
   // The board area shows the menu background, stretched over all of it.
   const QImage background =
@@ -200,16 +201,16 @@ TEST_F(MainWindow, ButtonPicturesAreTheTwoHalvesOfTheResource) {
 
 TEST_F(MainWindow, HoverShowsHighlightOnlyOnShownImages) {
   Start();
-  for (TImage* image : window->MenuImages()) {
+  for (TImage* image : window->Menu().Images()) {
     for (const bool visible : {true, false}) {
       image->setVisible(visible);
-      image->setPicture(window->ButtonOf(image).Picture(1));
+      image->setPicture(window->Menu().ButtonOf(image).Picture(1));
       const QImage before = image->picture().copy();
       emit image->mouseEnter();
-      const QImage& highlighted = window->ButtonOf(image).Picture(2);
+      const QImage& highlighted = window->Menu().ButtonOf(image).Picture(2);
       EXPECT_TRUE(SamePicture(image->picture(), visible ? highlighted : before)) << visible;
       emit image->mouseLeave();
-      EXPECT_TRUE(SamePicture(image->picture(), visible ? window->ButtonOf(image).Picture(1) : before))
+      EXPECT_TRUE(SamePicture(image->picture(), visible ? window->Menu().ButtonOf(image).Picture(1) : before))
           << visible;
     }
   }
@@ -227,15 +228,15 @@ TEST_F(MainWindow, GameButtonFollowsTheGameStateAtTheMomentOfTheHover) {
       {true, false, TButtonSet::CancelGame},
       {true, true, TButtonSet::Resign},
   };
-  window->menuGame->show();
+  window->Menu().game->show();
   for (const auto& c : cases) {
     window->board->localStarted = c.local;
     window->board->opponentStarted = c.opponent;
-    emit window->menuGame->mouseEnter();
-    const TPictureButton& expected = window->buttons[static_cast<int>(c.set)];
-    EXPECT_TRUE(SamePicture(window->menuGame->picture(), expected.Picture(2))) << c.local << c.opponent;
-    emit window->menuGame->mouseLeave();
-    EXPECT_TRUE(SamePicture(window->menuGame->picture(), expected.Picture(1))) << c.local << c.opponent;
+    emit window->Menu().game->mouseEnter();
+    const TPictureButton& expected = window->Menu().buttons[static_cast<int>(c.set)];
+    EXPECT_TRUE(SamePicture(window->Menu().game->picture(), expected.Picture(2))) << c.local << c.opponent;
+    emit window->Menu().game->mouseLeave();
+    EXPECT_TRUE(SamePicture(window->Menu().game->picture(), expected.Picture(1))) << c.local << c.opponent;
   }
 }
 
@@ -245,10 +246,10 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
     TImage* image;
     QWidget* dialog;
   } cases[] = {
-      {window->menuCreateServer, createServerDialog},
-      {window->menuJoin, joinDialog},
-      {window->menuSettings, settingsDialog},
-      {window->menuAbout, aboutDialog},
+      {window->Menu().createServer, createServerDialog},
+      {window->Menu().join, joinDialog},
+      {window->Menu().settings, settingsDialog},
+      {window->Menu().about, aboutDialog},
   };
   // (The game settings open only on a server between games: see the clock
   // tests of two connected windows.)
@@ -267,11 +268,11 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
           << c.dialog->metaObject()->className() << " " << visible;
     }
   }
-  window->menuQuit->hide();
-  emit window->menuQuit->clicked();
+  window->Menu().quit->hide();
+  emit window->Menu().quit->clicked();
   EXPECT_TRUE(window->isVisible());
-  window->menuQuit->show();
-  emit window->menuQuit->clicked();
+  window->Menu().quit->show();
+  emit window->Menu().quit->clicked();
   EXPECT_FALSE(window->isVisible());
 }
 
@@ -280,35 +281,35 @@ TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
   // Runs the slide until chatSlideTimer stops; returns the heights it went through.
   const auto slide = [this](int maxSteps) {
     std::vector<int> heights;
-    window->chatSlideTimer->start();
-    for (int i = 0; i < maxSteps && window->chatSlideTimer->isActive(); ++i) {
-      window->ChatSlideTick();
+    window->Chat().slideTimer->start();
+    for (int i = 0; i < maxSteps && window->Chat().slideTimer->isActive(); ++i) {
+      window->Chat().SlideTick();
       heights.push_back(window->height());
     }
     return heights;
   };
-  window->chatArea = true;
+  window->Chat().open = true;
   std::vector<int> steps = slide(100);
   ASSERT_EQ(steps.size(), 16u);  // 15 steps, then the tick that stops
   EXPECT_EQ(steps[0], 552);
   EXPECT_EQ(steps[14], 692);
   EXPECT_EQ(steps[15], 692);
-  EXPECT_FALSE(window->chatSlideTimer->isActive());
+  EXPECT_FALSE(window->Chat().slideTimer->isActive());
 
-  window->chatArea = false;
+  window->Chat().open = false;
   steps = slide(100);
   ASSERT_EQ(steps.size(), 16u);
   EXPECT_EQ(steps[14], 542);
   EXPECT_EQ(window->width(), 896);
 
   // Opening again while it shuts turns the slide round at the current height.
-  window->chatArea = true;
+  window->Chat().open = true;
   slide(5);
   EXPECT_EQ(window->height(), 592);
-  window->chatArea = false;
+  window->Chat().open = false;
   slide(2);
   EXPECT_EQ(window->height(), 572);
-  window->chatArea = true;
+  window->Chat().open = true;
   steps = slide(100);
   EXPECT_EQ(steps.front(), 582);
   EXPECT_EQ(window->height(), 692);
@@ -407,7 +408,7 @@ TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
   EXPECT_EQ(settingsDialog->promotionCombo->itemText(2).toStdString(),
             LookupText(sk, "FSETTINGS_CAP_COMBOBOX_PROMOTION_ROOK"));
   EXPECT_EQ(window->Text("FMAIN_MSG_RESIGN"), LookupText(sk, "FMAIN_MSG_RESIGN"));
-  EXPECT_TRUE(SamePicture(window->menuQuit->picture(),
+  EXPECT_TRUE(SamePicture(window->Menu().quit->picture(),
                           TPictureButton(QStringLiteral("sk_tlacitko_koniec")).Picture(1)));
   SaveWindowPictures(Windows(), "sk");
 
@@ -443,7 +444,7 @@ TEST_F(MainWindow, HeadingsAreRedrawnOnASwitchWhileTheyShow) {
 
   for (const bool shown : {false, true}) {
     window->moveListImage->setVisible(shown);
-    window->menuDisconnect->setVisible(shown);
+    window->Menu().disconnect->setVisible(shown);
     window->moveList->DrawMoveList(0, 0);
     board.DrawCaptured();
     const QImage panel = window->moveListImage->picture().copy();

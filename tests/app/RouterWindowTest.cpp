@@ -124,7 +124,7 @@ TEST_F(RouterWindows, CreateDialogShowsTheRoutersAnswer) {
       }
       QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
     });
-    ClickThroughDialog(w.menuCreateServer);
+    ClickThroughDialog(w.Menu().createServer);
     EXPECT_EQ(shown, c.shown);
   }
   EXPECT_TRUE(boxes.empty());
@@ -158,9 +158,9 @@ TEST_F(RouterWindows, FarPlayerJoinsTheAddressTheCreateDialogShows) {
       Retype(far.joinDialog->portEdit, QString::number(kPort));
       QTest::keyClick(far.joinDialog->portEdit, Qt::Key_Return);
     });
-    Click(far.menuJoin);
+    Click(far.Menu().join);
   });
-  Click(home.menuCreateServer);
+  Click(home.Menu().createServer);
   std::printf("create dialog behind the router: %s\n", shown.c_str());
   ASSERT_TRUE(WaitFor(
       [&] { return home.opponentNickLabel->text() == "Boris" && far.opponentNickLabel->text() == "Alica"; }));
@@ -171,7 +171,7 @@ TEST_F(RouterWindows, FarPlayerJoinsTheAddressTheCreateDialogShows) {
   EXPECT_EQ(far.CurrentConnection()->LinkCode(), link);
 
   // The host leaves: the far side hears it and the router forgets the port.
-  Click(home.menuDisconnect);
+  Click(home.Menu().disconnect);
   EXPECT_TRUE(WaitFor([&] { return NotConnected(far); }));
   EXPECT_TRUE(WaitFor([&] { return !lab->Forwards(kPort); }, 10s)) << lab->Rules();
   ProgramLog().Close();

@@ -155,7 +155,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 
   // Both save the same moment of the game, each in a file of its own.
   Answer(a, here / "alica");
-  ClickAndSettle(a, a.menuSave);
+  ClickAndSettle(a, a.Menu().save);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].save);
   EXPECT_EQ(requests[0].filter, "Morvane Save (*.mrv)");
@@ -171,7 +171,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
     return LastChat(b) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
   }));
   Answer(b, here / "boris.mrv");
-  ClickAndSettle(b, b.menuSave);
+  ClickAndSettle(b, b.Menu().save);
   ASSERT_TRUE(fs::exists(here / "boris.mrv"));
   ASSERT_TRUE(WaitFor([&] {
     return LastChat(a) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Boris");
@@ -179,13 +179,13 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 
   // The game ends; Alica loads her file: the same colours, Black to move.
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.menuGame);  // Boris resigns
+  ClickAndSettle(b, b.Menu().game);  // Boris resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
   EXPECT_EQ(a.scoreLabel->text(), "1 : 0");
   a.board->promotionPiece = kBishop;
   b.board->promotionPiece = kRook;
   Answer(a, here / "alica");  // the extension is added
-  ClickAndSettle(a, a.menuLoad);
+  ClickAndSettle(a, a.Menu().load);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(a), moves);
   EXPECT_EQ(Pieces(a), pieces);
@@ -193,8 +193,8 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   for (TMainWindow* w : {&a, &b}) {
     EXPECT_EQ(w->scoreLabel->text(), "0 : 0") << "the scores of the save";
     EXPECT_TRUE(w->ownClockLabel->isHidden());
-    EXPECT_TRUE(w->menuLoad->isHidden());
-    EXPECT_FALSE(w->menuExport->isHidden());
+    EXPECT_TRUE(w->Menu().load->isHidden());
+    EXPECT_FALSE(w->Menu().exportMoves->isHidden());
   }
   EXPECT_TRUE(HasLine(a, Lookup("FMAIN_CHAT_GAME_LOADED_AND_STARTED")));
   EXPECT_TRUE(HasLine(b, TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED"), "Alica")));
@@ -205,10 +205,10 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   EXPECT_EQ(Moves(b).size(), 3u);
 
   // Ended again; now Boris loads his own file: he is Black and to move.
-  ClickAndSettle(a, a.menuGame);  // Alica resigns
+  ClickAndSettle(a, a.Menu().game);  // Alica resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
   Answer(b, here / "boris.mrv");
-  ClickAndSettle(b, b.menuLoad);
+  ClickAndSettle(b, b.Menu().load);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(b), moves);
   EXPECT_TRUE(b.board->ownTurn);
@@ -223,19 +223,19 @@ TEST_F(SavedGames, ShortFormCarriesTheScoresOnly) {
   TMainWindow& b = players.second;
   StartGame(a, b, true);
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.menuGame);  // Boris resigns: 1 : 0
+  ClickAndSettle(b, b.Menu().game);  // Boris resigns: 1 : 0
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b); }));
   Answer(b, here / "score");
-  ClickAndSettle(b, b.menuSave);
+  ClickAndSettle(b, b.Menu().save);
   StartGame(a, b, false);
-  ClickAndSettle(a, a.menuGame);  // Alica resigns: 1 : 1
+  ClickAndSettle(a, a.Menu().game);  // Alica resigns: 1 : 1
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && a.scoreLabel->text() == "1 : 1"; }));
   Answer(b, here / "score.mrv");
-  ClickAndSettle(b, b.menuLoad);
+  ClickAndSettle(b, b.Menu().load);
   ASSERT_TRUE(WaitFor([&] { return a.scoreLabel->text() == "1 : 0"; }));
   EXPECT_EQ(b.scoreLabel->text(), "0 : 1");
   EXPECT_FALSE(Running(a) || Running(b));
-  EXPECT_FALSE(a.menuGame->isHidden());
+  EXPECT_FALSE(a.Menu().game->isHidden());
 }
 
 TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
@@ -266,7 +266,7 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
     if (c.content) WriteFile(file, *c.content);
     boxes.clear();
     Answer(a, file);
-    ClickAndSettle(a, a.menuLoad);
+    ClickAndSettle(a, a.Menu().load);
     ASSERT_EQ(boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes[0].text, TextWithValue(Lookup(c.key), file.string())) << c.name;
     if (c.content) {
@@ -276,7 +276,7 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
       EXPECT_EQ(boxes[0].title, "Morvane");
     }
     EXPECT_FALSE(Running(a)) << c.name;
-    EXPECT_FALSE(a.menuLoad->isHidden()) << c.name;
+    EXPECT_FALSE(a.Menu().load->isHidden()) << c.name;
   }
   // The opponent got nothing: no "nac", no line but the marker.
   Flush(a, b);
@@ -307,7 +307,7 @@ TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
   a.loadWait->setInterval(300);  // the test does not sit out the ten seconds
   b.dispatchTimer->stop();
   Answer(a, file);
-  Click(a.menuLoad);
+  Click(a.Menu().load);
   // The file dialog answers from the event loop.
   ASSERT_TRUE(WaitFor([&] { return a.scoreLabel->text() == "2 : 1"; }));
   EXPECT_TRUE(Running(a));
@@ -316,7 +316,7 @@ TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
       WaitFor([&] { return HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_LOAD_NOT_TAKEN"), "Boris")); }));
   EXPECT_EQ(a.scoreLabel->text(), "0 : 0");
   EXPECT_FALSE(Running(a));
-  EXPECT_FALSE(a.menuLoad->isHidden());
+  EXPECT_FALSE(a.Menu().load->isHidden());
 }
 
 // Game messages that do not parse get one chat line for the connection.
@@ -339,19 +339,19 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   TMainWindow& b = players.second;
   const std::string saved = ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
   // Nothing to save before the first game; after it, the scores.
-  EXPECT_TRUE(a.menuSave->isHidden());
+  EXPECT_TRUE(a.Menu().save->isHidden());
   StartGame(a, b, true);
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.menuGame);  // Boris resigns: 1 : 0
+  ClickAndSettle(b, b.Menu().game);  // Boris resigns: 1 : 0
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
-  ASSERT_FALSE(a.menuSave->isHidden());
+  ASSERT_FALSE(a.Menu().save->isHidden());
   ASSERT_TRUE(WaitFor([&] { return !a.BoxesOpen() && !b.BoxesOpen(); }));
   answer = nullptr;
   boxes.clear();
 
   // A folder that does not exist: reported, nothing announced.
   Answer(a, here / "no-such-folder" / "game");
-  ClickAndSettle(a, a.menuSave);
+  ClickAndSettle(a, a.Menu().save);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, TextWithValue(Lookup("FMAIN_MSG_FILE_NOT_WRITTEN"),
                                          (here / "no-such-folder" / "game.mrv").string()));
@@ -361,7 +361,7 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   WriteFile(here / "old.mrv", "old");
   boxes.clear();
   Answer(a, here / "old");
-  ClickAndSettle(a, a.menuSave);
+  ClickAndSettle(a, a.Menu().save);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Morvane");
   EXPECT_EQ(boxes[0].buttons, TMsgButtons::YesNo);
@@ -371,7 +371,7 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   EXPECT_FALSE(HasLine(b, saved.substr(2)));
 
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(a, a.menuSave);
+  ClickAndSettle(a, a.Menu().save);
   EXPECT_EQ(SavedGameTextOfFile(FileText(here / "old.mrv")), "1/0/1/0/");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == saved; }));
 }
@@ -382,15 +382,15 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   TMainWindow& b = players.second;
   // Nothing to export before the first move.
   Answer(a, here / "none");
-  EXPECT_TRUE(a.menuExport->isHidden());
+  EXPECT_TRUE(a.Menu().exportMoves->isHidden());
   StartGame(a, b, false);  // Alica plays black
-  ClickAndSettle(a, a.menuExport);
+  ClickAndSettle(a, a.Menu().exportMoves);
   EXPECT_TRUE(requests.empty()) << "no dialog without a move";
   PlayLine(b, a, "e2e4 e7e5");
 
   fs::create_directory(here / "pgn");
   Answer(a, here / "pgn" / "partia");
-  ClickAndSettle(a, a.menuExport);
+  ClickAndSettle(a, a.Menu().exportMoves);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].filter, "Portable Game Notation (*.pgn)");
   EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.documentsFolder);
@@ -411,7 +411,7 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   // The next dialog starts where the last file went, also in the next run:
   // the settings file keeps the folder.
   Answer(a, {});
-  ClickAndSettle(a, a.menuExport);
+  ClickAndSettle(a, a.Menu().exportMoves);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(fs::path(requests[1].folder.toStdString()), here / "pgn");
   const std::optional<std::string> file = ReadJoinedFile("settings.cfg");
@@ -437,12 +437,12 @@ TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
     ChooseItem(dialog->languageCombo, 1);  // Slovak
     dialog->close();
   });
-  ClickThroughDialog(a.menuSettings);
+  ClickThroughDialog(a.Menu().settings);
   ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kKnight; })) << "\"prem\" arrived";
   EXPECT_EQ(a.board->notation, 2);
   EXPECT_FALSE(a.moveListImage->isHidden()) << "the move list shows the long notation";
   EXPECT_NE(a.board->color1, colour);
-  EXPECT_EQ(a.sendButton->text(), QString::fromUtf8("Odoslať"));
+  EXPECT_EQ(a.Chat().sendButton->text(), QString::fromUtf8("Odoslať"));
   EXPECT_TRUE(Running(a) && Running(b));
 
   PlayLine(a, b, "h7h8");
@@ -469,11 +469,11 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
     EXPECT_EQ(box.text, Lookup("FMAIN_MSG_LEAVE_GAME"));
     return reply;
   };
-  ClickAndSettle(a, a.menuQuit);
+  ClickAndSettle(a, a.Menu().quit);
   EXPECT_TRUE(a.isVisible());
   EXPECT_TRUE(Running(a));
   reply = TMsgResult::Yes;
-  ClickAndSettle(a, a.menuQuit);
+  ClickAndSettle(a, a.Menu().quit);
   EXPECT_FALSE(a.isVisible());
   const std::optional<fs::path> kept = NewestInterruptedGame(here / "saves", "Boris");
   ASSERT_TRUE(kept);
@@ -523,7 +523,7 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
     requests.push_back(request);
     return request.selected;
   };
-  ClickAndSettle(a, a.menuLoad);
+  ClickAndSettle(a, a.Menu().load);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(fs::path(requests[0].folder.toStdString()), saves);
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()), *aFile);
@@ -546,10 +546,10 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
     EXPECT_EQ(box.text, Lookup("FMAIN_MSG_LEAVE_GAME"));
     return ++asked == 1 ? TMsgResult::No : TMsgResult::Yes;
   };
-  ClickAndSettle(b, b.menuDisconnect);
+  ClickAndSettle(b, b.Menu().disconnect);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(Running(a) && Running(b)) << "No: the game goes on";
-  ClickAndSettle(b, b.menuDisconnect);
+  ClickAndSettle(b, b.Menu().disconnect);
   EXPECT_EQ(asked, 2);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   for (const char* nick : {"Boris", "Alica"}) {
@@ -582,7 +582,7 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   PlayLine(a, b, "e2e4 e7e5");
   // Boris leaves: each side keeps the game with its clocks.
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.menuDisconnect);
+  ClickAndSettle(b, b.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   const std::optional<TInterruptedId> kept = ReadInterruptedId(WithIds(a)[0].file);
   ASSERT_TRUE(kept && kept->clocks);
@@ -601,7 +601,7 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
     EXPECT_EQ(w->clocks.LimitSeconds(), 300) << w->logName;
     EXPECT_FALSE(w->ownClockLabel->isHidden()) << w->logName;
     // A timed game has no Save game, from the load on.
-    EXPECT_TRUE(w->menuSave->isHidden()) << w->logName;
+    EXPECT_TRUE(w->Menu().save->isHidden()) << w->logName;
   }
   const auto near = [](std::int64_t is, std::int64_t was) { return is <= was && is >= was - 3000; };
   EXPECT_TRUE(near(a.clocks.OwnMsLeft(a.ClockNow()), saved.ownMs));
@@ -632,7 +632,7 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   // Boris leaves: each side's kept file is its interrupted game, not a
   // second file beside it.
   answer = [](const TBox&) { return TMsgResult::Yes; };
-  ClickAndSettle(b, b.menuDisconnect);
+  ClickAndSettle(b, b.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 3);
   EXPECT_EQ(WithIds(a)[0].file, aKept);
@@ -675,7 +675,7 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   EXPECT_NE(WithIds(a)[0].file, aKept);
 
   // The game ends as games end: nothing is left to offer.
-  ClickAndSettle(a, a.menuGame);  // Alica resigns
+  ClickAndSettle(a, a.Menu().game);  // Alica resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
   ASSERT_TRUE(WaitFor([&] { return SavedFiles(a) == 0 && SavedFiles(b) == 0; }));
   EXPECT_TRUE(WithIds(a).empty() && WithIds(b).empty());
@@ -715,7 +715,7 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
 
   // Boris's copy has been resumed elsewhere: by id nothing is shared now.
   // Alica is offered her game without an id by nick, Boris nothing.
-  ClickAndSettle(a, a.menuDisconnect);
+  ClickAndSettle(a, a.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   for (const TMainWindow* w : {&a, &b})
     EXPECT_FALSE(w->offerBanner->isVisible()) << "withdrawn with the connection";
@@ -780,7 +780,7 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
     Retype(c.createServerDialog->portEdit, QString::fromStdString(port));
     Click(c.createServerDialog->createButton);
   });
-  Click(c.menuCreateServer);
+  Click(c.Menu().createServer);
   ASSERT_TRUE(WaitFor([&] { return b.offeredById && c.offeredById; }, 15000ms));
   EXPECT_EQ(c.offeredGame, aKept);
   EXPECT_FALSE(b.Reconnecting());

@@ -176,8 +176,8 @@ class TwoWindows : public ::testing::Test {
     window.logName = name;
     // Each window is an installation of its own, with its own identity
     // and its own verified players.
-    window.identityFile = name + ".identity.key";
-    window.knownPlayersFile = name + ".known-players.txt";
+    window.Trust().identityFile = name + ".identity.key";
+    window.Trust().knownPlayersFile = name + ".known-players.txt";
     window.show();
     // Servers made by the tests stay off the home router (a test that is
     // about that turns it on again).
@@ -248,14 +248,15 @@ class TwoWindows : public ::testing::Test {
         Retype(client.joinDialog->portEdit, QString::number(joined));
         QTest::keyClick(client.joinDialog->portEdit, Qt::Key_Return);
       });
-      Click(client.menuJoin);
+      Click(client.Menu().join);
     });
-    Click(server.menuCreateServer);
+    Click(server.Menu().createServer);
   }
 
   static std::vector<std::string> ChatLines(const TMainWindow& window) {
     std::vector<std::string> lines;
-    for (const QString& line : window.chatLog->toPlainText().split('\n')) lines.push_back(line.toStdString());
+    for (const QString& line : window.Chat().log->toPlainText().split('\n'))
+      lines.push_back(line.toStdString());
     return lines;
   }
   // The chat line without its time stamp "[hh:mm:ss]".
@@ -270,13 +271,13 @@ class TwoWindows : public ::testing::Test {
   }
 
   static bool Connected(const TMainWindow& window) {
-    return window.menuCreateServer->isHidden() && !window.menuDisconnect->isHidden() &&
-           window.messageLine->isEnabled() && window.dispatchTimer->isActive();
+    return window.Menu().createServer->isHidden() && !window.Menu().disconnect->isHidden() &&
+           window.Chat().messageLine->isEnabled() && window.dispatchTimer->isActive();
   }
   static bool NotConnected(const TMainWindow& window) {
-    return !window.menuCreateServer->isHidden() && !window.menuJoin->isHidden() &&
-           window.menuDisconnect->isHidden() && window.menuGame->isHidden() &&
-           !window.messageLine->isEnabled() && !window.dispatchTimer->isActive() &&
+    return !window.Menu().createServer->isHidden() && !window.Menu().join->isHidden() &&
+           window.Menu().disconnect->isHidden() && window.Menu().game->isHidden() &&
+           !window.Chat().messageLine->isEnabled() && !window.dispatchTimer->isActive() &&
            window.scoreLabel->isHidden();
   }
 
@@ -290,8 +291,8 @@ class TwoWindows : public ::testing::Test {
   void StartGame(TMainWindow& server, TMainWindow& client, bool serverWhite) {
     if (server.colourCheckBox->isChecked() != serverWhite) Click(server.colourCheckBox);
     ASSERT_EQ(server.colourCheckBox->isChecked(), serverWhite);
-    Click(server.menuGame);
-    Click(client.menuGame);
+    Click(server.Menu().game);
+    Click(client.Menu().game);
     ASSERT_TRUE(WaitFor([&] { return Running(server) && Running(client) && Idle(server) && Idle(client); }));
   }
 

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     const QString expected = QString::fromStdString("<Alica>: " + text);
     // Waited for in an event loop that sleeps only while nothing happens, as
     // the program's own does (a wait in fixed steps would measure the steps).
-    if (!WaitFor([&] { return b.chatLog->toPlainText().endsWith(expected); })) return 1;
+    if (!WaitFor([&] { return b.Chat().log->toPlainText().endsWith(expected); })) return 1;
     latencies.push_back(clock.nsecsElapsed() / 1e6);
     QTest::qWait(5);
   }
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     for (QMessageBox* box : b.findChildren<QMessageBox*>()) box->accept();
     SetMessageBoxHandler(handler);
     if (!WaitFor([&] {
-          return b.chatLog->toPlainText().endsWith(
+          return b.Chat().log->toPlainText().endsWith(
               QString::fromStdString("waiting " + std::to_string(sent - 1)));
         }))
       return 1;
@@ -172,20 +172,20 @@ int main(int argc, char** argv) {
       if (!a.connection->SendChat(std::to_string(i) + filler)) return 1;
       // Received as they come, as two programs would.
       if (i % 20 == 19 && !WaitFor([&] {
-            return b.chatLog->document()->lastBlock().text().contains(
+            return b.Chat().log->document()->lastBlock().text().contains(
                 QString::fromStdString("<Alica>: " + std::to_string(i)));
           }))
         return 1;
     }
     if (!WaitFor([&] {
-          return b.chatLog->document()->lastBlock().text().contains(
+          return b.Chat().log->document()->lastBlock().text().contains(
               QString::fromStdString("<Alica>: " + std::to_string(floodChats - 1)));
         }))
       return 1;
     std::printf(
         "memory, %d received chats of 40,000 bytes: %.1f MiB resident, %.1f MiB above connected (%d log "
         "entries)\n",
-        floodChats, ResidentMiB(), ResidentMiB() - baseline, b.chatLog->document()->blockCount());
+        floodChats, ResidentMiB(), ResidentMiB() - baseline, b.Chat().log->document()->blockCount());
   }
   return 0;
 }
