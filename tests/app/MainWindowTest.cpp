@@ -161,11 +161,12 @@ TEST_F(MainWindow, StartState) {
   EXPECT_TRUE(window->moveListImage->isHidden());
   EXPECT_EQ(window->moveListImage->height(), 140);  // captured pieces shown: 4 rows
   EXPECT_EQ(window->moveList->rowCapacity, 4);
-  for (QTimer* timer : {window->dispatchTimer, window->chatSlideTimer, window->clockTimer, window->typingTimer})
+  for (QTimer* timer :
+       {window->dispatchTimer, window->chatSlideTimer, window->clockPanel->timer, window->typingTimer})
     EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(window->dispatchTimer->interval(), 100);
   EXPECT_EQ(window->chatSlideTimer->interval(), 30);
-  EXPECT_EQ(window->clockTimer->interval(), 1000);
+  EXPECT_EQ(window->clockPanel->timer->interval(), 1000);
   EXPECT_EQ(window->typingTimer->interval(), 1500);
 
   // The board area shows the menu background, stretched over all of it.
