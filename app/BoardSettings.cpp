@@ -21,19 +21,18 @@ void CopySettings(const From& from, To& to) {
   to.moveSounds = from.moveSounds;
   to.promotionPiece = from.promotionPiece;
   to.notation = from.notation;
-  to.pendingTimeMode = from.pendingTimeMode;
-  to.pendingLimitMinutes = from.pendingLimitMinutes;
-  to.pendingLimitSeconds = from.pendingLimitSeconds;
-  to.pendingThreatsForbidden = from.pendingThreatsForbidden;
-  to.serverChoosesColours = from.serverChoosesColours;
 }
 
 }  // namespace
 
-TBoardSettings BoardSettingsOf(const TBoard& board) {
+TBoardSettings BoardSettingsOf(const TBoard& board, const TGameTerms& terms) {
   TBoardSettings settings;
   CopySettings(board, settings);
+  settings.terms = terms;
   return settings;
 }
 
-void ApplyBoardSettings(const TBoardSettings& settings, TBoard& board) { CopySettings(settings, board); }
+void ApplyBoardSettings(const TBoardSettings& settings, TBoard& board, TGameTerms& terms) {
+  CopySettings(settings, board);
+  terms = settings.terms;
+}

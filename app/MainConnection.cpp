@@ -174,10 +174,8 @@ void TMainWindow::EnterNotConnectedState() {
     board->ClearPosition(true);
   }
   ApplyMatchView();
-  for (QLabel* label : {chat_->typingLabel, ownClockLabel, opponentClockLabel, reviewLabel}) label->hide();
-  ownClockNickLabel->clear();
-  opponentClockNickLabel->clear();
-  clockTimer->stop();
+  for (QLabel* label : {chat_->typingLabel, reviewLabel}) label->hide();
+  clockPanel->Clear();
   chat_->typingTimer->stop();
   chat_->Slide(false);
   dispatchTimer->stop();
@@ -401,7 +399,7 @@ void TMainWindow::OpponentDisconnected() {
   // clears it.
   SaveInterruptedGame();
   const std::string nick = connection ? connection->opponentNick : std::string();
-  Stop(false);  // a running clock stops with the game, before the box
+  clockPanel->Stop(false);  // a running clock stops with the game, before the box
   // The state changes before the box: nothing must poll a connection that
   // is gone.
   dispatchTimer->stop();
@@ -413,7 +411,7 @@ void TMainWindow::OpponentDisconnected() {
 
 void TMainWindow::ConnectionBroken(TPendingEnd end) {
   SaveInterruptedGame();
-  Stop(false);
+  clockPanel->Stop(false);
   dispatchTimer->stop();
   StopWatching();
   LogEvent("link", end == TPendingEnd::Tampered           ? "tampered"

@@ -328,9 +328,7 @@ bool TMainWindow::StartReconnect() {
   const auto now = ReconnectNow();
   // The clocks go back to the moment the peer was last heard: the outage
   // costs nobody time, and the labels show it now rather than at the return.
-  const int64_t heardNow = ClockNow();
-  ShowClockLabels(clocks.Freeze(heardNow - connection->MillisSinceHeard(), heardNow));
-  clockTimer->stop();
+  clockPanel->Freeze(connection->MillisSinceHeard());
 
   TRecoveryGame game;
   game.id = gameId_;
@@ -339,7 +337,8 @@ bool TMainWindow::StartReconnect() {
     game.facts.longMoves.push_back(move.longText);
   game.facts.received = ledger_.Received();
   game.facts.sent = ledger_.Sent();
-  const int64_t clockNow = ClockNow();
+  const TClocks& clocks = clockPanel->Clocks();
+  const int64_t clockNow = clockPanel->Now();
   if (clocks.Mode() == 1 || clocks.Mode() == 2) {
     game.facts.ownMs = std::max<int64_t>(0, clocks.OwnMsLeft(clockNow));
     game.facts.opponentMs =
@@ -572,11 +571,7 @@ void TMainWindow::FinishResume(TLinkId link, const TResumeDecision& decision, st
   restoredLink_ = true;
   // The same player, perhaps under a new nick after a restart.
   SetElidedPlainText(opponentNickLabel, connection->opponentNick);
-  clocks.Continue(decision.ownMs, decision.opponentMs, board->ownTurn, ClockNow());
-  if (clocks.Running()) {
-    ShowClockLabels({true, true});
-    ArmClockTimer();
-  }
+  clockPanel->Continue(decision.ownMs, decision.opponentMs, board->ownTurn);
   KeepLinkLiveness();
   for (const std::string& text : chat) connection->SendChat(text);
   LogEvent("resume", "resumed");

@@ -359,7 +359,7 @@ void TMainWindow::SaveInterruptedGame() {
   if (keepTimer_ != nullptr) keepTimer_->stop();
   const TInterruptedGames::TFinalSave save = Interrupted().EndWithLink(RunningGame(), nick, Now());
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (!WriteInterruptedGame(save.file, text, save.id, save.secret, KeptClocks())) {
+  if (!WriteInterruptedGame(save.file, text, save.id, save.secret, clockPanel->Kept())) {
     LogEvent("interrupted", "not saved");
     chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(save.file)),
                    std::string());
@@ -386,7 +386,7 @@ void TMainWindow::WriteKeptGame() {
   if (!interruptedGames.Keeps() || !match || board == nullptr || match->State() != TMatchState::Running)
     return;
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (interruptedGames.WriteKept(SavedGameFileContent(text), KeptClocks(), SecondsSince1970()) ==
+  if (interruptedGames.WriteKept(SavedGameFileContent(text), clockPanel->Kept(), SecondsSince1970()) ==
       TInterruptedGames::TWrite::Failed)
     LogEvent("interrupted", "not kept " + interruptedGames.KeptFile().filename().string());
 }

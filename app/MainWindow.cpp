@@ -72,10 +72,13 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   scoreLabel = PlaceFormLabel(this, "0 : 0", 544, 27, 125, 36, centre, false, 27, true);
   ownNickLabel = PlaceFormLabel(this, "", 560, 16, 90, 15, left, false);
   opponentNickLabel = PlaceFormLabel(this, "", 568, 59, 90, 14, Qt::AlignRight | Qt::AlignVCenter, false);
-  ownClockNickLabel = PlaceFormLabel(this, "", 562, 83, 96, 16, centre, true);
-  ownClockLabel = PlaceFormLabel(this, "", 562, 99, 96, 26, centre, false, 19, true);
-  opponentClockNickLabel = PlaceFormLabel(this, "", 560, 139, 98, 16, centre, true);
-  opponentClockLabel = PlaceFormLabel(this, "", 562, 155, 96, 26, centre, false, 19, true);
+  clockPanel = std::make_unique<TClockPanel>(
+      this,
+      TClockPanel::TLabels{PlaceFormLabel(this, "", 562, 83, 96, 16, centre, true),
+                           PlaceFormLabel(this, "", 562, 99, 96, 26, centre, false, 19, true),
+                           PlaceFormLabel(this, "", 560, 139, 98, 16, centre, true),
+                           PlaceFormLabel(this, "", 562, 155, 96, 26, centre, false, 19, true)},
+      ClockHooks());
   turnLabel = PlaceFormLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
   // The check notice: no box, so that it never sits on the player's clock.
   // It stands left of the turn notice, where only the colour check box of
@@ -117,7 +120,6 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     return timer;
   };
   dispatchTimer = makeTimer(100);
-  clockTimer = makeTimer(1000);
 
   connect(moveListImage, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { MoveListMouseDown(x, y); });
@@ -204,22 +206,22 @@ bool TMainWindow::ReadSettings() {
   boardView->checkNoticeShown = [this](std::string_view text) { ShowCheckNotice(text); };
   board = new TBoard(boardView.get());
   CreateMatch();
-  match->SetClocks(this);
+  match->SetClocks(clockPanel.get());
   if (joined && !joined->empty()) {
-    TBoardSettings boardSettings = BoardSettingsOf(*board);
+    TBoardSettings boardSettings = BoardSettingsOf(*board, match->NextTerms());
     ReadBoardSettings(*joined, boardSettings);
-    ApplyBoardSettings(boardSettings, *board);
+    ApplyBoardSettings(boardSettings, *board, match->NextTerms());
   }
   boardView->painted = [this](int32_t ply) { BoardPainted(ply); };
   // Nothing is written at start: the first change writes the file.
   settings.language = language;
-  writtenSettings_ = FormatSettings(settings, BoardSettingsOf(*board), x(), y());
+  writtenSettings_ = FormatSettings(settings, BoardSettingsOf(*board, match->NextTerms()), x(), y());
   return true;
 }
 
 bool TMainWindow::WriteSettings() {
   settings.language = language;
-  const std::string text = FormatSettings(settings, BoardSettingsOf(*board), x(), y());
+  const std::string text = FormatSettings(settings, BoardSettingsOf(*board, match->NextTerms()), x(), y());
   if (!WriteFileAtomically(kSettingsFileName, text, false)) return false;
   writtenSettings_ = text;
   return true;
@@ -229,7 +231,8 @@ void TMainWindow::SettingsChanged() {
   // Not before start-up has read the file, nor after it was cut short.
   if (board == nullptr || !board->ready || writtenSettings_.empty()) return;
   settings.language = language;
-  if (FormatSettings(settings, BoardSettingsOf(*board), x(), y()) == writtenSettings_) return;
+  if (FormatSettings(settings, BoardSettingsOf(*board, match->NextTerms()), x(), y()) == writtenSettings_)
+    return;
   // A file that cannot be written now is tried again at the next change
   // and when the program closes.
   WriteSettings();
@@ -238,7 +241,7 @@ void TMainWindow::SettingsChanged() {
 void TMainWindow::FormDestroy() {
   dispatchTimer->stop();
   chat_->StopTimers();
-  clockTimer->stop();
+  clockPanel->timer->stop();
   if (board != nullptr && board->ready) {
     // A settings file that cannot be written must not keep the program from
     // ending; the settings of this run are lost then.

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include "app/ChatPanel.h"
+#include "app/ClockPanel.h"
 #include "app/MainBoard.h"
 #include "app/MainSaved.h"
 #include "app/OpponentTrust.h"
@@ -71,7 +72,6 @@ class TMainWindow : public QWidget,
                     public TSettingsHost,
                     public TConnectionHost,
                     public TMatchHost,
-                    public TMatchClocks,
                     public TGameSettingsHost,
                     public TChatHost,
                     public TMenuHost,
@@ -94,16 +94,11 @@ class TMainWindow : public QWidget,
   QLabel* scoreLabel;
   QLabel* ownNickLabel;
   QLabel* opponentNickLabel;
-  QLabel* ownClockNickLabel;
-  QLabel* ownClockLabel;
-  QLabel* opponentClockNickLabel;
-  QLabel* opponentClockLabel;
   QLabel* turnLabel;
   QLabel* checkLabel;   // the check notice, beside turnLabel while it is the own move
   QLabel* reviewLabel;  // shown while an earlier position from the move list is on the board
   QCheckBox* colourCheckBox;
   QTimer* dispatchTimer;  // 100 ms: message dispatcher
-  QTimer* clockTimer;     // 1000 ms: clocks
 
   // The dialogs, owned by this window and created with it.
   TCreateServerDialog* createServerDialog;  // create a server
@@ -267,24 +262,10 @@ class TMainWindow : public QWidget,
   void SendHeldGameMessages();
 
   // ---- Move clocks and game settings (MainClock.cpp) ----
-  // The clocks of the running game. clockTimer is armed for the next moment a
-  // clock label changes or a clock runs out.
-  TClocks clocks;
-  // The monotonic time in milliseconds the clocks are measured against;
-  // unset: the steady clock. Tests put a clock of their own here.
-  std::function<int64_t()> clockTime;
-  int64_t ClockNow() const;
-  // The tick: hands a time-out to the match and rewrites the labels.
-  void ClockTick();
-  // The clocks as the match drives them.
-  void Start() override;
-  void Stop(bool hideLabels) override;
-  void OwnMoveMade() override;
-  void OpponentMoveArrived() override;
-  void OpponentReported(uint16_t seconds) override;
-  uint16_t OwnSecondsLeft() override;
+  // The clocks of the running game with their labels, driven by the match.
+  std::unique_ptr<TClockPanel> clockPanel;
   // The game-settings dialog's side of this window.
-  TBoard* PendingSettingsBoard() override;
+  TGameTerms* NextGameTerms() override;
   bool IsServerConnection() const override;
   void ShowColourCheckBox(bool visible) override;
   void ShowLimitWarning(QWidget* over, std::string_view key) override;
@@ -335,9 +316,6 @@ class TMainWindow : public QWidget,
   // A loaded interrupted game that kept its clocks goes on timed: the
   // limit and the clocks as `kept` says (the opponent's when `mirrored`).
   void ContinueClocks(const TKeptClocks& kept, bool mirrored);
-  // The clocks of the running game as an interrupted game keeps them;
-  // nothing without a limit.
-  std::optional<TKeptClocks> KeptClocks();
 
   // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
   void ConnectSaved();
@@ -470,20 +448,14 @@ class TMainWindow : public QWidget,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the clock panel needs of this window and the match.
+  TClockPanel::THooks ClockHooks();
   void ConnectClocks();
-  // Starts the clocks of the board's limit, from `from` when given, and
-  // shows their labels.
-  void StartClocks(std::optional<TKeptClocks> from);
   // The settings file's text as last written, or as it would be written at
   // start; empty until start-up has read the settings.
   std::string writtenSettings_;
   // The review notice follows each painting of the board.
   void BoardPainted(int32_t ply);
-  void ArmClockTimer();
-  void ShowClockLabels(TClockLabelsChanged changed);
-  void HideClockLabels();
-  // The board's clock fields follow the clocks.
-  void KeepClockFields();
   void ConnectDispatcher();
   // Dispatcher steps.
   void Dispatch(const TReceived& message);

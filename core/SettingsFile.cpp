@@ -116,32 +116,36 @@ void ReadBoardSettings(std::string_view joined, TBoardSettings& board) {
     board.promotionPiece = static_cast<uint8_t>(*value);
   if (const auto value = SettingInt(joined, "notation"); InRange(value, 0, 2))
     board.notation = static_cast<uint8_t>(*value);
+  TGameTerms& terms = board.terms;
   if (const auto value = SettingInt(joined, "time_limit"); InRange(value, 0, 2))
-    board.pendingTimeMode = static_cast<uint8_t>(*value);
+    terms.timeMode = static_cast<uint8_t>(*value);
 
+  // The file keeps the limit as minutes and seconds, each read on its own.
   // The minutes are judged against the kind of limit now set: a limit for all
   // moves together is at least 5 minutes. A limit for each move that comes
   // without usable minutes falls back to 0 minutes (and 30 seconds below).
-  const uint8_t mode = board.pendingTimeMode;
+  TTimeLimit limit = TTimeLimit::Of(terms.limitSeconds);
+  const uint8_t mode = terms.timeMode;
   const auto minutes = SettingInt(joined, "time_limit_min");
   if (InRange(minutes, mode == 2 ? 5 : 0, 119))
-    board.pendingLimitMinutes = static_cast<uint8_t>(*minutes);
+    limit.minutes = static_cast<uint8_t>(*minutes);
   else if (mode == 1)
-    board.pendingLimitMinutes = 0;
+    limit.minutes = 0;
 
   // A limit for each move is at least 30 seconds: with 0 minutes the seconds
   // must be 30 to 59. With a whole minute or more any seconds 0 to 59 are
   // fine, as the game-settings dialog allows them, so a written file reads
   // back to the same limit.
-  const bool shortMoveLimit = mode == 1 && board.pendingLimitMinutes == 0;
+  const bool shortMoveLimit = mode == 1 && limit.minutes == 0;
   const auto seconds = SettingInt(joined, "time_limit_sec");
   if (InRange(seconds, shortMoveLimit ? 30 : 0, 59))
-    board.pendingLimitSeconds = static_cast<uint8_t>(*seconds);
+    limit.seconds = static_cast<uint8_t>(*seconds);
   else if (shortMoveLimit)
-    board.pendingLimitSeconds = 30;
+    limit.seconds = 30;
+  terms.limitSeconds = limit.TotalSeconds();
 
-  ReadSwitch(joined, "forbid_threats", board.pendingThreatsForbidden);
-  ReadSwitch(joined, "color_choosing", board.serverChoosesColours);
+  ReadSwitch(joined, "forbid_threats", terms.threatsForbidden);
+  ReadSwitch(joined, "color_choosing", terms.serverChoosesColours);
 }
 
 std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board, int32_t windowX,
@@ -157,11 +161,12 @@ std::string FormatSettings(const TShellSettings& settings, const TBoardSettings&
   for (const TSwitchSetting& setting : kDisplaySwitches) AddSwitch(out, setting.key, board.*setting.field);
   AddNumber(out, "promotion", int64_t{board.promotionPiece});
   AddNumber(out, "notation", int64_t{board.notation});
-  AddNumber(out, "time_limit", int64_t{board.pendingTimeMode});
-  AddNumber(out, "time_limit_min", int64_t{board.pendingLimitMinutes});
-  AddNumber(out, "time_limit_sec", int64_t{board.pendingLimitSeconds});
-  AddSwitch(out, "forbid_threats", board.pendingThreatsForbidden);
-  AddSwitch(out, "color_choosing", board.serverChoosesColours);
+  const TTimeLimit limit = TTimeLimit::Of(board.terms.limitSeconds);
+  AddNumber(out, "time_limit", int64_t{board.terms.timeMode});
+  AddNumber(out, "time_limit_min", int64_t{limit.minutes});
+  AddNumber(out, "time_limit_sec", int64_t{limit.seconds});
+  AddSwitch(out, "forbid_threats", board.terms.threatsForbidden);
+  AddSwitch(out, "color_choosing", board.terms.serverChoosesColours);
   AddLine(out, "language", settings.language);
   AddNumber(out, "window_x", int64_t{windowX});
   AddNumber(out, "window_y", int64_t{windowY});

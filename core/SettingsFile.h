@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/GameTerms.h"
+
 inline constexpr const char* kSettingsFileName = "settings.cfg";
 
 // The lines of `content` joined with their line breaks (CR and LF) removed.
@@ -70,11 +72,7 @@ struct TBoardSettings {
   bool moveSounds = true;
   uint8_t promotionPiece = 4;  // queen
   uint8_t notation = 1;        // algebraic
-  uint8_t pendingTimeMode = 0;
-  uint8_t pendingLimitMinutes = 5;
-  uint8_t pendingLimitSeconds = 0;
-  bool pendingThreatsForbidden = false;
-  bool serverChoosesColours = true;
+  TGameTerms terms;            // of the next games
   friend bool operator==(const TBoardSettings&, const TBoardSettings&) = default;
 };
 

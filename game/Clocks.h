@@ -44,8 +44,8 @@ enum class TClockAction : uint8_t {
 
 // Which of the two clock labels show a new text.
 struct TClockLabelsChanged {
-  bool own = false;       // ownClockLabel
-  bool opponent = false;  // opponentClockLabel
+  bool own = false;       // the own (or the move) clock's label
+  bool opponent = false;  // the opponent's clock label
   bool Any() const { return own || opponent; }
   friend bool operator==(const TClockLabelsChanged&, const TClockLabelsChanged&) = default;
 };
@@ -130,9 +130,9 @@ class TClocks {
   // mode 2. Nothing without a limit.
   void Continue(int64_t ownMs, int64_t opponentMs, bool ownTurn, int64_t nowMs);
 
-  // The texts the labels show after the last call: `ownClockLabel`
-  // (mode 1 the move clock, mode 2 the own clock) and
-  // `opponentClockLabel` (mode 2 only; empty otherwise).
+  // The texts the labels show after the last call: the own clock label
+  // (mode 1 the move clock, mode 2 the own clock) and the opponent's
+  // (mode 2 only; empty otherwise).
   const std::string& OwnLabel() const { return ownLabel_; }
   const std::string& OpponentLabel() const { return opponentLabel_; }
 

@@ -90,7 +90,7 @@ TMatchView TMatch::View() const {
     case TMatchState::Running:
       view.gamePicture = TGamePicture::Resign;
       view.draw = true;
-      view.saveGame = board_.timeMode == 0;
+      view.saveGame = timeMode_ == 0;
       view.turnNotice = board_.ownTurn && !showing_;
       break;
     default:  // idle, or asked by the opponent, which looks the same
@@ -99,7 +99,7 @@ TMatchView TMatch::View() const {
       view.saveGame = anyGameStarted_ || gameNumber_ > 0 || board_.ownScore != 0 || board_.opponentScore != 0;
       view.loadGame = true;
       view.gameSettings = server_;
-      view.colourChoice = server_ && board_.serverChoosesColours;
+      view.colourChoice = server_ && nextTerms_.serverChoosesColours;
       break;
   }
   return view;
@@ -192,27 +192,19 @@ void TMatch::SendStartRequest() {
     SendToOpponent(TMsgStartClient{promotion});
   } else {
     // The server fixes the settings of the game and the colours.
-    board_.timeMode = board_.pendingTimeMode <= 2 ? board_.pendingTimeMode : 0;
-    board_.threatsForbidden = board_.pendingThreatsForbidden;
-    uint16_t limit = 0;
-    if (board_.timeMode != 0) {
-      board_.limitMinutes = std::min<uint8_t>(board_.pendingLimitMinutes, 119);
-      board_.limitSeconds = std::min<uint8_t>(board_.pendingLimitSeconds, 59);
-      limit = static_cast<uint16_t>(board_.limitMinutes * 60 + board_.limitSeconds);
-      if (board_.timeMode == 2) {
-        board_.ownClockMinutes = board_.opponentClockMinutes = board_.limitMinutes;
-        board_.ownClockSeconds = board_.opponentClockSeconds = board_.limitSeconds;
-      }
-    }
-    if (board_.serverChoosesColours)
+    timeMode_ = nextTerms_.timeMode <= 2 ? nextTerms_.timeMode : 0;
+    board_.threatsForbidden = nextTerms_.threatsForbidden;
+    if (timeMode_ != 0) limitSeconds_ = std::clamp(nextTerms_.limitSeconds, 0, TClocks::kMaxSeconds);
+    const uint16_t limit = timeMode_ != 0 ? static_cast<uint16_t>(limitSeconds_) : 0;
+    if (nextTerms_.serverChoosesColours)
       board_.ownColour = host_.ColourBoxTicked() ? kWhite : kBlack;
     else if (board_.ownScore != 0 || board_.opponentScore != 0)
       board_.ownColour = board_.ownColour == kWhite ? kBlack : kWhite;
     else
       board_.ownColour = host_.DrawWhite() ? kWhite : kBlack;
     board_.ownTurn = board_.ownColour == kWhite;
-    SendToOpponent(TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden,
-                                   board_.timeMode, limit});
+    SendToOpponent(
+        TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden, timeMode_, limit});
   }
   requestNumber_ = sentCount_;
   board_.localStarted = true;
@@ -223,9 +215,8 @@ void TMatch::SendStartRequest() {
   // The client's request carries no terms; the server's carries them all.
   TStartNotice notice{true, opponentNick_, std::nullopt};
   if (server_)
-    notice.terms =
-        TStartTerms{board_.timeMode, static_cast<uint16_t>(board_.limitMinutes * 60 + board_.limitSeconds),
-                    board_.ownColour == kWhite, board_.threatsForbidden};
+    notice.terms = TStartTerms{timeMode_, static_cast<uint16_t>(limitSeconds_), board_.ownColour == kWhite,
+                               board_.threatsForbidden};
   host_.AddStartNotice(notice);
   ShowView();
 }
@@ -244,10 +235,7 @@ void TMatch::StartSequence() {
   Chat("FMAIN_CHAT_GAME_STARTED");
   gameDate_ = host_.Today();
   ++gameNumber_;
-  const int limit = board_.limitMinutes * 60 + board_.limitSeconds;
-  timeControl_ = board_.timeMode == 1   ? "1/" + std::to_string(limit)
-                 : board_.timeMode == 2 ? std::to_string(limit)
-                                        : std::string("-");
+  timeControl_ = TimeControlText();
   board_.NewGame();
   sentInGame_ = false;
   // White moves first, whatever happened to the turn since the colours were
@@ -281,14 +269,14 @@ bool TMatch::OwnMoveMade(TSquare from, TSquare to, TMoveResult result) {
 void TMatch::OwnMovePauseEnded() {
   if (!clockReportOwed_) return;
   clockReportOwed_ = false;
-  if (connected_ && Running() && board_.timeMode == 2) SendToOpponent(TMsgClock{OwnSecondsLeft()});
+  if (connected_ && Running() && timeMode_ == 2) SendToOpponent(TMsgClock{OwnSecondsLeft()});
 }
 
 void TMatch::ClockAction(TClockAction action) {
   if (!connected_ || !Running() || !board_.ownTurn || showing_) return;
   switch (action) {
     case TClockAction::PassMove:
-      if (board_.timeMode != 1) return;
+      if (timeMode_ != 1) return;
       SendToOpponent(TMsgMovePassed{});
       board_.EnterResult("-", true);
       host_.MoveListChanged(false);
@@ -300,12 +288,12 @@ void TMatch::ClockAction(TClockAction action) {
       ShowView();
       return;
     case TClockAction::LoseInCheck:
-      if (board_.timeMode != 1) return;
+      if (timeMode_ != 1) return;
       SendToOpponent(TMsgTimeLostInCheck{});
       EndGame(TEnd::OwnTimeInCheck, true);
       return;
     case TClockAction::LoseOnTime:
-      if (board_.timeMode != 2) return;
+      if (timeMode_ != 2) return;
       SendToOpponent(TMsgTimeLost{board_.ownColour == kWhite});
       board_.EnterResult(board_.ownColour == kWhite ? "0-1" : "1-0", true);
       EndGame(TEnd::OwnTime, true, true);
@@ -395,10 +383,8 @@ void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> p
                  [&](const TMsgCastling& castling) { CastlingArrived(castling); },
                  [&](const TMsgClock& clock) {
                    // Also after the game has ended, so that the last values agree.
-                   if (board_.timeMode != 2) return;
-                   const uint16_t seconds = std::min<uint16_t>(clock.seconds, 7199);
-                   board_.opponentClockMinutes = static_cast<uint8_t>(seconds / 60);
-                   board_.opponentClockSeconds = static_cast<uint8_t>(seconds % 60);
+                   if (timeMode_ != 2) return;
+                   const uint16_t seconds = std::min<uint16_t>(clock.seconds, TClocks::kMaxSeconds);
                    if (clocks_ != nullptr) clocks_->OpponentReported(seconds);
                  },
                  [&](const TMsgPromotion& promotion) {
@@ -444,16 +430,8 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
     board_.ownColour = request->senderWhite ? kBlack : kWhite;
     board_.ownTurn = board_.ownColour == kWhite;
     board_.threatsForbidden = request->threatsForbidden;
-    board_.timeMode = request->timeMode <= 2 ? request->timeMode : 0;
-    if (board_.timeMode != 0) {
-      const uint16_t limit = std::min<uint16_t>(request->limitSeconds, 7199);
-      board_.limitMinutes = static_cast<uint8_t>(limit / 60);
-      board_.limitSeconds = static_cast<uint8_t>(limit % 60);
-      if (board_.timeMode == 2) {
-        board_.ownClockMinutes = board_.opponentClockMinutes = board_.limitMinutes;
-        board_.ownClockSeconds = board_.opponentClockSeconds = board_.limitSeconds;
-      }
-    }
+    timeMode_ = request->timeMode <= 2 ? request->timeMode : 0;
+    if (timeMode_ != 0) limitSeconds_ = std::min<int>(request->limitSeconds, TClocks::kMaxSeconds);
   }
   // The opponent is out of its last game: no end of it can cross ours now
   // (unless its requests crossed our start, see CancelArrived).
@@ -467,9 +445,8 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
     // that the client wants one.
     TStartNotice notice{false, opponentNick_, std::nullopt};
     if (!server_)
-      notice.terms =
-          TStartTerms{board_.timeMode, static_cast<uint16_t>(board_.limitMinutes * 60 + board_.limitSeconds),
-                      board_.ownColour == kWhite, board_.threatsForbidden};
+      notice.terms = TStartTerms{timeMode_, static_cast<uint16_t>(limitSeconds_), board_.ownColour == kWhite,
+                                 board_.threatsForbidden};
     host_.AddStartNotice(notice);
     ShowView();
   }
@@ -632,7 +609,7 @@ void TMatch::OpponentMoveShown() {
 }
 
 void TMatch::PassArrived() {
-  if (!Running() || board_.ownTurn || board_.timeMode != 1) return;
+  if (!Running() || board_.ownTurn || timeMode_ != 1) return;
   // The pass is the opponent's half-move: the turn comes here and the move
   // clock starts again, as after a move, before the position is judged. A
   // repetition that ends the game then enters the result in the same place
@@ -788,9 +765,9 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
     // The opponent reports its own checkmate: the mate was given here.
     EndGame(found->end == TEnd::Checkmated ? TEnd::CheckmateGiven : found->end, false);
   } else if (std::holds_alternative<TMsgTimeLostInCheck>(message)) {
-    if (!board_.ownTurn && board_.timeMode == 1) EndGame(TEnd::OpponentTimeInCheck, false);
+    if (!board_.ownTurn && timeMode_ == 1) EndGame(TEnd::OpponentTimeInCheck, false);
   } else if (std::holds_alternative<TMsgTimeLost>(message)) {
-    if (board_.ownTurn || board_.timeMode != 2) return;
+    if (board_.ownTurn || timeMode_ != 2) return;
     // The result stands as the opponent's move, as the message brings it.
     const std::string result = board_.ownColour == kWhite ? "1-0" : "0-1";
     board_.EnterOpponentText(result, true);
@@ -1001,7 +978,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   takenBack_ = {};
   if (running) {
     // A loaded game runs without a time limit.
-    board_.timeMode = 0;
+    timeMode_ = 0;
     anyGameStarted_ = true;
   }
   // Each side announces its promotion piece, which also tells the loader
@@ -1088,7 +1065,7 @@ void TMatch::DrainQueue() {
 // ---- The clocks, in one place ----
 
 void TMatch::StartClocks() {
-  if (clocks_ != nullptr) clocks_->Start();
+  if (clocks_ != nullptr) clocks_->Start(timeMode_, limitSeconds_, board_.ownTurn);
 }
 
 void TMatch::StopClocks(bool hideLabels) {
@@ -1105,5 +1082,18 @@ void TMatch::ClockOpponentMove() {
 
 uint16_t TMatch::OwnSecondsLeft() const {
   if (clocks_ != nullptr) return std::min<uint16_t>(clocks_->OwnSecondsLeft(), 7199);
-  return static_cast<uint16_t>(std::min(board_.ownClockMinutes * 60 + board_.ownClockSeconds, 7199));
+  // Without clocks nothing counts down: the own time is the whole limit.
+  return static_cast<uint16_t>(std::clamp(limitSeconds_, 0, TClocks::kMaxSeconds));
+}
+
+std::string TMatch::TimeControlText() const {
+  if (timeMode_ == 1) return "1/" + std::to_string(limitSeconds_);
+  if (timeMode_ == 2) return std::to_string(limitSeconds_);
+  return "-";
+}
+
+void TMatch::ContinueTimed(uint8_t mode, int limitSeconds) {
+  timeMode_ = mode <= 2 ? mode : 0;
+  limitSeconds_ = std::clamp(limitSeconds, 0, TClocks::kMaxSeconds);
+  timeControl_ = TimeControlText();
 }

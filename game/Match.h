@@ -5,10 +5,11 @@
 // running), what goes to the opponent, what the window shows (buttons and
 // labels as one TMatchView, chat lines and message boxes by translation key),
 // the points, and the record kept for saved games (game number, start date,
-// time-control text). It works on the board object, whose match fields
+// time-control text), the terms of the next games and the time limit of the
+// running one. It works on the board object, whose match fields
 // (localStarted, opponentStarted, ownColour, ownTurn, the scores, the
-// promotion pieces, the pending and running settings) stay the one truth that
-// the view and the saved games read.
+// promotion pieces, threatsForbidden) stay the one truth that the view and
+// the saved games read.
 //
 // It reaches the window only through TMatchHost; the main window implements
 // it and forwards its clicks and the decoded game messages to the entry
@@ -89,6 +90,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/GameTerms.h"
 #include "game/Clocks.h"
 #include "game/GameMessage.h"
 #include "game/StartNotice.h"
@@ -188,14 +190,15 @@ class TMatchHost {
 inline constexpr std::chrono::seconds kLoadAnswerWait{10};
 
 // The move clocks as the match drives them (the window wraps TClocks of
-// game/Clocks.h with the time and the labels). Without one the match keeps
-// the clock fields of the board and does nothing else.
+// game/Clocks.h with the time and the labels). Without one the match has no
+// clocks: "cas" carries the limit.
 class TMatchClocks {
  public:
   virtual ~TMatchClocks() = default;
-  // A game starts: start the clocks of the board's timeMode and limit with
-  // the board's ownTurn, or hide the clock labels without a limit.
-  virtual void Start() = 0;
+  // A game starts: start the clocks of `mode` (0 none, 1 every move, 2 all
+  // moves) and `limitSeconds`, the local player moving first when
+  // `ownTurn`, or hide the clock labels without a limit.
+  virtual void Start(uint8_t mode, int limitSeconds, bool ownTurn) = 0;
   // A game ends (the labels keep their values), or the connection ends or a
   // game is loaded (`hideLabels`).
   virtual void Stop(bool hideLabels) = 0;
@@ -238,6 +241,19 @@ class TMatch {
   const std::string& TimeControl() const { return timeControl_; }
   // A loaded game sets the record it carries.
   void SetRecord(int32_t gameNumber, std::string date, std::string timeControl);
+
+  // The terms of the next games: the server's player sets them (the
+  // game-settings dialog) and the settings file keeps them; the server's
+  // start request fixes them for its game.
+  TGameTerms& NextTerms() { return nextTerms_; }
+  const TGameTerms& NextTerms() const { return nextTerms_; }
+  // The time limit of the running (or the last) game: 0 none, 1 every move,
+  // 2 all moves, and its length in seconds.
+  uint8_t TimeMode() const { return timeMode_; }
+  int LimitSeconds() const { return limitSeconds_; }
+  // A loaded interrupted game goes on with the time limit it kept: the
+  // running limit and the record's time control become that limit's.
+  void ContinueTimed(uint8_t mode, int limitSeconds);
 
   // ---- Entry points ----
   // The connection is made: the idle state, scores 0 : 0, game number 0.
@@ -399,6 +415,9 @@ class TMatch {
   void ClockOwnMove();
   void ClockOpponentMove();
   uint16_t OwnSecondsLeft() const;
+  // The record's time control of the running limit: "-", "1/" + seconds per
+  // move, or seconds for the whole game.
+  std::string TimeControlText() const;
 
   TBoard& board_;
   TMatchHost& host_;
@@ -412,6 +431,9 @@ class TMatch {
   int32_t gameNumber_ = 0;
   std::string gameDate_;
   std::string timeControl_ = "-";
+  TGameTerms nextTerms_;
+  uint8_t timeMode_ = 0;
+  int limitSeconds_ = 0;
   // Own draw offers not yet answered in the running game.
   int32_t ownOffersOpen_ = 0;
   // The opponent's draw offer is being asked about (AskAside); the question

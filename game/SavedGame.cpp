@@ -274,7 +274,6 @@ bool ApplySavedGame(TBoard& board, const TSavedGame& game, bool own) {
   }
   board.localStarted = true;
   board.opponentStarted = true;
-  board.timeMode = 0;
   // The opponent's program sees the saver's colour and turn from the other side.
   board.ownColour = game.saverWhite == own ? kWhite : kBlack;
   board.ownTurn = game.saverToMove == own;

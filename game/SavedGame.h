@@ -101,11 +101,11 @@ std::string_view SavedGameErrorName(TSavedGameError error);
 // side, false for the opponent's "nac" (then the scores are exchanged and the
 // colour and the turn inverted). Sets the scores and threatsForbidden; the
 // short form clears the start flags and the turn and clears the position with
-// its history; the full form sets both start flags, timeMode 0, the colour and
-// the turn, resets the board and replays every half-move through the board's
-// own operations (the local player's as moves made on the board, the
-// opponent's as moves received, passes as on a time-out), with the check
-// notice off meanwhile. Promotions set the promoting side's promotion piece.
+// its history; the full form sets both start flags, the colour and the turn
+// (the match runs it without a time limit), resets the board and replays
+// every half-move through the board's own operations (the local player's as
+// moves made on the board, the opponent's as moves received, passes as on a
+// time-out), with the check notice off meanwhile. Promotions set the promoting side's promotion piece.
 // Drawing, the labels, the menu and "prem" are the caller's.
 //
 // The half-moves are replayed on scratch boards first; when that fails the

@@ -9,12 +9,7 @@
 #include <string>
 #include <string_view>
 
-struct TTimeLimit {
-  uint8_t minutes = 0;
-  uint8_t seconds = 0;
-  int TotalSeconds() const { return minutes * 60 + seconds; }
-  friend bool operator==(const TTimeLimit&, const TTimeLimit&) = default;
-};
+#include "core/GameTerms.h"
 
 // The least and the greatest limit of a kind, in seconds: a limit for every
 // move (mode 1) from 0:30, a limit for all moves of each player (mode 2) from

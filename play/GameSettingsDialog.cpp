@@ -10,7 +10,6 @@
 #include <QSignalBlocker>
 
 #include "game/TimeLimit.h"
-#include "rules/Board.h"
 #include "view/FormKit.h"
 
 namespace {
@@ -64,7 +63,7 @@ TGameSettingsDialog::TGameSettingsDialog(QWidget* parent) : QDialog(parent) {
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TBoard* TGameSettingsDialog::Board() const { return host_ ? host_->PendingSettingsBoard() : nullptr; }
+TGameTerms* TGameSettingsDialog::Terms() const { return host_ ? host_->NextGameTerms() : nullptr; }
 
 void TGameSettingsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -73,18 +72,19 @@ void TGameSettingsDialog::showEvent(QShowEvent* event) {
 }
 
 void TGameSettingsDialog::FormShow() {
-  TBoard* board = Board();
-  if (!board) return;
+  const TGameTerms* terms = Terms();
+  if (!terms) return;
   limitBoxesReact_ = false;
-  const uint8_t mode = board->pendingTimeMode;
-  limitMinutesEdit->setText(QString::number(board->pendingLimitMinutes));
-  limitSecondsEdit->setText(QString::number(board->pendingLimitSeconds));
+  const uint8_t mode = terms->timeMode;
+  const TTimeLimit limit = TTimeLimit::Of(terms->limitSeconds);
+  limitMinutesEdit->setText(QString::number(limit.minutes));
+  limitSecondsEdit->setText(QString::number(limit.seconds));
   moveLimitCheck->setChecked(mode == 1);
   gameLimitCheck->setChecked(mode == 2);
   limitMinutesEdit->setEnabled(mode == 1 || mode == 2);
   limitSecondsEdit->setEnabled(mode == 1 || mode == 2);
-  forbidThreatsCheck->setChecked(board->pendingThreatsForbidden);
-  (board->serverChoosesColours ? serverColoursRadio : randomColoursRadio)->setChecked(true);
+  forbidThreatsCheck->setChecked(terms->threatsForbidden);
+  (terms->serverChoosesColours ? serverColoursRadio : randomColoursRadio)->setChecked(true);
   okButton->setFocus();
   limitBoxesReact_ = true;
 }
@@ -111,8 +111,8 @@ uint8_t TGameSettingsDialog::ModeShown() const {
 }
 
 void TGameSettingsDialog::OkButtonClick() {
-  TBoard* board = Board();
-  if (!board) {
+  TGameTerms* terms = Terms();
+  if (!terms) {
     accept();
     return;
   }
@@ -127,16 +127,13 @@ void TGameSettingsDialog::OkButtonClick() {
     if (host_) host_->ShowLimitWarning(this, mode == 1 ? kBadMoveLimit : kBadGameLimit);
     return;
   }
-  board->pendingTimeMode = mode;
+  terms->timeMode = mode;
   // Without a limit the last limit stays for the next time one is ticked.
-  if (check.limit) {
-    board->pendingLimitMinutes = check.limit->minutes;
-    board->pendingLimitSeconds = check.limit->seconds;
-  }
-  board->pendingThreatsForbidden = forbidThreatsCheck->isChecked();
+  if (check.limit) terms->limitSeconds = check.limit->TotalSeconds();
+  terms->threatsForbidden = forbidThreatsCheck->isChecked();
   const bool serverChooses = serverColoursRadio->isChecked();
-  const bool methodChanged = serverChooses != board->serverChoosesColours;
-  board->serverChoosesColours = serverChooses;
+  const bool methodChanged = serverChooses != terms->serverChoosesColours;
+  terms->serverChoosesColours = serverChooses;
   // Only the server's player picks a colour with the main window's box.
   if (methodChanged && host_ && host_->IsServerConnection()) host_->ShowColourCheckBox(serverChooses);
   accept();

@@ -2,9 +2,9 @@
 // limit of the next games, the threats ban and how the colours are chosen.
 // The dialog works on its own controls; OK checks the limit against the range
 // of its kind (shown beside each kind's box) and only then stores everything
-// in the pending settings of the board object. A limit out of range is
+// in the terms of the next games. A limit out of range is
 // refused with a message and the dialog stays open; Cancel, Escape and the
-// close box leave the pending settings as they were.
+// close box leave the terms as they were.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +20,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class TBoard;
+struct TGameTerms;
 
 // What the dialog needs of the main window.
 class TGameSettingsHost {
  public:
   virtual ~TGameSettingsHost() = default;
-  // The board object that holds the pending game settings; null while it
-  // does not exist.
-  virtual TBoard* PendingSettingsBoard() = 0;
+  // The terms of the next games (the match's); null while there is no
+  // match.
+  virtual TGameTerms* NextGameTerms() = 0;
   // The current connection is the server's.
   virtual bool IsServerConnection() const = 0;
   // Shows or hides the main window's colourCheckBox.
@@ -84,7 +84,7 @@ class TGameSettingsDialog : public QDialog {
   void LimitBoxChanged(QCheckBox* box, QCheckBox* other);
   // The kind of limit the boxes show: 0 none, 1 every move, 2 all moves.
   uint8_t ModeShown() const;
-  TBoard* Board() const;
+  TGameTerms* Terms() const;
 
   TGameSettingsHost* host_ = nullptr;
   // Off while the program itself ticks or clears the limit boxes: they

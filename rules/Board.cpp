@@ -21,10 +21,6 @@ void TBoard::SetUpStartingPosition() {
 }
 
 void TBoard::NewGame() {
-  if (timeMode == 1 || timeMode == 2) {
-    ownClockMinutes = limitMinutes;
-    ownClockSeconds = limitSeconds;
-  }
   SetUpStartingPosition();
   DrawBoard();
   Evaluate();

@@ -247,18 +247,6 @@ class TBoard {
   uint8_t notation = 1;  // 0 none, 1 algebraic, 2 long algebraic
   // (The history of positions follows here in the board's order; it keeps its
   // own invariant and is read through History().)
-  uint8_t pendingTimeMode = 0;
-  uint8_t pendingLimitMinutes = 5;
-  uint8_t pendingLimitSeconds = 0;
-  bool serverChoosesColours = true;
-  bool pendingThreatsForbidden = false;
-  uint8_t timeMode = 0;
-  uint8_t limitMinutes = 0;
-  uint8_t limitSeconds = 0;
-  uint8_t ownClockMinutes = 0;
-  uint8_t ownClockSeconds = 0;
-  uint8_t opponentClockMinutes = 0;
-  uint8_t opponentClockSeconds = 0;
   uint8_t ownColour = kBlack;
   bool threatsForbidden = false;
   bool ownTurn = false;

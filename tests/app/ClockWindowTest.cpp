@@ -27,8 +27,8 @@ class ClockWindows : public TwoWindows {
     TwoWindows::SetUp();
     server_ = &NewWindow("server");
     client_ = &NewWindow("client");
-    server_->clockTime = [this] { return now_[0]; };
-    client_->clockTime = [this] { return now_[1]; };
+    server_->clockPanel->time = [this] { return now_[0]; };
+    client_->clockPanel->time = [this] { return now_[1]; };
     for (TMainWindow* w : {server_, client_}) w->offerSecureLink = Restoring();
     ConnectPair(*server_, *client_, FreePort());
     for (TMainWindow* w : {server_, client_}) w->board->animateMoves = false;
@@ -70,10 +70,10 @@ class ClockWindows : public TwoWindows {
   // Both players click start; the server plays white.
   void StartGame() { TwoWindows::StartGame(Server(), Client(), true); }
 
-  // Steps a window's time and fires its clock tick, as clockTimer would.
+  // Steps a window's time and fires its clock tick, as the clock timer would.
   void Advance(TMainWindow& w, int64_t ms) {
     now_[&w == server_ ? 0 : 1] += ms;
-    w.ClockTick();
+    w.clockPanel->Tick();
   }
   void AdvanceBoth(int64_t ms) {
     Advance(Server(), ms);
@@ -117,45 +117,45 @@ TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
   TMainWindow& black = Client();
   // 0:10 is below the least limit of a move: refused, nothing changes.
   EXPECT_FALSE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "10"));
-  EXPECT_EQ(white.board->pendingTimeMode, 0);
+  EXPECT_EQ(white.match->NextTerms().timeMode, 0);
   ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "30"));
-  EXPECT_EQ(white.board->pendingTimeMode, 1);
+  EXPECT_EQ(white.match->NextTerms().timeMode, 1);
   StartGame();
 
   // The client learns the limit from the start request.
   for (TMainWindow* w : {&white, &black}) {
-    EXPECT_EQ(w->board->timeMode, 1);
-    EXPECT_EQ(Text(w->ownClockLabel), "00:30");
-    EXPECT_TRUE(w->ownClockLabel->isVisible());
-    EXPECT_TRUE(w->opponentClockLabel->isHidden());
-    EXPECT_TRUE(w->ownClockNickLabel->isHidden());
-    EXPECT_TRUE(w->opponentClockNickLabel->isHidden());
-    EXPECT_TRUE(w->clockTimer->isActive());
+    EXPECT_EQ(w->match->TimeMode(), 1);
+    EXPECT_EQ(Text(w->clockPanel->labels.own), "00:30");
+    EXPECT_TRUE(w->clockPanel->labels.own->isVisible());
+    EXPECT_TRUE(w->clockPanel->labels.opponent->isHidden());
+    EXPECT_TRUE(w->clockPanel->labels.ownNick->isHidden());
+    EXPECT_TRUE(w->clockPanel->labels.opponentNick->isHidden());
+    EXPECT_TRUE(w->clockPanel->timer->isActive());
   }
   AdvanceBoth(10'000);
-  EXPECT_EQ(Text(white.ownClockLabel), "00:20");
-  EXPECT_EQ(Text(black.ownClockLabel), "00:20");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:20");
+  EXPECT_EQ(Text(black.clockPanel->labels.own), "00:20");
   SavePictures("move-limit");
 
   // Each move starts the move clock afresh on both sides.
   Move(white, "f2", "f3");
-  EXPECT_EQ(Text(white.ownClockLabel), "00:30");
-  EXPECT_EQ(Text(black.ownClockLabel), "00:30");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:30");
+  EXPECT_EQ(Text(black.clockPanel->labels.own), "00:30");
   AdvanceBoth(29'000);
   Move(black, "e7", "e5");
 
   // White's move clock counts down to 00:00 and the move passes a second
   // later, on white's side; black learns it from the message.
   AdvanceBoth(30'000);
-  EXPECT_EQ(Text(white.ownClockLabel), "00:00");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:00");
   EXPECT_TRUE(white.match->CanMoveNow()) << "00:00 shows for a second before the move passes";
   Advance(black, 5'000);  // black's count of white's move acts on nothing
   EXPECT_EQ(Moves(black), (std::vector<std::string>{"f3 e5"}));
   Advance(white, 1'000);
   EXPECT_FALSE(white.match->CanMoveNow());
   ASSERT_TRUE(WaitFor([&] { return black.match->CanMoveNow(); }));
-  EXPECT_EQ(Text(white.ownClockLabel), "00:30");
-  EXPECT_EQ(Text(black.ownClockLabel), "00:30");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:30");
+  EXPECT_EQ(Text(black.clockPanel->labels.own), "00:30");
   EXPECT_FALSE(black.turnLabel->isHidden());
   EXPECT_TRUE(white.turnLabel->isHidden());
   // Both players are told in the chat.
@@ -187,14 +187,14 @@ TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- Qh4+", "0-1 "})) << w->logName;
     EXPECT_EQ(w->match->State(), TMatchState::Idle);
     // The clocks stop; their labels keep the last values.
-    EXPECT_FALSE(w->clockTimer->isActive());
-    EXPECT_TRUE(w->ownClockLabel->isVisible());
-    EXPECT_EQ(Text(w->ownClockLabel), "00:00");
+    EXPECT_FALSE(w->clockPanel->timer->isActive());
+    EXPECT_TRUE(w->clockPanel->labels.own->isVisible());
+    EXPECT_EQ(Text(w->clockPanel->labels.own), "00:00");
     EXPECT_TRUE(w->turnLabel->isHidden());
   }
   // No tick acts on the game that has ended.
   AdvanceBoth(60'000);
-  EXPECT_EQ(Text(white.ownClockLabel), "00:00");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:00");
   EXPECT_EQ(Moves(white).size(), 3u);
 }
 
@@ -204,58 +204,60 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByTheClockReport) {
   // 3 minutes are below the least limit of a game, 200 above the most.
   EXPECT_FALSE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "200", "75"));
   EXPECT_FALSE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "3", "0"));
-  EXPECT_EQ(white.board->pendingTimeMode, 0);
+  EXPECT_EQ(white.match->NextTerms().timeMode, 0);
   ASSERT_TRUE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "5", "0"));
   StartGame();
   for (TMainWindow* w : {&white, &black}) {
-    EXPECT_EQ(w->board->timeMode, 2);
-    EXPECT_EQ(Text(w->ownClockLabel), "05:00");
-    EXPECT_EQ(Text(w->opponentClockLabel), "05:00");
-    for (QLabel* label :
-         {w->ownClockLabel, w->opponentClockLabel, w->ownClockNickLabel, w->opponentClockNickLabel})
+    EXPECT_EQ(w->match->TimeMode(), 2);
+    EXPECT_EQ(Text(w->clockPanel->labels.own), "05:00");
+    EXPECT_EQ(Text(w->clockPanel->labels.opponent), "05:00");
+    for (QLabel* label : {w->clockPanel->labels.own, w->clockPanel->labels.opponent,
+                          w->clockPanel->labels.ownNick, w->clockPanel->labels.opponentNick})
       EXPECT_TRUE(label->isVisible());
   }
-  EXPECT_EQ(Text(white.ownClockNickLabel), "Alica");
-  EXPECT_EQ(Text(white.opponentClockNickLabel), "Boris");
-  EXPECT_EQ(Text(black.ownClockNickLabel), "Boris");
-  EXPECT_EQ(Text(black.opponentClockNickLabel), "Alica");
+  EXPECT_EQ(Text(white.clockPanel->labels.ownNick), "Alica");
+  EXPECT_EQ(Text(white.clockPanel->labels.opponentNick), "Boris");
+  EXPECT_EQ(Text(black.clockPanel->labels.ownNick), "Boris");
+  EXPECT_EQ(Text(black.clockPanel->labels.opponentNick), "Alica");
 
   // Only the clock of the player to move runs.
   AdvanceBoth(10'000);
-  EXPECT_EQ(Text(white.ownClockLabel), "04:50");
-  EXPECT_EQ(Text(white.opponentClockLabel), "05:00");
-  EXPECT_EQ(Text(black.ownClockLabel), "05:00");
-  EXPECT_EQ(Text(black.opponentClockLabel), "04:50");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "04:50");
+  EXPECT_EQ(Text(white.clockPanel->labels.opponent), "05:00");
+  EXPECT_EQ(Text(black.clockPanel->labels.own), "05:00");
+  EXPECT_EQ(Text(black.clockPanel->labels.opponent), "04:50");
   Move(white, "e2", "e4");
-  ASSERT_TRUE(WaitFor([&] { return black.board->opponentClockSeconds == 50; }));  // "cas" 290
+  ASSERT_TRUE(WaitFor([&] {
+    return black.clockPanel->Clocks().OpponentSecondsLeft(black.clockPanel->Now()) == 290;  // "cas"
+  }));
 
   // Black thinks for 20 s; white's machine counts 23 s meanwhile, and the
   // "cas" that follows black's move sets white's count right.
   Advance(black, 20'000);
   Advance(white, 23'000);
-  EXPECT_EQ(Text(white.opponentClockLabel), "04:37");
-  EXPECT_EQ(Text(white.ownClockLabel), "04:50");
+  EXPECT_EQ(Text(white.clockPanel->labels.opponent), "04:37");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "04:50");
   Move(black, "e7", "e5");
-  ASSERT_TRUE(WaitFor([&] { return Text(white.opponentClockLabel) == "04:40"; }));
-  EXPECT_EQ(Text(black.ownClockLabel), "04:40");
+  ASSERT_TRUE(WaitFor([&] { return Text(white.clockPanel->labels.opponent) == "04:40"; }));
+  EXPECT_EQ(Text(black.clockPanel->labels.own), "04:40");
   SavePictures("game-limit");
 
   // White's clock runs out on black's machine first: black waits, and its
   // own clock runs again when white's move comes.
   Advance(black, 300'000);
-  EXPECT_EQ(Text(black.opponentClockLabel), "00:00");
-  EXPECT_FALSE(black.clockTimer->isActive()) << "nothing to count at 00:00 of the opponent";
+  EXPECT_EQ(Text(black.clockPanel->labels.opponent), "00:00");
+  EXPECT_FALSE(black.clockPanel->timer->isActive()) << "nothing to count at 00:00 of the opponent";
   Advance(white, 60'000);
   Move(white, "g1", "f3");
-  ASSERT_TRUE(WaitFor([&] { return Text(black.opponentClockLabel) == "03:50"; }));
-  EXPECT_TRUE(black.clockTimer->isActive());
+  ASSERT_TRUE(WaitFor([&] { return Text(black.clockPanel->labels.opponent) == "03:50"; }));
+  EXPECT_TRUE(black.clockPanel->timer->isActive());
   Advance(black, 1'000);
-  EXPECT_EQ(Text(black.ownClockLabel), "04:39");
+  EXPECT_EQ(Text(black.clockPanel->labels.own), "04:39");
   Move(black, "b8", "c6");
 
   // White's own time runs out: the loss goes out with its result.
   AdvanceBoth(230'000);
-  EXPECT_EQ(Text(white.ownClockLabel), "00:00");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:00");
   EXPECT_TRUE(white.match->CanMoveNow());
   AdvanceBoth(1'000);
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
@@ -266,24 +268,24 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByTheClockReport) {
   EXPECT_EQ(BoxTexts(black), std::vector<std::string>{Lookup("FMAIN_MSG_OPPONENT_TIME_RUN_OUT")});
   for (TMainWindow* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"e4 e5", "Nf3 Nc6", "0-1 "})) << w->logName;
-    EXPECT_FALSE(w->clockTimer->isActive());
-    EXPECT_TRUE(w->opponentClockLabel->isVisible());
+    EXPECT_FALSE(w->clockPanel->timer->isActive());
+    EXPECT_TRUE(w->clockPanel->labels.opponent->isVisible());
   }
-  EXPECT_EQ(Text(white.ownClockLabel), "00:00");
-  EXPECT_EQ(Text(black.opponentClockLabel), "00:00");
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:00");
+  EXPECT_EQ(Text(black.clockPanel->labels.opponent), "00:00");
 
   // A new game starts the clocks afresh; a disconnect stops and hides them.
   StartGame();
-  EXPECT_EQ(Text(white.ownClockLabel), "05:00");
-  EXPECT_TRUE(white.clockTimer->isActive());
+  EXPECT_EQ(Text(white.clockPanel->labels.own), "05:00");
+  EXPECT_TRUE(white.clockPanel->timer->isActive());
   Click(black.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return !white.dispatchTimer->isActive(); }));
   for (TMainWindow* w : {&white, &black}) {
-    EXPECT_FALSE(w->clockTimer->isActive());
-    EXPECT_FALSE(w->clocks.Running());
-    EXPECT_TRUE(w->ownClockLabel->isHidden());
-    EXPECT_TRUE(w->opponentClockLabel->isHidden());
-    EXPECT_TRUE(w->ownClockNickLabel->isHidden());
+    EXPECT_FALSE(w->clockPanel->timer->isActive());
+    EXPECT_FALSE(w->clockPanel->Clocks().Running());
+    EXPECT_TRUE(w->clockPanel->labels.own->isHidden());
+    EXPECT_TRUE(w->clockPanel->labels.opponent->isHidden());
+    EXPECT_TRUE(w->clockPanel->labels.ownNick->isHidden());
   }
 }
 
@@ -307,8 +309,8 @@ TEST_F(ClockWindows, PassesThenARepetitionEndTheGameAlikeOnBothSides) {
     Advance(other, 31'000);
     if (pass < 4) {
       ASSERT_TRUE(WaitFor([&] { return other.match->CanMoveNow() && InStep(white, black); }));
-      EXPECT_EQ(Text(white.ownClockLabel), "00:30");
-      EXPECT_EQ(Text(black.ownClockLabel), "00:30");
+      EXPECT_EQ(Text(white.clockPanel->labels.own), "00:30");
+      EXPECT_EQ(Text(black.clockPanel->labels.own), "00:30");
     }
   }
   ASSERT_TRUE(WaitFor([&] {
@@ -319,8 +321,8 @@ TEST_F(ClockWindows, PassesThenARepetitionEndTheGameAlikeOnBothSides) {
     SCOPED_TRACE(w->logName);
     EXPECT_EQ(Moves(*w), moves);
     EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"d2-d4 -", "- -", "- 1/2-1/2"}));
-    EXPECT_EQ(Text(w->ownClockLabel), "00:30");
-    EXPECT_FALSE(w->clockTimer->isActive());
+    EXPECT_EQ(Text(w->clockPanel->labels.own), "00:30");
+    EXPECT_FALSE(w->clockPanel->timer->isActive());
     EXPECT_EQ(w->match->State(), TMatchState::Idle);
   }
 }
@@ -346,7 +348,7 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   Flush(white, black);
   Flush(black, white);
   for (TMainWindow* w : {&white, &black}) EXPECT_EQ(Moves(*w), std::vector<std::string>{"e4 "});
-  EXPECT_EQ(Text(black.ownClockLabel), "00:30");
+  EXPECT_EQ(Text(black.clockPanel->labels.own), "00:30");
   Click(white.Menu().game);  // white resigns
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
 
@@ -369,7 +371,7 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_MY_TIME_RUN_OUT"));
   for (TMainWindow* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"d4 d5", "0-1 "})) << w->logName;
-    EXPECT_FALSE(w->clockTimer->isActive());
+    EXPECT_FALSE(w->clockPanel->timer->isActive());
   }
 }
 
@@ -386,8 +388,8 @@ TEST_F(ClockWindowsWithoutRestoring, ABrokenLinkStopsTheClocks) {
   int boxesSeen = 0;
   std::function<void()> check = [&] {
     auto* w = static_cast<TMainWindow*>(boxes.back().window);
-    EXPECT_FALSE(w->clockTimer->isActive()) << w->logName;
-    EXPECT_FALSE(w->clocks.Running()) << w->logName;
+    EXPECT_FALSE(w->clockPanel->timer->isActive()) << w->logName;
+    EXPECT_FALSE(w->clockPanel->Clocks().Running()) << w->logName;
     if (++boxesSeen < 2) whileBoxOpen = check;
   };
   whileBoxOpen = check;
@@ -396,10 +398,10 @@ TEST_F(ClockWindowsWithoutRestoring, ABrokenLinkStopsTheClocks) {
   BoxesShown(2);
   EXPECT_EQ(boxesSeen, 2);
   for (TMainWindow* w : {&Server(), &Client()}) {
-    EXPECT_TRUE(w->ownClockLabel->isHidden());
-    EXPECT_TRUE(w->opponentClockLabel->isHidden());
+    EXPECT_TRUE(w->clockPanel->labels.own->isHidden());
+    EXPECT_TRUE(w->clockPanel->labels.opponent->isHidden());
     Advance(*w, 400'000);
-    EXPECT_TRUE(w->ownClockLabel->isHidden());
+    EXPECT_TRUE(w->clockPanel->labels.own->isHidden());
   }
 }
 
@@ -438,11 +440,11 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
       QRadioButton* method = serverChooses ? server.gameSettingsDialog->serverColoursRadio
                                            : server.gameSettingsDialog->randomColoursRadio;
       QTest::mouseClick(method, Qt::LeftButton, {}, QPoint(6, 8));
-      EXPECT_NE(server.board->serverChoosesColours, serverChooses) << "not before OK";
+      EXPECT_NE(server.match->NextTerms().serverChoosesColours, serverChooses) << "not before OK";
       Click(server.gameSettingsDialog->okButton);
     });
     ClickThroughDialog(server.Menu().gameSettings);
-    EXPECT_EQ(server.board->serverChoosesColours, serverChooses);
+    EXPECT_EQ(server.match->NextTerms().serverChoosesColours, serverChooses);
     EXPECT_EQ(server.colourCheckBox->isVisible(), serverChooses);
   }
 
@@ -481,17 +483,17 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   EXPECT_TRUE(server.Menu().gameSettings->isHidden());
 }
 
-// On the steady clock, clockTimer wakes for each new second of the label.
+// On the steady clock, the clock timer wakes for each new second of the label.
 TEST_F(ClockWindows, TheLabelsChangeOnTheSecondInRealTime) {
-  for (TMainWindow* w : {&Server(), &Client()}) w->clockTime = nullptr;
+  for (TMainWindow* w : {&Server(), &Client()}) w->clockPanel->time = nullptr;
   ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "45"));
   StartGame();
-  EXPECT_EQ(Text(Server().ownClockLabel), "00:45");
-  ASSERT_TRUE(Server().clockTimer->isActive());
-  EXPECT_LE(Server().clockTimer->remainingTime(), 1000);
+  EXPECT_EQ(Text(Server().clockPanel->labels.own), "00:45");
+  ASSERT_TRUE(Server().clockPanel->timer->isActive());
+  EXPECT_LE(Server().clockPanel->timer->remainingTime(), 1000);
   for (const char* shown : {"00:44", "00:43"})
     for (TMainWindow* w : {&Server(), &Client()})
-      EXPECT_TRUE(WaitFor([&] { return Text(w->ownClockLabel) == shown; }, 1500ms)) << shown;
+      EXPECT_TRUE(WaitFor([&] { return Text(w->clockPanel->labels.own) == shown; }, 1500ms)) << shown;
 }
 
 }  // namespace

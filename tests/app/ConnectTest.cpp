@@ -144,7 +144,7 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
               notice == TextWithValue(pattern, "Bartolomej…"))
       << notice;
   // A second notice keeps it up until 1.5 s after that one: its arrival
-  // starts typingTimer's wait again (told by the time left going up once some of
+  // starts the typing timer's wait again (told by the time left going up once some of
   // the first wait has gone by), and the notice goes when that wait ends.
   constexpr int kPartOfTheWait = 1400;
   ASSERT_TRUE(WaitFor([&] { return a.Chat().typingTimer->remainingTime() < kPartOfTheWait; }, 1500ms));

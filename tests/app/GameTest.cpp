@@ -78,7 +78,7 @@ class Game : public TwoWindows {
       EXPECT_FALSE(w->Menu().disconnect->isHidden());
       EXPECT_TRUE(w->turnLabel->isHidden());
       EXPECT_EQ(w->Menu().gameSettings->isHidden(), w == b) << "the server's game settings";
-      EXPECT_EQ(w->colourCheckBox->isHidden(), !(w == a && a->board->serverChoosesColours));
+      EXPECT_EQ(w->colourCheckBox->isHidden(), !(w == a && a->match->NextTerms().serverChoosesColours));
     }
     EXPECT_EQ(a->scoreLabel->text().toStdString(), scoreA);
     EXPECT_EQ(b->scoreLabel->text().toStdString(), scoreB);
@@ -417,7 +417,7 @@ TEST_F(Game, MoveShownWithoutAnimationReturnsToTheMatchThroughTheEventLoop) {
 // The start requests in either order, a withdrawn request, and the buttons
 // of waiting; the first game's colours drawn at random, then alternating.
 TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
-  a->board->serverChoosesColours = false;
+  a->match->NextTerms().serverChoosesColours = false;
   a->match->Refresh();
   EXPECT_TRUE(a->colourCheckBox->isHidden()) << "automatic colours: no check box";
   a->drawWhite = [] { return false; };

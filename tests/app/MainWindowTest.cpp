@@ -162,11 +162,11 @@ TEST_F(MainWindow, StartState) {
   EXPECT_EQ(window->moveListImage->height(), 140);  // captured pieces shown: 4 rows
   EXPECT_EQ(window->moveList->rowCapacity, 4);
   for (QTimer* timer :
-       {window->dispatchTimer, window->Chat().slideTimer, window->clockTimer, window->Chat().typingTimer})
+       {window->dispatchTimer, window->Chat().slideTimer, window->clockPanel->timer, window->Chat().typingTimer})
     EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(window->dispatchTimer->interval(), 100);
   EXPECT_EQ(window->Chat().slideTimer->interval(), 30);
-  EXPECT_EQ(window->clockTimer->interval(), 1000);
+  EXPECT_EQ(window->clockPanel->timer->interval(), 1000);
   EXPECT_EQ(window->Chat().typingTimer->interval(), 1500);
 
   // The board area shows the menu background, stretched over all of it.
@@ -278,7 +278,7 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
 
 TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
   Start();
-  // Runs the slide until chatSlideTimer stops; returns the heights it went through.
+  // Runs the slide until the slide timer stops; returns the heights it went through.
   const auto slide = [this](int maxSteps) {
     std::vector<int> heights;
     window->Chat().slideTimer->start();

@@ -57,11 +57,10 @@ class Resume : public TwoWindows {
 
   // A game of five minutes each, the host white, two moves in.
   void StartTimedGame() {
-    host().board->pendingTimeMode = 2;
-    host().board->pendingLimitMinutes = 5;
-    host().board->pendingLimitSeconds = 0;
+    host().match->NextTerms().timeMode = 2;
+    host().match->NextTerms().limitSeconds = 5 * 60;
     StartGame(host(), joiner(), true);
-    ASSERT_EQ(host().clocks.Mode(), 2);
+    ASSERT_EQ(host().clockPanel->Clocks().Mode(), 2);
     ASSERT_FALSE(host().RunningGameId().empty());
     ASSERT_EQ(host().RunningGameId(), joiner().RunningGameId());
     PlayLine(host(), joiner(), "e2e4 e7e5");
@@ -95,10 +94,10 @@ class Resume : public TwoWindows {
     std::int64_t hostOwn, hostOpponent, joinerOwn, joinerOpponent;
   };
   TClockValues Clocks() const {
-    const std::int64_t h = host().ClockNow();
-    const std::int64_t j = joiner().ClockNow();
-    return {host().clocks.OwnMsLeft(h), host().clocks.OpponentMsLeft(h), joiner().clocks.OwnMsLeft(j),
-            joiner().clocks.OpponentMsLeft(j)};
+    const std::int64_t h = host().clockPanel->Now();
+    const std::int64_t j = joiner().clockPanel->Now();
+    return {host().clockPanel->Clocks().OwnMsLeft(h), host().clockPanel->Clocks().OpponentMsLeft(h),
+            joiner().clockPanel->Clocks().OwnMsLeft(j), joiner().clockPanel->Clocks().OpponentMsLeft(j)};
   }
   // Each clock now is within `slack` of its value at the loss, counting the
   // time it has run since the game went on.
@@ -162,11 +161,11 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
   // The labels show where the clocks stopped, what the game goes on from,
   // not the second at which the loss was noticed.
   for (const TMainWindow* window : {hostWindow, joinerWindow}) {
-    const std::int64_t now = window->ClockNow();
-    EXPECT_EQ(window->ownClockLabel->text().toStdString(),
-              TClocks::Format(window->clocks.OwnSecondsLeft(now)));
-    EXPECT_EQ(window->opponentClockLabel->text().toStdString(),
-              TClocks::Format(window->clocks.OpponentSecondsLeft(now)));
+    const std::int64_t now = window->clockPanel->Now();
+    EXPECT_EQ(window->clockPanel->labels.own->text().toStdString(),
+              TClocks::Format(window->clockPanel->Clocks().OwnSecondsLeft(now)));
+    EXPECT_EQ(window->clockPanel->labels.opponent->text().toStdString(),
+              TClocks::Format(window->clockPanel->Clocks().OpponentSecondsLeft(now)));
   }
   // The board waits, and says no "Your move": a click on it does nothing.
   for (const TMainWindow* window : {hostWindow, joinerWindow}) EXPECT_TRUE(window->turnLabel->isHidden());

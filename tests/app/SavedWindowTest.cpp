@@ -192,7 +192,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   EXPECT_TRUE(b.board->ownTurn);
   for (TMainWindow* w : {&a, &b}) {
     EXPECT_EQ(w->scoreLabel->text(), "0 : 0") << "the scores of the save";
-    EXPECT_TRUE(w->ownClockLabel->isHidden());
+    EXPECT_TRUE(w->clockPanel->labels.own->isHidden());
     EXPECT_TRUE(w->Menu().load->isHidden());
     EXPECT_FALSE(w->Menu().exportMoves->isHidden());
   }
@@ -575,9 +575,8 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
-  a.board->pendingTimeMode = 2;
-  a.board->pendingLimitMinutes = 5;
-  a.board->pendingLimitSeconds = 0;
+  a.match->NextTerms().timeMode = 2;
+  a.match->NextTerms().limitSeconds = 5 * 60;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5");
   // Boris leaves: each side keeps the game with its clocks.
@@ -595,19 +594,19 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   Click(a.offerBanner->Button);
   ExpectSameGame(a, b);
   // Timed on both sides again, each clock where it was, seen from each side.
-  ASSERT_TRUE(WaitFor([&] { return b.clocks.Running() && a.clocks.Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return b.clockPanel->Clocks().Running() && a.clockPanel->Clocks().Running(); }));
   for (TMainWindow* w : {&a, &b}) {
-    EXPECT_EQ(w->clocks.Mode(), 2) << w->logName;
-    EXPECT_EQ(w->clocks.LimitSeconds(), 300) << w->logName;
-    EXPECT_FALSE(w->ownClockLabel->isHidden()) << w->logName;
+    EXPECT_EQ(w->clockPanel->Clocks().Mode(), 2) << w->logName;
+    EXPECT_EQ(w->clockPanel->Clocks().LimitSeconds(), 300) << w->logName;
+    EXPECT_FALSE(w->clockPanel->labels.own->isHidden()) << w->logName;
     // A timed game has no Save game, from the load on.
     EXPECT_TRUE(w->Menu().save->isHidden()) << w->logName;
   }
   const auto near = [](std::int64_t is, std::int64_t was) { return is <= was && is >= was - 3000; };
-  EXPECT_TRUE(near(a.clocks.OwnMsLeft(a.ClockNow()), saved.ownMs));
-  EXPECT_TRUE(near(a.clocks.OpponentMsLeft(a.ClockNow()), saved.opponentMs));
-  EXPECT_TRUE(near(b.clocks.OwnMsLeft(b.ClockNow()), saved.opponentMs));
-  EXPECT_TRUE(near(b.clocks.OpponentMsLeft(b.ClockNow()), saved.ownMs));
+  EXPECT_TRUE(near(a.clockPanel->Clocks().OwnMsLeft(a.clockPanel->Now()), saved.ownMs));
+  EXPECT_TRUE(near(a.clockPanel->Clocks().OpponentMsLeft(a.clockPanel->Now()), saved.opponentMs));
+  EXPECT_TRUE(near(b.clockPanel->Clocks().OwnMsLeft(b.clockPanel->Now()), saved.opponentMs));
+  EXPECT_TRUE(near(b.clockPanel->Clocks().OpponentMsLeft(b.clockPanel->Now()), saved.ownMs));
   PlayLine(a, b, "g1f3");
 }
 

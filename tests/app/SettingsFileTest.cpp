@@ -113,9 +113,9 @@ TEST(SettingsBoard, ChecksOnReading) {
   const Get threats = [](const TBoardSettings& b) { return b.showThreats; };
   const Get promotion = [](const TBoardSettings& b) { return b.promotionPiece; };
   const Get notation = [](const TBoardSettings& b) { return b.notation; };
-  const Get mode = [](const TBoardSettings& b) { return b.pendingTimeMode; };
-  const Get minutes = [](const TBoardSettings& b) { return b.pendingLimitMinutes; };
-  const Get seconds = [](const TBoardSettings& b) { return b.pendingLimitSeconds; };
+  const Get mode = [](const TBoardSettings& b) { return b.terms.timeMode; };
+  const Get minutes = [](const TBoardSettings& b) { return TTimeLimit::Of(b.terms.limitSeconds).minutes; };
+  const Get seconds = [](const TBoardSettings& b) { return TTimeLimit::Of(b.terms.limitSeconds).seconds; };
   const Get color1 = [](const TBoardSettings& b) { return b.color1; };
   const Get animate = [](const TBoardSettings& b) { return b.animateMoves; };
   const struct {
@@ -186,11 +186,10 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   board.moveSounds = false;
   board.promotionPiece = 2;
   board.notation = 2;
-  board.pendingTimeMode = 1;
-  board.pendingLimitMinutes = 3;
-  board.pendingLimitSeconds = 7;
-  board.pendingThreatsForbidden = true;
-  board.serverChoosesColours = false;
+  board.terms.timeMode = 1;
+  board.terms.limitSeconds = 3 * 60 + 7;
+  board.terms.threatsForbidden = true;
+  board.terms.serverChoosesColours = false;
 
   const std::string text = FormatSettings(shell, board, -20, 700);
   // 28 lines, each "key = value;" ended by CR LF.
@@ -231,11 +230,10 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   EXPECT_EQ(back.moveSounds, board.moveSounds);
   EXPECT_EQ(back.promotionPiece, board.promotionPiece);
   EXPECT_EQ(back.notation, board.notation);
-  EXPECT_EQ(back.pendingTimeMode, board.pendingTimeMode);
-  EXPECT_EQ(back.pendingLimitMinutes, board.pendingLimitMinutes);
-  EXPECT_EQ(back.pendingLimitSeconds, board.pendingLimitSeconds);
-  EXPECT_EQ(back.pendingThreatsForbidden, board.pendingThreatsForbidden);
-  EXPECT_EQ(back.serverChoosesColours, board.serverChoosesColours);
+  EXPECT_EQ(back.terms.timeMode, board.terms.timeMode);
+  EXPECT_EQ(back.terms.limitSeconds, board.terms.limitSeconds);
+  EXPECT_EQ(back.terms.threatsForbidden, board.terms.threatsForbidden);
+  EXPECT_EQ(back.terms.serverChoosesColours, board.terms.serverChoosesColours);
 }
 
 // A folder name that the file cannot hold as a value is not kept: the next
@@ -277,18 +275,20 @@ TEST_F(SettingsFileOnDisk, ReadingJoinsLinesAndTreatsUnreadableAsMissing) {
   EXPECT_EQ(ReadJoinedFile(Path("folder.cfg")), std::nullopt);
 }
 
-// The record starts from the board's own defaults, so a file without a key
-// leaves the board as it was created, and a copy there and back is exact.
+// The record starts from the board's own defaults and the terms', so a file
+// without a key leaves the board and the terms as they were created, and a
+// copy there and back is exact.
 TEST(BoardSettingsRecord, DefaultsAndCopiesMatchTheBoard) {
   TBoard board;
-  EXPECT_EQ(BoardSettingsOf(board), TBoardSettings{});
+  TGameTerms terms;
+  EXPECT_EQ(BoardSettingsOf(board, terms), TBoardSettings{});
   TBoardSettings changed;
   changed.color2 = 0xFFFFFFFF;
   changed.moveSounds = false;
-  changed.pendingLimitSeconds = 45;
-  changed.serverChoosesColours = false;
-  ApplyBoardSettings(changed, board);
-  EXPECT_EQ(BoardSettingsOf(board), changed);
+  changed.terms.limitSeconds = 5 * 60 + 45;
+  changed.terms.serverChoosesColours = false;
+  ApplyBoardSettings(changed, board, terms);
+  EXPECT_EQ(BoardSettingsOf(board, terms), changed);
 }
 
 }  // namespace

@@ -99,9 +99,8 @@ int main(int argc, char** argv) {
   }
 
   // Ten minutes each for the whole game.
-  a.board->pendingTimeMode = 2;
-  a.board->pendingLimitMinutes = 10;
-  a.board->pendingLimitSeconds = 0;
+  a.match->NextTerms().timeMode = 2;
+  a.match->NextTerms().limitSeconds = 10 * 60;
   a.GameClick();
   b.GameClick();
   if (!WaitFor([&] { return Playing(a) && Playing(b) && Quiet(a) && Quiet(b); })) return 1;

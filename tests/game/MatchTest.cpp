@@ -50,9 +50,8 @@ class SteppedClocks : public TMatchClocks {
   SteppedClocks(TPlayer& player, const int64_t& now) : player_(player), now_(now) {
     player.match.SetClocks(this);
   }
-  void Start() override {
-    const TBoard& board = player_.board;
-    clocks.Start(board.timeMode, board.limitMinutes * 60 + board.limitSeconds, board.ownTurn, now_);
+  void Start(uint8_t mode, int limitSeconds, bool ownTurn) override {
+    clocks.Start(mode, limitSeconds, ownTurn, now_);
   }
   void Stop(bool) override { clocks.Stop(now_); }
   void OwnMoveMade() override { clocks.OwnMoveMade(now_); }
@@ -82,7 +81,7 @@ class MatchTest : public ::testing::Test {
 // ---- Connection, start requests, colours ----
 
 TEST_F(MatchTest, ViewFollowsTheStatesOnBothRoles) {
-  server.board.serverChoosesColours = true;
+  server.match.NextTerms().serverChoosesColours = true;
   server.match.Refresh();
   EXPECT_EQ(server.match.State(), TMatchState::Idle);
   EXPECT_FALSE(server.view.createAndJoin);
@@ -134,10 +133,7 @@ TEST_F(MatchTest, StartRequestsInEveryOrderStartTheSameGame) {
   for (const Order order : {ServerFirst, ClientFirst, Crossing}) {
     TMatchPair p;
     p.Connect();
-    p.server.board.pendingTimeMode = 1;
-    p.server.board.pendingLimitMinutes = 1;
-    p.server.board.pendingLimitSeconds = 30;
-    p.server.board.pendingThreatsForbidden = true;
+    p.server.match.NextTerms() = {.timeMode = 1, .limitSeconds = 90, .threatsForbidden = true};
     p.server.board.promotionPiece = kRook;
     p.client.board.promotionPiece = kKnight;
     p.server.colourBoxTicked = false;
@@ -148,9 +144,8 @@ TEST_F(MatchTest, StartRequestsInEveryOrderStartTheSameGame) {
     p.Pump();
     for (TPlayer* side : {&p.server, &p.client}) {
       EXPECT_EQ(side->match.State(), TMatchState::Running) << order;
-      EXPECT_EQ(side->board.timeMode, 1);
-      EXPECT_EQ(side->board.limitMinutes, 1);
-      EXPECT_EQ(side->board.limitSeconds, 30);
+      EXPECT_EQ(side->match.TimeMode(), 1);
+      EXPECT_EQ(side->match.LimitSeconds(), 90);
       EXPECT_TRUE(side->board.threatsForbidden);
       EXPECT_EQ(side->match.TimeControl(), "1/90");
       // Only the side asked first sees the opponent's wish to start; the
@@ -202,7 +197,7 @@ TEST_F(MatchTest, WithdrawnRequestsAndAWithdrawalCrossingTheOtherRequest) {
 }
 
 TEST_F(MatchTest, AutomaticColoursAreDrawnFirstThenAlternate) {
-  server.board.serverChoosesColours = false;
+  server.match.NextTerms().serverChoosesColours = false;
   server.drawWhite = false;
   pair.StartGame();
   EXPECT_EQ(server.board.ownColour, kBlack);
@@ -948,7 +943,7 @@ TEST_F(MatchTest, LoadersOwnAnnouncementIsNoAnswerToALoadOfOurs) {
 
 class RecordingClocks : public TMatchClocks {
  public:
-  void Start() override { calls.push_back("start"); }
+  void Start(uint8_t, int, bool) override { calls.push_back("start"); }
   void Stop(bool hideLabels) override { calls.push_back(hideLabels ? "stop hide" : "stop"); }
   void OwnMoveMade() override { calls.push_back("own move"); }
   void OpponentMoveArrived() override { calls.push_back("opponent move"); }
@@ -961,7 +956,7 @@ TEST_F(MatchTest, TurnEndsWhenTheMoveIsSentAndTheClockReportFollowsThePause) {
   RecordingClocks serverClocks, clientClocks;
   server.match.SetClocks(&serverClocks);
   client.match.SetClocks(&clientClocks);
-  server.board.pendingTimeMode = 2;
+  server.match.NextTerms().timeMode = 2;
   pair.StartGame();
   server.board.SelectSquare(5, 7);
   ASSERT_EQ(server.board.MakeOwnMove(5, 5), TMoveResult::Normal);
@@ -980,6 +975,18 @@ TEST_F(MatchTest, TurnEndsWhenTheMoveIsSentAndTheClockReportFollowsThePause) {
   EXPECT_EQ(serverClocks.calls.back(), "stop");
   server.match.Disconnected();
   EXPECT_EQ(serverClocks.calls.back(), "stop hide");
+}
+
+// Without clocks nothing counts down: "cas" carries the whole limit, as
+// the start request fixed it.
+TEST_F(MatchTest, WithoutClocksTheClockReportCarriesTheLimit) {
+  server.match.NextTerms().timeMode = 2;
+  server.match.NextTerms().limitSeconds = 7 * 60 + 30;
+  pair.StartGame();
+  EXPECT_EQ(client.match.LimitSeconds(), 450);
+  pair.Move(server, "e2e4");
+  server.match.OwnMovePauseEnded();
+  EXPECT_EQ(server.sent.back(), "cas450");
 }
 
 TEST_F(MatchTest, MessagesArrivingDuringTheAnimationWaitForIt) {
@@ -1034,7 +1041,7 @@ TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
   for (const Case& c : cases) {
     TMatchPair p;
     p.Connect();
-    p.server.board.pendingTimeMode = c.mode;
+    p.server.match.NextTerms().timeMode = c.mode;
     p.StartGame();
     p.server.match.ClockAction(c.action);
     p.Pump();
@@ -1057,7 +1064,7 @@ TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
 }
 
 TEST_F(MatchTest, PassesThatRepeatThePositionEndInThreefold) {
-  server.board.pendingTimeMode = 1;
+  server.match.NextTerms().timeMode = 1;
   pair.StartGame();
   // Each passes twice: the start with White to move stands for the third
   // time when the server receives the client's second pass (the passer
@@ -1080,9 +1087,8 @@ TEST_F(MatchTest, PassesThatRepeatThePositionEndInThreefold) {
 // ends the game; both sides end it at the same half-move, with the same move
 // lists and the same clocks.
 TEST_F(MatchTest, PassedMovesEndBothSidesAtTheSameRepetition) {
-  server.board.pendingTimeMode = 1;
-  server.board.pendingLimitMinutes = 0;
-  server.board.pendingLimitSeconds = 30;
+  server.match.NextTerms().timeMode = 1;
+  server.match.NextTerms().limitSeconds = 30;
   int64_t now = 0;
   SteppedClocks serverClocks(server, now);
   SteppedClocks clientClocks(client, now);
@@ -1118,7 +1124,7 @@ TEST_F(MatchTest, PassedMovesEndBothSidesAtTheSameRepetition) {
 // does not count (the same pieces, another side to move): the report holds,
 // so that both sides end the game at the same half-move.
 TEST_F(MatchTest, ARepetitionOfThePiecesAloneThatThePeerReportsEndsTheGame) {
-  server.board.pendingTimeMode = 1;
+  server.match.NextTerms().timeMode = 1;
   pair.StartGame();  // the server plays white
   pair.Move(server, "d2d4");
   client.match.ClockAction(TClockAction::PassMove);
@@ -1139,6 +1145,7 @@ TEST_F(MatchTest, ARepetitionOfThePiecesAloneThatThePeerReportsEndsTheGame) {
 // ---- Saved games ----
 
 TEST_F(MatchTest, LoadingIsOfferedOutsideAGameAndRunsOnBothSides) {
+  server.match.ContinueTimed(2, 300);  // the limit of a game before
   EXPECT_TRUE(server.match.LoadGame("TEXT"));
   pair.Pump();
   EXPECT_EQ(server.loads, std::vector<std::string>{"own TEXT"});
@@ -1147,6 +1154,7 @@ TEST_F(MatchTest, LoadingIsOfferedOutsideAGameAndRunsOnBothSides) {
   EXPECT_TRUE(Has(client.chat, "FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED Sam"));
   EXPECT_EQ(server.match.State(), TMatchState::Running);
   EXPECT_EQ(client.match.State(), TMatchState::Running);
+  EXPECT_EQ(server.match.TimeMode(), 0);  // a loaded game runs without a limit
   EXPECT_EQ(server.sent, (std::vector<std::string>{"nacTEXT", "prem4"}));
 
   // Not during a game; and a refused text sends nothing.

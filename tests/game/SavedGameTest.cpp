@@ -34,7 +34,6 @@ void ExpectSameGame(const TBoard& loaded, const TBoard& played) {
   EXPECT_EQ(loaded.longMoveTexts, played.longMoveTexts);
   EXPECT_EQ(loaded.LastPly(), played.LastPly());
   EXPECT_TRUE(loaded.localStarted && loaded.opponentStarted);
-  EXPECT_EQ(loaded.timeMode, 0);
 }
 
 struct TRoundTrip {

@@ -258,11 +258,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 11:
         if (pair.server.board.GameRunning()) break;
-        pair.server.board.pendingTimeMode = arg % 3;
-        pair.server.board.serverChoosesColours = arg & 4;
+        pair.server.match.NextTerms().timeMode = arg % 3;
+        pair.server.match.NextTerms().serverChoosesColours = arg & 4;
         pair.server.colourBoxTicked = arg & 8;
         pair.server.drawWhite = arg & 16;
-        pair.server.board.pendingLimitMinutes = static_cast<uint8_t>(arg % 7);
+        pair.server.match.NextTerms().limitSeconds = (arg % 7) * 60;
         break;
       case 12: {
         if (arg < 16) {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "rules/Board.h"
+#include "core/GameTerms.h"
 
 namespace {
 
 class TRecordingHost : public TGameSettingsHost {
  public:
-  explicit TRecordingHost(TBoard* board) : board_(board) {}
-  TBoard* PendingSettingsBoard() override { return board_; }
+  explicit TRecordingHost(TGameTerms* terms) : terms_(terms) {}
+  TGameTerms* NextGameTerms() override { return terms_; }
   bool IsServerConnection() const override { return server; }
   void ShowColourCheckBox(bool visible) override { colourBox.push_back(visible); }
   void ShowLimitWarning(QWidget* over, std::string_view key) override {
@@ -36,10 +36,10 @@ class TRecordingHost : public TGameSettingsHost {
   QWidget* warnedOver = nullptr;
 
  private:
-  TBoard* board_;
+  TGameTerms* terms_;
 };
 
-// The pending settings the dialog may change.
+// The terms the dialog may change, the limit as the dialog shows it.
 struct TPending {
   uint8_t mode, minutes, seconds;
   bool threats, serverChooses;
@@ -52,15 +52,14 @@ class GameSettingsDialogTest : public ::testing::Test {
   ~GameSettingsDialogTest() override { dialog.hide(); }
 
   void Open(uint8_t mode, uint8_t minutes, uint8_t seconds) {
-    board.pendingTimeMode = mode;
-    board.pendingLimitMinutes = minutes;
-    board.pendingLimitSeconds = seconds;
+    terms.timeMode = mode;
+    terms.limitSeconds = TTimeLimit{minutes, seconds}.TotalSeconds();
     dialog.show();
     ASSERT_TRUE(dialog.isVisible());
   }
   TPending Pending() const {
-    return {board.pendingTimeMode, board.pendingLimitMinutes, board.pendingLimitSeconds,
-            board.pendingThreatsForbidden, board.serverChoosesColours};
+    const TTimeLimit limit = TTimeLimit::Of(terms.limitSeconds);
+    return {terms.timeMode, limit.minutes, limit.seconds, terms.threatsForbidden, terms.serverChoosesColours};
   }
   // Clicks a check box or radio button on its indicator, as a user does.
   static void Click(QAbstractButton* button) {
@@ -80,8 +79,8 @@ class GameSettingsDialogTest : public ::testing::Test {
     EXPECT_EQ(dialog.limitSecondsEdit->text().toStdString(), seconds);
   }
 
-  TBoard board;
-  TRecordingHost host{&board};
+  TGameTerms terms;
+  TRecordingHost host{&terms};
   TGameSettingsDialog dialog;
 };
 
@@ -206,22 +205,22 @@ TEST_F(GameSettingsDialogTest, ThreatsBanAndColourMethodTakeEffectAtOk) {
     SCOPED_TRACE(server ? "server" : "not server");
     host.server = server;
     host.colourBox.clear();
-    board.serverChoosesColours = true;
-    board.pendingThreatsForbidden = false;
+    terms.serverChoosesColours = true;
+    terms.threatsForbidden = false;
     Open(0, 5, 0);
     Click(dialog.forbidThreatsCheck);
     Click(dialog.randomColoursRadio);
-    EXPECT_TRUE(board.serverChoosesColours);
+    EXPECT_TRUE(terms.serverChoosesColours);
     EXPECT_TRUE(host.colourBox.empty());
     Press(dialog.okButton);
-    EXPECT_TRUE(board.pendingThreatsForbidden);
-    EXPECT_FALSE(board.serverChoosesColours);
+    EXPECT_TRUE(terms.threatsForbidden);
+    EXPECT_FALSE(terms.serverChoosesColours);
     EXPECT_EQ(host.colourBox, server ? std::vector<bool>{false} : std::vector<bool>{});
 
     Open(0, 5, 0);
     Click(dialog.serverColoursRadio);
     Press(dialog.okButton);
-    EXPECT_TRUE(board.serverChoosesColours);
+    EXPECT_TRUE(terms.serverChoosesColours);
     EXPECT_EQ(host.colourBox, server ? (std::vector<bool>{false, true}) : std::vector<bool>{});
   }
 }

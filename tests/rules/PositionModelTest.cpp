@@ -71,20 +71,6 @@ TEST(NewGame, StartsOneGameEachTimeAndDrawsIt) {
   EXPECT_EQ(fixture::LegalMoves(board).size(), 20u);
 }
 
-TEST(NewGame, SetsTheOwnClockOnlyWithATimeLimit) {
-  for (const uint8_t mode : {0, 1, 2}) {
-    TBoard board;
-    board.timeMode = mode;
-    board.limitMinutes = 7;
-    board.limitSeconds = 30;
-    board.ownClockMinutes = 1;
-    board.ownClockSeconds = 2;
-    board.NewGame();
-    EXPECT_EQ(board.ownClockMinutes, mode == 0 ? 1 : 7);
-    EXPECT_EQ(board.ownClockSeconds, mode == 0 ? 2 : 30);
-  }
-}
-
 TEST(ResetBoard, StartsWithoutDrawingAndTakesTheFirstOwnMove) {
   fixture::RecordingHost host;
   TBoard board(&host);
