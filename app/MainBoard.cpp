@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/Sounds.h"
 #include "rules/Board.h"
+#include "view/BoardClicks.h"
 #include "view/BoardAnimator.h"
 #include "view/BoardView.h"
 #include "view/Image.h"

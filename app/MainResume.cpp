@@ -29,7 +29,7 @@
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
 #include "net/PortAndAddress.h"
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "view/Banner.h"
 #include "view/PlainText.h"

@@ -178,8 +178,6 @@ inline bool IsResultText(std::string_view entry) {
 // Colours are 0x00BBGGRR.
 constexpr uint32_t RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 
-enum class TMsgIcon { Warning, Error, Information };
-
 class TBoard;
 
 // What the board needs from the windows. The program's main window supplies

@@ -12,7 +12,7 @@
 
 #include <QImage>
 
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 
 class TBoardAnimator;

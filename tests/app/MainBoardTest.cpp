@@ -17,7 +17,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Sounds.h"
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/WaitFor.h"
 #include "tests/app/WorkingFolder.h"

@@ -44,7 +44,7 @@
 #include "net/Socket.h"
 #include "play/JoinDialog.h"
 #include "play/CreateServerDialog.h"
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/TestPorts.h"
 #include "tests/WaitFor.h"

@@ -17,7 +17,7 @@
 #include <QTest>
 
 #include "app/MainWindow.h"
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/app/LatencyBench.h"
 #include "tests/app/WorkingFolder.h"

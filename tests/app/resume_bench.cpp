@@ -25,7 +25,7 @@
 
 #include "app/MainWindow.h"
 #include "net/Connection.h"
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/Relay.h"
 #include "tests/TestPorts.h"

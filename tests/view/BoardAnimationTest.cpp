@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "tests/WaitFor.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/BoardAnimator.h"
