@@ -89,7 +89,7 @@ void TMainWindow::WatchBoardIdle() {
 void TMainWindow::ReturnToCurrentPosition() {
   if (board == nullptr) return;
   // The live board while the game runs; the final position after it.
-  board->DrawPly(board->LastPly());
+  boardView->DrawPly(*board, board->LastPly());
   MoveListChanged(false);
   reviewLabel->hide();
 }
@@ -115,7 +115,7 @@ void TMainWindow::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
     return;
   }
   if (boardHooks.canMoveNow && !boardHooks.canMoveNow()) return;
-  const TBoardClick click = ClickBoard(*board, (buttons & Qt::LeftButton) != 0,
+  const TBoardClick click = ClickBoard(*boardView, *board, (buttons & Qt::LeftButton) != 0,
                                        (buttons & Qt::RightButton) != 0, !turnLabel->isHidden(), x, y);
   if (click.kind != TClickKind::Move) return;
 
@@ -131,7 +131,7 @@ void TMainWindow::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
     if (board == nullptr) return;
     if (board->moveSounds) PlayMoveSound();
     board->ClearSelection();
-    board->DrawBoard();
+    boardView->DrawBoard(*board);
     BoardPause(kOwnMovePause, afterPause);
   };
   if (board->animateMoves)

@@ -18,6 +18,7 @@
 #include "game/SavedGame.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
@@ -255,7 +256,7 @@ void TMainWindow::ApplyMatchView() {
 }
 
 void TMainWindow::Redraw() {
-  if (board != nullptr) board->DrawBoard();
+  if (board != nullptr) boardView->DrawBoard(*board);
 }
 
 void TMainWindow::MoveListChanged(bool toFirstRow) {

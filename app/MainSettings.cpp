@@ -6,6 +6,7 @@
 #include "game/GameMessage.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
 
@@ -25,7 +26,7 @@ void TMainWindow::RedrawBoard() {
   if (board == nullptr) return;
   // The half-move on the board: the live position, or the past one the
   // player is looking at in the move list.
-  board->DrawPly(moveList ? moveList->ViewedPly() : -1);
+  boardView->DrawPly(*board, moveList ? moveList->ViewedPly() : -1);
 }
 
 void TMainWindow::ResizeMoveList(bool showCaptured) {

@@ -296,8 +296,8 @@ void TMainWindow::FormShow() {
   if (!ReadSettings()) return;
   Identity();
   ShowTrustState();
-  moveList =
-      std::make_unique<TMoveList>(*board, *moveListImage, [this](std::string_view key) { return Text(key); });
+  moveList = std::make_unique<TMoveList>(*board, *boardView, *moveListImage,
+                                         [this](std::string_view key) { return Text(key); });
   moveList->SetCapacity(board->showCaptured);
   DrawMenuBackground();
 }
@@ -321,6 +321,8 @@ bool TMainWindow::ReadSettings() {
 
   boardView = std::make_unique<TBoardView>(boardImage, [this](std::string_view key) { return Text(key); });
   boardView->checkNoticeShown = [this](std::string_view text) { ShowCheckNotice(text); };
+  boardView->LoadPieces();
+  boardView->AttachSurface();
   board = new TBoard(boardView.get());
   CreateMatch();
   match->SetClocks(this);
@@ -346,7 +348,7 @@ bool TMainWindow::WriteSettings() {
 
 void TMainWindow::SettingsChanged() {
   // Not before start-up has read the file, nor after it was cut short.
-  if (board == nullptr || !board->ready || writtenSettings_.empty()) return;
+  if (board == nullptr || !boardView->ready || writtenSettings_.empty()) return;
   settings.language = language;
   if (FormatSettings(settings, BoardSettingsOf(*board), x(), y()) == writtenSettings_) return;
   // A file that cannot be written now is tried again at the next change
@@ -359,7 +361,7 @@ void TMainWindow::FormDestroy() {
   chatSlideTimer->stop();
   clockTimer->stop();
   typingTimer->stop();
-  if (board != nullptr && board->ready) {
+  if (board != nullptr && boardView->ready) {
     // A settings file that cannot be written must not keep the program from
     // ending; the settings of this run are lost then.
     WriteSettings();
@@ -420,7 +422,7 @@ void TMainWindow::MoveListMouseDown(int x, int y) {
   if (!moveList || board == nullptr) return;
   moveList->MoveListMouseDown(x, y);
   // An earlier half-move than the last one is on the board now, or still.
-  if (board->reviewing && moveList->ViewedPly() < board->LastPly()) reviewLabel->show();
+  if (boardView->reviewing && moveList->ViewedPly() < board->LastPly()) reviewLabel->show();
 }
 
 void TMainWindow::MoveListMouseMove(int x, int y) {

@@ -249,6 +249,7 @@ void TMatch::StartSequence() {
                  : board_.timeMode == 2 ? std::to_string(limit)
                                         : std::string("-");
   board_.NewGame();
+  host_.Redraw();
   sentInGame_ = false;
   // White moves first, whatever happened to the turn since the colours were
   // fixed (a first move of a start that was taken back, for one).

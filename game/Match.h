@@ -154,7 +154,7 @@ class TMatchHost {
   virtual void DropQuestion() = 0;
   // Shows and hides the buttons and labels as `view` says.
   virtual void ShowState(const TMatchView& view) = 0;
-  // Redraws the board (DrawBoard).
+  // Redraws the board: the live position with every highlight.
   virtual void Redraw() = 0;
   // The move lists changed: update the move list view; `toFirstRow` when a
   // new game starts (the view goes to its first row).

@@ -2,11 +2,6 @@
 // position, the history of positions, the selection and square numbers.
 #include "rules/Board.h"
 
-TBoard::TBoard(TBoardHost* host) : host_(host) {
-  LoadPieces();
-  AttachSurface();
-}
-
 TBoard::~TBoard() { ClearPosition(true); }
 
 void TBoard::SetUpStartingPosition() {
@@ -26,7 +21,6 @@ void TBoard::NewGame() {
     ownClockSeconds = limitSeconds;
   }
   SetUpStartingPosition();
-  DrawBoard();
   Evaluate();
 }
 

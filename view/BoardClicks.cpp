@@ -1,22 +1,27 @@
 #include "view/BoardClicks.h"
 
-bool BoardTakesClick(const TBoard& board, bool turnNoticeShown, int32_t x, int32_t y) {
-  return !board.reviewing && turnNoticeShown && board.GameRunning() && board.ownTurn && board.IsOnBoard(x, y);
+#include "view/BoardView.h"
+
+bool BoardTakesClick(const TBoardView& view, const TBoard& board, bool turnNoticeShown, int32_t x,
+                     int32_t y) {
+  return !view.reviewing && turnNoticeShown && board.GameRunning() && board.ownTurn &&
+         view.geometry.IsOnBoard(x, y);
 }
 
-TBoardClick ClickBoard(TBoard& board, bool left, bool right, bool turnNoticeShown, int32_t x, int32_t y) {
+TBoardClick ClickBoard(TBoardView& view, TBoard& board, bool left, bool right, bool turnNoticeShown,
+                       int32_t x, int32_t y) {
   TBoardClick click;
   if (!left && !right) return click;
-  if (!BoardTakesClick(board, turnNoticeShown, x, y)) return click;
+  if (!BoardTakesClick(view, board, turnNoticeShown, x, y)) return click;
   if (!left) {
     board.ClearSelection();
-    board.DrawBoard();
+    view.DrawBoard(board);
     click.kind = TClickKind::Selection;
     return click;
   }
 
-  const uint8_t column = board.ColumnAt(x);
-  const uint8_t row = board.RowAt(y);
+  const uint8_t column = view.geometry.ColumnAt(x, board.ownColour);
+  const uint8_t row = view.geometry.RowAt(y, board.ownColour);
   if (board.selectedSquare != 0 && board.IsMoveTarget(column, row)) {
     const TSquare from{board.SelectedColumn(), board.SelectedRow()};
     const TMoveResult result = board.MakeOwnMove(column, row);
@@ -30,7 +35,7 @@ TBoardClick ClickBoard(TBoard& board, bool left, bool right, bool turnNoticeShow
     // The board refused a move its own move sets offered: the position is
     // unchanged, so the click only drops the selection.
     board.ClearSelection();
-    board.DrawBoard();
+    view.DrawBoard(board);
     click.kind = TClickKind::Selection;
     return click;
   }
@@ -39,7 +44,7 @@ TBoardClick ClickBoard(TBoard& board, bool left, bool right, bool turnNoticeShow
     board.ClearSelection();
   else
     board.SelectSquare(column, row);
-  board.DrawBoard();
+  view.DrawBoard(board);
   click.kind = TClickKind::Selection;
   return click;
 }

@@ -1,11 +1,13 @@
-// Mouse clicks on the board, without any drawing: which click selects,
-// deselects or moves. The window turns the result into pixels, sounds and the
-// move's way through the match.
+// Mouse clicks on the board: which click selects, deselects or moves. A
+// changed selection is redrawn through the view; the window turns a move into
+// its animation, sounds and the move's way through the match.
 #pragma once
 
 #include <cstdint>
 
 #include "rules/Board.h"
+
+class TBoardView;
 
 enum class TClickKind {
   Ignored,    // nothing changed
@@ -21,9 +23,9 @@ struct TBoardClick {
 };
 
 // The conditions under which the board takes a click at all: no past position
-// on the screen, the turn notice shown, a game running, the local player's
+// on the view, the turn notice shown, a game running, the local player's
 // move, and the pixel inside the squares.
-bool BoardTakesClick(const TBoard& board, bool turnNoticeShown, int32_t x, int32_t y);
+bool BoardTakesClick(const TBoardView& view, const TBoard& board, bool turnNoticeShown, int32_t x, int32_t y);
 
 // A mouse press at pixel (x, y) of the board image. `left` and `right` are the
 // buttons held down. A left click on a square the selected piece may move to
@@ -31,7 +33,8 @@ bool BoardTakesClick(const TBoard& board, bool turnNoticeShown, int32_t x, int32
 // own piece on the square, drops the selection when the square is the selected
 // one or holds no own piece, and redraws. A right click (without the left
 // button) drops the selection and redraws.
-TBoardClick ClickBoard(TBoard& board, bool left, bool right, bool turnNoticeShown, int32_t x, int32_t y);
+TBoardClick ClickBoard(TBoardView& view, TBoard& board, bool left, bool right, bool turnNoticeShown,
+                       int32_t x, int32_t y);
 
 // The castling code AnimateMove takes for a move result: 1 short, 2 long,
 // 0 for every other move.

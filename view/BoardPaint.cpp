@@ -97,13 +97,13 @@ void FitCanvas(TImage& image) {
   image.picture() = fitted;
 }
 
-void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
+void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
   if (surface_ == nullptr) return;
   if (painted) painted(ply);
   FitCanvas(*surface_);
-  const int x0 = board.boardLeft;
-  const int y0 = board.boardTop;
-  const int s = board.squareSize;
+  const int x0 = geometry.left;
+  const int y0 = geometry.top;
+  const int s = geometry.squareSize;
   const bool whiteBelow = board.ownColour == kWhite;
 
   // Which position to show: the live one, or one of the history.
@@ -210,11 +210,11 @@ void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
   }
   painter.end();
 
-  board.DrawCaptured();
+  DrawCaptured(board);
   surface_->update();
 }
 
-void TBoardView::PaintCaptured(TBoard& board) {
+void TBoardView::PaintCaptured(const TBoard& board) {
   if (surface_ == nullptr) return;
   FitCanvas(*surface_);
   const QColor face = surface_->palette().color(QPalette::Button);

@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "rules/Board.h"
-
-struct TPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-  friend bool operator==(const TPoint&, const TPoint&) = default;
-};
+#include "view/BoardGeometry.h"
 
 // The width and height of each piece picture, [kind][colour].
 struct TPictureSize {
@@ -65,19 +60,15 @@ int32_t AnimationStep(int32_t delta, double distance);
 // Fills the steps of a track from its start and target.
 void ComputeSteps(TTrack& track);
 
-// The top-left corner of a board square on the screen, with the board drawn
-// from the local player's side.
-TPoint SquareCorner(const TBoard& board, int column, int row);
-
 // The animation of a move from (fromColumn, fromRow) to (toColumn, toRow).
 // `back` is how many half-moves the position before the move lies behind the
 // last one of the history: 1 when the move has already been applied, 0 when
 // not. `castling` is 1 for a short and 2 for a long castling; then the rook of
 // the castling side moves along its back rank too. None when the history has
 // no such position or no piece stands on the from square in it.
-std::optional<TAnimation> PlanAnimation(const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
-                                        uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
-                                        const TPictureSizes& sizes);
+std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TBoard& board,
+                                        uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow,
+                                        int32_t back, uint8_t castling, const TPictureSizes& sizes);
 
 // Every frame of an animation in order: one for each pass of the loop that
 // moves the pictures step by step while one of them is at least a step away

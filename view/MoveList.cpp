@@ -7,6 +7,7 @@
 
 #include "rules/Board.h"
 #include "view/BoardPaint.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 
@@ -17,8 +18,8 @@ const QColor kHoverColour(110, 175, 255);
 
 }  // namespace
 
-TMoveList::TMoveList(TBoard& board, TImage& panel, TextLookup text)
-    : board_(board), panel_(panel), text_(std::move(text)) {}
+TMoveList::TMoveList(TBoard& board, TBoardView& view, TImage& panel, TextLookup text)
+    : board_(board), view_(view), panel_(panel), text_(std::move(text)) {}
 
 int32_t TMoveList::ListRows() const { return static_cast<int32_t>(board_.moveTexts.size()); }
 
@@ -91,7 +92,7 @@ void TMoveList::MoveListMouseDown(int x, int y) {
     // A move of the list: show the position after it.
     const int32_t half = x < kBlackX ? 1 : 2;
     const int32_t ply = (r + firstShown - 2) * 2 + half;
-    if (board_.DrawPly(ply)) {
+    if (view_.DrawPly(board_, ply)) {
       viewedHalf = half;
       viewedMove = r + firstShown - 1;
       DrawMoveList(half, viewedMove);

@@ -33,6 +33,7 @@
 #include "play/JoinDialog.h"
 #include "play/CreateServerDialog.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
@@ -161,7 +162,8 @@ TEST_F(MainWindow, StartState) {
   EXPECT_TRUE(window->moveListImage->isHidden());
   EXPECT_EQ(window->moveListImage->height(), 140);  // captured pieces shown: 4 rows
   EXPECT_EQ(window->moveList->rowCapacity, 4);
-  for (QTimer* timer : {window->dispatchTimer, window->chatSlideTimer, window->clockTimer, window->typingTimer})
+  for (QTimer* timer :
+       {window->dispatchTimer, window->chatSlideTimer, window->clockTimer, window->typingTimer})
     EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(window->dispatchTimer->interval(), 100);
   EXPECT_EQ(window->chatSlideTimer->interval(), 30);
@@ -445,7 +447,7 @@ TEST_F(MainWindow, HeadingsAreRedrawnOnASwitchWhileTheyShow) {
     window->moveListImage->setVisible(shown);
     window->menuDisconnect->setVisible(shown);
     window->moveList->DrawMoveList(0, 0);
-    board.DrawCaptured();
+    window->boardView->DrawCaptured(board);
     const QImage panel = window->moveListImage->picture().copy();
     const QImage heading = window->boardImage->picture().copy(555, 337, 160, 16);
     ASSERT_TRUE(window->LoadLanguage(window->language == "en" ? "sk" : "en"));

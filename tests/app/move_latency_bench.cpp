@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "app/MainWindow.h"
+#include "view/BoardView.h"
 #include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/app/LatencyBench.h"
@@ -41,8 +42,8 @@ constexpr int kMoves = 200;
 void ClickSquare(TMainWindow& window, const std::string& name) {
   const int column = name[0] - 'a' + 1;
   const int row = 9 - (name[1] - '0');
-  const TPoint corner = SquareCorner(*window.board, column, row);
-  const int half = window.board->squareSize / 2;
+  const TPoint corner = window.boardView->geometry.SquareCorner(column, row, window.board->ownColour);
+  const int half = window.boardView->geometry.squareSize / 2;
   QTest::mouseClick(window.boardImage, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
 }
 

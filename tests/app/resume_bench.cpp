@@ -25,6 +25,7 @@
 
 #include "app/MainWindow.h"
 #include "net/Connection.h"
+#include "view/BoardView.h"
 #include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/Relay.h"
@@ -51,8 +52,9 @@ const std::vector<std::string> kMoves = {
     "g8f6", "f3g1", "f6g8", "g2g3", "g7g6", "g1f3", "g8f6", "f3g1", "f6g8"};
 
 void ClickSquare(TMainWindow& window, const std::string& square) {
-  const TPoint corner = SquareCorner(*window.board, square[0] - 'a' + 1, 9 - (square[1] - '0'));
-  const int half = window.board->squareSize / 2;
+  const TPoint corner = window.boardView->geometry.SquareCorner(square[0] - 'a' + 1, 9 - (square[1] - '0'),
+                                                                window.board->ownColour);
+  const int half = window.boardView->geometry.squareSize / 2;
   QTest::mouseClick(window.boardImage, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
 }
 

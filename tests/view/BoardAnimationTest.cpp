@@ -32,7 +32,7 @@ TPictureSizes TestSizes() {
 
 // The top-left point of a test picture centred in a square.
 TPoint PicturePoint(const TBoard& board, int column, int row) {
-  const TPoint corner = SquareCorner(board, column, row);
+  const TPoint corner = TBoardGeometry{}.SquareCorner(column, row, board.ownColour);
   return {corner.x + (50 - kPictureWidth) / 2, corner.y + (50 - kPictureHeight) / 2};
 }
 
@@ -111,8 +111,8 @@ TEST(AnimationFrames, DesignedExamples) {
     SCOPED_TRACE(c.name);
     TBoard board;
     SetUpSingle(board, c.ownColour, {{c.from, c.piece}});
-    const std::optional<TAnimation> animation =
-        PlanAnimation(board, c.from.column, c.from.row, c.to.column, c.to.row, 0, 0, TestSizes());
+    const std::optional<TAnimation> animation = PlanAnimation(
+        TBoardGeometry{}, board, c.from.column, c.from.row, c.to.column, c.to.row, 0, 0, TestSizes());
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->sourcePly, 0);
     EXPECT_FALSE(animation->rook);
@@ -138,13 +138,13 @@ TEST(AnimationFrames, OwnMoveStartsFromThePositionBeforeIt) {
   TBoard board;
   StartGame(board, kWhite);
   OwnMove(board, 7, 8, 6, 6);  // Nf3
-  const auto animation = PlanAnimation(board, 7, 8, 6, 6, 1, 0, TestSizes());
+  const auto animation = PlanAnimation(TBoardGeometry{}, board, 7, 8, 6, 6, 1, 0, TestSizes());
   ASSERT_TRUE(animation);
   EXPECT_EQ(animation->sourcePly, 0);
   EXPECT_EQ(animation->piece.piece, (TPiece{kKnight, kWhite}));
   // g1 is dark: it is filled with the dark colour under the frames.
   ASSERT_EQ(animation->plainSquares.size(), 1u);
-  EXPECT_EQ(animation->plainSquares[0].corner, SquareCorner(board, 7, 8));
+  EXPECT_EQ(animation->plainSquares[0].corner, TBoardGeometry{}.SquareCorner(7, 8, board.ownColour));
   EXPECT_EQ(animation->plainSquares[0].colour, board.color1);
   const std::vector<TFrame> frames = AnimationFrames(*animation);
   EXPECT_EQ(frames.size(), 26u);
@@ -183,8 +183,8 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
     } else {
       board.ownTurn = false;
     }
-    const auto animation = PlanAnimation(board, c.kingFrom.column, c.kingFrom.row, c.kingTo.column,
-                                         c.kingTo.row, back, c.castling, TestSizes());
+    const auto animation = PlanAnimation(TBoardGeometry{}, board, c.kingFrom.column, c.kingFrom.row,
+                                         c.kingTo.column, c.kingTo.row, back, c.castling, TestSizes());
     ASSERT_TRUE(animation);
     ASSERT_TRUE(animation->rook);
     EXPECT_EQ(animation->piece.piece.kind, kKing);
@@ -195,7 +195,8 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
     EXPECT_EQ(animation->rook->stepX, 4);
     EXPECT_EQ(animation->rook->stepY, 0);
     ASSERT_EQ(animation->plainSquares.size(), 2u);
-    EXPECT_EQ(animation->plainSquares[1].corner, SquareCorner(board, c.rookFrom.column, c.rookFrom.row));
+    EXPECT_EQ(animation->plainSquares[1].corner,
+              TBoardGeometry{}.SquareCorner(c.rookFrom.column, c.rookFrom.row, board.ownColour));
 
     const std::vector<TFrame> frames = AnimationFrames(*animation);
     ASSERT_EQ(frames.size(), c.frames);
@@ -213,12 +214,14 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
 TEST(AnimationFrames, NothingToAnimateWithoutThePositionOrThePiece) {
   TBoard board;
   StartGame(board, kWhite);
-  EXPECT_FALSE(PlanAnimation(board, 5, 7, 5, 5, 1, 0, TestSizes())) << "no position before the first";
-  EXPECT_FALSE(PlanAnimation(board, 5, 7, 5, 5, -1, 0, TestSizes())) << "beyond the history";
-  EXPECT_FALSE(PlanAnimation(board, 5, 5, 5, 4, 0, 0, TestSizes())) << "empty from square";
-  EXPECT_FALSE(PlanAnimation(board, 0, 7, 5, 5, 0, 0, TestSizes())) << "off the board";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, board, 5, 7, 5, 5, 1, 0, TestSizes()))
+      << "no position before the first";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, board, 5, 7, 5, 5, -1, 0, TestSizes()))
+      << "beyond the history";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, board, 5, 5, 5, 4, 0, 0, TestSizes())) << "empty from square";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, board, 0, 7, 5, 5, 0, 0, TestSizes())) << "off the board";
   TBoard empty;
-  EXPECT_FALSE(PlanAnimation(empty, 5, 7, 5, 5, 0, 0, TestSizes())) << "no game set up";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, empty, 5, 7, 5, 5, 0, 0, TestSizes())) << "no game set up";
 }
 
 // ---- On the board image, from the event loop ----
@@ -258,7 +261,7 @@ TEST_F(BoardAnimation, RunsFrameByFrameWhileTheEventLoopGoesOn) {
   fixture.view.AnimateMove(board, 7, 8, 6, 6, 1, 0, [&] { done = true; });
   EXPECT_TRUE(fixture.view.Busy());
   EXPECT_FALSE(done);
-  EXPECT_TRUE(board.reviewing) << "the position before the move is a past one";
+  EXPECT_TRUE(fixture.view.reviewing) << "the position before the move is a past one";
   EXPECT_EQ(fixture.view.animator().FramesDrawn(), 1) << "the first frame shows at once";
   // The first frame: the knight on g1, the square under it plain dark.
   EXPECT_EQ(BodyPixel(PicturePoint(board, 7, 8)), Body(kKnight, kWhite));
@@ -275,9 +278,9 @@ TEST_F(BoardAnimation, RunsFrameByFrameWhileTheEventLoopGoesOn) {
   EXPECT_EQ(fixture.Pixel(PicturePoint(board, 6, 6).x - 1, PicturePoint(board, 6, 6).y + 20),
             Rgb(board.color2));
   EXPECT_EQ(fixture.SquarePixel(7, 8, 25, 25), Rgb(board.color1));
-  EXPECT_TRUE(board.reviewing) << "the caller redraws the board";
-  board.DrawBoard();
-  EXPECT_FALSE(board.reviewing);
+  EXPECT_TRUE(fixture.view.reviewing) << "the caller redraws the board";
+  fixture.view.DrawBoard(board);
+  EXPECT_FALSE(fixture.view.reviewing);
 }
 
 TEST_F(BoardAnimation, CastlingShowsTheRookOnItsWay) {

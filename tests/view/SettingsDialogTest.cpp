@@ -25,13 +25,13 @@ namespace {
 
 class TFakeHost : public TSettingsHost {
  public:
-  explicit TFakeHost(TBoard& board) : board_(board) {}
+  TFakeHost(TBoard& board, TBoardView& view) : board_(board), view_(view) {}
 
   TBoard* SettingsBoard() override { return &board_; }
   bool ConnectionStands() const override { return connected; }
   void RedrawBoard() override {
     ++redraws;
-    board_.DrawBoard();
+    view_.DrawBoard(board_);
   }
   void ResizeMoveList(bool showCaptured) override { resized.push_back(showCaptured); }
   void RedrawMoveList() override { ++moveListRedraws; }
@@ -63,13 +63,14 @@ class TFakeHost : public TSettingsHost {
 
  private:
   TBoard& board_;
+  TBoardView& view_;
 };
 
 QRgb PixelOf(const TImage* image, int x, int y) { return image->picture().pixel(x, y) | 0xFF000000u; }
 
 class SettingsDialog : public ::testing::Test, public TBoardFixture {
  protected:
-  SettingsDialog() : host(*board), form(host, &owner) {
+  SettingsDialog() : host(*board, view), form(host, &owner) {
     board->ownColour = kWhite;
     board->NewGame();
   }
@@ -350,8 +351,8 @@ TEST_F(SettingsDialog, EachCheckBoxWritesItsSwitchAndRedrawsWhenItShows) {
 
 TEST_F(SettingsDialog, TheCoordinatesSwitchReachesTheDrawnBoard) {
   host.connected = true;
-  board->DrawBoard();
-  const QRect letters(board->boardLeft + 40, board->boardTop, 8 * board->squareSize, 18);
+  view.DrawBoard(*board);
+  const QRect letters(view.geometry.left + 40, view.geometry.top, 8 * view.geometry.squareSize, 18);
   const auto blank = [&] {
     for (int y = letters.top(); y <= letters.bottom(); ++y)
       for (int x = letters.left(); x <= letters.right(); ++x)
