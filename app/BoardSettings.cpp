@@ -4,23 +4,11 @@
 
 namespace {
 
-// Copies every kept setting; `from` and `to` are a board and a record in
-// either order, since both name the fields alike.
+// Copies the board's own settings; `from` and `to` are a board and a record
+// in either order, since both name the fields alike.
 template <typename From, typename To>
-void CopySettings(const From& from, To& to) {
-  to.color1 = from.color1;
-  to.color2 = from.color2;
-  to.showThreats = from.showThreats;
-  to.showHints = from.showHints;
-  to.showLastMove = from.showLastMove;
-  to.animateMoves = from.animateMoves;
-  to.showCoordinates = from.showCoordinates;
-  to.showCaptured = from.showCaptured;
-  to.checkNotice = from.checkNotice;
-  to.chatSounds = from.chatSounds;
-  to.moveSounds = from.moveSounds;
+void CopyBoardFields(const From& from, To& to) {
   to.promotionPiece = from.promotionPiece;
-  to.notation = from.notation;
   to.pendingTimeMode = from.pendingTimeMode;
   to.pendingLimitMinutes = from.pendingLimitMinutes;
   to.pendingLimitSeconds = from.pendingLimitSeconds;
@@ -30,10 +18,14 @@ void CopySettings(const From& from, To& to) {
 
 }  // namespace
 
-TBoardSettings BoardSettingsOf(const TBoard& board) {
+TBoardSettings BoardSettingsOf(const TBoard& board, const TDisplaySettings& display) {
   TBoardSettings settings;
-  CopySettings(board, settings);
+  static_cast<TDisplaySettings&>(settings) = display;
+  CopyBoardFields(board, settings);
   return settings;
 }
 
-void ApplyBoardSettings(const TBoardSettings& settings, TBoard& board) { CopySettings(settings, board); }
+void ApplyBoardSettings(const TBoardSettings& settings, TBoard& board, TDisplaySettings& display) {
+  display = settings;
+  CopyBoardFields(settings, board);
+}

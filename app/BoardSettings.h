@@ -1,10 +1,11 @@
 // Copies the settings that the settings file keeps between the board object
-// and the plain record that the file's reader and writer work on.
+// with the window's display settings and the plain record that the file's
+// reader and writer work on.
 #pragma once
 
 #include "core/SettingsFile.h"
 
 class TBoard;
 
-TBoardSettings BoardSettingsOf(const TBoard& board);
-void ApplyBoardSettings(const TBoardSettings& settings, TBoard& board);
+TBoardSettings BoardSettingsOf(const TBoard& board, const TDisplaySettings& display);
+void ApplyBoardSettings(const TBoardSettings& settings, TBoard& board, TDisplaySettings& display);

@@ -62,10 +62,10 @@ void TMainWindow::AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toCol
 
 void TMainWindow::ShowMoveOnBoard(TSquare from, TSquare to, uint8_t castling, std::function<void()> done) {
   auto shown = [this, done = std::move(done)] {
-    if (board != nullptr && board->moveSounds) PlayMoveSound();
+    if (board != nullptr && boardView->display.moveSounds) PlayMoveSound();
     if (done) done();
   };
-  if (board != nullptr && board->animateMoves)
+  if (board != nullptr && boardView->display.animateMoves)
     AnimateMove(from.column, from.row, to.column, to.row, 0, castling, std::move(shown));
   else
     shown();
@@ -129,12 +129,12 @@ void TMainWindow::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
   };
   const auto afterAnimation = [this, afterPause] {
     if (board == nullptr) return;
-    if (board->moveSounds) PlayMoveSound();
+    if (boardView->display.moveSounds) PlayMoveSound();
     board->ClearSelection();
     boardView->DrawBoard(*board);
     BoardPause(kOwnMovePause, afterPause);
   };
-  if (board->animateMoves)
+  if (boardView->display.animateMoves)
     AnimateMove(click.from.column, click.from.row, click.to.column, click.to.row, 1,
                 CastlingCode(click.result), afterAnimation);
   else

@@ -21,6 +21,7 @@
 #include "core/DiagLog.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 
 namespace {
@@ -43,7 +44,7 @@ class TMessageLineKeys : public QObject {
   TMainWindow& form_;
 };
 
-bool ChatSoundsOn(const TBoard* board) { return board == nullptr || board->chatSounds; }
+bool ChatSoundsOn(const TBoardView* view) { return view == nullptr || view->display.chatSounds; }
 
 }  // namespace
 
@@ -58,7 +59,7 @@ void TMainWindow::ConnectChat() {
 void TMainWindow::PlaySound(const std::string& file) { sounds->Play(file); }
 
 void TMainWindow::AddChatLine(const std::string& text, const std::string& speaker, bool sound) {
-  if (sound && ChatSoundsOn(board)) {
+  if (sound && ChatSoundsOn(boardView.get())) {
     if (chatBatch_)
       chatBatchSound_ = true;
     else
@@ -106,7 +107,7 @@ void TMainWindow::SendClick() {
       LogEvent("send", "chat");
       // The send sound is this line's sound: the chat sound would cut it off
       // at once.
-      const bool sound = ChatSoundsOn(board);
+      const bool sound = ChatSoundsOn(boardView.get());
       if (sound) PlaySound("snd/odoslat.wav");
       AddChatLine(text, connection->nick, false);
     }

@@ -12,6 +12,8 @@
 
 TBoard* TMainWindow::SettingsBoard() { return board; }
 
+TDisplaySettings* TMainWindow::SettingsDisplay() { return boardView ? &boardView->display : nullptr; }
+
 bool TMainWindow::ConnectionStands() const { return !menuDisconnect->isHidden(); }
 
 bool TMainWindow::PortMapping() const { return settings.portMapping; }

@@ -298,7 +298,7 @@ void TMainWindow::FormShow() {
   ShowTrustState();
   moveList = std::make_unique<TMoveList>(*board, *boardView, *moveListImage,
                                          [this](std::string_view key) { return Text(key); });
-  moveList->SetCapacity(board->showCaptured);
+  moveList->SetCapacity(boardView->display.showCaptured);
   DrawMenuBackground();
 }
 
@@ -327,20 +327,20 @@ bool TMainWindow::ReadSettings() {
   CreateMatch();
   match->SetClocks(this);
   if (joined && !joined->empty()) {
-    TBoardSettings boardSettings = BoardSettingsOf(*board);
+    TBoardSettings boardSettings = BoardSettingsOf(*board, boardView->display);
     ReadBoardSettings(*joined, boardSettings);
-    ApplyBoardSettings(boardSettings, *board);
+    ApplyBoardSettings(boardSettings, *board, boardView->display);
   }
   boardView->painted = [this](int32_t ply) { BoardPainted(ply); };
   // Nothing is written at start: the first change writes the file.
   settings.language = language;
-  writtenSettings_ = FormatSettings(settings, BoardSettingsOf(*board), x(), y());
+  writtenSettings_ = FormatSettings(settings, BoardSettingsOf(*board, boardView->display), x(), y());
   return true;
 }
 
 bool TMainWindow::WriteSettings() {
   settings.language = language;
-  const std::string text = FormatSettings(settings, BoardSettingsOf(*board), x(), y());
+  const std::string text = FormatSettings(settings, BoardSettingsOf(*board, boardView->display), x(), y());
   if (!WriteFileAtomically(kSettingsFileName, text, false)) return false;
   writtenSettings_ = text;
   return true;
@@ -350,7 +350,8 @@ void TMainWindow::SettingsChanged() {
   // Not before start-up has read the file, nor after it was cut short.
   if (board == nullptr || !boardView->ready || writtenSettings_.empty()) return;
   settings.language = language;
-  if (FormatSettings(settings, BoardSettingsOf(*board), x(), y()) == writtenSettings_) return;
+  if (FormatSettings(settings, BoardSettingsOf(*board, boardView->display), x(), y()) == writtenSettings_)
+    return;
   // A file that cannot be written now is tried again at the next change
   // and when the program closes.
   WriteSettings();

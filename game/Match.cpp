@@ -81,7 +81,7 @@ TMatchView TMatch::View() const {
   view.game = true;
   view.messageLine = true;
   view.nicks = true;
-  view.moveList = board_.notation != 0;
+  view.moveList = true;
   view.exportMoves = anyGameStarted_;
   switch (State()) {
     case TMatchState::Waiting:

@@ -115,7 +115,7 @@ struct TMatchView {
   bool messageLine = false;     // messageLine enabled
   bool nicks = false;           // ownNickLabel, opponentNickLabel and scoreLabel
   bool turnNotice = false;      // turnLabel
-  bool moveList = false;        // moveListImage, the move list (connected and a notation chosen)
+  bool moveList = false;        // moveListImage, the move list (connected; shown when a notation is chosen)
   std::string score = "0 : 0";  // scoreLabel: own points, " : ", opponent's points
   friend bool operator==(const TMatchView&, const TMatchView&) = default;
 };

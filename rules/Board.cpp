@@ -4,6 +4,12 @@
 
 TBoard::~TBoard() { ClearPosition(true); }
 
+TCheckWatcher* TBoard::SetCheckWatcher(TCheckWatcher* watcher) {
+  TCheckWatcher* const previous = watcher_;
+  watcher_ = watcher;
+  return previous;
+}
+
 void TBoard::SetUpStartingPosition() {
   ClearPosition(true);
   PlaceInitialPieces();

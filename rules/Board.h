@@ -2,9 +2,8 @@
 //
 // It holds the live position, the local player's legal moves and the threats
 // against that player, the history of positions and moves, the move texts, the
-// captured pieces, the display settings that the view reads and the state of
-// the match. It builds on the standard library alone and knows nothing of the
-// screen: the windows draw it, and learn of a check through TCheckWatcher.
+// captured pieces and the state of the match. It builds on the standard library alone and knows nothing of
+// the screen: the windows draw it, and learn of a check through TCheckWatcher.
 //
 // Coordinates: column 1..8 is file a..h; row 1 is rank 8 and row 8 is rank 1.
 // A square number is (row - 1) * 8 + column, 1..64; 0 means no square.
@@ -174,12 +173,9 @@ inline bool IsResultText(std::string_view entry) {
   return entry == "1-0" || entry == "0-1" || entry == "1/2-1/2";
 }
 
-// Colours are 0x00BBGGRR.
-constexpr uint32_t RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
-
-// Told when Evaluate finds the local king in check and not mated, with the
-// check notice on. The window shows the notice as it sees fit; the rules open
-// nothing themselves. A board without one tells nobody.
+// Told when Evaluate finds the local king in check and not mated. The window
+// decides whether and how to show a notice; the rules open nothing
+// themselves. A board without one tells nobody.
 class TCheckWatcher {
  public:
   virtual ~TCheckWatcher() = default;
@@ -189,6 +185,9 @@ class TCheckWatcher {
 class TBoard {
  public:
   explicit TBoard(TCheckWatcher* watcher = nullptr) : watcher_(watcher) {}
+  // Puts `watcher` (null: none) in the place of the one told of checks, and
+  // returns the one it replaces.
+  TCheckWatcher* SetCheckWatcher(TCheckWatcher* watcher);
   ~TBoard();
   TBoard(const TBoard&) = delete;
   TBoard& operator=(const TBoard&) = delete;
@@ -200,20 +199,8 @@ class TBoard {
   TBoardTable<uint8_t> checkMap{};                        // check-resolution codes 0..3
   std::array<std::array<uint8_t, 2>, 6> capturedCount{};  // [kind][colour]
   std::array<uint8_t, 2> capturedValue{};                 // [colour]
-  uint32_t color1 = RGB(136, 117, 183);
-  uint32_t color2 = RGB(239, 239, 239);
-  bool showThreats = true;
-  bool showHints = true;
-  bool showLastMove = true;
-  bool animateMoves = true;
-  bool showCoordinates = true;
-  bool showCaptured = true;
-  bool checkNotice = true;
-  bool chatSounds = true;
-  bool moveSounds = true;
   uint8_t promotionPiece = kQueen;
   uint8_t opponentPromotionPiece = 0;
-  uint8_t notation = 1;  // 0 none, 1 algebraic, 2 long algebraic
   // (The history of positions follows here in the board's order; it keeps its
   // own invariant and is read through History().)
   uint8_t pendingTimeMode = 0;

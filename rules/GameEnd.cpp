@@ -25,7 +25,7 @@ TOutcome TBoard::Evaluate() {
   const uint8_t status = BuildLegalMoves(inCheck);
   if (inCheck) {
     if (status == 0) return TOutcome::Checkmate;
-    if (checkNotice && watcher_ != nullptr) watcher_->Checked();
+    if (watcher_ != nullptr) watcher_->Checked();
     return TOutcome::GoesOn;
   }
   if (status == 0) return TOutcome::BareKings;

@@ -61,8 +61,8 @@ void TBoardView::AnimateMove(TBoard& board, uint8_t fromColumn, uint8_t fromRow,
                              uint8_t toRow, int32_t back, uint8_t castling, std::function<void()> done) {
   const std::optional<TAnimation> animation =
       surface_ == nullptr ? std::nullopt
-                          : PlanAnimation(geometry, board, fromColumn, fromRow, toColumn, toRow, back,
-                                          castling, PictureSizes());
+                          : PlanAnimation(geometry, display, board, fromColumn, fromRow, toColumn, toRow,
+                                          back, castling, PictureSizes());
   if (!animation) {
     if (done) done();
     return;
@@ -153,6 +153,7 @@ void TBoardView::ReportFatal(std::string_view title, std::string_view text) {
 }
 
 void TBoardView::Checked() {
+  if (!display.checkNotice) return;
   const std::string text = Text("FCHESS_MSG_CHESS");
   if (!text.empty() && checkNoticeShown) checkNoticeShown(text);
 }
@@ -178,5 +179,5 @@ bool TBoardView::DrawPly(const TBoard& board, int32_t ply) {
 
 void TBoardView::DrawCaptured(const TBoard& board) {
   // Only once a game has been set up.
-  if (board.showCaptured && !board.History().Empty()) PaintCaptured(board);
+  if (display.showCaptured && !board.History().Empty()) PaintCaptured(board);
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include "view/MoveAnimation.h"
+#include "core/DisplaySettings.h"
 #include "rules/Board.h"
 #include "view/BoardGeometry.h"
 
@@ -32,6 +33,8 @@ class TBoardView : public TCheckWatcher {
 
   // Where the board lies on the image.
   TBoardGeometry geometry;
+  // How the board is shown and sounded.
+  TDisplaySettings display;
   // Cleared before halting on a bad piece picture.
   bool ready = true;
   // A past position from the history is on the image (DrawPly), not the
@@ -61,8 +64,9 @@ class TBoardView : public TCheckWatcher {
   void PaintCaptured(const TBoard& board);
   // The translated text of a key in the current language ("" when none).
   std::string Text(std::string_view key) const;
-  // Hands the check notice, in the current language, to `checkNoticeShown`
-  // (set by the window that shows it); without one the notice is dropped.
+  // With the check notice on, hands it, in the current language, to
+  // `checkNoticeShown` (set by the window that shows it); without one the
+  // notice is dropped.
   void Checked() override;
   std::function<void(std::string_view text)> checkNoticeShown;
 

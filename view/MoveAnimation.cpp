@@ -23,10 +23,11 @@ TTrack Track(const TBoardGeometry& geometry, uint8_t ownColour, const TPiece& pi
   return track;
 }
 
-TPlainSquare Plain(const TBoardGeometry& geometry, const TBoard& board, int column, int row) {
+TPlainSquare Plain(const TBoardGeometry& geometry, const TDisplaySettings& display, uint8_t ownColour,
+                   int column, int row) {
   // a8 and h1 are light: row and column both even or both odd.
   const bool light = (column + row) % 2 == 0;
-  return {geometry.SquareCorner(column, row, board.ownColour), light ? board.color2 : board.color1};
+  return {geometry.SquareCorner(column, row, ownColour), light ? display.color2 : display.color1};
 }
 
 // One step of a coordinate towards its target, as long as it is at least a
@@ -60,9 +61,10 @@ void ComputeSteps(TTrack& track) {
   track.stepY = AnimationStep(track.start.y - track.target.y, d);
 }
 
-std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TBoard& board,
-                                        uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow,
-                                        int32_t back, uint8_t castling, const TPictureSizes& sizes) {
+std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TDisplaySettings& display,
+                                        const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
+                                        uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
+                                        const TPictureSizes& sizes) {
   if (!Inside(fromColumn, fromRow) || !Inside(toColumn, toRow)) return std::nullopt;
   const int32_t ply = board.LastPly() - back;
   const TPosition* source = board.History().PositionAfter(ply);
@@ -74,7 +76,7 @@ std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TB
   animation.sourcePly = ply;
   animation.squareSize = geometry.squareSize;
   animation.piece = Track(geometry, board.ownColour, *mover, fromColumn, fromRow, toColumn, toRow, sizes);
-  animation.plainSquares.push_back(Plain(geometry, board, fromColumn, fromRow));
+  animation.plainSquares.push_back(Plain(geometry, display, board.ownColour, fromColumn, fromRow));
 
   if (castling == 1 || castling == 2) {
     // The castling side is that of the king on the from square. (Going by
@@ -87,7 +89,7 @@ std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TB
     const TSquareContent& rook = (*source)[rookFrom - 1][backRank - 1];
     if (rook) {
       animation.rook = Track(geometry, board.ownColour, *rook, rookFrom, backRank, rookTo, backRank, sizes);
-      animation.plainSquares.push_back(Plain(geometry, board, rookFrom, backRank));
+      animation.plainSquares.push_back(Plain(geometry, display, board.ownColour, rookFrom, backRank));
     }
   }
   return animation;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/DisplaySettings.h"
 #include "rules/Board.h"
 #include "view/BoardGeometry.h"
 
@@ -66,9 +67,10 @@ void ComputeSteps(TTrack& track);
 // not. `castling` is 1 for a short and 2 for a long castling; then the rook of
 // the castling side moves along its back rank too. None when the history has
 // no such position or no piece stands on the from square in it.
-std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TBoard& board,
-                                        uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow,
-                                        int32_t back, uint8_t castling, const TPictureSizes& sizes);
+std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TDisplaySettings& display,
+                                        const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
+                                        uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
+                                        const TPictureSizes& sizes);
 
 // Every frame of an animation in order: one for each pass of the loop that
 // moves the pictures step by step while one of them is at least a step away

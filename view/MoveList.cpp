@@ -40,7 +40,7 @@ void TMoveList::DrawMoveList(int32_t hoverColumn, int32_t hoverMove) {
     DrawCanvasText(painter, fonts.size10Bold, kBlackX, 0, text("FMAIN_CAP_BLACK_MOVES"), Qt::black, face);
   }
 
-  const auto& list = board_.notation == 2 ? board_.longMoveTexts : board_.moveTexts;
+  const auto& list = view_.display.notation == 2 ? board_.longMoveTexts : board_.moveTexts;
   const int32_t shownRows = rows >= rowCapacity ? rowCapacity : moveRows - lastPageFirst + 1;
   for (int32_t r = 1; r <= shownRows; ++r) {
     const int32_t n = firstShown + r - 1;
@@ -146,12 +146,12 @@ void TMoveList::AfterHalfMove(bool white) {
   ViewLatestPly(0);
   lastShown = moveRows;
   firstShown = lastPageFirst;
-  if (board_.notation == 1 || board_.notation == 2) DrawMoveList(0, 0);
+  if (view_.display.notation == 1 || view_.display.notation == 2) DrawMoveList(0, 0);
 }
 
 void TMoveList::OnConnected() {
   ResetPage();
-  if (board_.notation != 0) {
+  if (view_.display.notation != 0) {
     DrawMoveList(0, 0);
     panel_.setVisible(true);
   }
@@ -168,7 +168,7 @@ void TMoveList::AfterResultRow(bool whiteColumn) {
   lastShown = moveRows;
   firstShown = lastPageFirst;
   ViewLatestPly(1);
-  if (board_.notation == 1 || board_.notation == 2) DrawMoveList(0, 0);
+  if (view_.display.notation == 1 || view_.display.notation == 2) DrawMoveList(0, 0);
 }
 
 void TMoveList::BeforeReplay() {

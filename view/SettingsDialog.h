@@ -24,6 +24,7 @@ class QPushButton;
 class QScrollBar;
 class TImage;
 class TBoard;
+struct TDisplaySettings;
 class TSettingsHost;
 
 class TSettingsDialog : public QDialog {
@@ -128,6 +129,7 @@ class TSettingsDialog : public QDialog {
 
   // The board, or null (before start-up has made one).
   TBoard* Board() const;
+  TDisplaySettings* Display() const;
   // Redraws the board when a connection stands.
   void RedrawIfConnected();
   // The colour controls.
@@ -140,7 +142,7 @@ class TSettingsDialog : public QDialog {
   void ScrollBarChange(QScrollBar* bar, QLineEdit* edit);
   void EditChange(QLineEdit* edit, QScrollBar* bar);
   // Writes a display switch from its check box.
-  void SwitchChange(QCheckBox* box, bool TBoard::*field);
+  void SwitchChange(QCheckBox* box, bool TDisplaySettings::*field);
 
   TSettingsHost& host_;
   int filling_ = 0;

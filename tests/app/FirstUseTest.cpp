@@ -21,7 +21,7 @@ class FirstUse : public TwoWindows {
   std::pair<TMainWindow&, TMainWindow&> Pair(const char* serverNick = "Alica") {
     TMainWindow& a = NewWindow("A");
     TMainWindow& b = NewWindow("B");
-    for (TMainWindow* w : {&a, &b}) w->board->animateMoves = false;
+    for (TMainWindow* w : {&a, &b}) w->boardView->display.animateMoves = false;
     ConnectPair(a, b, FreePort(), serverNick);
     return {a, b};
   }

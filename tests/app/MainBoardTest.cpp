@@ -263,8 +263,8 @@ TEST_F(MainBoard, AnimationAndSoundFollowTheirSwitches) {
     ownMoves.clear();
     pausesOver = 0;
     form->sounds->requested.clear();
-    board->animateMoves = c.animate;
-    board->moveSounds = c.sound;
+    boardView->display.animateMoves = c.animate;
+    boardView->display.moveSounds = c.sound;
     StartGame(kBlack);
     // White opens with e4; then the local player answers with black.
     ASSERT_EQ(board->ApplyOpponentMove(5, 7, 5, 5), TOutcome::GoesOn);
@@ -316,7 +316,7 @@ TEST_F(MainBoard, OpponentMoveIsShownBeforeItIsApplied) {
     StartGame(kBlack);
     board->ownTurn = false;
     form->turnLabel->setVisible(false);
-    board->animateMoves = animate;
+    boardView->display.animateMoves = animate;
     form->sounds->requested.clear();
     bool shown = false;
     int soundsWhenShown = -1;

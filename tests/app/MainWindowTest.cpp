@@ -540,8 +540,8 @@ TEST_F(MainWindow, SettingsAreAppliedAtStartAndWrittenAtExit) {
   EXPECT_EQ(window->pos(), QPoint(300, 139));
   EXPECT_EQ(window->settings.nick, "Ján");
   EXPECT_EQ(window->language, "sk");
-  EXPECT_FALSE(window->board->showCaptured);
-  EXPECT_EQ(window->board->notation, 2);
+  EXPECT_FALSE(window->boardView->display.showCaptured);
+  EXPECT_EQ(window->boardView->display.notation, 2);
   EXPECT_EQ(window->moveListImage->height(), 343);  // 12 rows without the captured pieces
   EXPECT_EQ(window->moveList->rowCapacity, 12);
   window->move(40, 50);
@@ -564,7 +564,7 @@ TEST_F(MainWindow, UnreadableSettingsFileGivesDefaultsAndExitStillEnds) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(window->settings.createPort, "7077");
   EXPECT_EQ(window->pos(), QPoint(108, 139));
-  EXPECT_TRUE(window->board->showCaptured);
+  EXPECT_TRUE(window->boardView->display.showCaptured);
   DestroyForms();  // the failed write does not stop the exit
   EXPECT_TRUE(fs::is_directory(kSettingsFileName));
 }

@@ -281,14 +281,15 @@ TEST_F(SettingsFileOnDisk, ReadingJoinsLinesAndTreatsUnreadableAsMissing) {
 // leaves the board as it was created, and a copy there and back is exact.
 TEST(BoardSettingsRecord, DefaultsAndCopiesMatchTheBoard) {
   TBoard board;
-  EXPECT_EQ(BoardSettingsOf(board), TBoardSettings{});
+  TDisplaySettings display;
+  EXPECT_EQ(BoardSettingsOf(board, display), TBoardSettings{});
   TBoardSettings changed;
   changed.color2 = 0xFFFFFFFF;
   changed.moveSounds = false;
   changed.pendingLimitSeconds = 45;
   changed.serverChoosesColours = false;
-  ApplyBoardSettings(changed, board);
-  EXPECT_EQ(BoardSettingsOf(board), changed);
+  ApplyBoardSettings(changed, board, display);
+  EXPECT_EQ(BoardSettingsOf(board, display), changed);
 }
 
 }  // namespace

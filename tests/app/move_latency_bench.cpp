@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
   b.show();
   if (!ConnectDirectly(a, b)) return 1;
   for (TMainWindow* w : {&a, &b}) {
-    w->board->animateMoves = false;
-    w->board->moveSounds = false;
-    w->board->chatSounds = false;
+    w->boardView->display.animateMoves = false;
+    w->boardView->display.moveSounds = false;
+    w->boardView->display.chatSounds = false;
   }
 
   std::vector<std::string> line;

@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
   a.show();
   b.show();
   for (TMainWindow* w : {&a, &b}) {
-    w->board->animateMoves = false;
-    w->board->moveSounds = false;
-    w->board->chatSounds = false;
+    w->boardView->display.animateMoves = false;
+    w->boardView->display.moveSounds = false;
+    w->boardView->display.chatSounds = false;
   }
 
   // The server listens; the client joins through the relay, on a port of

@@ -41,18 +41,15 @@ TEST(Evaluate, ClassifiesThePosition) {
 TEST(Evaluate, ReportsOnlyACheckThatIsNoMate) {
   struct {
     const char* placement;
-    bool checkNotice;
     int checks;
   } const cases[] = {
-      {"6k1/8/8/8/8/8/5PP1/4r1K1", true, 1},   // check with an escape
-      {"6k1/8/8/8/8/8/5PP1/4r1K1", false, 0},  // notice switched off
-      {"6k1/8/8/8/8/8/5PPP/4r1K1", true, 0},   // checkmate
-      {"6k1/8/8/8/8/8/5PPP/6K1", true, 0},     // no check
+      {"6k1/8/8/8/8/8/5PP1/4r1K1", 1},  // check with an escape
+      {"6k1/8/8/8/8/8/5PPP/4r1K1", 0},  // checkmate
+      {"6k1/8/8/8/8/8/5PPP/6K1", 0},    // no check
   };
   for (const auto& c : cases) {
     fixture::CountingWatcher watcher;
     TBoard board(&watcher);
-    board.checkNotice = c.checkNotice;
     fixture::Place(board, c.placement, kWhite);
     EXPECT_EQ(watcher.checks, c.checks) << c.placement;
   }

@@ -39,7 +39,6 @@ TEST(Construction, StartsWithoutAGame) {
   TBoard board;
   EXPECT_TRUE(board.History().Empty());
   EXPECT_EQ(board.promotionPiece, kQueen);
-  EXPECT_EQ(board.notation, 1);
 }
 
 TEST(NewGame, StartsOneGameEachTime) {

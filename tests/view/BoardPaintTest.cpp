@@ -21,8 +21,8 @@ constexpr QRgb kLastMove = qRgb(110, 175, 255);
 
 class BoardPaint : public ::testing::Test, public TBoardFixture {
  protected:
-  QRgb Light() const { return Rgb(board->color2); }
-  QRgb Dark() const { return Rgb(board->color1); }
+  QRgb Light() const { return Rgb(view.display.color2); }
+  QRgb Dark() const { return Rgb(view.display.color1); }
   QRgb FaceRgb() const { return Face().rgb() | 0xFF000000u; }
   void StartGame() {
     board->localStarted = true;
@@ -80,7 +80,7 @@ TEST_F(BoardPaint, CoordinatesOffLeaveTheMarginsEmptyAndTheBoardInPlace) {
   board->ownColour = kWhite;
   view.DrawBoard(*board);
   const QImage with = picture().copy();
-  board->showCoordinates = false;
+  view.display.showCoordinates = false;
   view.DrawBoard(*board);
   SaveArtifact(picture(), "coordinates_off");
 
@@ -112,7 +112,7 @@ TEST_F(BoardPaint, FrameBandsAndSquaresFollowTheGeometry) {
     view.geometry.top = g.top;
     view.geometry.squareSize = static_cast<uint8_t>(g.size);
     board->ownColour = kWhite;
-    board->showCoordinates = false;
+    view.display.showCoordinates = false;
     view.DrawBoard(*board);
     const int side = 8 * g.size;
     // Walk across the middle of the board: face, outer band, middle band,
@@ -237,9 +237,9 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
        },
        {{4, 3, 1, 1, kMoveDark}, {6, 3, 4, 4, kCaptureDark}}},
       {"hints_off",
-       [](TBoard& b) {
+       [this](TBoard& b) {
          SelectedPawnPosition(b);
-         b.showHints = false;
+         view.display.showHints = false;
        },
        {{5, 4, 1, 1, kYellow}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
       {"nothing_selected",
@@ -256,9 +256,9 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
        },
        {{5, 4, 1, 1, dark}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
       {"last_move_off",
-       [](TBoard& b) {
+       [this](TBoard& b) {
          SelectedPawnPosition(b);
-         b.showLastMove = false;
+         view.display.showLastMove = false;
        },
        {{4, 4, 1, 1, light}, {4, 2, 1, 1, light}}},
       {"threatened_own_piece_inside_the_last_move_frame",
@@ -307,6 +307,7 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.name);
     board = std::make_unique<TBoard>(&view);
+    view.display = TDisplaySettings{};
     c.setup(*board);
     view.DrawBoard(*board);
     SaveArtifact(picture(), std::string("colours_") + c.name);
@@ -337,7 +338,7 @@ TEST_F(BoardPaint, ThreatsShowOnlyInARunningGameThatAllowsThem) {
     board->localStarted = c.local;
     board->opponentStarted = c.opponent;
     board->threatsForbidden = c.forbidden;
-    board->showThreats = c.show;
+    view.display.showThreats = c.show;
     view.DrawBoard(*board);
     EXPECT_EQ(SquarePixel(1, 8, 1, 1), c.marked ? kThreatDark : Dark());
   }
@@ -590,7 +591,7 @@ TEST_F(BoardPaint, CapturedPiecesNeedTheSwitchAndASetUpGame) {
     bool painted;
   };
   for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
-    board->showCaptured = c.show;
+    view.display.showCaptured = c.show;
     if (c.gameSetUp)
       board->StartHistory();
     else
@@ -615,8 +616,8 @@ class ShippedPictures : public ::testing::Test {
   }
   ~ShippedPictures() override { QDir::setCurrent(previous_); }
 
-  QRgb SquareColour(const TBoard& b, int column, int row) const {
-    return (row % 2 == column % 2) ? Rgb(b.color2) : Rgb(b.color1);
+  QRgb SquareColour(const TBoard&, int column, int row) const {
+    return (row % 2 == column % 2) ? Rgb(view.display.color2) : Rgb(view.display.color1);
   }
   QPoint Corner(const TBoard& b, int column, int row) const {
     const int u = b.ownColour == kWhite ? column - 1 : 8 - column;
@@ -667,7 +668,7 @@ TEST_F(ShippedPictures, ThreatSelectionAndAPastPositionInAPlayedGame) {
   TBoard board(&view);
   board.ownColour = kWhite;
   board.localStarted = board.opponentStarted = true;
-  board.checkNotice = false;
+  view.display.checkNotice = false;
   board.NewGame();
   board.SelectSquare(5, 7);                                      // e2
   ASSERT_NE(board.MakeOwnMove(5, 5), kMoveRefused);              // e4
@@ -681,16 +682,16 @@ TEST_F(ShippedPictures, ThreatSelectionAndAPastPositionInAPlayedGame) {
   EXPECT_EQ(At(board, 1, 6, 1, 1), kMoveDark);     // a3
   EXPECT_EQ(At(board, 3, 6, 1, 1), kMoveDark);     // c3
   EXPECT_EQ(At(board, 4, 4, 1, 1), kLastMove);     // d5
-  EXPECT_EQ(At(board, 4, 4, 3, 3), Rgb(board.color2));
+  EXPECT_EQ(At(board, 4, 4, 3, 3), Rgb(view.display.color2));
 
   // After 1. e4: the pawn framed on e4, black's pawn still on d7, no marks.
   ASSERT_TRUE(view.DrawPly(board, 1));
   EXPECT_TRUE(view.reviewing);
   SaveArtifact(image.picture(), "shipped_past_position");
   EXPECT_EQ(At(board, 5, 5, 1, 1), kLastMove);
-  EXPECT_EQ(At(board, 5, 5, 3, 3), Rgb(board.color2));
+  EXPECT_EQ(At(board, 5, 5, 3, 3), Rgb(view.display.color2));
   EXPECT_EQ(At(board, 5, 7, 1, 1), kLastMove);
-  EXPECT_EQ(At(board, 2, 8, 1, 1), Rgb(board.color2));
+  EXPECT_EQ(At(board, 2, 8, 1, 1), Rgb(view.display.color2));
   EXPECT_TRUE(ShowsPiece(board, 4, 2));
   EXPECT_FALSE(ShowsPiece(board, 4, 4));
   EXPECT_TRUE(ShowsPiece(board, 5, 5));

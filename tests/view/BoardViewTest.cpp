@@ -167,7 +167,7 @@ TEST(CheckNotice, GoesToTheWindowsNoticeWithoutABox) {
     TBoard board(&view);
     // White's king on e1 is checked by a rook on e8 and can step aside.
     board.ownColour = kWhite;
-    board.checkNotice = c.notice;
+    view.display.checkNotice = c.notice;
     Put(board, 5, 8, kKing, kWhite);
     Put(board, 5, 1, kRook, kBlack);
     Put(board, 1, 1, kKing, kBlack);

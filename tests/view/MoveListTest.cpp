@@ -223,7 +223,7 @@ TEST_F(MoveList, LeavingThePanelClearsTheHoverDuringAGame) {
 
 TEST_F(MoveList, LongNotationShowsTheLongTexts) {
   Play(3);
-  board->notation = 2;
+  view.display.notation = 2;
   list.DrawMoveList(0, 0);
   EXPECT_TRUE(Shows(25, 25, "LW1") && Shows(100, 25, "LB1") && Shows(25, 50, "LW2", kBlue));
 }
@@ -246,7 +246,7 @@ TEST_F(MoveList, ViewLatestPlyNamesMoveAndHalf) {
 
 TEST_F(MoveList, CapturedPiecesShortenThePanelToFourRows) {
   Play(25);
-  board->showCaptured = true;
+  view.display.showCaptured = true;
   list.SetCapacity(true);
   EXPECT_EQ(list.rowCapacity, 4);
   EXPECT_EQ(panel.size(), QSize(175, 140));
@@ -306,7 +306,7 @@ TEST_F(MoveList, ConnectionShowsThePanelOnlyWithANotation) {
   for (const auto& [notation, visible] : {std::pair{uint8_t{0}, false}, std::pair{uint8_t{1}, true}}) {
     TImage hidden;
     TMoveList other(*board, view, hidden, TestText);
-    board->notation = notation;
+    view.display.notation = notation;
     other.OnConnected();
     EXPECT_EQ(!hidden.isHidden(), visible) << int(notation);
     EXPECT_EQ(other.lastShown, other.rowCapacity);
