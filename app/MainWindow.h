@@ -587,7 +587,7 @@ class TMainWindow : public QWidget,
   // Lines added while one read is dispatched: repainted and sounded once.
   void BeginChatBatch();
   void EndChatBatch();
-  // The check notice reported by the board: shown beside turnLabel, with
+  // The check notice the board view hands on: shown beside turnLabel, with
   // the chat sound; it goes with the own move.
   void ShowCheckNotice(std::string_view text);
   // Asks before a running game is left by Disconnect or Quit; `leave` runs

@@ -2,8 +2,9 @@
 // promotion piece, the notation and the language.
 //
 // There is no OK or Cancel: every switch and list takes effect the moment it
-// is changed, by writing its field of the board object; only the colours wait
-// for "Nastaviť". The dialog reaches the rest of the main window through a
+// is changed, by writing its field of the window's display settings (the
+// promotion piece: of the board object); only the colours wait for
+// "Nastaviť". The dialog reaches the rest of the main window through a
 // TSettingsHost. Nothing is written to disk here: the main window writes the
 // settings file when the program closes.
 #pragma once
