@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/Sounds.h"
 #include "rules/Board.h"
+#include "view/BoardClicks.h"
 #include "view/BoardAnimator.h"
 #include "view/BoardView.h"
 #include "view/Image.h"
@@ -61,10 +62,10 @@ void TMainWindow::AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toCol
 
 void TMainWindow::ShowMoveOnBoard(TSquare from, TSquare to, uint8_t castling, std::function<void()> done) {
   auto shown = [this, done = std::move(done)] {
-    if (board != nullptr && board->moveSounds) PlayMoveSound();
+    if (board != nullptr && boardView->display.moveSounds) PlayMoveSound();
     if (done) done();
   };
-  if (board != nullptr && board->animateMoves)
+  if (board != nullptr && boardView->display.animateMoves)
     AnimateMove(from.column, from.row, to.column, to.row, 0, castling, std::move(shown));
   else
     shown();
@@ -88,7 +89,7 @@ void TMainWindow::WatchBoardIdle() {
 void TMainWindow::ReturnToCurrentPosition() {
   if (board == nullptr) return;
   // The live board while the game runs; the final position after it.
-  board->DrawPly(board->LastPly());
+  boardView->DrawPly(*board, board->LastPly());
   MoveListChanged(false);
   reviewLabel->hide();
 }
@@ -114,7 +115,7 @@ void TMainWindow::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
     return;
   }
   if (boardHooks.canMoveNow && !boardHooks.canMoveNow()) return;
-  const TBoardClick click = ClickBoard(*board, (buttons & Qt::LeftButton) != 0,
+  const TBoardClick click = ClickBoard(*boardView, *board, (buttons & Qt::LeftButton) != 0,
                                        (buttons & Qt::RightButton) != 0, !turnLabel->isHidden(), x, y);
   if (click.kind != TClickKind::Move) return;
 
@@ -128,12 +129,12 @@ void TMainWindow::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
   };
   const auto afterAnimation = [this, afterPause] {
     if (board == nullptr) return;
-    if (board->moveSounds) PlayMoveSound();
+    if (boardView->display.moveSounds) PlayMoveSound();
     board->ClearSelection();
-    board->DrawBoard();
+    boardView->DrawBoard(*board);
     BoardPause(kOwnMovePause, afterPause);
   };
-  if (board->animateMoves)
+  if (boardView->display.animateMoves)
     AnimateMove(click.from.column, click.from.row, click.to.column, click.to.row, 1,
                 CastlingCode(click.result), afterAnimation);
   else

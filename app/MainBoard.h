@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "rules/BoardInput.h"
+#include "rules/Board.h"
 
 struct TBoardHooks {
   // Whether the match expects a move of the local player now (TMatch's

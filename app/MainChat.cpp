@@ -7,8 +7,9 @@
 #include "app/Sounds.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 
-bool TMainWindow::ChatSoundsOn() const { return board == nullptr || board->chatSounds; }
+bool TMainWindow::ChatSoundsOn() const { return boardView == nullptr || boardView->display.chatSounds; }
 
 void TMainWindow::PlaySound(const std::string& file) { sounds->Play(file); }
 

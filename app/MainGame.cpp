@@ -18,6 +18,7 @@
 #include "game/SavedGame.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
@@ -188,7 +189,7 @@ void TMainWindow::DropQuestion() {
 void TMainWindow::ShowCheckNotice(std::string_view text) {
   SetPlainText(checkLabel, std::string(text));
   checkLabel->show();
-  if (board == nullptr || board->chatSounds) PlaySound("snd/chat.wav");
+  if (boardView == nullptr || boardView->display.chatSounds) PlaySound("snd/chat.wav");
   LogEvent("notice", text);
 }
 
@@ -226,10 +227,12 @@ void TMainWindow::ShowState(const TMatchView& view) {
   turnLabel->setVisible(view.turnNotice && !Reconnecting());
   // The check notice goes with the own move it belongs to.
   if (!view.turnNotice) checkLabel->hide();
-  if (view.moveList && moveListImage->isHidden()) {
+  // The move list shows while connected, when a notation is chosen.
+  const bool moveListShown = view.moveList && boardView && boardView->display.notation != 0;
+  if (moveListShown && moveListImage->isHidden()) {
     if (moveList) moveList->DrawMoveList(0, 0);
     moveListImage->show();
-  } else if (!view.moveList) {
+  } else if (!moveListShown) {
     moveListImage->hide();
   }
 
@@ -255,7 +258,7 @@ void TMainWindow::ApplyMatchView() {
 }
 
 void TMainWindow::Redraw() {
-  if (board != nullptr) board->DrawBoard();
+  if (board != nullptr) boardView->DrawBoard(*board);
 }
 
 void TMainWindow::MoveListChanged(bool toFirstRow) {
@@ -275,7 +278,7 @@ void TMainWindow::MoveListChanged(bool toFirstRow) {
     list.firstShown = list.lastPageFirst;
     list.ViewLatestPly(result ? 1 : 0);
   }
-  if (board->notation == 1 || board->notation == 2) list.DrawMoveList(0, 0);
+  if (boardView->display.notation == 1 || boardView->display.notation == 2) list.DrawMoveList(0, 0);
 }
 
 void TMainWindow::ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) {

@@ -19,6 +19,7 @@
 #include "play/JoinDialog.h"
 #include "play/CreateServerDialog.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/FormKit.h"
 #include "view/Image.h"
@@ -86,7 +87,7 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
     if (key.key == "FMAIN_CAP_BLACK_MOVES" && !moveListImage->isHidden() && moveList)
       moveList->DrawMoveList(0, 0);
     if (key.key == "FMAIN_CAP_CAPTURED_PIECES" && !menu_->disconnect->isHidden() && board != nullptr)
-      board->DrawCaptured();
+      boardView->DrawCaptured(*board);
   }
   // Each window puts its own captions where they belong.
   const TCaptionText text = [&captions](std::string_view key) {

@@ -29,8 +29,9 @@
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
 #include "net/PortAndAddress.h"
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Banner.h"
 #include "view/PlainText.h"
 
@@ -394,9 +395,10 @@ void TMainWindow::ShowReconnectBanner() {
     // Across the middle of the squares, which stay in view above and below.
     // (Either corner may be the top left one: the board turns with the
     // colour played.)
-    const TPoint a8 = SquareCorner(*board, 1, 1);
-    const TPoint h1 = SquareCorner(*board, 8, 8);
-    const int side = board->squareSize * 8;
+    const TBoardGeometry& geometry = boardView->geometry;
+    const TPoint a8 = geometry.SquareCorner(1, 1, board->ownColour);
+    const TPoint h1 = geometry.SquareCorner(8, 8, board->ownColour);
+    const int side = geometry.squareSize * 8;
     const QRect squares(std::min(a8.x, h1.x), std::min(a8.y, h1.y), side, side);
     reconnectBanner->ShowOver(squares, text, FromUtf8(Text("FMAIN_BANNER_CANCEL")));
   } else {

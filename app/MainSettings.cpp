@@ -6,10 +6,13 @@
 #include "game/GameMessage.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
 
 TBoard* TMainWindow::SettingsBoard() { return board; }
+
+TDisplaySettings* TMainWindow::SettingsDisplay() { return boardView ? &boardView->display : nullptr; }
 
 bool TMainWindow::ConnectionStands() const { return !menu_->disconnect->isHidden(); }
 
@@ -25,7 +28,7 @@ void TMainWindow::RedrawBoard() {
   if (board == nullptr) return;
   // The half-move on the board: the live position, or the past one the
   // player is looking at in the move list.
-  board->DrawPly(moveList ? moveList->ViewedPly() : -1);
+  boardView->DrawPly(*board, moveList ? moveList->ViewedPly() : -1);
 }
 
 void TMainWindow::ResizeMoveList(bool showCaptured) {

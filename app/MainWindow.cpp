@@ -179,9 +179,9 @@ void TMainWindow::FormShow() {
   if (!ReadSettings()) return;
   trust_->Identity();
   trust_->ShowState();
-  moveList =
-      std::make_unique<TMoveList>(*board, *moveListImage, [this](std::string_view key) { return Text(key); });
-  moveList->SetCapacity(board->showCaptured);
+  moveList = std::make_unique<TMoveList>(*board, *boardView, *moveListImage,
+                                         [this](std::string_view key) { return Text(key); });
+  moveList->SetCapacity(boardView->display.showCaptured);
   DrawMenuBackground();
 }
 
@@ -204,24 +204,26 @@ bool TMainWindow::ReadSettings() {
 
   boardView = std::make_unique<TBoardView>(boardImage, [this](std::string_view key) { return Text(key); });
   boardView->checkNoticeShown = [this](std::string_view text) { ShowCheckNotice(text); };
+  boardView->LoadPieces();
+  boardView->AttachSurface();
   board = new TBoard(boardView.get());
   CreateMatch();
   match->SetClocks(clockPanel.get());
   if (joined && !joined->empty()) {
-    TBoardSettings boardSettings = BoardSettingsOf(*board, match->NextTerms());
+    TBoardSettings boardSettings = BoardSettingsOf(*board, boardView->display, match->NextTerms());
     ReadBoardSettings(*joined, boardSettings);
-    ApplyBoardSettings(boardSettings, *board, match->NextTerms());
+    ApplyBoardSettings(boardSettings, *board, boardView->display, match->NextTerms());
   }
   boardView->painted = [this](int32_t ply) { BoardPainted(ply); };
   // Nothing is written at start: the first change writes the file.
   settings.language = language;
-  writtenSettings_ = FormatSettings(settings, BoardSettingsOf(*board, match->NextTerms()), x(), y());
+  writtenSettings_ = FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y());
   return true;
 }
 
 bool TMainWindow::WriteSettings() {
   settings.language = language;
-  const std::string text = FormatSettings(settings, BoardSettingsOf(*board, match->NextTerms()), x(), y());
+  const std::string text = FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y());
   if (!WriteFileAtomically(kSettingsFileName, text, false)) return false;
   writtenSettings_ = text;
   return true;
@@ -229,9 +231,9 @@ bool TMainWindow::WriteSettings() {
 
 void TMainWindow::SettingsChanged() {
   // Not before start-up has read the file, nor after it was cut short.
-  if (board == nullptr || !board->ready || writtenSettings_.empty()) return;
+  if (board == nullptr || !boardView->ready || writtenSettings_.empty()) return;
   settings.language = language;
-  if (FormatSettings(settings, BoardSettingsOf(*board, match->NextTerms()), x(), y()) == writtenSettings_)
+  if (FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y()) == writtenSettings_)
     return;
   // A file that cannot be written now is tried again at the next change
   // and when the program closes.
@@ -242,7 +244,7 @@ void TMainWindow::FormDestroy() {
   dispatchTimer->stop();
   chat_->StopTimers();
   clockPanel->timer->stop();
-  if (board != nullptr && board->ready) {
+  if (board != nullptr && boardView->ready) {
     // A settings file that cannot be written must not keep the program from
     // ending; the settings of this run are lost then.
     WriteSettings();
@@ -280,7 +282,7 @@ void TMainWindow::MoveListMouseDown(int x, int y) {
   if (!moveList || board == nullptr) return;
   moveList->MoveListMouseDown(x, y);
   // An earlier half-move than the last one is on the board now, or still.
-  if (board->reviewing && moveList->ViewedPly() < board->LastPly()) reviewLabel->show();
+  if (boardView->reviewing && moveList->ViewedPly() < board->LastPly()) reviewLabel->show();
 }
 
 void TMainWindow::MoveListMouseMove(int x, int y) {

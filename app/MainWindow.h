@@ -205,6 +205,7 @@ class TMainWindow : public QWidget,
 
   // ---- The settings dialog's host (MainSettings.cpp) ----
   TBoard* SettingsBoard() override;
+  TDisplaySettings* SettingsDisplay() override;
   bool ConnectionStands() const override;
   void RedrawBoard() override;
   void ResizeMoveList(bool showCaptured) override;
@@ -468,7 +469,7 @@ class TMainWindow : public QWidget,
   void ReleaseDispatcher();
   // The read notifier is on exactly when the dispatcher may run.
   void KeepNotifier();
-  // The check notice reported by the board: shown beside turnLabel, with
+  // The check notice the board view hands on: shown beside turnLabel, with
   // the chat sound; it goes with the own move.
   void ShowCheckNotice(std::string_view text);
   // Asks before a running game is left by Disconnect or Quit; `leave` runs

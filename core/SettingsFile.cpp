@@ -13,14 +13,14 @@ namespace {
 // The display and sound switches of the board, in the order of the file.
 struct TSwitchSetting {
   std::string_view key;
-  bool TBoardSettings::*field;
+  bool TDisplaySettings::*field;
 };
 constexpr TSwitchSetting kDisplaySwitches[] = {
-    {"threats", &TBoardSettings::showThreats},         {"hints", &TBoardSettings::showHints},
-    {"last_move", &TBoardSettings::showLastMove},      {"motion", &TBoardSettings::animateMoves},
-    {"coordinates", &TBoardSettings::showCoordinates}, {"captured_pieces", &TBoardSettings::showCaptured},
-    {"chess_notice", &TBoardSettings::checkNotice},    {"sounds_chat", &TBoardSettings::chatSounds},
-    {"sounds_move", &TBoardSettings::moveSounds},
+    {"threats", &TDisplaySettings::showThreats},         {"hints", &TDisplaySettings::showHints},
+    {"last_move", &TDisplaySettings::showLastMove},      {"motion", &TDisplaySettings::animateMoves},
+    {"coordinates", &TDisplaySettings::showCoordinates}, {"captured_pieces", &TDisplaySettings::showCaptured},
+    {"chess_notice", &TDisplaySettings::checkNotice},    {"sounds_chat", &TDisplaySettings::chatSounds},
+    {"sounds_move", &TDisplaySettings::moveSounds},
 };
 
 // The value that stands for "missing" in the file, as in older versions.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/DisplaySettings.h"
 #include "core/GameTerms.h"
 
 inline constexpr const char* kSettingsFileName = "settings.cfg";
@@ -56,22 +57,11 @@ inline constexpr std::size_t kPortBytes = 5;
 // The join address: a dotted IPv4 address, an IPv6 address or a host name.
 inline constexpr std::size_t kIpAddressBytes = 253;
 
-// The board's settings that the file keeps, with the board's defaults. The
-// program copies them from and to its board object.
-struct TBoardSettings {
-  uint32_t color1 = 136 | (117 << 8) | (183 << 16);
-  uint32_t color2 = 239 | (239 << 8) | (239 << 16);
-  bool showThreats = true;
-  bool showHints = true;
-  bool showLastMove = true;
-  bool animateMoves = true;
-  bool showCoordinates = true;
-  bool showCaptured = true;
-  bool checkNotice = true;
-  bool chatSounds = true;
-  bool moveSounds = true;
+// The board's settings that the file keeps, with the program's defaults:
+// how the board is shown, and the board object's own settings, which the
+// program copies from and to its board object.
+struct TBoardSettings : TDisplaySettings {
   uint8_t promotionPiece = 4;  // queen
-  uint8_t notation = 1;        // algebraic
   TGameTerms terms;            // of the next games
   friend bool operator==(const TBoardSettings&, const TBoardSettings&) = default;
 };

@@ -81,7 +81,7 @@ TMatchView TMatch::View() const {
   view.game = true;
   view.messageLine = true;
   view.nicks = true;
-  view.moveList = board_.notation != 0;
+  view.moveList = true;
   view.exportMoves = anyGameStarted_;
   switch (State()) {
     case TMatchState::Waiting:
@@ -237,6 +237,7 @@ void TMatch::StartSequence() {
   ++gameNumber_;
   timeControl_ = TimeControlText();
   board_.NewGame();
+  host_.Redraw();
   sentInGame_ = false;
   // White moves first, whatever happened to the turn since the colours were
   // fixed (a first move of a start that was taken back, for one).

@@ -117,7 +117,7 @@ struct TMatchView {
   bool messageLine = false;     // messageLine enabled
   bool nicks = false;           // ownNickLabel, opponentNickLabel and scoreLabel
   bool turnNotice = false;      // turnLabel
-  bool moveList = false;        // moveListImage, the move list (connected and a notation chosen)
+  bool moveList = false;        // moveListImage, the move list (connected; shown when a notation is chosen)
   std::string score = "0 : 0";  // scoreLabel: own points, " : ", opponent's points
   friend bool operator==(const TMatchView&, const TMatchView&) = default;
 };
@@ -156,7 +156,7 @@ class TMatchHost {
   virtual void DropQuestion() = 0;
   // Shows and hides the buttons and labels as `view` says.
   virtual void ShowState(const TMatchView& view) = 0;
-  // Redraws the board (DrawBoard).
+  // Redraws the board: the live position with every highlight.
   virtual void Redraw() = 0;
   // The move lists changed: update the move list view; `toFirstRow` when a
   // new game starts (the view goes to its first row).

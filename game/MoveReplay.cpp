@@ -153,10 +153,7 @@ TStepStatus PlayHalfMove(TBoard& board, const THalfMove& move, bool mover, const
 TTwoBoardReplay::TTwoBoardReplay() {
   white_.ownColour = kWhite;
   black_.ownColour = kBlack;
-  for (TBoard* board : {&white_, &black_}) {
-    board->checkNotice = false;
-    board->NewGame();
-  }
+  for (TBoard* board : {&white_, &black_}) board->NewGame();
 }
 
 std::string TTwoBoardReplay::StandardSan(const TBoard& board, const THalfMove& move) {

@@ -278,14 +278,14 @@ bool ApplySavedGame(TBoard& board, const TSavedGame& game, bool own) {
   board.ownColour = game.saverWhite == own ? kWhite : kBlack;
   board.ownTurn = game.saverToMove == own;
 
-  const bool checkNotice = board.checkNotice;
-  board.checkNotice = false;
+  // The replay shows no check notice.
+  TCheckWatcher* const watcher = board.SetCheckWatcher(nullptr);
   board.ResetBoard();
   for (std::size_t i = 0; i < halfMoves.size(); ++i) {
     const uint8_t colour = i % 2 == 0 ? kWhite : kBlack;
     PlayHalfMove(board, halfMoves[i], colour == board.ownColour, game.moves[i].san, game.moves[i].longText);
   }
-  board.checkNotice = checkNotice;
+  board.SetCheckWatcher(watcher);
   return true;
 }
 

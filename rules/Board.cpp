@@ -2,12 +2,13 @@
 // position, the history of positions, the selection and square numbers.
 #include "rules/Board.h"
 
-TBoard::TBoard(TBoardHost* host) : host_(host) {
-  LoadPieces();
-  AttachSurface();
-}
-
 TBoard::~TBoard() { ClearPosition(true); }
+
+TCheckWatcher* TBoard::SetCheckWatcher(TCheckWatcher* watcher) {
+  TCheckWatcher* const previous = watcher_;
+  watcher_ = watcher;
+  return previous;
+}
 
 void TBoard::SetUpStartingPosition() {
   ClearPosition(true);
@@ -22,7 +23,6 @@ void TBoard::SetUpStartingPosition() {
 
 void TBoard::NewGame() {
   SetUpStartingPosition();
-  DrawBoard();
   Evaluate();
 }
 

@@ -2,10 +2,8 @@
 //
 // It holds the live position, the local player's legal moves and the threats
 // against that player, the history of positions and moves, the move texts, the
-// captured pieces, the display settings that the view reads and the state of
-// the match. It builds on the standard library alone. Everything it needs from
-// the windows (drawing, message boxes, translated texts) goes through
-// TBoardHost; a board made without a host draws nothing and shows nothing.
+// captured pieces and the state of the match. It builds on the standard library alone and knows nothing of
+// the screen: the windows draw it, and learn of a check through TCheckWatcher.
 //
 // Coordinates: column 1..8 is file a..h; row 1 is rank 8 and row 8 is rank 1.
 // A square number is (row - 1) * 8 + column, 1..64; 0 means no square.
@@ -175,76 +173,34 @@ inline bool IsResultText(std::string_view entry) {
   return entry == "1-0" || entry == "0-1" || entry == "1/2-1/2";
 }
 
-// Colours are 0x00BBGGRR.
-constexpr uint32_t RGB(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
-
-enum class TMsgIcon { Warning, Error, Information };
-
-class TBoard;
-
-// What the board needs from the windows. The program's main window supplies
-// one; tests may supply their own to watch what the board asks for.
-class TBoardHost {
+// Told when Evaluate finds the local king in check and not mated. The window
+// decides whether and how to show a notice; the rules open nothing
+// themselves. A board without one tells nobody.
+class TCheckWatcher {
  public:
-  virtual ~TBoardHost() = default;
-  // Binds the drawing surface and clears it.
-  virtual void AttachSurface(TBoard& board) = 0;
-  // Paints the whole surface in the button-face colour.
-  virtual void ClearSurface(TBoard& board) = 0;
-  // Loads and checks the twelve piece pictures; on a missing or oversized
-  // picture it reports, clears board.ready and ends the program.
-  virtual void LoadPieces(TBoard& board) = 0;
-  // Paints a whole board image: the live position with every highlight when
-  // ply < 0, otherwise the position after `ply` half-moves of the history.
-  virtual void PaintBoard(TBoard& board, int32_t ply) = 0;
-  // Paints the captured pieces beside the board.
-  virtual void PaintCaptured(TBoard& board) = 0;
-  // The translated text of a key in the current language ("" when none).
-  virtual std::string Text(std::string_view key) const = 0;
-  // The own king is in check (and not mated) after Evaluate, with the check
-  // notice on: `text` is the notice in the current language. The host shows
-  // it as it sees fit; the rules open nothing themselves.
-  virtual void CheckNotice(std::string_view text) = 0;
+  virtual ~TCheckWatcher() = default;
+  virtual void Checked() = 0;
 };
 
 class TBoard {
  public:
-  // Sets every default, loads the piece pictures and binds the surface
-  // through the host (both skipped without one).
-  explicit TBoard(TBoardHost* host = nullptr);
+  explicit TBoard(TCheckWatcher* watcher = nullptr) : watcher_(watcher) {}
+  // Puts `watcher` (null: none) in the place of the one told of checks, and
+  // returns the one it replaces.
+  TCheckWatcher* SetCheckWatcher(TCheckWatcher* watcher);
   ~TBoard();
   TBoard(const TBoard&) = delete;
   TBoard& operator=(const TBoard&) = delete;
 
-  TBoardHost* host() const { return host_; }
-
   // ---- Fields, in the order of the board object ----
-  bool surface = false;                                   // a drawing surface is bound (the host holds it)
-  bool ready = true;                                      // cleared before halting on a bad piece picture
   TPosition squares{};                                    // the live position
   TBoardTable<TSquareSet> moveSets{};                     // per target square: own pieces that may move there
   TBoardTable<TSquareSet> attackSets{};                   // per square: opponent's pieces that attack it
   TBoardTable<uint8_t> checkMap{};                        // check-resolution codes 0..3
   std::array<std::array<uint8_t, 2>, 6> capturedCount{};  // [kind][colour]
   std::array<uint8_t, 2> capturedValue{};                 // [colour]
-  uint8_t squareSize = 50;
-  bool reviewing = false;
-  int32_t boardLeft = 20;
-  int32_t boardTop = 10;
-  uint32_t color1 = RGB(136, 117, 183);
-  uint32_t color2 = RGB(239, 239, 239);
-  bool showThreats = true;
-  bool showHints = true;
-  bool showLastMove = true;
-  bool animateMoves = true;
-  bool showCoordinates = true;
-  bool showCaptured = true;
-  bool checkNotice = true;
-  bool chatSounds = true;
-  bool moveSounds = true;
   uint8_t promotionPiece = kQueen;
   uint8_t opponentPromotionPiece = 0;
-  uint8_t notation = 1;  // 0 none, 1 algebraic, 2 long algebraic
   // (The history of positions follows here in the board's order; it keeps its
   // own invariant and is read through History().)
   uint8_t ownColour = kBlack;
@@ -352,17 +308,6 @@ class TBoard {
   int32_t LastMoveRow() const;
   int32_t LastPly() const;
 
-  // ---- View (drawing goes through the host) ----
-  void AttachSurface();
-  void ClearSurface();
-  void LoadPieces();
-  void DrawBoard();
-  bool DrawPly(int32_t ply);
-  void DrawCaptured();
-  uint8_t ColumnAt(int32_t x) const;
-  uint8_t RowAt(int32_t y) const;
-  bool IsOnBoard(int32_t x, int32_t y) const;
-
  private:
   // The starting position with a fresh history, shared by NewGame and
   // ResetBoard: no selection, both castlings, no en passant, no half-moves.
@@ -411,7 +356,7 @@ class TBoard {
   // Adds a captured piece to the tallies of its colour.
   void CountCapture(int32_t kind, uint8_t colour);
 
-  TBoardHost* host_ = nullptr;
+  TCheckWatcher* watcher_ = nullptr;
   // The positions of the game so far (StartHistory, the moves, RecordPosition,
   // RecordFinalPosition, ReplaceLastPosition; emptied by ClearPosition with
   // its history).

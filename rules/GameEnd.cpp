@@ -25,10 +25,7 @@ TOutcome TBoard::Evaluate() {
   const uint8_t status = BuildLegalMoves(inCheck);
   if (inCheck) {
     if (status == 0) return TOutcome::Checkmate;
-    if (checkNotice && host_ != nullptr) {
-      const std::string text = host_->Text("FCHESS_MSG_CHESS");
-      if (!text.empty()) host_->CheckNotice(text);
-    }
+    if (watcher_ != nullptr) watcher_->Checked();
     return TOutcome::GoesOn;
   }
   if (status == 0) return TOutcome::BareKings;

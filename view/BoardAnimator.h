@@ -17,7 +17,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 
 class TImage;
 

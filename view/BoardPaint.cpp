@@ -97,13 +97,13 @@ void FitCanvas(TImage& image) {
   image.picture() = fitted;
 }
 
-void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
+void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
   if (surface_ == nullptr) return;
   if (painted) painted(ply);
   FitCanvas(*surface_);
-  const int x0 = board.boardLeft;
-  const int y0 = board.boardTop;
-  const int s = board.squareSize;
+  const int x0 = geometry.left;
+  const int y0 = geometry.top;
+  const int s = geometry.squareSize;
   const bool whiteBelow = board.ownColour == kWhite;
 
   // Which position to show: the live one, or one of the history.
@@ -119,7 +119,7 @@ void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
   } else if (!board.moves.empty()) {
     lastMove = &board.moves.back();
   }
-  if (!board.showLastMove) lastMove = nullptr;
+  if (!display.showLastMove) lastMove = nullptr;
 
   QImage& canvas = surface_->picture();
   const QColor face = surface_->palette().color(QPalette::Button);
@@ -127,7 +127,7 @@ void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
 
   QPainter painter(&canvas);
 
-  if (board.showCoordinates) {
+  if (display.showCoordinates) {
     const TCanvasFont& font = BoardFonts().size11Bold;
     const int letterBase = whiteBelow ? 0 : 9;
     const int digitBase = whiteBelow ? 9 : 0;
@@ -144,8 +144,8 @@ void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
   }
 
   // The frame: outer band, middle band, inner line.
-  const QColor colour1 = BoardColour(board.color1);
-  const QColor colour2 = BoardColour(board.color2);
+  const QColor colour1 = BoardColour(display.color1);
+  const QColor colour2 = BoardColour(display.color2);
   painter.fillRect(CanvasRect(x0 + 20, y0 + 20, x0 + 8 * s + 70, y0 + 8 * s + 70), colour1);
   painter.fillRect(CanvasRect(x0 + 30, y0 + 30, x0 + 8 * s + 60, y0 + 8 * s + 60), colour2);
   painter.fillRect(CanvasRect(x0 + 40, y0 + 40, x0 + 8 * s + 50, y0 + 8 * s + 50), colour1);
@@ -160,8 +160,8 @@ void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
     const TSquareContent& piece = board.At((selected - 1) % 8 + 1, (selected - 1) / 8 + 1);
     selectedIsPawn = piece && piece->kind == kPawn;
   }
-  const bool threats = !past && board.GameRunning() && !board.threatsForbidden && board.showThreats;
-  const bool hints = !past && board.showHints;
+  const bool threats = !past && board.GameRunning() && !board.threatsForbidden && display.showThreats;
+  const bool hints = !past && display.showHints;
 
   for (int row = 1; row <= 8; ++row) {
     for (int column = 1; column <= 8; ++column) {
@@ -210,11 +210,11 @@ void TBoardView::PaintBoard(TBoard& board, int32_t ply) {
   }
   painter.end();
 
-  board.DrawCaptured();
+  DrawCaptured(board);
   surface_->update();
 }
 
-void TBoardView::PaintCaptured(TBoard& board) {
+void TBoardView::PaintCaptured(const TBoard& board) {
   if (surface_ == nullptr) return;
   FitCanvas(*surface_);
   const QColor face = surface_->palette().color(QPalette::Button);

@@ -60,16 +60,16 @@ bool TBoardView::Busy() const { return animator_->Busy(); }
 void TBoardView::AnimateMove(TBoard& board, uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn,
                              uint8_t toRow, int32_t back, uint8_t castling, std::function<void()> done) {
   const std::optional<TAnimation> animation =
-      surface_ == nullptr
-          ? std::nullopt
-          : PlanAnimation(board, fromColumn, fromRow, toColumn, toRow, back, castling, PictureSizes());
+      surface_ == nullptr ? std::nullopt
+                          : PlanAnimation(geometry, display, board, fromColumn, fromRow, toColumn, toRow,
+                                          back, castling, PictureSizes());
   if (!animation) {
     if (done) done();
     return;
   }
   // The board as it stood before the move, with the moving pieces taken off
   // their squares, is the background of every frame.
-  board.DrawPly(animation->sourcePly);
+  DrawPly(board, animation->sourcePly);
   {
     QPainter painter(&surface_->picture());
     const int s = animation->squareSize;
@@ -84,7 +84,8 @@ void TBoardView::AnimateMove(TBoard& board, uint8_t fromColumn, uint8_t fromRow,
   animator_->Run(*surface_, background, *animation, picture(animation->piece.piece), rook, std::move(done));
 }
 
-void TBoardView::AttachSurface(TBoard& board) {
+void TBoardView::AttachSurface() {
+  if (attached_) return;
   if (surface_ == nullptr) {
     // No image given: use the first image control of the program's first window.
     QWidget* form = QApplication::activeWindow();
@@ -106,17 +107,18 @@ void TBoardView::AttachSurface(TBoard& board) {
       HaltProgram(0);
     }
   }
-  ClearSurface(board);
+  attached_ = true;
+  ClearSurface();
 }
 
-void TBoardView::ClearSurface(TBoard&) {
+void TBoardView::ClearSurface() {
   if (surface_ == nullptr) return;
   FitCanvas(*surface_);
   surface_->picture().fill(surface_->palette().color(QPalette::Button));
   surface_->update();
 }
 
-void TBoardView::LoadPieces(TBoard& board) {
+void TBoardView::LoadPieces() {
   // The pictures are checked in this order, so the first bad one is reported.
   for (int kind = 0; kind < 6; ++kind) {
     for (int colour = 0; colour < 2; ++colour) {
@@ -127,15 +129,15 @@ void TBoardView::LoadPieces(TBoard& board) {
       QImage loaded;
       if (!QFileInfo(file).isFile()) {
         problem = "FCHESS_MSG_NO_BITMAP";
-      } else if (!loaded.load(file) || loaded.isNull() || loaded.width() > board.squareSize ||
-                 loaded.height() > board.squareSize) {
+      } else if (!loaded.load(file) || loaded.isNull() || loaded.width() > geometry.squareSize ||
+                 loaded.height() > geometry.squareSize) {
         // A file that is not a readable picture cannot be drawn either.
         problem = "FCHESS_MSG_BAD_BITMAP";
       }
       if (problem != nullptr) {
         ReportFatal(Text("GLOBAL_MSG_TITLE_ERROR"), WithValue(Text(problem), path));
         // Start-up is aborted: the settings file must be left as it is.
-        board.ready = false;
+        ready = false;
         HaltProgram(0);
       }
       pictures_[kind][colour] = WithTransparentBackground(loaded);
@@ -150,6 +152,32 @@ void TBoardView::ReportFatal(std::string_view title, std::string_view text) {
                                  FromUtf8(text), TMsgIcon::Error});
 }
 
-void TBoardView::CheckNotice(std::string_view text) {
-  if (checkNoticeShown) checkNoticeShown(text);
+void TBoardView::Checked() {
+  if (!display.checkNotice) return;
+  const std::string text = Text("FCHESS_MSG_CHESS");
+  if (!text.empty() && checkNoticeShown) checkNoticeShown(text);
+}
+
+void TBoardView::DrawBoard(const TBoard& board) {
+  reviewing = false;
+  PaintBoard(board, -1);
+}
+
+bool TBoardView::DrawPly(const TBoard& board, int32_t ply) {
+  const int32_t last = board.LastPly();
+  if (ply > last) return false;
+  if (ply >= 0 && ply < last) {
+    reviewing = true;
+  } else if (board.GameRunning() || ply < 0) {
+    DrawBoard(board);
+    return true;
+  }
+  // A past position, or the last one of a finished game.
+  PaintBoard(board, ply);
+  return true;
+}
+
+void TBoardView::DrawCaptured(const TBoard& board) {
+  // Only once a game has been set up.
+  if (display.showCaptured && !board.History().Empty()) PaintCaptured(board);
 }

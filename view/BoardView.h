@@ -1,7 +1,8 @@
 // TBoardView: the windows' side of the board object. It paints the board, the
 // pieces and the captured pieces onto the main window's board image (boardImage),
-// owns the twelve piece pictures, and shows the board's message boxes with
-// translated texts.
+// keeps where the board lies on it and whether a past position shows, owns the
+// twelve piece pictures, and shows the board's message boxes with translated
+// texts.
 #pragma once
 
 #include <array>
@@ -12,13 +13,15 @@
 
 #include <QImage>
 
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
+#include "core/DisplaySettings.h"
 #include "rules/Board.h"
+#include "view/BoardGeometry.h"
 
 class TBoardAnimator;
 class TImage;
 
-class TBoardView : public TBoardHost {
+class TBoardView : public TCheckWatcher {
  public:
   // Looks up a translated text by its key in the current language.
   using TextLookup = std::function<std::string(std::string_view key)>;
@@ -28,15 +31,43 @@ class TBoardView : public TBoardHost {
   TBoardView(TImage* surface, TextLookup text);
   ~TBoardView() override;
 
-  void AttachSurface(TBoard& board) override;
-  void ClearSurface(TBoard& board) override;
-  void LoadPieces(TBoard& board) override;
-  void PaintBoard(TBoard& board, int32_t ply) override;
-  void PaintCaptured(TBoard& board) override;
-  std::string Text(std::string_view key) const override;
-  // Hands the check notice to `shown` (set by the window that shows it);
-  // without one the notice is dropped.
-  void CheckNotice(std::string_view text) override;
+  // Where the board lies on the image.
+  TBoardGeometry geometry;
+  // How the board is shown and sounded.
+  TDisplaySettings display;
+  // Cleared before halting on a bad piece picture.
+  bool ready = true;
+  // A past position from the history is on the image (DrawPly), not the
+  // live one.
+  bool reviewing = false;
+
+  // Binds the image (see the constructor) and clears it; once.
+  void AttachSurface();
+  // Paints the whole image in the button-face colour.
+  void ClearSurface();
+  // Loads and checks the twelve piece pictures; on a missing or oversized
+  // picture it reports, clears `ready` and ends the program.
+  void LoadPieces();
+  // The live position with every highlight; leaves the review.
+  void DrawBoard(const TBoard& board);
+  // The position after `ply` half-moves: a past one is reviewed, the last
+  // one of a running game (or a ply below 0) is the live board. False, with
+  // nothing drawn, for a ply beyond the history.
+  bool DrawPly(const TBoard& board, int32_t ply);
+  // The captured pieces beside the board, when they are shown and a game has
+  // been set up.
+  void DrawCaptured(const TBoard& board);
+  // Paints a whole board image: the live position with every highlight when
+  // ply < 0, otherwise the position after `ply` half-moves of the history.
+  void PaintBoard(const TBoard& board, int32_t ply);
+  // Paints the captured pieces beside the board.
+  void PaintCaptured(const TBoard& board);
+  // The translated text of a key in the current language ("" when none).
+  std::string Text(std::string_view key) const;
+  // With the check notice on, hands it, in the current language, to
+  // `checkNoticeShown` (set by the window that shows it); without one the
+  // notice is dropped.
+  void Checked() override;
   std::function<void(std::string_view text)> checkNoticeShown;
 
   TImage* surface() const { return surface_; }
@@ -69,6 +100,7 @@ class TBoardView : public TBoardHost {
   // The message of a start-up check that ends the program (the caller halts).
   void ReportFatal(std::string_view title, std::string_view text);
   TImage* surface_;
+  bool attached_ = false;
   TextLookup text_;
   std::array<std::array<QImage, 2>, 6> pictures_;
   std::unique_ptr<TBoardAnimator> animator_;

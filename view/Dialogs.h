@@ -14,11 +14,10 @@
 
 #include <QString>
 
-#include "rules/Board.h"  // TMsgIcon
-
 class QObject;
 class QWidget;
 
+enum class TMsgIcon { Warning, Error, Information };
 enum class TMsgButtons { Ok, YesNo };
 enum class TMsgResult { Ok, Yes, No };
 

@@ -7,6 +7,7 @@
 
 #include "rules/Board.h"
 #include "view/BoardPaint.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 
@@ -17,8 +18,8 @@ const QColor kHoverColour(110, 175, 255);
 
 }  // namespace
 
-TMoveList::TMoveList(TBoard& board, TImage& panel, TextLookup text)
-    : board_(board), panel_(panel), text_(std::move(text)) {}
+TMoveList::TMoveList(TBoard& board, TBoardView& view, TImage& panel, TextLookup text)
+    : board_(board), view_(view), panel_(panel), text_(std::move(text)) {}
 
 int32_t TMoveList::ListRows() const { return static_cast<int32_t>(board_.moveTexts.size()); }
 
@@ -39,7 +40,7 @@ void TMoveList::DrawMoveList(int32_t hoverColumn, int32_t hoverMove) {
     DrawCanvasText(painter, fonts.size10Bold, kBlackX, 0, text("FMAIN_CAP_BLACK_MOVES"), Qt::black, face);
   }
 
-  const auto& list = board_.notation == 2 ? board_.longMoveTexts : board_.moveTexts;
+  const auto& list = view_.display.notation == 2 ? board_.longMoveTexts : board_.moveTexts;
   const int32_t shownRows = rows >= rowCapacity ? rowCapacity : moveRows - lastPageFirst + 1;
   for (int32_t r = 1; r <= shownRows; ++r) {
     const int32_t n = firstShown + r - 1;
@@ -91,7 +92,7 @@ void TMoveList::MoveListMouseDown(int x, int y) {
     // A move of the list: show the position after it.
     const int32_t half = x < kBlackX ? 1 : 2;
     const int32_t ply = (r + firstShown - 2) * 2 + half;
-    if (board_.DrawPly(ply)) {
+    if (view_.DrawPly(board_, ply)) {
       viewedHalf = half;
       viewedMove = r + firstShown - 1;
       DrawMoveList(half, viewedMove);
@@ -145,12 +146,12 @@ void TMoveList::AfterHalfMove(bool white) {
   ViewLatestPly(0);
   lastShown = moveRows;
   firstShown = lastPageFirst;
-  if (board_.notation == 1 || board_.notation == 2) DrawMoveList(0, 0);
+  if (view_.display.notation == 1 || view_.display.notation == 2) DrawMoveList(0, 0);
 }
 
 void TMoveList::OnConnected() {
   ResetPage();
-  if (board_.notation != 0) {
+  if (view_.display.notation != 0) {
     DrawMoveList(0, 0);
     panel_.setVisible(true);
   }
@@ -167,7 +168,7 @@ void TMoveList::AfterResultRow(bool whiteColumn) {
   lastShown = moveRows;
   firstShown = lastPageFirst;
   ViewLatestPly(1);
-  if (board_.notation == 1 || board_.notation == 2) DrawMoveList(0, 0);
+  if (view_.display.notation == 1 || view_.display.notation == 2) DrawMoveList(0, 0);
 }
 
 void TMoveList::BeforeReplay() {

@@ -14,6 +14,7 @@
 
 class TImage;
 class TBoard;
+class TBoardView;
 
 class TMoveList {
  public:
@@ -28,7 +29,8 @@ class TMoveList {
   static constexpr int kShortHeight = 140;  // 4 rows, beside the captured pieces
   static constexpr int kTallHeight = 343;   // 12 rows
 
-  TMoveList(TBoard& board, TImage& panel, TextLookup text);
+  // A click on a move shows its position through `view`.
+  TMoveList(TBoard& board, TBoardView& view, TImage& panel, TextLookup text);
 
   // The move number whose half-move is on the board, 0 when none.
   int32_t viewedMove = 0;
@@ -87,6 +89,7 @@ class TMoveList {
   int32_t ListRows() const;
 
   TBoard& board_;
+  TBoardView& view_;
   TImage& panel_;
   TextLookup text_;
 };

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "core/DisplaySettings.h"
 #include "rules/Board.h"
 #include "view/BoardPaint.h"
 #include "view/FormKit.h"
@@ -218,6 +219,8 @@ class TSettingsDialog::TFilling {
 
 TBoard* TSettingsDialog::Board() const { return host_.SettingsBoard(); }
 
+TDisplaySettings* TSettingsDialog::Display() const { return host_.SettingsDisplay(); }
+
 void TSettingsDialog::RedrawIfConnected() {
   if (host_.ConnectionStands()) host_.RedrawBoard();
 }
@@ -236,8 +239,8 @@ void TSettingsDialog::FormShow() {
 
   colourPresetCombo->setCurrentIndex(0);
   editedColor = 0;
-  pendingColor1 = board->color1;
-  pendingColor2 = board->color2;
+  pendingColor1 = Display()->color1;
+  pendingColor2 = Display()->color2;
   LockComponents();
   DrawSwatches();
   DrawPreview();
@@ -249,20 +252,20 @@ void TSettingsDialog::FormShow() {
     threatsCheck->setChecked(false);
   } else {
     threatsCheck->setEnabled(true);
-    threatsCheck->setChecked(board->showThreats);
+    threatsCheck->setChecked(Display()->showThreats);
   }
-  hintsCheck->setChecked(board->showHints);
-  lastMoveCheck->setChecked(board->showLastMove);
-  animationCheck->setChecked(board->animateMoves);
-  coordinatesCheck->setChecked(board->showCoordinates);
-  capturedCheck->setChecked(board->showCaptured);
-  checkNoticeCheck->setChecked(board->checkNotice);
-  chatSoundsCheck->setChecked(board->chatSounds);
+  hintsCheck->setChecked(Display()->showHints);
+  lastMoveCheck->setChecked(Display()->showLastMove);
+  animationCheck->setChecked(Display()->animateMoves);
+  coordinatesCheck->setChecked(Display()->showCoordinates);
+  capturedCheck->setChecked(Display()->showCaptured);
+  checkNoticeCheck->setChecked(Display()->checkNotice);
+  chatSoundsCheck->setChecked(Display()->chatSounds);
   portMappingCheck->setChecked(host_.PortMapping());
   onlySecureCheck->setChecked(host_.OnlySecureLinks());
-  moveSoundsCheck->setChecked(board->moveSounds);
+  moveSoundsCheck->setChecked(Display()->moveSounds);
   promotionCombo->setCurrentIndex(board->promotionPiece - 1);
-  notationCombo->setCurrentIndex(board->notation);
+  notationCombo->setCurrentIndex(Display()->notation);
 
   languageCombo->clear();
   languageCombo->addItems({QStringLiteral("English"), QString::fromUtf8("Slovenský")});
@@ -336,8 +339,8 @@ void TSettingsDialog::ColourPresetComboChanged() {
   for (std::size_t i = 0; i < kColourPresets.size(); ++i) {
     const TColourPreset& preset = kColourPresets[i];
     if (name != QString::fromUtf8(preset.slovak) && name != QString::fromUtf8(preset.english)) continue;
-    pendingColor1 = i == 0 ? board->color1 : preset.color1;
-    pendingColor2 = i == 0 ? board->color2 : preset.color2;
+    pendingColor1 = i == 0 ? Display()->color1 : preset.color1;
+    pendingColor2 = i == 0 ? Display()->color2 : preset.color2;
     break;
   }
   LockComponents();
@@ -403,50 +406,50 @@ void TSettingsDialog::BlueEditChanged() { EditChange(blueEdit, blueScroll); }
 void TSettingsDialog::ApplyColoursButtonClick() {
   TBoard* board = Board();
   if (board == nullptr) return;
-  board->color1 = pendingColor1;
-  board->color2 = pendingColor2;
+  Display()->color1 = pendingColor1;
+  Display()->color2 = pendingColor2;
   RedrawIfConnected();
 }
 
 // ---- Display switches and sounds ----
 
-void TSettingsDialog::SwitchChange(QCheckBox* box, bool TBoard::*field) {
-  if (TBoard* board = Board()) board->*field = box->isChecked();
+void TSettingsDialog::SwitchChange(QCheckBox* box, bool TDisplaySettings::*field) {
+  if (TDisplaySettings* display = Display()) display->*field = box->isChecked();
 }
 
 void TSettingsDialog::ThreatsCheckChanged() {
   // While a game forbids the threats display the box is disabled and shows
   // the switch off; the player's own choice stays on the board.
   if (Filling() || !threatsCheck->isEnabled()) return;
-  SwitchChange(threatsCheck, &TBoard::showThreats);
+  SwitchChange(threatsCheck, &TDisplaySettings::showThreats);
   RedrawIfConnected();
 }
 
 void TSettingsDialog::HintsCheckChanged() {
   if (Filling()) return;
-  SwitchChange(hintsCheck, &TBoard::showHints);
+  SwitchChange(hintsCheck, &TDisplaySettings::showHints);
   if (TBoard* board = Board(); board != nullptr && board->GameRunning()) host_.RedrawBoard();
 }
 
 void TSettingsDialog::LastMoveCheckChanged() {
   if (Filling()) return;
-  SwitchChange(lastMoveCheck, &TBoard::showLastMove);
+  SwitchChange(lastMoveCheck, &TDisplaySettings::showLastMove);
   RedrawIfConnected();
 }
 
 void TSettingsDialog::AnimationCheckChanged() {
-  if (!Filling()) SwitchChange(animationCheck, &TBoard::animateMoves);
+  if (!Filling()) SwitchChange(animationCheck, &TDisplaySettings::animateMoves);
 }
 
 void TSettingsDialog::CoordinatesCheckChanged() {
   if (Filling()) return;
-  SwitchChange(coordinatesCheck, &TBoard::showCoordinates);
+  SwitchChange(coordinatesCheck, &TDisplaySettings::showCoordinates);
   RedrawIfConnected();
 }
 
 void TSettingsDialog::CapturedCheckChanged() {
   if (Filling()) return;
-  SwitchChange(capturedCheck, &TBoard::showCaptured);
+  SwitchChange(capturedCheck, &TDisplaySettings::showCaptured);
   // The move list is shorter beside the captured pieces.
   host_.ResizeMoveList(capturedCheck->isChecked());
   if (host_.ConnectionStands()) {
@@ -456,15 +459,15 @@ void TSettingsDialog::CapturedCheckChanged() {
 }
 
 void TSettingsDialog::CheckNoticeCheckChanged() {
-  if (!Filling()) SwitchChange(checkNoticeCheck, &TBoard::checkNotice);
+  if (!Filling()) SwitchChange(checkNoticeCheck, &TDisplaySettings::checkNotice);
 }
 
 void TSettingsDialog::ChatSoundsCheckChanged() {
-  if (!Filling()) SwitchChange(chatSoundsCheck, &TBoard::chatSounds);
+  if (!Filling()) SwitchChange(chatSoundsCheck, &TDisplaySettings::chatSounds);
 }
 
 void TSettingsDialog::MoveSoundsCheckChanged() {
-  if (!Filling()) SwitchChange(moveSoundsCheck, &TBoard::moveSounds);
+  if (!Filling()) SwitchChange(moveSoundsCheck, &TDisplaySettings::moveSounds);
 }
 
 // ---- Promotion, notation, language ----
@@ -483,7 +486,7 @@ void TSettingsDialog::NotationComboChanged() {
   TBoard* board = Board();
   const int index = notationCombo->currentIndex();
   if (Filling() || board == nullptr || index < 0 || index > 2) return;
-  board->notation = static_cast<uint8_t>(index);
+  Display()->notation = static_cast<uint8_t>(index);
   if (host_.ConnectionStands()) host_.ShowMoveList(index != 0);
 }
 

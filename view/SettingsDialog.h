@@ -2,8 +2,9 @@
 // promotion piece, the notation and the language.
 //
 // There is no OK or Cancel: every switch and list takes effect the moment it
-// is changed, by writing its field of the board object; only the colours wait
-// for "Nastaviť". The dialog reaches the rest of the main window through a
+// is changed, by writing its field of the window's display settings (the
+// promotion piece: of the board object); only the colours wait for
+// "Nastaviť". The dialog reaches the rest of the main window through a
 // TSettingsHost. Nothing is written to disk here: the main window writes the
 // settings file when the program closes.
 #pragma once
@@ -24,6 +25,7 @@ class QPushButton;
 class QScrollBar;
 class TImage;
 class TBoard;
+struct TDisplaySettings;
 class TSettingsHost;
 
 class TSettingsDialog : public QDialog {
@@ -128,6 +130,7 @@ class TSettingsDialog : public QDialog {
 
   // The board, or null (before start-up has made one).
   TBoard* Board() const;
+  TDisplaySettings* Display() const;
   // Redraws the board when a connection stands.
   void RedrawIfConnected();
   // The colour controls.
@@ -140,7 +143,7 @@ class TSettingsDialog : public QDialog {
   void ScrollBarChange(QScrollBar* bar, QLineEdit* edit);
   void EditChange(QLineEdit* edit, QScrollBar* bar);
   // Writes a display switch from its check box.
-  void SwitchChange(QCheckBox* box, bool TBoard::*field);
+  void SwitchChange(QCheckBox* box, bool TDisplaySettings::*field);
 
   TSettingsHost& host_;
   int filling_ = 0;

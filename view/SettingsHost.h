@@ -1,5 +1,6 @@
 // TSettingsHost: what the settings dialog (TSettingsDialog) needs from the main window
-// that owns it. The dialog reads and writes the board object's fields itself;
+// that owns it. The dialog reads and writes the board object's promotion piece
+// and the window's display settings itself;
 // everything that touches the rest of the window (the board image, the move
 // list panel, the connection, the translations) goes through this interface.
 #pragma once
@@ -8,6 +9,7 @@
 #include <string>
 
 class TBoard;
+struct TDisplaySettings;
 
 class TSettingsHost {
  public:
@@ -16,6 +18,9 @@ class TSettingsHost {
   // The board object whose colours and switches the dialog shows and changes;
   // null before start-up has created it.
   virtual TBoard* SettingsBoard() = 0;
+  // The window's display settings (colours, switches, notation) that the
+  // dialog shows and changes; there whenever the board object is.
+  virtual TDisplaySettings* SettingsDisplay() = 0;
   // Whether a connection stands (the window shows its disconnect button): the
   // board and the move list are then on screen and follow every change.
   virtual bool ConnectionStands() const = 0;

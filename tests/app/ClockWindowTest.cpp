@@ -31,7 +31,7 @@ class ClockWindows : public TwoWindows {
     client_->clockPanel->time = [this] { return now_[1]; };
     for (TMainWindow* w : {server_, client_}) w->offerSecureLink = Restoring();
     ConnectPair(*server_, *client_, FreePort());
-    for (TMainWindow* w : {server_, client_}) w->board->animateMoves = false;
+    for (TMainWindow* w : {server_, client_}) w->boardView->display.animateMoves = false;
     // Questions (resign?) are answered Yes.
     answer = [](const TBox&) { return TMsgResult::Yes; };
   }
@@ -359,7 +359,7 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   StartGame();
   Advance(white, 295'000);
   Move(white, "d2", "d4");
-  white.board->animateMoves = true;
+  white.boardView->display.animateMoves = true;
   ClickSquare(black, "d7");
   ClickSquare(black, "d5");
   ASSERT_TRUE(WaitFor([&] { return white.match->Busy(); }));

@@ -21,7 +21,7 @@ class FirstUse : public TwoWindows {
   std::pair<TMainWindow&, TMainWindow&> Pair(const char* serverNick = "Alica") {
     TMainWindow& a = NewWindow("A");
     TMainWindow& b = NewWindow("B");
-    for (TMainWindow* w : {&a, &b}) w->board->animateMoves = false;
+    for (TMainWindow* w : {&a, &b}) w->boardView->display.animateMoves = false;
     ConnectPair(a, b, FreePort(), serverNick);
     return {a, b};
   }
@@ -66,8 +66,8 @@ TEST_F(FirstUse, BeforeTheFirstGameBothSeeTheBoardFromWhitesSide) {
   for (TMainWindow* w : {&a, &b}) {
     EXPECT_EQ(w->board->ownColour, kWhite) << w->logName;
     // White's king stands at the bottom of the drawn board.
-    const TPoint e1 = SquareCorner(*w->board, 5, 8);
-    const TPoint e8 = SquareCorner(*w->board, 5, 1);
+    const TPoint e1 = w->boardView->geometry.SquareCorner(5, 8, w->board->ownColour);
+    const TPoint e8 = w->boardView->geometry.SquareCorner(5, 1, w->board->ownColour);
     EXPECT_GT(e1.y, e8.y) << w->logName;
   }
   EXPECT_FALSE(a.colourCheckBox->isHidden());
@@ -117,14 +117,14 @@ TEST_F(FirstUse, ReviewingAnEarlierPositionEndsWithAClickOnTheBoardOrAMoveArrivi
 
   // Boris looks at the position after 1. e4 while his move is due.
   ClickMoveList(b, 1, 1);
-  EXPECT_TRUE(b.board->reviewing);
+  EXPECT_TRUE(b.boardView->reviewing);
   EXPECT_FALSE(b.reviewLabel->isHidden()) << "the board says it shows an earlier position";
   EXPECT_FALSE(b.turnLabel->isHidden());
   SavePicture(b, "reviewing");
   // The first click on the board brings the current position back and
   // does nothing else; then the board plays as always.
   ClickSquare(b, "b8");
-  EXPECT_FALSE(b.board->reviewing);
+  EXPECT_FALSE(b.boardView->reviewing);
   EXPECT_TRUE(b.reviewLabel->isHidden());
   EXPECT_EQ(b.board->selectedSquare, 0);
   EXPECT_EQ(b.moveList->viewedMove, 2);
@@ -136,7 +136,7 @@ TEST_F(FirstUse, ReviewingAnEarlierPositionEndsWithAClickOnTheBoardOrAMoveArrivi
   ClickMoveList(a, 1, 2);
   EXPECT_FALSE(a.reviewLabel->isHidden());
   Play(b, a, "a7", "a6");
-  EXPECT_FALSE(a.board->reviewing);
+  EXPECT_FALSE(a.boardView->reviewing);
   EXPECT_TRUE(a.reviewLabel->isHidden());
   EXPECT_EQ(a.moveList->viewedMove, 3);
   EXPECT_EQ(a.moveList->viewedHalf, 2);

@@ -18,6 +18,7 @@
 #include "game/GameMessage.h"
 #include "game/SavedGame.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "tests/app/TwoWindows.h"
 #include "tests/game/TwoPlayers.h"
 #include "tests/view/ComboInput.h"
@@ -43,7 +44,7 @@ class Game : public TwoWindows {
     TwoWindows::SetUp();
     a = &NewWindow("A");
     b = &NewWindow("B");
-    for (TMainWindow* w : {a, b}) w->board->animateMoves = false;
+    for (TMainWindow* w : {a, b}) w->boardView->display.animateMoves = false;
     ConnectPair(*a, *b, FreePort());
   }
 
@@ -371,7 +372,7 @@ TEST_F(Game, CastlingOnBothSidesAnimated) {
   StartGame(*a, *b, true);
   PlayLine(*a, *b, "e2e4 d7d5 g1f3 b8c6 f1e2 c8f5 d2d3 d8d6");
   ASSERT_FALSE(HasFailure());
-  for (TMainWindow* w : {a, b}) w->board->animateMoves = true;
+  for (TMainWindow* w : {a, b}) w->boardView->display.animateMoves = true;
   const auto castle = [&](TMainWindow& mover, TMainWindow& other, const char* from, const char* to) {
     b->sounds->requested.clear();
     a->sounds->requested.clear();

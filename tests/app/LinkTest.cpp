@@ -157,7 +157,7 @@ TEST_F(Link, APassiveCaptureOfAWholeGameHoldsNoReadableText) {
   Through(relay::TRelay::PassThrough);
   TMainWindow& a = NewWindow("A");
   TMainWindow& b = NewWindow("B");
-  for (TMainWindow* w : {&a, &b}) w->board->animateMoves = false;
+  for (TMainWindow* w : {&a, &b}) w->boardView->display.animateMoves = false;
   ConnectPair(a, b, FreePort());
   Say(a, "meet at noon");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>: meet at noon"; }));
@@ -179,7 +179,7 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
     TMainWindow& a = NewWindow(serverWithout ? "A1" : "A2");
     TMainWindow& b = NewWindow(serverWithout ? "B1" : "B2");
     (serverWithout ? a : b).offerSecureLink = false;
-    for (TMainWindow* w : {&a, &b}) w->board->animateMoves = false;
+    for (TMainWindow* w : {&a, &b}) w->boardView->display.animateMoves = false;
     ConnectPair(a, b, FreePort());
     for (TMainWindow* w : {&a, &b}) {
       EXPECT_EQ(w->connection->LinkCode(), "");

@@ -17,7 +17,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Sounds.h"
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/WaitFor.h"
 #include "tests/app/WorkingFolder.h"
@@ -58,6 +58,7 @@ class MainBoard : public ::testing::Test {
     window_->show();
     form = window_.get();
     board = form->board;
+    boardView = form->boardView.get();
     ASSERT_NE(board, nullptr);
     form->boardHooks.ownMoveMade = [this](TSquare from, TSquare to, TMoveResult result) {
       ownMoves.push_back({from, to, static_cast<uint8_t>(result)});
@@ -90,11 +91,11 @@ class MainBoard : public ::testing::Test {
 
   // The middle of a board square on boardImage.
   QPoint Centre(int column, int row) const {
-    const TPoint corner = SquareCorner(*board, column, row);
-    return {corner.x + board->squareSize / 2, corner.y + board->squareSize / 2};
+    const TPoint corner = boardView->geometry.SquareCorner(column, row, board->ownColour);
+    return {corner.x + boardView->geometry.squareSize / 2, corner.y + boardView->geometry.squareSize / 2};
   }
   QRgb CornerPixel(int column, int row) const {
-    const TPoint corner = SquareCorner(*board, column, row);
+    const TPoint corner = boardView->geometry.SquareCorner(column, row, board->ownColour);
     return form->boardImage->picture().pixel(corner.x + 1, corner.y + 1) | 0xFF000000u;
   }
 
@@ -110,6 +111,7 @@ class MainBoard : public ::testing::Test {
 
   TMainWindow* form = nullptr;
   TBoard* board = nullptr;
+  TBoardView* boardView = nullptr;
   std::vector<TOwnMove> ownMoves;
   int pausesOver = 0;
   int rowsWhenPauseOver = -1;
@@ -176,7 +178,7 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
     bool offBoard;
   };
   const Case cases[] = {
-      {"a past position is shown", [this] { board->reviewing = true; }, false},
+      {"a past position is shown", [this] { boardView->reviewing = true; }, false},
       {"the turn notice is hidden", [this] { form->turnLabel->setVisible(false); }, false},
       {"the opponent has not started", [this] { board->opponentStarted = false; }, false},
       {"the local player has not started", [this] { board->localStarted = false; }, false},
@@ -191,7 +193,7 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
     ASSERT_FALSE(form->BoardBusy());
     StartGame(kWhite);
     // e2 is on the board; its column's frame pixel (the edge x = 65) is not.
-    const QPoint e2 = c.offBoard ? QPoint(board->boardLeft + 45, Centre(5, 7).y()) : Centre(5, 7);
+    const QPoint e2 = c.offBoard ? QPoint(boardView->geometry.left + 45, Centre(5, 7).y()) : Centre(5, 7);
     form->boardHooks.canMoveNow = [] { return true; };
     c.setUp();
     ClickAt(e2);
@@ -200,7 +202,7 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
     ClickAt(e2, Qt::RightButton);
     EXPECT_EQ(board->selectedSquare, Square(7, 8)) << "right click";
     // A move to a square the selected knight may reach is ignored as well.
-    ClickAt(c.offBoard ? QPoint(board->boardLeft + 45, Centre(6, 6).y()) : Centre(6, 6));
+    ClickAt(c.offBoard ? QPoint(boardView->geometry.left + 45, Centre(6, 6).y()) : Centre(6, 6));
     EXPECT_TRUE(ownMoves.empty());
     EXPECT_TRUE(board->At(7, 8).has_value());
   }
@@ -223,16 +225,16 @@ TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
 
   // The animation runs: the position before the move is on the screen.
   EXPECT_TRUE(form->BoardBusy());
-  EXPECT_TRUE(board->reviewing);
+  EXPECT_TRUE(boardView->reviewing);
   EXPECT_EQ(MoveSounds(), 0) << "the sound follows the animation";
   EXPECT_EQ(pausesOver, 0);
   QTest::mouseClick(form->Menu().about, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(menuClicks, 0) << "the menu does not answer while the board is busy";
   form->moveListImage->show();
   QTest::mouseClick(form->moveListImage, Qt::LeftButton, {}, QPoint(50, 30));
-  EXPECT_TRUE(board->reviewing) << "nor does the move list panel";
+  EXPECT_TRUE(boardView->reviewing) << "nor does the move list panel";
 
-  ASSERT_TRUE(WaitFor([this] { return !board->reviewing; }));
+  ASSERT_TRUE(WaitFor([this] { return !boardView->reviewing; }));
   EXPECT_TRUE(form->BoardBusy()) << "the pause after the move";
   EXPECT_EQ(MoveSounds(), 1);
   EXPECT_EQ(board->selectedSquare, 0);
@@ -261,8 +263,8 @@ TEST_F(MainBoard, AnimationAndSoundFollowTheirSwitches) {
     ownMoves.clear();
     pausesOver = 0;
     form->sounds->requested.clear();
-    board->animateMoves = c.animate;
-    board->moveSounds = c.sound;
+    boardView->display.animateMoves = c.animate;
+    boardView->display.moveSounds = c.sound;
     StartGame(kBlack);
     // White opens with e4; then the local player answers with black.
     ASSERT_EQ(board->ApplyOpponentMove(5, 7, 5, 5), TOutcome::GoesOn);
@@ -270,7 +272,7 @@ TEST_F(MainBoard, AnimationAndSoundFollowTheirSwitches) {
     Click(6, 3);  // f6
     ASSERT_EQ(ownMoves.size(), 1u);
     EXPECT_TRUE(form->BoardBusy());
-    EXPECT_EQ(board->reviewing, c.animate) << "without animation the live board is drawn at once";
+    EXPECT_EQ(boardView->reviewing, c.animate) << "without animation the live board is drawn at once";
     EXPECT_EQ(MoveSounds(), c.animate ? 0 : (c.sound ? 1 : 0));
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(MoveSounds(), c.sound ? 1 : 0);
@@ -314,7 +316,7 @@ TEST_F(MainBoard, OpponentMoveIsShownBeforeItIsApplied) {
     StartGame(kBlack);
     board->ownTurn = false;
     form->turnLabel->setVisible(false);
-    board->animateMoves = animate;
+    boardView->display.animateMoves = animate;
     form->sounds->requested.clear();
     bool shown = false;
     int soundsWhenShown = -1;
@@ -326,7 +328,7 @@ TEST_F(MainBoard, OpponentMoveIsShownBeforeItIsApplied) {
     });
     EXPECT_EQ(shown, !animate);
     EXPECT_EQ(form->BoardBusy(), animate);
-    EXPECT_FALSE(board->reviewing) << "the position before the move is the live one";
+    EXPECT_FALSE(boardView->reviewing) << "the position before the move is the live one";
     ASSERT_TRUE(WaitFor([&] { return shown; }));
     EXPECT_EQ(soundsWhenShown, 1) << "the sound comes before the move is applied";
     if (animate) {

@@ -23,6 +23,7 @@
 #include "app/MainWindow.h"
 #include "play/CreateServerDialog.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "tests/app/WorkingFolder.h"
@@ -110,7 +111,7 @@ TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelectio
     EXPECT_EQ(dialog->languageCombo->currentIndex(), 1);
     // The refill chose nothing on the player's behalf.
     EXPECT_EQ(window->board->promotionPiece, 3);
-    EXPECT_EQ(window->board->notation, 2);
+    EXPECT_EQ(window->boardView->display.notation, 2);
     // A preset named in the new language is still found.
     ChooseItem(dialog->colourPresetCombo, 1);
     EXPECT_EQ(dialog->pendingColor1, RGB(0, 0, 0));
@@ -137,8 +138,8 @@ TEST_F(MainSettings, ChangesReachTheBoardAndTheSettingsFileAtExit) {
     ChooseItem(dialog->notationCombo, 0);
     ChooseItem(dialog->languageCombo, 1);
   });
-  EXPECT_EQ(window->board->color1, RGB(77, 109, 146));
-  EXPECT_FALSE(window->board->showHints);
+  EXPECT_EQ(window->boardView->display.color1, RGB(77, 109, 146));
+  EXPECT_FALSE(window->boardView->display.showHints);
   window.reset();  // the program closes and writes its settings
   const std::string written = ReadFile(folder_.Path() / "settings.cfg");
   for (const char* line : {"color1 = 9596237;", "color2 = 14150892;", "hints = 0;", "sounds_chat = 0;",
@@ -186,10 +187,10 @@ TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
 }
 
 TEST_F(MainSettings, TheCapturedSwitchResizesTheMoveListPanel) {
-  ASSERT_TRUE(window->board->showCaptured);
+  ASSERT_TRUE(window->boardView->display.showCaptured);
   EXPECT_EQ(window->moveListImage->height(), 140);
   WithDialog([&] { QTest::mouseClick(dialog->capturedCheck, Qt::LeftButton, {}, QPoint(8, 8)); });
-  EXPECT_FALSE(window->board->showCaptured);
+  EXPECT_FALSE(window->boardView->display.showCaptured);
   EXPECT_EQ(window->moveListImage->height(), 343);
 }
 

@@ -33,6 +33,7 @@
 #include "play/JoinDialog.h"
 #include "play/CreateServerDialog.h"
 #include "rules/Board.h"
+#include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
@@ -446,7 +447,7 @@ TEST_F(MainWindow, HeadingsAreRedrawnOnASwitchWhileTheyShow) {
     window->moveListImage->setVisible(shown);
     window->Menu().disconnect->setVisible(shown);
     window->moveList->DrawMoveList(0, 0);
-    board.DrawCaptured();
+    window->boardView->DrawCaptured(board);
     const QImage panel = window->moveListImage->picture().copy();
     const QImage heading = window->boardImage->picture().copy(555, 337, 160, 16);
     ASSERT_TRUE(window->LoadLanguage(window->language == "en" ? "sk" : "en"));
@@ -539,8 +540,8 @@ TEST_F(MainWindow, SettingsAreAppliedAtStartAndWrittenAtExit) {
   EXPECT_EQ(window->pos(), QPoint(300, 139));
   EXPECT_EQ(window->settings.nick, "Ján");
   EXPECT_EQ(window->language, "sk");
-  EXPECT_FALSE(window->board->showCaptured);
-  EXPECT_EQ(window->board->notation, 2);
+  EXPECT_FALSE(window->boardView->display.showCaptured);
+  EXPECT_EQ(window->boardView->display.notation, 2);
   EXPECT_EQ(window->moveListImage->height(), 343);  // 12 rows without the captured pieces
   EXPECT_EQ(window->moveList->rowCapacity, 12);
   window->move(40, 50);
@@ -563,7 +564,7 @@ TEST_F(MainWindow, UnreadableSettingsFileGivesDefaultsAndExitStillEnds) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(window->settings.createPort, "7077");
   EXPECT_EQ(window->pos(), QPoint(108, 139));
-  EXPECT_TRUE(window->board->showCaptured);
+  EXPECT_TRUE(window->boardView->display.showCaptured);
   DestroyForms();  // the failed write does not stop the exit
   EXPECT_TRUE(fs::is_directory(kSettingsFileName));
 }

@@ -45,7 +45,7 @@ class SavedGames : public TwoWindows {
     TMainWindow& a = NewWindow("A");
     TMainWindow& b = NewWindow("B");
     for (TMainWindow* w : {&a, &b}) {
-      w->board->animateMoves = false;
+      w->boardView->display.animateMoves = false;
       w->offerSecureLink = restoring;
     }
     here = fs::current_path();
@@ -426,7 +426,7 @@ TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
   StartGame(a, b, true);
   // White's h-pawn walks up to h7 while Black makes room on h8.
   PlayLine(a, b, "h2h4 g7g5 h4g5 h7h6 g5h6 g8f6 h6h7 h8g8");
-  const uint32_t colour = a.board->color1;
+  const uint32_t colour = a.boardView->display.color1;
 
   TSettingsDialog* dialog = a.settingsDialog;
   QTimer::singleShot(0, dialog, [&] {
@@ -439,9 +439,9 @@ TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
   });
   ClickThroughDialog(a.Menu().settings);
   ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kKnight; })) << "\"prem\" arrived";
-  EXPECT_EQ(a.board->notation, 2);
+  EXPECT_EQ(a.boardView->display.notation, 2);
   EXPECT_FALSE(a.moveListImage->isHidden()) << "the move list shows the long notation";
-  EXPECT_NE(a.board->color1, colour);
+  EXPECT_NE(a.boardView->display.color1, colour);
   EXPECT_EQ(a.Chat().sendButton->text(), QString::fromUtf8("Odoslať"));
   EXPECT_TRUE(Running(a) && Running(b));
 
@@ -772,7 +772,7 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
 
   // Started again in Alica's folder, it creates the server again.
   TMainWindow& c = NewWindow("C");
-  c.board->animateMoves = false;
+  c.boardView->display.animateMoves = false;
   OwnFolder(c, here / "alica");
   WhenModal([&] {
     Retype(c.createServerDialog->nickEdit, "Alica2");

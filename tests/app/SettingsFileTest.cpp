@@ -280,15 +280,16 @@ TEST_F(SettingsFileOnDisk, ReadingJoinsLinesAndTreatsUnreadableAsMissing) {
 // copy there and back is exact.
 TEST(BoardSettingsRecord, DefaultsAndCopiesMatchTheBoard) {
   TBoard board;
+  TDisplaySettings display;
   TGameTerms terms;
-  EXPECT_EQ(BoardSettingsOf(board, terms), TBoardSettings{});
+  EXPECT_EQ(BoardSettingsOf(board, display, terms), TBoardSettings{});
   TBoardSettings changed;
   changed.color2 = 0xFFFFFFFF;
   changed.moveSounds = false;
   changed.terms.limitSeconds = 5 * 60 + 45;
   changed.terms.serverChoosesColours = false;
-  ApplyBoardSettings(changed, board, terms);
-  EXPECT_EQ(BoardSettingsOf(board, terms), changed);
+  ApplyBoardSettings(changed, board, display, terms);
+  EXPECT_EQ(BoardSettingsOf(board, display, terms), changed);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@
 #include "net/Socket.h"
 #include "play/JoinDialog.h"
 #include "play/CreateServerDialog.h"
-#include "rules/BoardInput.h"
+#include "view/BoardView.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/TestPorts.h"
 #include "tests/WaitFor.h"
@@ -300,8 +301,9 @@ class TwoWindows : public ::testing::Test {
   static void ClickSquare(TMainWindow& window, std::string_view name,
                           Qt::MouseButton button = Qt::LeftButton) {
     const TSquare square = Square(name);
-    const TPoint corner = SquareCorner(*window.board, square.column, square.row);
-    const int half = window.board->squareSize / 2;
+    const TPoint corner =
+        window.boardView->geometry.SquareCorner(square.column, square.row, window.board->ownColour);
+    const int half = window.boardView->geometry.squareSize / 2;
     QTest::mouseClick(window.boardImage, button, {}, QPoint(corner.x + half, corner.y + half));
   }
 

@@ -17,7 +17,8 @@
 #include <QTest>
 
 #include "app/MainWindow.h"
-#include "rules/BoardInput.h"
+#include "view/BoardView.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/app/LatencyBench.h"
 #include "tests/app/WorkingFolder.h"
@@ -41,8 +42,8 @@ constexpr int kMoves = 200;
 void ClickSquare(TMainWindow& window, const std::string& name) {
   const int column = name[0] - 'a' + 1;
   const int row = 9 - (name[1] - '0');
-  const TPoint corner = SquareCorner(*window.board, column, row);
-  const int half = window.board->squareSize / 2;
+  const TPoint corner = window.boardView->geometry.SquareCorner(column, row, window.board->ownColour);
+  const int half = window.boardView->geometry.squareSize / 2;
   QTest::mouseClick(window.boardImage, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
 }
 
@@ -67,9 +68,9 @@ int main(int argc, char** argv) {
   b.show();
   if (!ConnectDirectly(a, b)) return 1;
   for (TMainWindow* w : {&a, &b}) {
-    w->board->animateMoves = false;
-    w->board->moveSounds = false;
-    w->board->chatSounds = false;
+    w->boardView->display.animateMoves = false;
+    w->boardView->display.moveSounds = false;
+    w->boardView->display.chatSounds = false;
   }
 
   std::vector<std::string> line;

@@ -25,7 +25,8 @@
 
 #include "app/MainWindow.h"
 #include "net/Connection.h"
-#include "rules/BoardInput.h"
+#include "view/BoardView.h"
+#include "view/MoveAnimation.h"
 #include "rules/Board.h"
 #include "tests/Relay.h"
 #include "tests/TestPorts.h"
@@ -51,8 +52,9 @@ const std::vector<std::string> kMoves = {
     "g8f6", "f3g1", "f6g8", "g2g3", "g7g6", "g1f3", "g8f6", "f3g1", "f6g8"};
 
 void ClickSquare(TMainWindow& window, const std::string& square) {
-  const TPoint corner = SquareCorner(*window.board, square[0] - 'a' + 1, 9 - (square[1] - '0'));
-  const int half = window.board->squareSize / 2;
+  const TPoint corner = window.boardView->geometry.SquareCorner(square[0] - 'a' + 1, 9 - (square[1] - '0'),
+                                                                window.board->ownColour);
+  const int half = window.boardView->geometry.squareSize / 2;
   QTest::mouseClick(window.boardImage, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
 }
 
@@ -75,9 +77,9 @@ int main(int argc, char** argv) {
   a.show();
   b.show();
   for (TMainWindow* w : {&a, &b}) {
-    w->board->animateMoves = false;
-    w->board->moveSounds = false;
-    w->board->chatSounds = false;
+    w->boardView->display.animateMoves = false;
+    w->boardView->display.moveSounds = false;
+    w->boardView->display.chatSounds = false;
   }
 
   // The server listens; the client joins through the relay, on a port of

@@ -24,7 +24,7 @@ class TMatchPair;
 // asked of the window.
 class TPlayer : public TMatchHost {
  public:
-  TPlayer(TMatchPair& pair, bool server) : pair_(pair), server(server) { board.checkNotice = true; }
+  TPlayer(TMatchPair& pair, bool server) : pair_(pair), server(server) {}
 
   void Send(const TGameMessage& message) override;
   // An event, noted also in `insideShow` when the match caused it from

@@ -93,7 +93,6 @@ TEST(PgnLayout, StandardNotationWhateverTheListsSay) {
   // The knights on b1 and f3 can both go to d2: the file tells them apart.
   // Check marks come from the position, castling is written as such.
   players.Play("d2d4 e7e5 g1f3 f8b4 b1d2 g8f6 e2e3 e8g8 f1d3 b4d2 e1d2 f6e4 d2e2 e4f2 e2f2 d8h4");
-  players.white.notation = 2;  // the long notation shown changes nothing
   EXPECT_EQ(
       MoveText(Export(players.white)),
       "1. d4 e5 2. Nf3 Bb4+ 3. Nbd2 Nf6 4. e3 O-O 5. Bd3 Bxd2+ 6. Kxd2 Ne4+ 7. Ke2 Nxf2 8. Kxf2 Qh4+ *\r\n");

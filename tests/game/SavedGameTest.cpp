@@ -82,14 +82,18 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
 
     // Each player's chosen promotion piece, which no replayed promotion may change.
     constexpr uint8_t kChosen = kKnight;
-    TBoard own;
-    own.checkNotice = true;
+    struct TCountingWatcher : TCheckWatcher {
+      void Checked() override { ++checks; }
+      int checks = 0;
+    } watcher;
+    TBoard own(&watcher);
     own.promotionPiece = kChosen;
     ASSERT_TRUE(ApplySavedGame(own, *parsed.game, true));
     ExpectSameGame(own, saver);
     EXPECT_EQ(own.ownScore, saver.ownScore);
     EXPECT_EQ(own.opponentScore, saver.opponentScore);
-    EXPECT_TRUE(own.checkNotice) << "the check notice comes back after the replay";
+    EXPECT_EQ(watcher.checks, 0) << "the replay shows no check notice";
+    EXPECT_EQ(own.SetCheckWatcher(nullptr), &watcher) << "the check watcher comes back after the replay";
 
     TBoard mirrored;
     mirrored.promotionPiece = kChosen;

@@ -24,7 +24,6 @@ class TTwoPlayers {
     white.ownColour = kWhite;
     black.ownColour = kBlack;
     for (TBoard* board : {&white, &black}) {
-      board->checkNotice = false;
       board->promotionPiece = kQueen;
       board->opponentPromotionPiece = kQueen;
       board->NewGame();

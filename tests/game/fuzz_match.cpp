@@ -127,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t scores[2][2] = {};
   pair.numbered = (bytes.Empty() ? 0 : data[0]) & 2;
   for (TPlayer* player : {&pair.server, &pair.client}) {
-    player->board.checkNotice = bytes.Next() & 1;
+    // A byte that once switched the check notice; still read, so that the
+    // stored inputs keep their meaning.
+    static_cast<void>(bytes.Next());
     player->onLoad = [player, &scores, &pair](const std::string& text, bool mirrored) {
       // The window checks the text whole before it changes anything.
       if (text.empty() || text[0] == 'X') return TLoadResult::Refused;

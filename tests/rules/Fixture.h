@@ -61,24 +61,11 @@ struct TwoBoards {
   TBoard black;
 };
 
-// A host that records what the board asks of the windows.
-class RecordingHost : public TBoardHost {
+// A watcher that counts the checks the board reports.
+class CountingWatcher : public TCheckWatcher {
  public:
-  void AttachSurface(TBoard&) override { ++attached; }
-  void ClearSurface(TBoard&) override {}
-  void LoadPieces(TBoard&) override { ++loaded; }
-  void PaintBoard(TBoard&, int32_t ply) override { painted.push_back(ply); }
-  void PaintCaptured(TBoard&) override {}
-  std::string Text(std::string_view key) const override {
-    return key == "FCHESS_MSG_CHESS" ? checkText : std::string();
-  }
-  void CheckNotice(std::string_view text) override { shown.emplace_back(text); }
-
-  std::string checkText = "Check!";
-  int attached = 0;
-  int loaded = 0;
-  std::vector<int32_t> painted;
-  std::vector<std::string> shown;
+  void Checked() override { ++checks; }
+  int checks = 0;
 };
 
 }  // namespace fixture

@@ -38,31 +38,24 @@ TEST(Evaluate, ClassifiesThePosition) {
   }
 }
 
-TEST(Evaluate, ShowsTheCheckNoticeOnlyForACheckThatIsNoMate) {
+TEST(Evaluate, ReportsOnlyACheckThatIsNoMate) {
   struct {
     const char* placement;
-    bool checkNotice;
-    const char* text;
-    size_t shown;
+    int checks;
   } const cases[] = {
-      {"6k1/8/8/8/8/8/5PP1/4r1K1", true, "Check!", 1},   // check with an escape
-      {"6k1/8/8/8/8/8/5PP1/4r1K1", false, "Check!", 0},  // notice switched off
-      {"6k1/8/8/8/8/8/5PP1/4r1K1", true, "", 0},         // no text in this language
-      {"6k1/8/8/8/8/8/5PPP/4r1K1", true, "Check!", 0},   // checkmate
-      {"6k1/8/8/8/8/8/5PPP/6K1", true, "Check!", 0},     // no check
+      {"6k1/8/8/8/8/8/5PP1/4r1K1", 1},  // check with an escape
+      {"6k1/8/8/8/8/8/5PPP/4r1K1", 0},  // checkmate
+      {"6k1/8/8/8/8/8/5PPP/6K1", 0},    // no check
   };
   for (const auto& c : cases) {
-    fixture::RecordingHost host;
-    host.checkText = c.text;
-    TBoard board(&host);
-    board.checkNotice = c.checkNotice;
+    fixture::CountingWatcher watcher;
+    TBoard board(&watcher);
     fixture::Place(board, c.placement, kWhite);
-    ASSERT_EQ(host.shown.size(), c.shown) << c.placement;
-    if (c.shown) EXPECT_EQ(host.shown[0], "Check!");
+    EXPECT_EQ(watcher.checks, c.checks) << c.placement;
   }
 }
 
-TEST(Evaluate, BoardWithoutHostShowsNothingAndStillRules) {
+TEST(Evaluate, BoardWithoutWatcherStillRules) {
   TBoard board;
   EXPECT_EQ(fixture::Place(board, "6k1/8/8/8/8/8/5PP1/4r1K1", kWhite), TOutcome::GoesOn);
   EXPECT_TRUE(board.InCheck());

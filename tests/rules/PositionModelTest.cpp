@@ -35,22 +35,14 @@ TEST(Selection, OnlyOwnPiecesOnTheBoardAreSelected) {
   EXPECT_EQ(board.selectedSquare, 0);
 }
 
-TEST(Construction, LoadsPiecesAndBindsTheSurfaceThroughTheHost) {
-  fixture::RecordingHost host;
-  TBoard board(&host);
-  EXPECT_EQ(host.loaded, 1);
-  EXPECT_EQ(host.attached, 1);
-  EXPECT_TRUE(board.surface);
+TEST(Construction, StartsWithoutAGame) {
+  TBoard board;
   EXPECT_TRUE(board.History().Empty());
   EXPECT_EQ(board.promotionPiece, kQueen);
-  EXPECT_EQ(board.notation, 1);
-  TBoard lone;
-  EXPECT_FALSE(lone.surface);
 }
 
-TEST(NewGame, StartsOneGameEachTimeAndDrawsIt) {
-  fixture::RecordingHost host;
-  TBoard board(&host);
+TEST(NewGame, StartsOneGameEachTime) {
+  TBoard board;
   board.ownColour = kWhite;
   board.castlingState = 3;
   board.halfmoveClock = 17;
@@ -58,7 +50,6 @@ TEST(NewGame, StartsOneGameEachTimeAndDrawsIt) {
   board.NewGame();
   fixture::Own(board, "e2e4");
   board.NewGame();
-  EXPECT_EQ(host.painted, (std::vector<int32_t>{-1, -1}));
   EXPECT_EQ(fixture::Placement(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
   EXPECT_EQ(fixture::Counts(board), std::vector<int32_t>{1});
   EXPECT_EQ(board.History().Plies(), std::vector<int32_t>{0});
@@ -71,12 +62,10 @@ TEST(NewGame, StartsOneGameEachTimeAndDrawsIt) {
   EXPECT_EQ(fixture::LegalMoves(board).size(), 20u);
 }
 
-TEST(ResetBoard, StartsWithoutDrawingAndTakesTheFirstOwnMove) {
-  fixture::RecordingHost host;
-  TBoard board(&host);
+TEST(ResetBoard, TakesTheFirstOwnMove) {
+  TBoard board;
   board.ownColour = kWhite;
   board.ResetBoard();
-  EXPECT_TRUE(host.painted.empty());
   EXPECT_EQ(board.History().Plies(), std::vector<int32_t>{0});
   // A replayed game starts with White's move through MakeOwnMove.
   EXPECT_EQ(fixture::Own(board, "g1f3"), TMoveResult::Normal);

@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 #include "tests/WaitFor.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/BoardAnimator.h"
@@ -32,7 +32,7 @@ TPictureSizes TestSizes() {
 
 // The top-left point of a test picture centred in a square.
 TPoint PicturePoint(const TBoard& board, int column, int row) {
-  const TPoint corner = SquareCorner(board, column, row);
+  const TPoint corner = TBoardGeometry{}.SquareCorner(column, row, board.ownColour);
   return {corner.x + (50 - kPictureWidth) / 2, corner.y + (50 - kPictureHeight) / 2};
 }
 
@@ -112,7 +112,8 @@ TEST(AnimationFrames, DesignedExamples) {
     TBoard board;
     SetUpSingle(board, c.ownColour, {{c.from, c.piece}});
     const std::optional<TAnimation> animation =
-        PlanAnimation(board, c.from.column, c.from.row, c.to.column, c.to.row, 0, 0, TestSizes());
+        PlanAnimation(TBoardGeometry{}, TDisplaySettings{}, board, c.from.column, c.from.row, c.to.column,
+                      c.to.row, 0, 0, TestSizes());
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->sourcePly, 0);
     EXPECT_FALSE(animation->rook);
@@ -138,14 +139,15 @@ TEST(AnimationFrames, OwnMoveStartsFromThePositionBeforeIt) {
   TBoard board;
   StartGame(board, kWhite);
   OwnMove(board, 7, 8, 6, 6);  // Nf3
-  const auto animation = PlanAnimation(board, 7, 8, 6, 6, 1, 0, TestSizes());
+  const auto animation =
+      PlanAnimation(TBoardGeometry{}, TDisplaySettings{}, board, 7, 8, 6, 6, 1, 0, TestSizes());
   ASSERT_TRUE(animation);
   EXPECT_EQ(animation->sourcePly, 0);
   EXPECT_EQ(animation->piece.piece, (TPiece{kKnight, kWhite}));
   // g1 is dark: it is filled with the dark colour under the frames.
   ASSERT_EQ(animation->plainSquares.size(), 1u);
-  EXPECT_EQ(animation->plainSquares[0].corner, SquareCorner(board, 7, 8));
-  EXPECT_EQ(animation->plainSquares[0].colour, board.color1);
+  EXPECT_EQ(animation->plainSquares[0].corner, TBoardGeometry{}.SquareCorner(7, 8, board.ownColour));
+  EXPECT_EQ(animation->plainSquares[0].colour, TDisplaySettings{}.color1);
   const std::vector<TFrame> frames = AnimationFrames(*animation);
   EXPECT_EQ(frames.size(), 26u);
   // The last loop frame lies one step short on both axes.
@@ -183,8 +185,9 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
     } else {
       board.ownTurn = false;
     }
-    const auto animation = PlanAnimation(board, c.kingFrom.column, c.kingFrom.row, c.kingTo.column,
-                                         c.kingTo.row, back, c.castling, TestSizes());
+    const auto animation =
+        PlanAnimation(TBoardGeometry{}, TDisplaySettings{}, board, c.kingFrom.column, c.kingFrom.row,
+                      c.kingTo.column, c.kingTo.row, back, c.castling, TestSizes());
     ASSERT_TRUE(animation);
     ASSERT_TRUE(animation->rook);
     EXPECT_EQ(animation->piece.piece.kind, kKing);
@@ -195,7 +198,8 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
     EXPECT_EQ(animation->rook->stepX, 4);
     EXPECT_EQ(animation->rook->stepY, 0);
     ASSERT_EQ(animation->plainSquares.size(), 2u);
-    EXPECT_EQ(animation->plainSquares[1].corner, SquareCorner(board, c.rookFrom.column, c.rookFrom.row));
+    EXPECT_EQ(animation->plainSquares[1].corner,
+              TBoardGeometry{}.SquareCorner(c.rookFrom.column, c.rookFrom.row, board.ownColour));
 
     const std::vector<TFrame> frames = AnimationFrames(*animation);
     ASSERT_EQ(frames.size(), c.frames);
@@ -213,12 +217,17 @@ TEST(AnimationFrames, CastlingMovesTheRookAlongTheBackRank) {
 TEST(AnimationFrames, NothingToAnimateWithoutThePositionOrThePiece) {
   TBoard board;
   StartGame(board, kWhite);
-  EXPECT_FALSE(PlanAnimation(board, 5, 7, 5, 5, 1, 0, TestSizes())) << "no position before the first";
-  EXPECT_FALSE(PlanAnimation(board, 5, 7, 5, 5, -1, 0, TestSizes())) << "beyond the history";
-  EXPECT_FALSE(PlanAnimation(board, 5, 5, 5, 4, 0, 0, TestSizes())) << "empty from square";
-  EXPECT_FALSE(PlanAnimation(board, 0, 7, 5, 5, 0, 0, TestSizes())) << "off the board";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, TDisplaySettings{}, board, 5, 7, 5, 5, 1, 0, TestSizes()))
+      << "no position before the first";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, TDisplaySettings{}, board, 5, 7, 5, 5, -1, 0, TestSizes()))
+      << "beyond the history";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, TDisplaySettings{}, board, 5, 5, 5, 4, 0, 0, TestSizes()))
+      << "empty from square";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, TDisplaySettings{}, board, 0, 7, 5, 5, 0, 0, TestSizes()))
+      << "off the board";
   TBoard empty;
-  EXPECT_FALSE(PlanAnimation(empty, 5, 7, 5, 5, 0, 0, TestSizes())) << "no game set up";
+  EXPECT_FALSE(PlanAnimation(TBoardGeometry{}, TDisplaySettings{}, empty, 5, 7, 5, 5, 0, 0, TestSizes()))
+      << "no game set up";
 }
 
 // ---- On the board image, from the event loop ----
@@ -258,11 +267,11 @@ TEST_F(BoardAnimation, RunsFrameByFrameWhileTheEventLoopGoesOn) {
   fixture.view.AnimateMove(board, 7, 8, 6, 6, 1, 0, [&] { done = true; });
   EXPECT_TRUE(fixture.view.Busy());
   EXPECT_FALSE(done);
-  EXPECT_TRUE(board.reviewing) << "the position before the move is a past one";
+  EXPECT_TRUE(fixture.view.reviewing) << "the position before the move is a past one";
   EXPECT_EQ(fixture.view.animator().FramesDrawn(), 1) << "the first frame shows at once";
   // The first frame: the knight on g1, the square under it plain dark.
   EXPECT_EQ(BodyPixel(PicturePoint(board, 7, 8)), Body(kKnight, kWhite));
-  EXPECT_EQ(fixture.SquarePixel(7, 8, 2, 2), Rgb(board.color1));
+  EXPECT_EQ(fixture.SquarePixel(7, 8, 2, 2), Rgb(fixture.view.display.color1));
 
   ASSERT_TRUE(WaitFor([&] { return done; }));
   other.stop();
@@ -273,11 +282,11 @@ TEST_F(BoardAnimation, RunsFrameByFrameWhileTheEventLoopGoesOn) {
   // The final frame: the knight exactly on f3, g1 still empty, nothing reset.
   EXPECT_EQ(BodyPixel(PicturePoint(board, 6, 6)), Body(kKnight, kWhite));
   EXPECT_EQ(fixture.Pixel(PicturePoint(board, 6, 6).x - 1, PicturePoint(board, 6, 6).y + 20),
-            Rgb(board.color2));
-  EXPECT_EQ(fixture.SquarePixel(7, 8, 25, 25), Rgb(board.color1));
-  EXPECT_TRUE(board.reviewing) << "the caller redraws the board";
-  board.DrawBoard();
-  EXPECT_FALSE(board.reviewing);
+            Rgb(fixture.view.display.color2));
+  EXPECT_EQ(fixture.SquarePixel(7, 8, 25, 25), Rgb(fixture.view.display.color1));
+  EXPECT_TRUE(fixture.view.reviewing) << "the caller redraws the board";
+  fixture.view.DrawBoard(board);
+  EXPECT_FALSE(fixture.view.reviewing);
 }
 
 TEST_F(BoardAnimation, CastlingShowsTheRookOnItsWay) {
@@ -301,8 +310,8 @@ TEST_F(BoardAnimation, CastlingShowsTheRookOnItsWay) {
   EXPECT_TRUE(rookHalfway);
   EXPECT_EQ(BodyPixel(PicturePoint(board, 7, 8)), Body(kKing, kWhite));
   EXPECT_EQ(BodyPixel(PicturePoint(board, 6, 8)), Body(kRook, kWhite));
-  EXPECT_EQ(fixture.SquarePixel(8, 8, 25, 25), Rgb(board.color2)) << "h1 plain light";
-  EXPECT_EQ(fixture.SquarePixel(5, 8, 25, 25), Rgb(board.color1)) << "e1 plain dark";
+  EXPECT_EQ(fixture.SquarePixel(8, 8, 25, 25), Rgb(fixture.view.display.color2)) << "h1 plain light";
+  EXPECT_EQ(fixture.SquarePixel(5, 8, 25, 25), Rgb(fixture.view.display.color1)) << "e1 plain dark";
 }
 
 TEST_F(BoardAnimation, PauseChainsAndTheAnimatorStaysBusyUntilTheEnd) {

@@ -41,7 +41,7 @@ void BM_DrawBoard(benchmark::State& state) {
   SetUpBusyBoard(*fixture.board);
   fixture.board->ownColour = static_cast<uint8_t>(state.range(0));
   for (auto _ : state) {
-    fixture.board->DrawBoard();
+    fixture.view.DrawBoard(*fixture.board);
     benchmark::DoNotOptimize(fixture.image.picture().constBits());
   }
 }
@@ -50,7 +50,7 @@ BENCHMARK(BM_DrawBoard)->Arg(kWhite)->Arg(kBlack)->Unit(benchmark::kMicrosecond)
 void BM_DrawMoveList(benchmark::State& state) {
   TBoardFixture fixture;
   TImage panel;
-  TMoveList list(*fixture.board, panel, TestText);
+  TMoveList list(*fixture.board, fixture.view, panel, TestText);
   list.SetCapacity(false);
   for (int n = 1; n <= 20; ++n) fixture.board->moveTexts.push_back({"Nxe5+", "exd8=Q+"});
   fixture.board->StartHistory();
@@ -69,7 +69,7 @@ BENCHMARK(BM_DrawMoveList)->Unit(benchmark::kMicrosecond);
 void BM_AnimationFrame(benchmark::State& state) {
   TBoardFixture fixture;
   SetUpBusyBoard(*fixture.board);
-  fixture.board->DrawBoard();
+  fixture.view.DrawBoard(*fixture.board);
   const QImage background = fixture.image.picture().copy();
   const bool castling = state.range(0) != 0;
   const QImage& king = fixture.view.Picture(kKing, kWhite);

@@ -21,8 +21,8 @@ constexpr QRgb kLastMove = qRgb(110, 175, 255);
 
 class BoardPaint : public ::testing::Test, public TBoardFixture {
  protected:
-  QRgb Light() const { return Rgb(board->color2); }
-  QRgb Dark() const { return Rgb(board->color1); }
+  QRgb Light() const { return Rgb(view.display.color2); }
+  QRgb Dark() const { return Rgb(view.display.color1); }
   QRgb FaceRgb() const { return Face().rgb() | 0xFF000000u; }
   void StartGame() {
     board->localStarted = true;
@@ -52,7 +52,7 @@ TEST_F(BoardPaint, DrawsFromTheLocalPlayersSide) {
     board->squares = {};
     Put(*board, 1, 1, kRook, kBlack);  // a8
     Put(*board, 8, 8, kKing, kWhite);  // h1
-    board->DrawBoard();
+    view.DrawBoard(*board);
     SaveArtifact(picture(), std::string("orientation_") + c.name);
 
     // The top-left square is light (a8 or h1), the bottom-left one dark.
@@ -78,10 +78,10 @@ TEST_F(BoardPaint, DrawsFromTheLocalPlayersSide) {
 
 TEST_F(BoardPaint, CoordinatesOffLeaveTheMarginsEmptyAndTheBoardInPlace) {
   board->ownColour = kWhite;
-  board->DrawBoard();
+  view.DrawBoard(*board);
   const QImage with = picture().copy();
-  board->showCoordinates = false;
-  board->DrawBoard();
+  view.display.showCoordinates = false;
+  view.DrawBoard(*board);
   SaveArtifact(picture(), "coordinates_off");
 
   const QRgb face = FaceRgb();
@@ -108,12 +108,12 @@ struct GeometryCase {
 TEST_F(BoardPaint, FrameBandsAndSquaresFollowTheGeometry) {
   for (const GeometryCase& g : {GeometryCase{20, 10, 50}, GeometryCase{0, 0, 40}}) {
     SCOPED_TRACE(g.size);
-    board->boardLeft = g.left;
-    board->boardTop = g.top;
-    board->squareSize = static_cast<uint8_t>(g.size);
+    view.geometry.left = g.left;
+    view.geometry.top = g.top;
+    view.geometry.squareSize = static_cast<uint8_t>(g.size);
     board->ownColour = kWhite;
-    board->showCoordinates = false;
-    board->DrawBoard();
+    view.display.showCoordinates = false;
+    view.DrawBoard(*board);
     const int side = 8 * g.size;
     // Walk across the middle of the board: face, outer band, middle band,
     // inner line, squares, and the same mirrored on the right.
@@ -159,10 +159,10 @@ TEST_F(BoardPaint, MapsPixelsToSquaresForBothSides) {
   };
   for (const Case& c : cases) {
     board->ownColour = c.ownColour;
-    EXPECT_EQ(board->IsOnBoard(c.x, c.y), c.onBoard) << c.x << "," << c.y;
+    EXPECT_EQ(view.geometry.IsOnBoard(c.x, c.y), c.onBoard) << c.x << "," << c.y;
     if (!c.onBoard) continue;
-    EXPECT_EQ(board->ColumnAt(c.x), c.column) << c.x;
-    EXPECT_EQ(board->RowAt(c.y), c.row) << c.y;
+    EXPECT_EQ(view.geometry.ColumnAt(c.x, board->ownColour), c.column) << c.x;
+    EXPECT_EQ(view.geometry.RowAt(c.y, board->ownColour), c.row) << c.y;
   }
 }
 
@@ -237,9 +237,9 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
        },
        {{4, 3, 1, 1, kMoveDark}, {6, 3, 4, 4, kCaptureDark}}},
       {"hints_off",
-       [](TBoard& b) {
+       [this](TBoard& b) {
          SelectedPawnPosition(b);
-         b.showHints = false;
+         view.display.showHints = false;
        },
        {{5, 4, 1, 1, kYellow}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
       {"nothing_selected",
@@ -256,9 +256,9 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
        },
        {{5, 4, 1, 1, dark}, {5, 3, 1, 1, light}, {6, 3, 4, 4, dark}, {4, 3, 1, 1, dark}}},
       {"last_move_off",
-       [](TBoard& b) {
+       [this](TBoard& b) {
          SelectedPawnPosition(b);
-         b.showLastMove = false;
+         view.display.showLastMove = false;
        },
        {{4, 4, 1, 1, light}, {4, 2, 1, 1, light}}},
       {"threatened_own_piece_inside_the_last_move_frame",
@@ -307,8 +307,9 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.name);
     board = std::make_unique<TBoard>(&view);
+    view.display = TDisplaySettings{};
     c.setup(*board);
-    board->DrawBoard();
+    view.DrawBoard(*board);
     SaveArtifact(picture(), std::string("colours_") + c.name);
     for (const Expect& e : c.expect)
       EXPECT_EQ(QColor(SquarePixel(e.column, e.row, e.dx, e.dy)), QColor(e.colour))
@@ -337,8 +338,8 @@ TEST_F(BoardPaint, ThreatsShowOnlyInARunningGameThatAllowsThem) {
     board->localStarted = c.local;
     board->opponentStarted = c.opponent;
     board->threatsForbidden = c.forbidden;
-    board->showThreats = c.show;
-    board->DrawBoard();
+    view.display.showThreats = c.show;
+    view.DrawBoard(*board);
     EXPECT_EQ(SquarePixel(1, 8, 1, 1), c.marked ? kThreatDark : Dark());
   }
 }
@@ -348,7 +349,7 @@ TEST_F(BoardPaint, PiecesAreCentredByTheirOwnSizeWithoutTheirBackground) {
   for (int kind = kPawn; kind <= kKing; ++kind)
     for (int colour = 0; colour < 2; ++colour)
       Put(*board, kind + 1, colour + 1, kind, static_cast<uint8_t>(colour));
-  board->DrawBoard();
+  view.DrawBoard(*board);
   // The picture's left column is its background, so the drawn body spans
   // x + 8 .. x + 42 and y + 5 .. y + 44 for a 36 x 40 picture.
   for (int kind = kPawn; kind <= kKing; ++kind)
@@ -433,9 +434,9 @@ TEST_F(BoardHistory, DrawPlyChoosesBetweenPastAndLivePositions) {
     board = std::make_unique<TBoard>(&view);
     SetUpHistory(c.running);
     image.picture().fill(Qt::red);
-    board->reviewing = c.reviewingBefore;
-    EXPECT_EQ(board->DrawPly(c.ply), c.result);
-    EXPECT_EQ(board->reviewing, c.reviewingAfter);
+    view.reviewing = c.reviewingBefore;
+    EXPECT_EQ(view.DrawPly(*board, c.ply), c.result);
+    EXPECT_EQ(view.reviewing, c.reviewingAfter);
     SaveArtifact(picture(), std::string("history_") + c.name);
     if (c.shows == Untouched) {
       EXPECT_EQ(Pixel(0, 0), qRgb(255, 0, 0));
@@ -466,7 +467,7 @@ TEST_F(BoardHistory, DrawPlyChoosesBetweenPastAndLivePositions) {
 TEST_F(BoardHistory, PlyBeyondTheHistoryDrawsNothing) {
   SetUpHistory(false);
   image.picture().fill(Qt::red);
-  EXPECT_FALSE(board->DrawPly(3));
+  EXPECT_FALSE(view.DrawPly(*board, 3));
   view.PaintBoard(*board, 3);
   EXPECT_EQ(Pixel(100, 100), qRgb(255, 0, 0));
 }
@@ -538,7 +539,7 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
     board = std::make_unique<TBoard>(&view);
     board->StartHistory();  // a game has been set up
     c.setup(*board);
-    board->DrawBoard();
+    view.DrawBoard(*board);
     SaveArtifact(picture(), std::string("captured_") + c.name);
     for (const auto& [point, colour] : c.pixels)
       EXPECT_EQ(QColor(Pixel(point.x(), point.y())), QColor(colour == 0 ? FaceRgb() : colour))
@@ -573,13 +574,13 @@ TEST_F(BoardPaint, CapturedPiecesStackPerKindWithTheirValues) {
 
 TEST_F(BoardPaint, CapturedHeadingIsWrittenOverWhatWasThere) {
   board->StartHistory();
-  board->DrawBoard();
+  view.DrawBoard(*board);
   const QImage heading = ReferenceText(QStringLiteral("Captured:           "), 13, true, Qt::black, Face());
   EXPECT_TRUE(ShowsAt(picture(), 555, 337, heading));
   // After a language change only the captured pieces are repainted; the
   // trailing spaces cover the end of a longer heading.
   image.picture().fill(Qt::red);
-  board->DrawCaptured();
+  view.DrawCaptured(*board);
   EXPECT_TRUE(ShowsAt(picture(), 555, 337, heading));
 }
 
@@ -590,14 +591,14 @@ TEST_F(BoardPaint, CapturedPiecesNeedTheSwitchAndASetUpGame) {
     bool painted;
   };
   for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
-    board->showCaptured = c.show;
+    view.display.showCaptured = c.show;
     if (c.gameSetUp)
       board->StartHistory();
     else
       board->ClearPosition(true);
     board->capturedCount[kPawn][kWhite] = 1;
     board->capturedValue[kWhite] = 1;
-    board->DrawBoard();
+    view.DrawBoard(*board);
     EXPECT_EQ(Pixel(595, 375) == PieceBody(kPawn, kWhite), c.painted) << c.show << c.gameSetUp;
     EXPECT_EQ(ShowsAt(picture(), 555, 337, ReferenceText("Captured:", 13, true, Qt::black, Face())),
               c.painted);
@@ -615,8 +616,8 @@ class ShippedPictures : public ::testing::Test {
   }
   ~ShippedPictures() override { QDir::setCurrent(previous_); }
 
-  QRgb SquareColour(const TBoard& b, int column, int row) const {
-    return (row % 2 == column % 2) ? Rgb(b.color2) : Rgb(b.color1);
+  QRgb SquareColour(const TBoard&, int column, int row) const {
+    return (row % 2 == column % 2) ? Rgb(view.display.color2) : Rgb(view.display.color1);
   }
   QPoint Corner(const TBoard& b, int column, int row) const {
     const int u = b.ownColour == kWhite ? column - 1 : 8 - column;
@@ -647,10 +648,13 @@ class ShippedPictures : public ::testing::Test {
 
 TEST_F(ShippedPictures, StartingPositionFromBothSides) {
   for (const uint8_t colour : {kWhite, kBlack}) {
+    view.LoadPieces();
+    view.AttachSurface();
+    ASSERT_TRUE(view.ready);
     TBoard board(&view);
-    ASSERT_TRUE(board.ready);
     board.ownColour = colour;
     board.NewGame();
+    view.DrawBoard(board);
     SaveArtifact(image.picture(), colour == kWhite ? "shipped_white_below" : "shipped_black_below");
     for (int row = 1; row <= 8; ++row)
       for (int column = 1; column <= 8; ++column)
@@ -659,33 +663,35 @@ TEST_F(ShippedPictures, StartingPositionFromBothSides) {
 }
 
 TEST_F(ShippedPictures, ThreatSelectionAndAPastPositionInAPlayedGame) {
+  view.LoadPieces();
+  view.AttachSurface();
   TBoard board(&view);
   board.ownColour = kWhite;
   board.localStarted = board.opponentStarted = true;
-  board.checkNotice = false;
+  view.display.checkNotice = false;
   board.NewGame();
   board.SelectSquare(5, 7);                                      // e2
   ASSERT_NE(board.MakeOwnMove(5, 5), kMoveRefused);              // e4
   ASSERT_NE(board.ApplyOpponentMove(4, 2, 4, 4), kMoveRefused);  // ... d5
   board.Evaluate();
   board.SelectSquare(2, 8);  // the knight on b1
-  board.DrawBoard();
+  view.DrawBoard(board);
   SaveArtifact(image.picture(), "shipped_threat_and_selection");
   EXPECT_EQ(At(board, 5, 5, 1, 1), kThreatLight);  // e4, attacked by d5
   EXPECT_EQ(At(board, 2, 8, 1, 1), kYellow);       // b1
   EXPECT_EQ(At(board, 1, 6, 1, 1), kMoveDark);     // a3
   EXPECT_EQ(At(board, 3, 6, 1, 1), kMoveDark);     // c3
   EXPECT_EQ(At(board, 4, 4, 1, 1), kLastMove);     // d5
-  EXPECT_EQ(At(board, 4, 4, 3, 3), Rgb(board.color2));
+  EXPECT_EQ(At(board, 4, 4, 3, 3), Rgb(view.display.color2));
 
   // After 1. e4: the pawn framed on e4, black's pawn still on d7, no marks.
-  ASSERT_TRUE(board.DrawPly(1));
-  EXPECT_TRUE(board.reviewing);
+  ASSERT_TRUE(view.DrawPly(board, 1));
+  EXPECT_TRUE(view.reviewing);
   SaveArtifact(image.picture(), "shipped_past_position");
   EXPECT_EQ(At(board, 5, 5, 1, 1), kLastMove);
-  EXPECT_EQ(At(board, 5, 5, 3, 3), Rgb(board.color2));
+  EXPECT_EQ(At(board, 5, 5, 3, 3), Rgb(view.display.color2));
   EXPECT_EQ(At(board, 5, 7, 1, 1), kLastMove);
-  EXPECT_EQ(At(board, 2, 8, 1, 1), Rgb(board.color2));
+  EXPECT_EQ(At(board, 2, 8, 1, 1), Rgb(view.display.color2));
   EXPECT_TRUE(ShowsPiece(board, 4, 2));
   EXPECT_FALSE(ShowsPiece(board, 4, 4));
   EXPECT_TRUE(ShowsPiece(board, 5, 5));

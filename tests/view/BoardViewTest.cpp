@@ -73,19 +73,18 @@ TEST(LoadPieces, ReportsTheFirstBadPictureAndHalts) {
       WritePicture(c.resized->first, c.resized->second.width(), c.resized->second.height(), qRgb(1, 2, 3));
 
     Watch watch;
-    TBoard board;
     TImage image;
     TBoardView view(&image, TestText);
     std::optional<int> halted;
     try {
-      view.LoadPieces(board);
+      view.LoadPieces();
     } catch (const Halted& halt) {
       halted = halt.code;
     }
     if (c.reported.isEmpty()) {
       EXPECT_TRUE(watch.boxes.empty());
       EXPECT_FALSE(halted.has_value());
-      EXPECT_TRUE(board.ready);
+      EXPECT_TRUE(view.ready);
       continue;
     }
     ASSERT_EQ(watch.boxes.size(), 1u);
@@ -93,7 +92,7 @@ TEST(LoadPieces, ReportsTheFirstBadPictureAndHalts) {
     EXPECT_EQ(watch.boxes[0].text, c.reported);
     EXPECT_EQ(watch.boxes[0].icon, TMsgIcon::Error);
     EXPECT_EQ(halted, std::optional<int>(0));
-    EXPECT_FALSE(board.ready);
+    EXPECT_FALSE(view.ready);
   }
 }
 
@@ -107,10 +106,9 @@ TEST(LoadPieces, BottomLeftPixelColourBecomesTransparent) {
   picture.setPixel(5, 2, qRgb(0, 255, 0));
   picture.save("gfx/black_bishop.bmp", "BMP");
 
-  TBoard board;
   TImage image;
   TBoardView view(&image, TestText);
-  view.LoadPieces(board);
+  view.LoadPieces();
   const QImage& loaded = view.Picture(kBishop, kBlack);
   EXPECT_EQ(qAlpha(loaded.pixel(0, 9)), 0);
   EXPECT_EQ(qAlpha(loaded.pixel(5, 2)), 0);
@@ -128,14 +126,13 @@ TEST(AttachSurface, FindsTheFormsImageOrHalts) {
     first->resize(60, 40);
     first->picture().fill(Qt::red);
     TBoardView view(nullptr, TestText);
-    TBoard board(&view);
+    view.AttachSurface();
     EXPECT_EQ(view.surface(), first);
-    EXPECT_TRUE(board.surface);
     EXPECT_EQ(first->picture().size(), QSize(60, 40));
     EXPECT_EQ(first->picture().pixel(30, 20), form.palette().color(QPalette::Button).rgb());
     // Bound once: a second call changes nothing.
     first->picture().fill(Qt::red);
-    board.AttachSurface();
+    view.AttachSurface();
     EXPECT_EQ(first->picture().pixel(30, 20), qRgb(255, 0, 0));
   }
   {
@@ -143,8 +140,7 @@ TEST(AttachSurface, FindsTheFormsImageOrHalts) {
     QWidget form;
     Watch watch;
     TBoardView view(nullptr, TestText);
-    TBoard board;
-    EXPECT_THROW(view.AttachSurface(board), Halted);
+    EXPECT_THROW(view.AttachSurface(), Halted);
     ASSERT_EQ(watch.boxes.size(), 1u);
     EXPECT_EQ(watch.boxes[0].text, QString::fromUtf8("Chybná aplikácia - nebola nájdená grafická plocha!"));
   }
@@ -171,7 +167,7 @@ TEST(CheckNotice, GoesToTheWindowsNoticeWithoutABox) {
     TBoard board(&view);
     // White's king on e1 is checked by a rook on e8 and can step aside.
     board.ownColour = kWhite;
-    board.checkNotice = c.notice;
+    view.display.checkNotice = c.notice;
     Put(board, 5, 8, kKing, kWhite);
     Put(board, 5, 1, kRook, kBlack);
     Put(board, 1, 1, kKing, kBlack);

@@ -21,7 +21,7 @@ std::string Numbered(const char* prefix, int n) {
 
 class MoveList : public ::testing::Test, public TBoardFixture {
  protected:
-  MoveList() : list(*board, panel, TestText) {
+  MoveList() : list(*board, view, panel, TestText) {
     list.SetCapacity(false);
     board->ownColour = kWhite;
     board->localStarted = board->opponentStarted = true;
@@ -132,7 +132,7 @@ TEST_F(MoveList, ClickShowsThePositionAndBothMarksCanBeOnScreen) {
   EXPECT_EQ(list.viewedMove, 3);
   EXPECT_EQ(list.viewedHalf, 1);
   EXPECT_EQ(list.ViewedPly(), 5);
-  EXPECT_TRUE(board->reviewing);
+  EXPECT_TRUE(view.reviewing);
   list.MoveListMouseMove(120, 130);  // over black's move of row 5
   SaveArtifact(Panel(), "movelist_marks");
   EXPECT_TRUE(ShowsRow(3, 3, Qt::black, kBlue, Qt::black));
@@ -146,7 +146,7 @@ TEST_F(MoveList, ClickShowsThePositionAndBothMarksCanBeOnScreen) {
   // The last half-move of a running game is the live board again.
   list.MoveListMouseDown(120, 130);
   EXPECT_EQ(list.ViewedPly(), 10);
-  EXPECT_FALSE(board->reviewing);
+  EXPECT_FALSE(view.reviewing);
 }
 
 TEST_F(MoveList, ClicksThatNameNoHalfMoveChangeNothing) {
@@ -168,7 +168,7 @@ TEST_F(MoveList, ClicksThatNameNoHalfMoveChangeNothing) {
     SCOPED_TRACE(p.name);
     list.MoveListMouseDown(p.x, p.y);
     EXPECT_EQ(list.ViewedPly(), 1);
-    EXPECT_TRUE(board->reviewing);
+    EXPECT_TRUE(view.reviewing);
     EXPECT_EQ(Panel(), before);
   }
 }
@@ -223,7 +223,7 @@ TEST_F(MoveList, LeavingThePanelClearsTheHoverDuringAGame) {
 
 TEST_F(MoveList, LongNotationShowsTheLongTexts) {
   Play(3);
-  board->notation = 2;
+  view.display.notation = 2;
   list.DrawMoveList(0, 0);
   EXPECT_TRUE(Shows(25, 25, "LW1") && Shows(100, 25, "LB1") && Shows(25, 50, "LW2", kBlue));
 }
@@ -246,7 +246,7 @@ TEST_F(MoveList, ViewLatestPlyNamesMoveAndHalf) {
 
 TEST_F(MoveList, CapturedPiecesShortenThePanelToFourRows) {
   Play(25);
-  board->showCaptured = true;
+  view.display.showCaptured = true;
   list.SetCapacity(true);
   EXPECT_EQ(list.rowCapacity, 4);
   EXPECT_EQ(panel.size(), QSize(175, 140));
@@ -305,8 +305,8 @@ TEST_F(MoveList, ResetsAroundGamesAndReplays) {
 TEST_F(MoveList, ConnectionShowsThePanelOnlyWithANotation) {
   for (const auto& [notation, visible] : {std::pair{uint8_t{0}, false}, std::pair{uint8_t{1}, true}}) {
     TImage hidden;
-    TMoveList other(*board, hidden, TestText);
-    board->notation = notation;
+    TMoveList other(*board, view, hidden, TestText);
+    view.display.notation = notation;
     other.OnConnected();
     EXPECT_EQ(!hidden.isHidden(), visible) << int(notation);
     EXPECT_EQ(other.lastShown, other.rowCapacity);

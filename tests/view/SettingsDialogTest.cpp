@@ -25,13 +25,14 @@ namespace {
 
 class TFakeHost : public TSettingsHost {
  public:
-  explicit TFakeHost(TBoard& board) : board_(board) {}
+  TFakeHost(TBoard& board, TBoardView& view) : board_(board), view_(view) {}
 
   TBoard* SettingsBoard() override { return &board_; }
+  TDisplaySettings* SettingsDisplay() override { return &view_.display; }
   bool ConnectionStands() const override { return connected; }
   void RedrawBoard() override {
     ++redraws;
-    board_.DrawBoard();
+    view_.DrawBoard(board_);
   }
   void ResizeMoveList(bool showCaptured) override { resized.push_back(showCaptured); }
   void RedrawMoveList() override { ++moveListRedraws; }
@@ -63,13 +64,14 @@ class TFakeHost : public TSettingsHost {
 
  private:
   TBoard& board_;
+  TBoardView& view_;
 };
 
 QRgb PixelOf(const TImage* image, int x, int y) { return image->picture().pixel(x, y) | 0xFF000000u; }
 
 class SettingsDialog : public ::testing::Test, public TBoardFixture {
  protected:
-  SettingsDialog() : host(*board), form(host, &owner) {
+  SettingsDialog() : host(*board, view), form(host, &owner) {
     board->ownColour = kWhite;
     board->NewGame();
   }
@@ -142,8 +144,8 @@ TEST_F(SettingsDialog, PresetsFillTheSwatchesAndThePreviewAndApplyAppliesThem) {
 
     const int redraws = host.redraws;
     QTest::mouseClick(form.applyColoursButton, Qt::LeftButton);
-    EXPECT_EQ(Rgb(board->color1), preset.first);
-    EXPECT_EQ(Rgb(board->color2), preset.second);
+    EXPECT_EQ(Rgb(view.display.color1), preset.first);
+    EXPECT_EQ(Rgb(view.display.color2), preset.second);
     EXPECT_EQ(host.redraws, redraws + 1);
     EXPECT_EQ(SquarePixel(1, 4, 25, 25), preset.first);   // a5, dark
     EXPECT_EQ(SquarePixel(1, 5, 25, 25), preset.second);  // a4, light
@@ -159,8 +161,8 @@ TEST_F(SettingsDialog, ApplyWithoutConnectionStoresTheColoursWithoutDrawing) {
   Open();
   ChooseItem(form.colourPresetCombo, 7);
   QTest::mouseClick(form.applyColoursButton, Qt::LeftButton);
-  EXPECT_EQ(board->color1, RGB(209, 139, 71));
-  EXPECT_EQ(board->color2, RGB(255, 206, 158));
+  EXPECT_EQ(view.display.color1, RGB(209, 139, 71));
+  EXPECT_EQ(view.display.color2, RGB(255, 206, 158));
   EXPECT_EQ(host.redraws, 0);
 }
 
@@ -174,7 +176,7 @@ TEST_F(SettingsDialog, AnUnknownPresetNameLeavesThePendingColours) {
 }
 
 TEST_F(SettingsDialog, ClickingASwatchLoadsItsColourIntoTheBarsAndEdits) {
-  board->color1 = RGB(10, 20, 30);
+  view.display.color1 = RGB(10, 20, 30);
   Open();
   EXPECT_FALSE(form.redScroll->isEnabled());
   EXPECT_FALSE(form.blueEdit->isEnabled());
@@ -214,7 +216,7 @@ TEST_F(SettingsDialog, ClickingASwatchLoadsItsColourIntoTheBarsAndEdits) {
 }
 
 TEST_F(SettingsDialog, ClickingASwatchThatMatchesTheBarsStillMovesTheRedFrame) {
-  board->color1 = board->color2 = RGB(40, 50, 60);
+  view.display.color1 = view.display.color2 = RGB(40, 50, 60);
   Open();
   ClickSwatch(form.colour1Swatch);
   EXPECT_EQ(PixelOf(form.colour1Swatch, 1, 1), qRgb(255, 0, 0));
@@ -258,7 +260,7 @@ TEST_F(SettingsDialog, TheColourEditsCorrectWhatIsEntered) {
     EXPECT_EQ(PixelOf(form.colourPreview, 10, 10), qRgb(239, entry.value, 239));
   }
   // Nothing reaches the board before "Nastaviť".
-  EXPECT_EQ(board->color2, RGB(239, 239, 239));
+  EXPECT_EQ(view.display.color2, RGB(239, 239, 239));
 }
 
 TEST_F(SettingsDialog, TheScrollBarsWriteTheEditsAndTheEditedColour) {
@@ -276,8 +278,8 @@ TEST_F(SettingsDialog, TheScrollBarsWriteTheEditsAndTheEditedColour) {
   EXPECT_EQ(form.blueEdit->text(), "255");
   EXPECT_EQ(PixelOf(form.colour1Swatch, 12, 12), qRgb(136, 117, 255));
   QTest::mouseClick(form.applyColoursButton, Qt::LeftButton);
-  EXPECT_EQ(board->color1, RGB(136, 117, 255));
-  EXPECT_EQ(board->color2, RGB(239, 239, 239));
+  EXPECT_EQ(view.display.color1, RGB(136, 117, 255));
+  EXPECT_EQ(view.display.color2, RGB(239, 239, 239));
 }
 
 TEST_F(SettingsDialog, ColourEditsAreDroppedWithoutApplyAndReopeningShowsTheBoard) {
@@ -286,18 +288,18 @@ TEST_F(SettingsDialog, ColourEditsAreDroppedWithoutApplyAndReopeningShowsTheBoar
   ClickSwatch(form.colour2Swatch);
   Type(form.redEdit, "12");
   Close();
-  EXPECT_EQ(board->color1, RGB(136, 117, 183));
-  EXPECT_EQ(board->color2, RGB(239, 239, 239));
+  EXPECT_EQ(view.display.color1, RGB(136, 117, 183));
+  EXPECT_EQ(view.display.color2, RGB(239, 239, 239));
 
   Open();
   EXPECT_EQ(form.colourPresetCombo->currentIndex(), 0);
   EXPECT_EQ(form.editedColor, 0);
-  EXPECT_EQ(form.pendingColor1, board->color1);
-  EXPECT_EQ(form.pendingColor2, board->color2);
+  EXPECT_EQ(form.pendingColor1, view.display.color1);
+  EXPECT_EQ(form.pendingColor2, view.display.color2);
   EXPECT_FALSE(form.redEdit->isEnabled());
   EXPECT_TRUE(form.redEdit->text().isEmpty());
   EXPECT_FALSE(form.redScroll->isEnabled());
-  EXPECT_EQ(PixelOf(form.colour2Swatch, 1, 1), Rgb(board->color2));
+  EXPECT_EQ(PixelOf(form.colour2Swatch, 1, 1), Rgb(view.display.color2));
   EXPECT_EQ(PixelOf(form.colour2Swatch, 0, 0), qRgb(0, 0, 0));
 }
 
@@ -307,20 +309,20 @@ enum class TRedraw { WhenConnected, WhenGameRunning, Never };
 
 struct TSwitchCase {
   QCheckBox* TSettingsDialog::*box;
-  bool TBoard::*field;
+  bool TDisplaySettings::*field;
   TRedraw redraw;
 };
 
 TEST_F(SettingsDialog, EachCheckBoxWritesItsSwitchAndRedrawsWhenItShows) {
   const std::vector<TSwitchCase> cases{
-      {&TSettingsDialog::threatsCheck, &TBoard::showThreats, TRedraw::WhenConnected},
-      {&TSettingsDialog::coordinatesCheck, &TBoard::showCoordinates, TRedraw::WhenConnected},
-      {&TSettingsDialog::lastMoveCheck, &TBoard::showLastMove, TRedraw::WhenConnected},
-      {&TSettingsDialog::hintsCheck, &TBoard::showHints, TRedraw::WhenGameRunning},
-      {&TSettingsDialog::animationCheck, &TBoard::animateMoves, TRedraw::Never},
-      {&TSettingsDialog::checkNoticeCheck, &TBoard::checkNotice, TRedraw::Never},
-      {&TSettingsDialog::chatSoundsCheck, &TBoard::chatSounds, TRedraw::Never},
-      {&TSettingsDialog::moveSoundsCheck, &TBoard::moveSounds, TRedraw::Never},
+      {&TSettingsDialog::threatsCheck, &TDisplaySettings::showThreats, TRedraw::WhenConnected},
+      {&TSettingsDialog::coordinatesCheck, &TDisplaySettings::showCoordinates, TRedraw::WhenConnected},
+      {&TSettingsDialog::lastMoveCheck, &TDisplaySettings::showLastMove, TRedraw::WhenConnected},
+      {&TSettingsDialog::hintsCheck, &TDisplaySettings::showHints, TRedraw::WhenGameRunning},
+      {&TSettingsDialog::animationCheck, &TDisplaySettings::animateMoves, TRedraw::Never},
+      {&TSettingsDialog::checkNoticeCheck, &TDisplaySettings::checkNotice, TRedraw::Never},
+      {&TSettingsDialog::chatSoundsCheck, &TDisplaySettings::chatSounds, TRedraw::Never},
+      {&TSettingsDialog::moveSoundsCheck, &TDisplaySettings::moveSounds, TRedraw::Never},
   };
   struct TState {
     bool connected;
@@ -340,7 +342,7 @@ TEST_F(SettingsDialog, EachCheckBoxWritesItsSwitchAndRedrawsWhenItShows) {
         const int redraws = host.redraws;
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         EXPECT_EQ(box->isChecked(), want);
-        EXPECT_EQ((*board).*entry.field, want);
+        EXPECT_EQ(view.display.*entry.field, want);
         EXPECT_EQ(host.redraws, redraws + (expectRedraw ? 1 : 0));
       }
     }
@@ -350,8 +352,8 @@ TEST_F(SettingsDialog, EachCheckBoxWritesItsSwitchAndRedrawsWhenItShows) {
 
 TEST_F(SettingsDialog, TheCoordinatesSwitchReachesTheDrawnBoard) {
   host.connected = true;
-  board->DrawBoard();
-  const QRect letters(board->boardLeft + 40, board->boardTop, 8 * board->squareSize, 18);
+  view.DrawBoard(*board);
+  const QRect letters(view.geometry.left + 40, view.geometry.top, 8 * view.geometry.squareSize, 18);
   const auto blank = [&] {
     for (int y = letters.top(); y <= letters.bottom(); ++y)
       for (int x = letters.left(); x <= letters.right(); ++x)
@@ -369,14 +371,14 @@ TEST_F(SettingsDialog, TheCoordinatesSwitchReachesTheDrawnBoard) {
 TEST_F(SettingsDialog, TheCapturedSwitchResizesTheMoveListAndRedrawsWhenConnected) {
   Open();
   QTest::mouseClick(form.capturedCheck, Qt::LeftButton, {}, QPoint(8, 8));
-  EXPECT_FALSE(board->showCaptured);
+  EXPECT_FALSE(view.display.showCaptured);
   EXPECT_EQ(host.resized, std::vector<bool>{false});
   EXPECT_EQ(host.redraws, 0);
   EXPECT_EQ(host.moveListRedraws, 0);
 
   host.connected = true;
   QTest::mouseClick(form.capturedCheck, Qt::LeftButton, {}, QPoint(8, 8));
-  EXPECT_TRUE(board->showCaptured);
+  EXPECT_TRUE(view.display.showCaptured);
   EXPECT_EQ(host.resized, (std::vector<bool>{false, true}));
   EXPECT_EQ(host.redraws, 1);
   EXPECT_EQ(host.moveListRedraws, 1);
@@ -390,16 +392,16 @@ TEST_F(SettingsDialog, ThreatsForbiddenByTheGameKeepThePlayersChoice) {
   Open();
   EXPECT_FALSE(form.threatsCheck->isEnabled());
   EXPECT_FALSE(form.threatsCheck->isChecked());
-  EXPECT_TRUE(board->showThreats);
+  EXPECT_TRUE(view.display.showThreats);
   QTest::mouseClick(form.threatsCheck, Qt::LeftButton, {}, QPoint(8, 8));
-  EXPECT_TRUE(board->showThreats);
+  EXPECT_TRUE(view.display.showThreats);
   Close();
 
   board->localStarted = board->opponentStarted = false;
   Open();
   EXPECT_TRUE(form.threatsCheck->isEnabled());
   EXPECT_TRUE(form.threatsCheck->isChecked());
-  EXPECT_TRUE(board->showThreats);
+  EXPECT_TRUE(view.display.showThreats);
 }
 
 // ---- Lists ----
@@ -433,16 +435,16 @@ TEST_F(SettingsDialog, TheNotationShowsOrHidesTheMoveListWhileConnected) {
     host.connected = entry.connected;
     host.moveListShown.clear();
     ChooseItem(form.notationCombo, entry.index);
-    EXPECT_EQ(board->notation, entry.index);
+    EXPECT_EQ(view.display.notation, entry.index);
     EXPECT_EQ(host.moveListShown, entry.shown);
   }
 }
 
 TEST_F(SettingsDialog, TheListsAreSetFromTheBoardWhenShown) {
   board->promotionPiece = 2;
-  board->notation = 0;
-  board->showHints = false;
-  board->moveSounds = false;
+  view.display.notation = 0;
+  view.display.showHints = false;
+  view.display.moveSounds = false;
   host.language = "sk";
   Open();
   EXPECT_EQ(form.promotionCombo->currentIndex(), 1);
@@ -481,8 +483,8 @@ TEST_F(SettingsDialog, FillingTheControlsChangesNothing) {
   host.connected = true;
   board->localStarted = board->opponentStarted = true;
   board->promotionPiece = 1;
-  board->notation = 2;
-  board->showCoordinates = false;
+  view.display.notation = 2;
+  view.display.showCoordinates = false;
   host.language = "sk";
   Open();
   Close();
@@ -500,15 +502,15 @@ TEST_F(SettingsDialog, FillingTheControlsChangesNothing) {
   form.SelectLanguage("en");
   form.SelectLanguage("sk");
   EXPECT_EQ(board->promotionPiece, 1);
-  EXPECT_EQ(board->notation, 2);
-  EXPECT_FALSE(board->showCoordinates);
-  EXPECT_TRUE(board->showThreats);
+  EXPECT_EQ(view.display.notation, 2);
+  EXPECT_FALSE(view.display.showCoordinates);
+  EXPECT_TRUE(view.display.showThreats);
   EXPECT_TRUE(host.requested.empty());
   EXPECT_TRUE(host.promotions.empty());
   EXPECT_TRUE(host.moveListShown.empty());
   EXPECT_TRUE(host.resized.empty());
   EXPECT_EQ(host.redraws, 0);
-  EXPECT_EQ(board->color1, RGB(136, 117, 183));
+  EXPECT_EQ(view.display.color1, RGB(136, 117, 183));
 }
 
 TEST_F(SettingsDialog, SwitchesChangedStayAcrossShowings) {
@@ -521,8 +523,8 @@ TEST_F(SettingsDialog, SwitchesChangedStayAcrossShowings) {
   EXPECT_FALSE(form.animationCheck->isChecked());
   EXPECT_EQ(form.notationCombo->currentIndex(), 2);
   EXPECT_EQ(form.promotionCombo->currentIndex(), 0);
-  EXPECT_FALSE(board->animateMoves);
-  EXPECT_EQ(board->notation, 2);
+  EXPECT_FALSE(view.display.animateMoves);
+  EXPECT_EQ(view.display.notation, 2);
   EXPECT_EQ(board->promotionPiece, 1);
 }
 

@@ -45,13 +45,16 @@ std::string TestText(std::string_view key) {
 
 TBoardFixture::TBoardFixture() : view(&image, TestText) {
   image.resize(896, 544);
+  view.LoadPieces();
+  view.AttachSurface();
   board = std::make_unique<TBoard>(&view);
 }
 
 QPoint TBoardFixture::SquareCorner(int column, int row) const {
   const int u = board->ownColour == kWhite ? column - 1 : 8 - column;
   const int v = board->ownColour == kWhite ? row - 1 : 8 - row;
-  return {board->boardLeft + 45 + u * board->squareSize, board->boardTop + 45 + v * board->squareSize};
+  const TBoardGeometry& g = view.geometry;
+  return {g.left + 45 + u * g.squareSize, g.top + 45 + v * g.squareSize};
 }
 
 QRgb TBoardFixture::SquarePixel(int column, int row, int dx, int dy) const {

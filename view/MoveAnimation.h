@@ -1,7 +1,6 @@
-// The board's mouse input and the geometry of the move animation, without any
-// drawing: which click selects, deselects or moves, and where a moving piece
-// (with its rook in a castling) stands in every frame of the animation. The
-// window turns these into pixels and pacing.
+// The geometry of the move animation, without any drawing: where a moving
+// piece (with its rook in a castling) stands in every frame. The animator
+// turns these into pixels and pacing.
 #pragma once
 
 #include <array>
@@ -9,47 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/DisplaySettings.h"
 #include "rules/Board.h"
-
-// ---- Clicks on the board ----
-
-enum class TClickKind {
-  Ignored,    // nothing changed
-  Selection,  // the selection changed (or was confirmed) and the board was redrawn
-  Move,       // an own move was applied to the board; nothing else has been done yet
-};
-
-struct TBoardClick {
-  TClickKind kind = TClickKind::Ignored;
-  TSquare from;  // a move's squares
-  TSquare to;
-  TMoveResult result = TMoveResult::Normal;  // MakeOwnMove's result for a move
-};
-
-// The conditions under which the board takes a click at all: no past position
-// on the screen, the turn notice shown, a game running, the local player's
-// move, and the pixel inside the squares.
-bool BoardTakesClick(const TBoard& board, bool turnNoticeShown, int32_t x, int32_t y);
-
-// A mouse press at pixel (x, y) of the board image. `left` and `right` are the
-// buttons held down. A left click on a square the selected piece may move to
-// applies the move with MakeOwnMove; any other accepted left click selects the
-// own piece on the square, drops the selection when the square is the selected
-// one or holds no own piece, and redraws. A right click (without the left
-// button) drops the selection and redraws.
-TBoardClick ClickBoard(TBoard& board, bool left, bool right, bool turnNoticeShown, int32_t x, int32_t y);
-
-// The castling code AnimateMove takes for a move result: 1 short, 2 long,
-// 0 for every other move.
-uint8_t CastlingCode(TMoveResult result);
-
-// ---- Move animation ----
-
-struct TPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-  friend bool operator==(const TPoint&, const TPoint&) = default;
-};
+#include "view/BoardGeometry.h"
 
 // The width and height of each piece picture, [kind][colour].
 struct TPictureSize {
@@ -100,17 +61,14 @@ int32_t AnimationStep(int32_t delta, double distance);
 // Fills the steps of a track from its start and target.
 void ComputeSteps(TTrack& track);
 
-// The top-left corner of a board square on the screen, with the board drawn
-// from the local player's side.
-TPoint SquareCorner(const TBoard& board, int column, int row);
-
 // The animation of a move from (fromColumn, fromRow) to (toColumn, toRow).
 // `back` is how many half-moves the position before the move lies behind the
 // last one of the history: 1 when the move has already been applied, 0 when
 // not. `castling` is 1 for a short and 2 for a long castling; then the rook of
 // the castling side moves along its back rank too. None when the history has
 // no such position or no piece stands on the from square in it.
-std::optional<TAnimation> PlanAnimation(const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
+std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TDisplaySettings& display,
+                                        const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
                                         uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
                                         const TPictureSizes& sizes);
 

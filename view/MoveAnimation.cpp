@@ -1,4 +1,4 @@
-#include "rules/BoardInput.h"
+#include "view/MoveAnimation.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,21 +12,22 @@ TPoint Centred(TPoint corner, int32_t squareSize, TPictureSize size) {
   return {corner.x + (squareSize - size.width) / 2, corner.y + (squareSize - size.height) / 2};
 }
 
-TTrack Track(const TBoard& board, const TPiece& piece, int fromColumn, int fromRow, int toColumn, int toRow,
-             const TPictureSizes& sizes) {
+TTrack Track(const TBoardGeometry& geometry, uint8_t ownColour, const TPiece& piece, int fromColumn,
+             int fromRow, int toColumn, int toRow, const TPictureSizes& sizes) {
   const TPictureSize size = sizes[static_cast<std::size_t>(piece.kind)][piece.colour == kWhite ? 1 : 0];
   TTrack track;
   track.piece = piece;
-  track.start = Centred(SquareCorner(board, fromColumn, fromRow), board.squareSize, size);
-  track.target = Centred(SquareCorner(board, toColumn, toRow), board.squareSize, size);
+  track.start = Centred(geometry.SquareCorner(fromColumn, fromRow, ownColour), geometry.squareSize, size);
+  track.target = Centred(geometry.SquareCorner(toColumn, toRow, ownColour), geometry.squareSize, size);
   ComputeSteps(track);
   return track;
 }
 
-TPlainSquare Plain(const TBoard& board, int column, int row) {
+TPlainSquare Plain(const TBoardGeometry& geometry, const TDisplaySettings& display, uint8_t ownColour,
+                   int column, int row) {
   // a8 and h1 are light: row and column both even or both odd.
   const bool light = (column + row) % 2 == 0;
-  return {SquareCorner(board, column, row), light ? board.color2 : board.color1};
+  return {geometry.SquareCorner(column, row, ownColour), light ? display.color2 : display.color1};
 }
 
 // One step of a coordinate towards its target, as long as it is at least a
@@ -40,60 +41,6 @@ bool StepsLeft(int32_t value, int32_t target, int32_t step) {
 }
 
 }  // namespace
-
-// ---- Clicks ----
-
-bool BoardTakesClick(const TBoard& board, bool turnNoticeShown, int32_t x, int32_t y) {
-  return !board.reviewing && turnNoticeShown && board.GameRunning() && board.ownTurn && board.IsOnBoard(x, y);
-}
-
-TBoardClick ClickBoard(TBoard& board, bool left, bool right, bool turnNoticeShown, int32_t x, int32_t y) {
-  TBoardClick click;
-  if (!left && !right) return click;
-  if (!BoardTakesClick(board, turnNoticeShown, x, y)) return click;
-  if (!left) {
-    board.ClearSelection();
-    board.DrawBoard();
-    click.kind = TClickKind::Selection;
-    return click;
-  }
-
-  const uint8_t column = board.ColumnAt(x);
-  const uint8_t row = board.RowAt(y);
-  if (board.selectedSquare != 0 && board.IsMoveTarget(column, row)) {
-    const TSquare from{board.SelectedColumn(), board.SelectedRow()};
-    const TMoveResult result = board.MakeOwnMove(column, row);
-    if (result != TMoveResult::Refused) {
-      click.kind = TClickKind::Move;
-      click.from = from;
-      click.to = {column, row};
-      click.result = result;
-      return click;
-    }
-    // The board refused a move its own move sets offered: the position is
-    // unchanged, so the click only drops the selection.
-    board.ClearSelection();
-    board.DrawBoard();
-    click.kind = TClickKind::Selection;
-    return click;
-  }
-
-  if (column == board.SelectedColumn() && row == board.SelectedRow())
-    board.ClearSelection();
-  else
-    board.SelectSquare(column, row);
-  board.DrawBoard();
-  click.kind = TClickKind::Selection;
-  return click;
-}
-
-uint8_t CastlingCode(TMoveResult result) {
-  return result == TMoveResult::CastleShort || result == TMoveResult::CastleLong
-             ? static_cast<uint8_t>(result)
-             : 0;
-}
-
-// ---- Animation ----
 
 int32_t AnimationStep(int32_t delta, double distance) {
   if (!(distance > 0)) return 0;
@@ -114,14 +61,8 @@ void ComputeSteps(TTrack& track) {
   track.stepY = AnimationStep(track.start.y - track.target.y, d);
 }
 
-TPoint SquareCorner(const TBoard& board, int column, int row) {
-  const bool whiteBelow = board.ownColour == kWhite;
-  const int u = whiteBelow ? column - 1 : 8 - column;
-  const int v = whiteBelow ? row - 1 : 8 - row;
-  return {board.boardLeft + 45 + u * board.squareSize, board.boardTop + 45 + v * board.squareSize};
-}
-
-std::optional<TAnimation> PlanAnimation(const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
+std::optional<TAnimation> PlanAnimation(const TBoardGeometry& geometry, const TDisplaySettings& display,
+                                        const TBoard& board, uint8_t fromColumn, uint8_t fromRow,
                                         uint8_t toColumn, uint8_t toRow, int32_t back, uint8_t castling,
                                         const TPictureSizes& sizes) {
   if (!Inside(fromColumn, fromRow) || !Inside(toColumn, toRow)) return std::nullopt;
@@ -133,9 +74,9 @@ std::optional<TAnimation> PlanAnimation(const TBoard& board, uint8_t fromColumn,
 
   TAnimation animation;
   animation.sourcePly = ply;
-  animation.squareSize = board.squareSize;
-  animation.piece = Track(board, *mover, fromColumn, fromRow, toColumn, toRow, sizes);
-  animation.plainSquares.push_back(Plain(board, fromColumn, fromRow));
+  animation.squareSize = geometry.squareSize;
+  animation.piece = Track(geometry, board.ownColour, *mover, fromColumn, fromRow, toColumn, toRow, sizes);
+  animation.plainSquares.push_back(Plain(geometry, display, board.ownColour, fromColumn, fromRow));
 
   if (castling == 1 || castling == 2) {
     // The castling side is that of the king on the from square. (Going by
@@ -147,8 +88,8 @@ std::optional<TAnimation> PlanAnimation(const TBoard& board, uint8_t fromColumn,
     const int rookTo = castling == 1 ? 6 : 4;
     const TSquareContent& rook = (*source)[rookFrom - 1][backRank - 1];
     if (rook) {
-      animation.rook = Track(board, *rook, rookFrom, backRank, rookTo, backRank, sizes);
-      animation.plainSquares.push_back(Plain(board, rookFrom, backRank));
+      animation.rook = Track(geometry, board.ownColour, *rook, rookFrom, backRank, rookTo, backRank, sizes);
+      animation.plainSquares.push_back(Plain(geometry, display, board.ownColour, rookFrom, backRank));
     }
   }
   return animation;
