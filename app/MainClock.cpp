@@ -59,7 +59,7 @@ int64_t TMainWindow::ClockNow() const {
 
 void TMainWindow::Start() {
   if (board == nullptr) return;
-  GameStartedOnLink();
+  restore_->GameStartedOnLink();
   StartClocks(std::nullopt);
 }
 
@@ -116,7 +116,7 @@ void TMainWindow::StartClocks(std::optional<TKeptClocks> from) {
 
 void TMainWindow::Stop(bool hideLabels) {
   // The game is over (or another is loaded): its id goes with it.
-  gameId_.clear();
+  restore_->ForgetRunningGame();
   clocks.Stop(ClockNow());
   clockTimer->stop();
   KeepClockFields();
