@@ -16,7 +16,7 @@ void TMainWindow::PlaySound(const std::string& file) { sounds->Play(file); }
 void TMainWindow::SendTypedChat(const std::string& text) {
   if (Reconnecting()) {
     // Goes out once the link stands again.
-    HoldChatWhileReconnecting(text);
+    restore_->HoldChatWhileReconnecting(text);
     chat_->AddLine(text, connection ? connection->nick : std::string(), false);
   } else if (connection) {
     if (connection->SendChat(text)) {

@@ -10,9 +10,9 @@
 
 TClockPanel::THooks TMainWindow::ClockHooks() {
   TClockPanel::THooks hooks;
-  hooks.gameStarted = [this] { GameStartedOnLink(); };
+  hooks.gameStarted = [this] { restore_->GameStartedOnLink(); };
   // The game is over (or another is loaded): its id goes with it.
-  hooks.gameStopped = [this] { gameId_.clear(); };
+  hooks.gameStopped = [this] { restore_->ForgetRunningGame(); };
   hooks.ownKingInCheck = [this] { return board != nullptr && board->InCheck(); };
   hooks.moveBeingShown = [this] { return match && match->Busy(); };
   hooks.act = [this](TClockAction action) {

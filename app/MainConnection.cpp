@@ -139,7 +139,7 @@ std::function<void(std::string_view, std::string_view)> TMainWindow::ThreadSafeL
 void TMainWindow::EnterIdleState() {
   const bool server = connection && connection->RoleText() == kRoleServer;
   // A new link: numbering and ids start afresh once its peer says hello.
-  ResetResumeState();
+  restore_->Reset();
   SetElidedPlainText(ownNickLabel, connection ? connection->nick : std::string());
   heldGameMessages_.clear();
   // Until the first game of the connection gives out the colours, both
@@ -205,7 +205,7 @@ void TMainWindow::ConfirmLeavingGame(std::function<void()> leave) {
 void TMainWindow::Disconnect() {
   // Leaving while a lost link is restored is the banner's Cancel.
   if (Reconnecting()) {
-    CancelReconnect();
+    restore_->CancelReconnect();
     return;
   }
   // The leaving side keeps the interrupted game as the other side does.
@@ -270,6 +270,29 @@ void TMainWindow::StopWatching() {
 
 // ---- The dispatcher ----
 
+void TMainWindow::StopDispatcher() {
+  StopWatching();
+  dispatchTimer->stop();
+  pendingMessages_.clear();
+  pendingAt_ = 0;
+  pendingEnd_ = TPendingEnd::None;
+}
+
+void TMainWindow::RunDispatcher() {
+  dispatchTimer->start();
+  WatchConnection();
+}
+
+void TMainWindow::DispatchSoon() { QTimer::singleShot(0, this, &TMainWindow::DispatchTick); }
+
+void TMainWindow::TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) {
+  StopWatching();
+  connection = std::move(link);
+  pendingMessages_ = std::move(rest);
+  pendingAt_ = 0;
+  pendingEnd_ = TPendingEnd::None;
+}
+
 void TMainWindow::DispatchTick() {
   // Heartbeats go out even while nothing is handed on (a box is open), so
   // that the peer does not count the link as lost meanwhile.
@@ -315,7 +338,7 @@ void TMainWindow::DispatchTick() {
     pendingAt_ = 0;
     pendingEnd_ = TPendingEnd::None;
   }
-  SendOwedAck();
+  restore_->SendOwedAck();
   if (pendingAt_ >= pendingMessages_.size() && pendingEnd_ != TPendingEnd::None && openBoxes_ == 0) {
     const TPendingEnd end = pendingEnd_;
     pendingEnd_ = TPendingEnd::None;
@@ -323,7 +346,7 @@ void TMainWindow::DispatchTick() {
     // a link someone changed, or a peer that never spoke, is not.
     if (Reconnecting()) {
       // The wait watches links of its own: the lost one has nothing more to say.
-    } else if (end != TPendingEnd::Broken || !StartReconnect()) {
+    } else if (end != TPendingEnd::Broken || !restore_->StartReconnect()) {
       ConnectionBroken(end);
     }
   }
@@ -341,7 +364,7 @@ void TMainWindow::DispatchTick() {
 void TMainWindow::Dispatch(const TReceived& message) {
   switch (message.kind) {
     case TMessageKind::Nick:
-      SayHello();
+      restore_->SayHello();
       if (Reconnecting()) {
         // A link that may restore the game: quiet until it has.
         if (match) match->SetOpponentNick(message.text);
@@ -361,7 +384,7 @@ void TMainWindow::Dispatch(const TReceived& message) {
         LogEvent("drop", "game message before the link was restored");
         break;
       }
-      PlainGameMessageArrived(message.text);
+      restore_->PlainGameMessageArrived(message.text);
       if (const std::optional<TGameMessage> game = ParseGameMessage(message.text)) {
         GameMessageReceived(*game);
       } else {
@@ -374,7 +397,7 @@ void TMainWindow::Dispatch(const TReceived& message) {
       OpponentDisconnected();
       break;
     case TMessageKind::Resume:
-      ResumeMessageReceived(message.text);
+      restore_->ResumeMessageReceived(message.text);
       break;
     case TMessageKind::Ignored:
       break;

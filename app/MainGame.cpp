@@ -109,7 +109,7 @@ void TMainWindow::Send(const TGameMessage& message) {
   if (Reconnecting()) {
     // Kept, numbered, and sent with what the peer has not received once
     // the link stands again.
-    NumberGameMessage(FormatGameMessage(message));
+    restore_->NumberGameMessage(FormatGameMessage(message));
     LogEvent("hold", "game " + LoggedGameMessage(message) + " until the link is restored");
     return;
   }
@@ -124,18 +124,8 @@ void TMainWindow::Send(const TGameMessage& message) {
   }
   // A message that does not go out is not looked at further: the link's
   // own failure is reported by the dispatcher.
-  // Every game message of a link is counted; a peer that resumes games
-  // gets it numbered, and it is kept until the peer confirms it.
-  const std::string payload = FormatGameMessage(message);
-  const std::string numbered = NumberGameMessage(payload);
-  bool sent = false;
-  if (resumeCapable_) {
-    sent = connection->SendResume(numbered);
-  } else {
-    ledger_.Confirmed(ledger_.Sent());  // nothing to send again without resuming
-    sent = connection->SendGame(payload);
-  }
-  if (sent) LogEvent("send", "game " + LoggedGameMessage(message));
+  if (restore_->SendGameMessage(FormatGameMessage(message)))
+    LogEvent("send", "game " + LoggedGameMessage(message));
   WatchWrites();
 }
 
@@ -246,7 +236,7 @@ void TMainWindow::ShowState(const TMatchView& view) {
       loggedState_ = state;
     }
   }
-  KeepLinkLiveness();
+  restore_->KeepLinkLiveness();
   KeepInterruptedGames();
 }
 
@@ -307,7 +297,7 @@ TLoadResult TMainWindow::ApplySavedGame(const std::string& text, bool mirrored) 
   const TLoadResult result = ReplaySavedGame(text, mirrored);
   // The peer's "I" that follows names the game only when its load runs
   // here (a load set aside for a crossing one of ours is not played).
-  if (mirrored) peerLoadTaken_ = result == TLoadResult::Running;
+  if (mirrored) restore_->PeerLoadApplied(result == TLoadResult::Running);
   SavedGameApplied(text, result, mirrored);
   return result;
 }
@@ -332,4 +322,53 @@ TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored)
   }
   if (moveList && game.running) moveList->AfterReplay(static_cast<int32_t>(game.moves.size()));
   return game.running ? TLoadResult::Running : TLoadResult::ScoresOnly;
+}
+
+// ---- A lost link (LinkRestore's side of this window) ----
+
+QRect TMainWindow::BoardSquares() const {
+  // Either corner may be the top left one: the board turns with the colour
+  // played.
+  const TBoardGeometry& geometry = boardView->geometry;
+  const TPoint a8 = geometry.SquareCorner(1, 1, board->ownColour);
+  const TPoint h1 = geometry.SquareCorner(8, 8, board->ownColour);
+  const int side = geometry.squareSize * 8;
+  return QRect(std::min(a8.x, h1.x), std::min(a8.y, h1.y), side, side);
+}
+
+std::optional<TRecoveryGame> TMainWindow::GameAtLoss(int64_t millisSinceHeard) {
+  if (board == nullptr || !match) return std::nullopt;
+  // The clocks go back to the moment the peer was last heard: the outage
+  // costs nobody time, and the labels show it now rather than at the return.
+  clockPanel->Freeze(millisSinceHeard);
+
+  TRecoveryGame game;
+  for (const TSavedMove& move : SavedGameOf(*board, match->GameNumber(), match->GameDate()).moves)
+    game.facts.longMoves.push_back(move.longText);
+  const TClocks& clocks = clockPanel->Clocks();
+  const int64_t clockNow = clockPanel->Now();
+  if (clocks.Mode() == 1 || clocks.Mode() == 2) {
+    game.facts.ownMs = std::max<int64_t>(0, clocks.OwnMsLeft(clockNow));
+    game.facts.opponentMs =
+        clocks.Mode() == 2 ? std::max<int64_t>(0, clocks.OpponentMsLeft(clockNow)) : game.facts.ownMs;
+  }
+  game.oneClock = clocks.Mode() == 1;
+  return game;
+}
+
+void TMainWindow::ContinueAfterRestore(const TResumeDecision& decision) {
+  SetElidedPlainText(opponentNickLabel, connection->opponentNick);
+  clockPanel->Continue(decision.ownMs, decision.opponentMs, board->ownTurn);
+}
+
+void TMainWindow::StartOverOnLink() {
+  if (match) match->Disconnected();
+  if (board != nullptr) {
+    board->localStarted = false;
+    board->opponentStarted = false;
+    board->ClearPosition(true);
+  }
+  dispatchTimer->stop();
+  EnterIdleState();
+  AnnounceOpponent();
 }

@@ -253,19 +253,20 @@ void TMainWindow::LoadSavedGameFile(const std::string& name) {
   // The peer that resumes games hears which game this is, by a tag only a
   // holder of the game's secret can tell: it retires its own copy. The game
   // goes on under a new id of this link, kept as it runs.
-  if (ResumeCapable() && connection && match->State() == TMatchState::Running) {
+  if (restore_->ResumeCapable() && connection && match->State() == TMatchState::Running) {
     const std::vector<std::uint8_t> link = connection->ResumeSecret();
     const std::string nonce = NewGameId();
     const bool proven = kept && !kept->secret.empty();
-    SendResume(TLoadedGame{nonce, proven ? LoadTag(kept->secret, OwnRole(), link) : std::string()});
+    restore_->SendResume(
+        TLoadedGame{nonce, proven ? LoadTag(kept->secret, restore_->OwnRole(), link) : std::string()});
     // A game that kept its clocks goes on timed, on both sides.
     if (kept && kept->clocks) {
       const TKeptClocks& clocksKept = *kept->clocks;
-      SendResume(
+      restore_->SendResume(
           TResumeClocks{clocksKept.mode, clocksKept.limitSeconds, clocksKept.ownMs, clocksKept.opponentMs});
       ContinueClocks(clocksKept, false);
     }
-    SetRunningGameId(LoadedGameId(link, nonce));
+    restore_->SetRunningGameId(LoadedGameId(link, nonce));
     KeepInterruptedGames();
   }
 }
@@ -349,7 +350,13 @@ TInterruptedGames& TMainWindow::Interrupted() {
   return interruptedGames;
 }
 
-TInterruptedGames::TRunning TMainWindow::RunningGame() const { return {gameId_, gameSecret_}; }
+TInterruptedGames::TRunning TMainWindow::RunningGame() const {
+  return {restore_->RunningGameId(), restore_->RunningGameSecret()};
+}
+
+std::vector<std::string> TMainWindow::OwnOfferTags(char role, const std::vector<std::uint8_t>& linkSecret) {
+  return Interrupted().OwnTags(role, linkSecret);
+}
 
 void TMainWindow::SaveInterruptedGame() {
   if (!match || board == nullptr || match->State() != TMatchState::Running) return;
@@ -372,7 +379,7 @@ void TMainWindow::SaveInterruptedGame() {
 void TMainWindow::KeepInterruptedGames() {
   if (!match || board == nullptr) return;
   const TInterruptedGames::TFollowed followed =
-      Interrupted().Follow(match->State(), RunningGame(), ResumeCapable(),
+      Interrupted().Follow(match->State(), RunningGame(), restore_->ResumeCapable(),
                            connection ? connection->opponentNick : std::string(), Now());
   for (const std::string& line : followed.log) LogEvent("interrupted", line);
   if (followed.withdrawOffer) WithdrawInterruptedOffer();
@@ -441,7 +448,7 @@ void TMainWindow::ResumeOfferedGame() {
 void TMainWindow::PeerInterruptedGames(const std::vector<std::string>& tags) {
   if (!connection || (match && match->State() == TMatchState::Running)) return;
   if (const std::optional<fs::path> shared =
-          Interrupted().SharedWithPeer(tags, OwnRole(), connection->ResumeSecret()))
+          Interrupted().SharedWithPeer(tags, restore_->OwnRole(), connection->ResumeSecret()))
     ShowInterruptedOffer(*shared, true);
 }
 
@@ -452,10 +459,10 @@ void TMainWindow::GameLoadedByPeer(const TLoadedGame& loaded) {
   // The peer has loaded a game this side holds too: the own copy of it is
   // offered no more.
   for (const fs::path& retired :
-       Interrupted().RetireLoadedByPeer(loaded.tag, OwnRole() == 'H' ? 'J' : 'H', link))
+       Interrupted().RetireLoadedByPeer(loaded.tag, restore_->OwnRole() == 'H' ? 'J' : 'H', link))
     LogEvent("interrupted", "resumed by the peer " + retired.filename().string());
   WithdrawInterruptedOffer();
   // The loaded game goes on under its new id and is kept again.
-  SetRunningGameId(LoadedGameId(link, loaded.nonce));
+  restore_->SetRunningGameId(LoadedGameId(link, loaded.nonce));
   KeepInterruptedGames();
 }

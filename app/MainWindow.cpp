@@ -1,5 +1,4 @@
 #include "app/MainWindow.h"
-#include "app/MainResume.h"
 #include "view/Banner.h"
 #include "view/OpponentPanel.h"
 
@@ -100,9 +99,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     reviewLabel->setPalette(palette);
   }
   trust_ = std::make_unique<TOpponentTrust>(*this, *this, *chat_, *opponentNickLabel);
-  // Over the board while a lost link is restored.
-  reconnectBanner = new TBanner(this);
-  connect(reconnectBanner, &TBanner::clicked, this, &TMainWindow::CancelReconnectClick);
+  restore_ = std::make_unique<TLinkRestore>(*this, *this, *chat_);
 
   colourCheckBox = Place<QCheckBox>(this, 10, 522, 149, 17);
   colourCheckBox->setText(QString::fromUtf8("Biele kamene budem mať ja"));

@@ -24,6 +24,7 @@
 
 #include "app/ChatPanel.h"
 #include "app/ClockPanel.h"
+#include "app/LinkRestore.h"
 #include "app/MainBoard.h"
 #include "app/MainSaved.h"
 #include "app/OpponentTrust.h"
@@ -75,7 +76,8 @@ class TMainWindow : public QWidget,
                     public TGameSettingsHost,
                     public TChatHost,
                     public TMenuHost,
-                    public TTrustHost {
+                    public TTrustHost,
+                    public TRestoreHost {
   Q_OBJECT
 
  public:
@@ -231,7 +233,7 @@ class TMainWindow : public QWidget,
   void GameClick() override;
   void DrawClick() override;
   // Shows the buttons and labels of the match's current view.
-  void ApplyMatchView();
+  void ApplyMatchView() override;
   // The match's side of this window.
   void Send(const TGameMessage& message) override;
   void AddChatLine(std::string_view key, std::string_view arg) override;
@@ -271,52 +273,31 @@ class TMainWindow : public QWidget,
   void ShowColourCheckBox(bool visible) override;
   void ShowLimitWarning(QWidget* over, std::string_view key) override;
 
-  // ---- Restoring a lost link and resuming its game (MainResume.cpp) ----
-  // Between two copies of this program on a secured link both sides say
-  // hello: game messages then go numbered, a game lost to a dropped link is
-  // restored without a click, and interrupted games are matched by id.
-  // The peer said hello on the current link.
-  bool ResumeCapable() const { return resumeCapable_; }
-  // The running game's id ("" when none is known).
-  const TGameId& RunningGameId() const { return gameId_; }
-  // The game that runs now has this id (a loaded one); it can be resumed
-  // under the current link's secret.
-  void SetRunningGameId(TGameId id);
-  // Sends one message under "/obn/"; nothing unless ResumeCapable().
-  void SendResume(const TResumeMessage& message);
+  // ---- Restoring a lost link and resuming its game (LinkRestore) ----
+  TLinkRestore& Restore() const { return *restore_; }
   // A lost link is being restored: the banner shows and the board waits.
-  bool Reconnecting() const { return reconnect_ != nullptr; }
-  // The banner shown while the link is being restored, with its Cancel.
-  TBanner* reconnectBanner = nullptr;
-  // How long a lost link is tried again; tests shorten it.
-  std::chrono::milliseconds resumeLimit = kResumeLimit;
-  // How long a new link has to settle the game before it is hung up on.
-  std::chrono::milliseconds resumeAnswerWait{6000};
-  // The time the wait for a lost link goes by (tests move it on).
-  std::function<std::chrono::steady_clock::time_point()> reconnectClock;
-  std::chrono::steady_clock::time_point ReconnectNow() const;
-  // The liveness of a link whose peer resumes games: a heartbeat every
-  // second, and lost after this much silence while a game runs.
-  int resumeHeartbeatMs = 1000;
-  int resumeSilenceMs = 4000;
-  // The times of the links made to restore a lost one.
-  TLinkTimes linkTimes;
-  // Everything under "/obn/".
-  void ResumeMessageReceived(const std::string& payload);
-  // Cancel on the banner: the interrupted game is saved, as without a
-  // restore.
-  void CancelReconnectClick();
+  bool Reconnecting() const { return restore_->Reconnecting(); }
+  TMatch* GameMatch() override { return match.get(); }
+  QRect BoardSquares() const override;
+  void StopDispatcher() override;
+  void RunDispatcher() override;
+  void DispatchSoon() override;
+  void TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) override;
+  std::optional<TRecoveryGame> GameAtLoss(int64_t millisSinceHeard) override;
+  void ContinueAfterRestore(const TResumeDecision& decision) override;
+  void StartOverOnLink() override;
+  std::vector<std::string> OwnOfferTags(char role, const std::vector<std::uint8_t>& linkSecret) override;
 
   // ---- Who the opponent is (OpponentTrust) ----
   TOpponentTrust& Trust() const { return *trust_; }
-  std::shared_ptr<const TIdentityKey> Identity() { return trust_->Identity(); }
+  std::shared_ptr<const TIdentityKey> Identity() override { return trust_->Identity(); }
   std::string ConnectorsDropped(const std::vector<std::string>& lines) override;
   void RefuseLink() override;
   QRect WarningArea() const override;
 
   // A loaded interrupted game that kept its clocks goes on timed: the
   // limit and the clocks as `kept` says (the opponent's when `mirrored`).
-  void ContinueClocks(const TKeptClocks& kept, bool mirrored);
+  void ContinueClocks(const TKeptClocks& kept, bool mirrored) override;
 
   // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
   void ConnectSaved();
@@ -330,7 +311,7 @@ class TMainWindow : public QWidget,
   // A running game when the link breaks or the opponent leaves: saved at once
   // to "saves/" in the working folder (in the file it was kept in while it
   // ran, if any, with its id); the chat says where.
-  void SaveInterruptedGame();
+  void SaveInterruptedGame() override;
   // The opponent's nick has arrived: the newest interrupted game with that
   // player is offered in the chat, over the board (one click resumes it) and
   // preselected in the load dialog. On a secured link only games without an
@@ -365,10 +346,8 @@ class TMainWindow : public QWidget,
   // Interrupted games matched on a link where the peer resumes games: the
   // peer's "O" arrived, and the peer's load of a game that runs here (its
   // "I" after "nac").
-  void PeerInterruptedGames(const std::vector<std::string>& tags);
-  void GameLoadedByPeer(const TLoadedGame& loaded);
-  // 'H' on the host's side of the link, 'J' on the joiner's.
-  char OwnRole() const;
+  void PeerInterruptedGames(const std::vector<std::string>& tags) override;
+  void GameLoadedByPeer(const TLoadedGame& loaded) override;
   // The offer laid over the board, whose button loads the offered game.
   TBanner* offerBanner = nullptr;
   void ResumeOfferedGame();
@@ -404,10 +383,11 @@ class TMainWindow : public QWidget,
   // The single entry point of received game messages (the game flow's).
   // `peerAck`: on a numbered link, how many of our game messages the peer's
   // match had taken when it sent this one.
-  void GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck = std::nullopt);
+  void GameMessageReceived(const TGameMessage& message,
+                           std::optional<std::uint64_t> peerAck = std::nullopt) override;
   // not connected -> idle, and any state -> not connected.
   void EnterIdleState();
-  void EnterNotConnectedState();
+  void EnterNotConnectedState() override;
   // The connection dialogs' side of this window.
   TShellSettings& RememberedConnection() override;
   std::string ConnectionText(std::string_view key) const override;
@@ -460,7 +440,7 @@ class TMainWindow : public QWidget,
   void ConnectDispatcher();
   // Dispatcher steps.
   void Dispatch(const TReceived& message);
-  void OpponentDisconnected();
+  void OpponentDisconnected() override;
   // How a link ended, as the dispatcher found it.
   enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer, ClosedBeforeNick, Tampered };
   void ConnectionBroken(TPendingEnd end);
@@ -479,10 +459,10 @@ class TMainWindow : public QWidget,
   // Watches the current connection's socket so that a message is taken as
   // soon as it arrives, and schedules a poll for held-back bytes.
   void WatchConnection();
-  void StopWatching();
+  void StopWatching() override;
   // Watches the socket for writability only while the connection's outgoing
   // queue holds bytes, and hands them on then. Called after every send.
-  void WatchWrites();
+  void WatchWrites() override;
   // Set while the match takes an own move: the board updates the move list
   // itself after the pause that follows.
   bool ownMoveInFlight_ = false;
@@ -509,59 +489,6 @@ class TMainWindow : public QWidget,
   bool leaving_ = false;
   // Passes the board animator's end of work on to boardHooks.idle.
   void WatchBoardIdle();
-  // Restoring a lost link (MainResume.cpp).
-  struct TReconnect;
-  std::unique_ptr<TReconnect> reconnect_;
-  bool resumeCapable_ = false;
-  // The link was restored by both sides' "Y": a "cancel" on it is the
-  // peer's late refusal.
-  bool restoredLink_ = false;
-  // The game's id and its secret (GameSecret under the link it runs on).
-  TGameId gameId_;
-  std::vector<std::uint8_t> gameSecret_;
-  std::uint64_t gamesOnLink_ = 0;
-  // Own game messages kept until confirmed, and the peer's counted.
-  TGameLedger ledger_;
-  // Numbered game messages arrived that have not been confirmed yet.
-  bool ackOwed_ = false;
-  // The peer's last load runs here: its "I" names our game.
-  bool peerLoadTaken_ = false;
-  // ... and its "C" may follow.
-  bool peerClocksMayCome_ = false;
-  void SayHello();
-  void ResetResumeState();
-  void GameStartedOnLink();
-  void KeepLinkLiveness();
-  std::string NumberGameMessage(const std::string& payload);
-  void PlainGameMessageArrived(const std::string& payload);
-  void HelloArrived();
-  // "O" out: games are named by OfferTag on the wire.
-  void SendOwnOffers();
-  void NumberedGameMessageArrived(const TNumbered& message);
-  void SendOwedAck();
-  // A lost link during a game of a resuming peer: the wait starts (false
-  // when the game cannot be resumed).
-  bool StartReconnect();
-  void ShowReconnectBanner();
-  void ReconnectTick();
-  // Reads a trial link of the wait and hands what it says to the recovery.
-  void PollTrial(TLinkId id);
-  void TakeTrialMessages(TLinkId id, TPollResult result);
-  // Reads the link an attempt has made until it is secured: then a trial.
-  void SettleTrial();
-  // Carries out the recovery's outcome, if it has come; `rest`: what the
-  // link that goes on brought after its last word of the wait.
-  bool ActOnReconnectOutcome(std::vector<TReceived> rest);
-  std::unique_ptr<TConnection> TakeRestoredLink(TLinkId link);
-  void AdoptLink(std::unique_ptr<TConnection> made, std::vector<TReceived> rest);
-  void FinishResume(TLinkId link, const TResumeDecision& decision, std::uint64_t peerReceived,
-                    std::vector<TReceived> rest);
-  void FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceived> rest);
-  void EndReconnect(TRecoveryEnd end);
-  void PeerCancelledRestore();
-  void CancelReconnect();
-  void CloseReconnect();
-  void HoldChatWhileReconnecting(const std::string& text);
   // The opponent's nick and the link's code and protection, in the chat and
   // over the board: a new link shown as one. False when the link was
   // refused (it is not protected and the player plays only on secure ones).
@@ -569,6 +496,7 @@ class TMainWindow : public QWidget,
   std::unique_ptr<TChatPanel> chat_;
   std::unique_ptr<TPictureMenu> menu_;
   std::unique_ptr<TOpponentTrust> trust_;
+  std::unique_ptr<TLinkRestore> restore_;
   bool shown_ = false;
   bool painted_ = false;
 };

@@ -47,12 +47,13 @@ class Resume : public TwoWindows {
       return path->Port();
     };
     for (TMainWindow* window : {hostWindow, joinerWindow}) {
-      window->resumeHeartbeatMs = 250;
-      window->resumeSilenceMs = 1500;
-      window->resumeAnswerWait = 3000ms;
+      window->Restore().resumeHeartbeatMs = 250;
+      window->Restore().resumeSilenceMs = 1500;
+      window->Restore().resumeAnswerWait = 3000ms;
     }
     ConnectPair(host(), joiner(), FreePort());
-    ASSERT_TRUE(WaitFor([&] { return host().ResumeCapable() && joiner().ResumeCapable(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return host().Restore().ResumeCapable() && joiner().Restore().ResumeCapable(); }));
   }
 
   // A game of five minutes each, the host white, two moves in.
@@ -61,8 +62,8 @@ class Resume : public TwoWindows {
     host().match->NextTerms().limitSeconds = 5 * 60;
     StartGame(host(), joiner(), true);
     ASSERT_EQ(host().clockPanel->Clocks().Mode(), 2);
-    ASSERT_FALSE(host().RunningGameId().empty());
-    ASSERT_EQ(host().RunningGameId(), joiner().RunningGameId());
+    ASSERT_FALSE(host().Restore().RunningGameId().empty());
+    ASSERT_EQ(host().Restore().RunningGameId(), joiner().Restore().RunningGameId());
     PlayLine(host(), joiner(), "e2e4 e7e5");
   }
 
@@ -70,22 +71,22 @@ class Resume : public TwoWindows {
   void SkipAhead(std::chrono::milliseconds ahead) {
     skipped_ += ahead;
     for (TMainWindow* window : {hostWindow, joinerWindow})
-      window->reconnectClock = [this] { return std::chrono::steady_clock::now() + skipped_; };
+      window->Restore().reconnectClock = [this] { return std::chrono::steady_clock::now() + skipped_; };
   }
 
   // The seconds left that a window's banner shows (-1 without a number).
   static int SecondsShown(const TMainWindow& window) {
     const QRegularExpressionMatch number =
-        QRegularExpression(QStringLiteral("\\d+")).match(window.reconnectBanner->Label->text());
+        QRegularExpression(QStringLiteral("\\d+")).match(window.Restore().Banner()->Label->text());
     return number.hasMatch() ? number.captured().toInt() : -1;
   }
 
   static bool Waiting(const TMainWindow& window) {
-    return window.Reconnecting() && window.reconnectBanner->isVisible();
+    return window.Reconnecting() && window.Restore().Banner()->isVisible();
   }
   bool BothPlayOn() const {
     return !host().Reconnecting() && !joiner().Reconnecting() && Running(host()) && Running(joiner()) &&
-           host().reconnectBanner->isHidden() && joiner().reconnectBanner->isHidden() &&
+           host().Restore().Banner()->isHidden() && joiner().Restore().Banner()->isHidden() &&
            InStep(host(), joiner());
   }
 
@@ -305,8 +306,8 @@ TEST_F(Resume, AMoveLostWithTheLinkArrivesExactlyOnce) {
 
 TEST_F(Resume, LongerThanTheLimitTheGameIsSavedAsInterrupted) {
   ConnectThroughRelay();
-  host().resumeLimit = 2500ms;
-  joiner().resumeLimit = 2500ms;
+  host().Restore().resumeLimit = 2500ms;
+  joiner().Restore().resumeLimit = 2500ms;
   StartTimedGame();
   if (HasFailure()) return;
   path->Down(true);
@@ -314,7 +315,7 @@ TEST_F(Resume, LongerThanTheLimitTheGameIsSavedAsInterrupted) {
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
   ASSERT_TRUE(WaitFor([&] { return NotConnected(host()) && NotConnected(joiner()); }, 10s));
   for (TMainWindow* window : {hostWindow, joinerWindow}) {
-    EXPECT_TRUE(window->reconnectBanner->isHidden());
+    EXPECT_TRUE(window->Restore().Banner()->isHidden());
     bool saved = false;
     for (const std::string& line : ChatLines(*window))
       saved = saved || line.find("saves/") != std::string::npos;
@@ -333,12 +334,12 @@ TEST_F(Resume, CancelOnTheBannerSavesTheGameAndLeaves) {
   path->Down(true);
   path->Cut();
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
-  Click(joiner().reconnectBanner->Button);
+  Click(joiner().Restore().Banner()->Button);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(joiner()); }));
   EXPECT_NE(LastChat(joiner()).find("saves/"), std::string::npos);
   // The host still waits for its opponent, until its own Cancel.
   EXPECT_TRUE(Waiting(host()));
-  Click(host().reconnectBanner->Button);
+  Click(host().Restore().Banner()->Button);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(host()); }));
 }
 

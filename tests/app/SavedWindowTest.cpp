@@ -513,7 +513,7 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
            HasLine(b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"),
                                     "saves/" + bFile->filename().string()));
   }));
-  EXPECT_FALSE(a.ResumeCapable() || b.ResumeCapable());
+  EXPECT_FALSE(a.Restore().ResumeCapable() || b.Restore().ResumeCapable());
   for (TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->offerBanner->isVisible());
   EXPECT_EQ(a.offerBanner->Label->text().toStdString(),
             TextWithValue(Lookup("FMAIN_OFFER_INTERRUPTED_GAME"), aFile->stem().string()));
@@ -574,7 +574,7 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   TMainWindow& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
-  ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
+  ASSERT_TRUE(WaitFor([&] { return a.Restore().ResumeCapable() && b.Restore().ResumeCapable(); }));
   a.match->NextTerms().timeMode = 2;
   a.match->NextTerms().limitSeconds = 5 * 60;
   StartGame(a, b, true);
@@ -616,11 +616,11 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   TMainWindow& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
-  ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
+  ASSERT_TRUE(WaitFor([&] { return a.Restore().ResumeCapable() && b.Restore().ResumeCapable(); }));
   StartGame(a, b, true);
-  const TGameId id = a.RunningGameId();
+  const TGameId id = a.Restore().RunningGameId();
   ASSERT_TRUE(IsGameId(id));
-  EXPECT_EQ(b.RunningGameId(), id);
+  EXPECT_EQ(b.Restore().RunningGameId(), id);
   for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 0);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 3);
@@ -661,12 +661,13 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   EXPECT_EQ(Moves(b), moves);
   // Both copies are retired with their ids; the game goes on under a new
   // id of this link, the same on both sides (the old one never travels).
-  ASSERT_TRUE(WaitFor([&] { return !fs::exists(bKept) && b.RunningGameId() == a.RunningGameId(); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return !fs::exists(bKept) && b.Restore().RunningGameId() == a.Restore().RunningGameId(); }));
   for (const auto& [w, kept] : {std::pair{&a, aKept}, std::pair{&b, bKept}}) {
     EXPECT_EQ(ReadInterruptedId(Saves(*w) / "resumed" / kept.filename())->id, id) << w->logName;
     EXPECT_FALSE(w->offerBanner->isVisible()) << w->logName;
   }
-  const TGameId resumed = a.RunningGameId();
+  const TGameId resumed = a.Restore().RunningGameId();
   EXPECT_TRUE(IsGameId(resumed));
   EXPECT_NE(resumed, id);
   PlayLine(a, b, "b8c6");
@@ -751,10 +752,10 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   TMainWindow& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
-  ASSERT_TRUE(WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); }));
+  ASSERT_TRUE(WaitFor([&] { return a.Restore().ResumeCapable() && b.Restore().ResumeCapable(); }));
   StartGame(a, b, true);
   PlayLine(a, b, "d2d4 d7d5 c2c4");
-  const TGameId id = a.RunningGameId();
+  const TGameId id = a.Restore().RunningGameId();
   const std::vector<std::string> moves = Moves(a);
   ExpectKept(a, id, 3);
   const fs::path aKept = WithIds(a)[0].file;
@@ -765,7 +766,7 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   // the link.
   a.interruptedGames = TInterruptedGames();
   OwnFolder(a, here / "gone");
-  a.resumeLimit = std::chrono::milliseconds(0);
+  a.Restore().resumeLimit = std::chrono::milliseconds(0);
   ::shutdown(a.connection->DataHandle(), SHUT_RDWR);
   ASSERT_TRUE(WaitFor([&] { return b.Reconnecting() && NotConnected(a); }));
   EXPECT_TRUE(Running(b)) << "the board waits for the link";
@@ -790,12 +791,13 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   ExpectSameGame(c, b);
   EXPECT_EQ(Moves(c), moves);
   ASSERT_TRUE(WaitFor([&] {
-    return b.RunningGameId() == c.RunningGameId() && b.RunningGameId() != id && WithIds(b).size() == 1;
+    return b.Restore().RunningGameId() == c.Restore().RunningGameId() && b.Restore().RunningGameId() != id &&
+           WithIds(b).size() == 1;
   }));
   EXPECT_NE(WithIds(b)[0].file, b.offeredGame);
   EXPECT_TRUE(fs::exists(Saves(c) / "resumed" / aKept.filename()));
   PlayLine(b, c, "e7e6");
-  for (const TMainWindow* w : {&b, &c}) ExpectKept(*w, c.RunningGameId(), 4);
+  for (const TMainWindow* w : {&b, &c}) ExpectKept(*w, c.Restore().RunningGameId(), 4);
 }
 
 }  // namespace

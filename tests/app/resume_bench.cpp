@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
   if (!WaitFor([&] { return a.connection->connected.load(); })) return 1;
   a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
-  if (!WaitFor([&] { return a.ResumeCapable() && b.ResumeCapable(); })) {
+  if (!WaitFor([&] { return a.Restore().ResumeCapable() && b.Restore().ResumeCapable(); })) {
     std::fprintf(stderr, "the two windows do not resume games on this link\n");
     return 1;
   }
