@@ -2,7 +2,8 @@
 
 #include "rules/Board.h"
 
-TBoardSettings BoardSettingsOf(const TBoard& board, const TDisplaySettings& display, const TGameTerms& terms) {
+TBoardSettings BoardSettingsOf(const TBoard& board, const TDisplaySettings& display,
+                               const TGameTerms& terms) {
   TBoardSettings settings;
   static_cast<TDisplaySettings&>(settings) = display;
   settings.promotionPiece = board.promotionPiece;

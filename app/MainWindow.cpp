@@ -214,13 +214,15 @@ bool TMainWindow::ReadSettings() {
   boardView->painted = [this](int32_t ply) { BoardPainted(ply); };
   // Nothing is written at start: the first change writes the file.
   settings.language = language;
-  writtenSettings_ = FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y());
+  writtenSettings_ =
+      FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y());
   return true;
 }
 
 bool TMainWindow::WriteSettings() {
   settings.language = language;
-  const std::string text = FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y());
+  const std::string text =
+      FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y());
   if (!WriteFileAtomically(kSettingsFileName, text, false)) return false;
   writtenSettings_ = text;
   return true;
@@ -230,7 +232,8 @@ void TMainWindow::SettingsChanged() {
   // Not before start-up has read the file, nor after it was cut short.
   if (board == nullptr || !boardView->ready || writtenSettings_.empty()) return;
   settings.language = language;
-  if (FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y()) == writtenSettings_)
+  if (FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y()) ==
+      writtenSettings_)
     return;
   // A file that cannot be written now is tried again at the next change
   // and when the program closes.

@@ -162,8 +162,8 @@ TEST_F(MainWindow, StartState) {
   EXPECT_TRUE(window->moveListImage->isHidden());
   EXPECT_EQ(window->moveListImage->height(), 140);  // captured pieces shown: 4 rows
   EXPECT_EQ(window->moveList->rowCapacity, 4);
-  for (QTimer* timer :
-       {window->dispatchTimer, window->Chat().slideTimer, window->clockPanel->timer, window->Chat().typingTimer})
+  for (QTimer* timer : {window->dispatchTimer, window->Chat().slideTimer, window->clockPanel->timer,
+                        window->Chat().typingTimer})
     EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(window->dispatchTimer->interval(), 100);
   EXPECT_EQ(window->Chat().slideTimer->interval(), 30);
