@@ -371,7 +371,7 @@ void TMainWindow::Dispatch(const TReceived& message) {
         break;
       }
       if (!AnnounceOpponent()) break;
-      OfferInterruptedGame(message.text);
+      saved_->OfferInterruptedGame(message.text);
       break;
     case TMessageKind::Chat:
       if (Reconnecting()) break;  // nobody's word counts before the game is proved

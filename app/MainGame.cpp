@@ -237,7 +237,7 @@ void TMainWindow::ShowState(const TMatchView& view) {
     }
   }
   restore_->KeepLinkLiveness();
-  KeepInterruptedGames();
+  saved_->KeepInterruptedGames();
 }
 
 void TMainWindow::ApplyMatchView() {
@@ -298,7 +298,7 @@ TLoadResult TMainWindow::ApplySavedGame(const std::string& text, bool mirrored) 
   // The peer's "I" that follows names the game only when its load runs
   // here (a load set aside for a crossing one of ours is not played).
   if (mirrored) restore_->PeerLoadApplied(result == TLoadResult::Running);
-  SavedGameApplied(text, result, mirrored);
+  saved_->SavedGameApplied(text, result, mirrored);
   return result;
 }
 

@@ -1,5 +1,4 @@
 #include "app/MainWindow.h"
-#include "view/Banner.h"
 #include "view/OpponentPanel.h"
 
 #include <chrono>
@@ -138,7 +137,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     connect(dialog, &QDialog::finished, this, &TMainWindow::SettingsChanged);
   ConnectBoard();
   ConnectClocks();
-  ConnectSaved();
+  saved_ = std::make_unique<TSavedGames>(*this, *this, *chat_, *menu_, *restore_, *clockPanel);
 
   FormCreate();
 }
@@ -336,3 +335,12 @@ std::string TMainWindow::ConnectorsDropped(const std::vector<std::string>& lines
 void TMainWindow::RefuseLink() { Disconnect(); }
 
 QRect TMainWindow::WarningArea() const { return QRect(0, 8, menu_->createServer->x(), 150); }
+
+// ---- Saved games ----
+
+void TMainWindow::FileFolderChosen(const std::string& folder) {
+  settings.fileFolder = folder;
+  SettingsChanged();
+}
+
+QRect TMainWindow::BoardArea() const { return QRect(0, 0, menu_->createServer->x(), boardImage->height()); }

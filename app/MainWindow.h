@@ -11,7 +11,6 @@
 
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,15 +25,14 @@
 #include "app/ClockPanel.h"
 #include "app/LinkRestore.h"
 #include "app/MainBoard.h"
-#include "app/MainSaved.h"
 #include "app/OpponentTrust.h"
 #include "app/PictureMenu.h"
+#include "app/SavedGames.h"
 #include "core/KnownPlayers.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
 #include "game/GameMessage.h"
 #include "game/Match.h"
-#include "game/InterruptedGames.h"
 #include "game/Recovery.h"
 #include "game/Resume.h"
 #include "game/SaveFiles.h"
@@ -53,7 +51,6 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class QTimer;
-class TBanner;
 class TBoardView;
 class TDiagLog;
 class TCreateServerDialog;
@@ -77,7 +74,8 @@ class TMainWindow : public QWidget,
                     public TChatHost,
                     public TMenuHost,
                     public TTrustHost,
-                    public TRestoreHost {
+                    public TRestoreHost,
+                    public TSavedHost {
   Q_OBJECT
 
  public:
@@ -286,7 +284,9 @@ class TMainWindow : public QWidget,
   std::optional<TRecoveryGame> GameAtLoss(int64_t millisSinceHeard) override;
   void ContinueAfterRestore(const TResumeDecision& decision) override;
   void StartOverOnLink() override;
-  std::vector<std::string> OwnOfferTags(char role, const std::vector<std::uint8_t>& linkSecret) override;
+  std::vector<std::string> OwnOfferTags(char role, const std::vector<std::uint8_t>& linkSecret) override {
+    return saved_->OwnOfferTags(role, linkSecret);
+  }
 
   // ---- Who the opponent is (OpponentTrust) ----
   TOpponentTrust& Trust() const { return *trust_; }
@@ -299,74 +299,20 @@ class TMainWindow : public QWidget,
   // limit and the clocks as `kept` says (the opponent's when `mirrored`).
   void ContinueClocks(const TKeptClocks& kept, bool mirrored) override;
 
-  // ---- Saved games, PGN export and interrupted games (MainSaved.cpp) ----
-  void ConnectSaved();
-  // Save the state of play, load a saved game, export the moves as PGN. Each
-  // does nothing while its image is hidden.
-  void SaveClick() override;
-  void LoadClick() override;
-  void ExportClick() override;
-  // Reads, checks and loads the saved game in `name` (the load's second half).
-  void LoadSavedGameFile(const std::string& name);
-  // A running game when the link breaks or the opponent leaves: saved at once
-  // to "saves/" in the working folder (in the file it was kept in while it
-  // ran, if any, with its id); the chat says where.
-  void SaveInterruptedGame() override;
-  // The opponent's nick has arrived: the newest interrupted game with that
-  // player is offered in the chat, over the board (one click resumes it) and
-  // preselected in the load dialog. On a secured link only games without an
-  // id are offered by nick; those with one wait for the peer's list.
-  void OfferInterruptedGame(const std::string& nick);
-  // After ApplySavedGame: a refused "nac" gets a chat line; the opponent's
-  // resuming of an interrupted game retires our copy of it.
-  void SavedGameApplied(const std::string& text, TLoadResult result, bool mirrored);
-  void ReportFileError(std::string_view key, const std::string& value);
-  // Asks for a file name (the hook when set, else the real dialog, opened
-  // window-modal) and applies the extension rule; `chosen` runs with the
-  // name once the dialog is closed, with "" when it was cancelled.
-  // `suggested`: the file name a save dialog proposes.
-  void ChooseFile(bool save, std::string_view extension, const std::string& suggested,
-                  std::function<void(std::string)> chosen);
-  // Runs `go` when `name` does not exist or the player agrees to replace it.
-  void IfMayReplace(const std::string& name, std::function<void()> go);
-  // Stands in for the file dialogs when set (tests); called from the event
-  // loop, as the real dialog answers.
-  TFileDialogHook fileDialog;
-  // The working folder at start, where "settings.cfg" and the interrupted
-  // games live; the file dialogs start here only when neither the folder
-  // used last (settings.fileFolder) nor the player's documents folder is
-  // there.
-  std::filesystem::path startFolder;
-  // The player's documents folder; tests put a folder of their own here.
-  std::filesystem::path documentsFolder;
-  // The interrupted game on offer since the opponent's nick arrived, or
-  // since the peer listed its games by id (offeredById).
-  std::filesystem::path offeredGame;
-  bool offeredById = false;
-  // Interrupted games matched on a link where the peer resumes games: the
-  // peer's "O" arrived, and the peer's load of a game that runs here (its
-  // "I" after "nac").
-  void PeerInterruptedGames(const std::vector<std::string>& tags) override;
-  void GameLoadedByPeer(const TLoadedGame& loaded) override;
-  // The offer laid over the board, whose button loads the offered game.
-  TBanner* offerBanner = nullptr;
-  void ResumeOfferedGame();
-  void ShowInterruptedOffer(const std::filesystem::path& game, bool byId);
-  void WithdrawInterruptedOffer();
-  // Follows every change of the match's view: while a game with an id runs
-  // on a link where the peer resumes games, it is kept saved as an
-  // interrupted game (with its id file) from its start and after every
-  // half-move, so that a killed program still has it; a game that ends as
-  // games end takes its file along, a game whose link goes leaves it behind.
-  // An offer goes when a game runs or the connection goes.
-  void KeepInterruptedGames();
-  // The interrupted games of "saves/" and the running game kept there.
-  TInterruptedGames interruptedGames;
-  TInterruptedGames& Interrupted();
-  TInterruptedGames::TRunning RunningGame() const;
-  // Writes the kept game a moment after a half-move (WriteKeptGame).
-  QTimer* keepTimer_ = nullptr;
-  void WriteKeptGame();
+  // ---- Saved games, PGN export and interrupted games (SavedGames) ----
+  TSavedGames& Saved() const { return *saved_; }
+  void SaveClick() override { saved_->SaveClick(); }
+  void LoadClick() override { saved_->LoadClick(); }
+  void ExportClick() override { saved_->ExportClick(); }
+  void SaveInterruptedGame() override { saved_->SaveInterruptedGame(); }
+  void PeerInterruptedGames(const std::vector<std::string>& tags) override {
+    saved_->PeerInterruptedGames(tags);
+  }
+  void GameLoadedByPeer(const TLoadedGame& loaded) override { saved_->GameLoadedByPeer(loaded); }
+  TBoard* GameBoard() override { return board; }
+  const std::string& FileFolder() const override { return settings.fileFolder; }
+  void FileFolderChosen(const std::string& folder) override;
+  QRect BoardArea() const override;
 
   // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
   // The dispatcher: polls the connection and hands on what arrived. Runs on
@@ -378,7 +324,7 @@ class TMainWindow : public QWidget,
   // Received messages wait while this is true.
   bool DispatchWaits() const;
   // A box or dialog of this window is open.
-  bool BoxesOpen() const { return openBoxes_ > 0; }
+  bool BoxesOpen() const override { return openBoxes_ > 0; }
   void DisconnectClick() override;
   // The single entry point of received game messages (the game flow's).
   // `peerAck`: on a numbered link, how many of our game messages the peer's
@@ -400,7 +346,7 @@ class TMainWindow : public QWidget,
   // the diagnostic log; received messages wait while it is open. `answered`
   // runs once it is closed (not when the window has gone first).
   void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
-               TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {});
+               TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {}) override;
   void LogEvent(std::string_view category, std::string_view detail = {}) override;
   std::function<void(std::string_view category, std::string_view detail)> ThreadSafeLog() override;
   // Where this window's diagnostic lines go and the name they carry.
@@ -445,8 +391,8 @@ class TMainWindow : public QWidget,
   enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer, ClosedBeforeNick, Tampered };
   void ConnectionBroken(TPendingEnd end);
   // Boxes and dialogs of this window that are open: the dispatcher waits.
-  void HoldDispatcher();
-  void ReleaseDispatcher();
+  void HoldDispatcher() override;
+  void ReleaseDispatcher() override;
   // The read notifier is on exactly when the dispatcher may run.
   void KeepNotifier();
   // The check notice the board view hands on: shown beside turnLabel, with
@@ -497,6 +443,7 @@ class TMainWindow : public QWidget,
   std::unique_ptr<TPictureMenu> menu_;
   std::unique_ptr<TOpponentTrust> trust_;
   std::unique_ptr<TLinkRestore> restore_;
+  std::unique_ptr<TSavedGames> saved_;
   bool shown_ = false;
   bool painted_ = false;
 };

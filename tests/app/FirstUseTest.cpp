@@ -202,7 +202,7 @@ TEST_F(FirstUse, ALoadedPromotionLeavesThePlayersPromotionPiece) {
   ASSERT_EQ(Moves(a).back(), "bxa8=N ");
   // Then she chooses the queen again; Boris saves the game and resigns.
   a.board->promotionPiece = kQueen;
-  b.fileDialog = [&](const TFileRequest&) {
+  b.Saved().fileDialog = [&](const TFileRequest&) {
     return QString::fromStdString((here / "promoted.mrv").string());
   };
   Click(b.Menu().save);

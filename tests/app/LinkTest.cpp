@@ -194,7 +194,7 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
 
     // A save, a resignation, and the saved game loaded again.
     const fs::path file = fs::current_path() / (serverWithout ? "one.mrv" : "two.mrv");
-    a.fileDialog = [file](const TFileRequest&) { return QString::fromStdString(file.string()); };
+    a.Saved().fileDialog = [file](const TFileRequest&) { return QString::fromStdString(file.string()); };
     Click(a.Menu().save);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(file); }));
     answer = [](const TBox&) { return TMsgResult::Yes; };

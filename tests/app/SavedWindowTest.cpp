@@ -51,8 +51,8 @@ class SavedGames : public TwoWindows {
     here = fs::current_path();
     // Each player's documents folder, where the file dialogs first open.
     for (TMainWindow* w : {&a, &b}) {
-      w->documentsFolder = here / ("documents-" + w->logName);
-      fs::create_directories(w->documentsFolder);
+      w->Saved().documentsFolder = here / ("documents-" + w->logName);
+      fs::create_directories(w->Saved().documentsFolder);
     }
     ConnectPair(a, b, FreePort());
     return {a, b};
@@ -61,7 +61,7 @@ class SavedGames : public TwoWindows {
   // The next file dialog of `window` answers `name` (a path; empty:
   // cancel) and keeps the request.
   void Answer(TMainWindow& window, const fs::path& name) {
-    window.fileDialog = [this, name](const TFileRequest& request) {
+    window.Saved().fileDialog = [this, name](const TFileRequest& request) {
       requests.push_back(request);
       return QString::fromStdString(name.string());
     };
@@ -105,10 +105,10 @@ class SavedGames : public TwoWindows {
   // two programs on two machines do.
   static void OwnFolder(TMainWindow& window, const fs::path& folder) {
     fs::create_directories(folder / "saves");
-    window.startFolder = folder;
-    window.documentsFolder = folder;
+    window.Saved().startFolder = folder;
+    window.Saved().documentsFolder = folder;
   }
-  static fs::path Saves(const TMainWindow& window) { return window.startFolder / "saves"; }
+  static fs::path Saves(const TMainWindow& window) { return window.Saved().startFolder / "saves"; }
   static std::vector<TInterruptedGame> WithIds(const TMainWindow& window) {
     return InterruptedGamesWithIds(Saves(window));
   }
@@ -159,12 +159,13 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].save);
   EXPECT_EQ(requests[0].filter, "Morvane Save (*.mrv)");
-  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.documentsFolder) << "the player's documents";
+  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.Saved().documentsFolder)
+      << "the player's documents";
   // The name offered: both nicks and the game's date.
   std::string date = a.match->GameDate();
   std::replace(date.begin(), date.end(), '.', '-');
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()),
-            a.documentsFolder / ("Alica-Boris-" + date + ".mrv"));
+            a.Saved().documentsFolder / ("Alica-Boris-" + date + ".mrv"));
   ASSERT_TRUE(fs::exists(here / "alica.mrv"));
   EXPECT_EQ(LastChat(a), ": " + Lookup("FMAIN_CHAT_GAME_SAVED"));
   ASSERT_TRUE(WaitFor([&] {
@@ -393,12 +394,12 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   ClickAndSettle(a, a.Menu().exportMoves);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].filter, "Portable Game Notation (*.pgn)");
-  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.documentsFolder);
+  EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.Saved().documentsFolder);
   // White's nick first, as the game's tags have them.
   std::string date = a.match->GameDate();
   std::replace(date.begin(), date.end(), '.', '-');
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()),
-            a.documentsFolder / ("Boris-Alica-" + date + ".pgn"));
+            a.Saved().documentsFolder / ("Boris-Alica-" + date + ".pgn"));
   const std::string pgn = FileText(here / "pgn" / "partia.pgn");
   const std::string expected = "[Event \"Morvane\"]\r\n[Site \"?\"]\r\n[Date \"" + a.match->GameDate() +
                                "\"]\r\n[Round \"1\"]\r\n[White \"Boris\"]\r\n[Black \"Alica\"]\r\n"
@@ -514,12 +515,12 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
                                     "saves/" + bFile->filename().string()));
   }));
   EXPECT_FALSE(a.Restore().ResumeCapable() || b.Restore().ResumeCapable());
-  for (TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->offerBanner->isVisible());
-  EXPECT_EQ(a.offerBanner->Label->text().toStdString(),
+  for (TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->Saved().OfferBanner()->isVisible());
+  EXPECT_EQ(a.Saved().OfferBanner()->Label->text().toStdString(),
             TextWithValue(Lookup("FMAIN_OFFER_INTERRUPTED_GAME"), aFile->stem().string()));
 
   // Two clicks: the load button, then the file the dialog has preselected.
-  a.fileDialog = [this](const TFileRequest& request) {
+  a.Saved().fileDialog = [this](const TFileRequest& request) {
     requests.push_back(request);
     return request.selected;
   };
@@ -529,7 +530,8 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()), *aFile);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(b), moves);
-  for (TMainWindow* w : {&a, &b}) EXPECT_FALSE(w->offerBanner->isVisible()) << "the offer goes with the game";
+  for (TMainWindow* w : {&a, &b})
+    EXPECT_FALSE(w->Saved().OfferBanner()->isVisible()) << "the offer goes with the game";
   PlayLine(a, b, "b8c6 f1c4");
 
   // Resumed on both sides: neither copy is offered again.
@@ -590,8 +592,8 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   const TKeptClocks saved = *kept->clocks;
 
   ConnectPair(a, b, FreePort());
-  ASSERT_TRUE(WaitFor([&] { return a.offeredById && b.offeredById; }));
-  Click(a.offerBanner->Button);
+  ASSERT_TRUE(WaitFor([&] { return a.Saved().OfferedById() && b.Saved().OfferedById(); }));
+  Click(a.Saved().OfferBanner()->Button);
   ExpectSameGame(a, b);
   // Timed on both sides again, each clock where it was, seen from each side.
   ASSERT_TRUE(WaitFor([&] { return b.clockPanel->Clocks().Running() && a.clockPanel->Clocks().Running(); }));
@@ -641,21 +643,21 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
 
   // Back under other nicks: the game is offered by its id on both sides.
   for (TMainWindow* w : {&a, &b})
-    w->fileDialog = [this](const TFileRequest& request) {
+    w->Saved().fileDialog = [this](const TFileRequest& request) {
       requests.push_back(request);
       return QString();
     };
   ConnectPair(a, b, FreePort(), "Alica2", "Bob");
-  ASSERT_TRUE(WaitFor([&] { return a.offeredById && b.offeredById; }));
-  EXPECT_EQ(a.offeredGame, aKept);
-  EXPECT_EQ(b.offeredGame, bKept);
-  for (const TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->offerBanner->isVisible()) << w->logName;
+  ASSERT_TRUE(WaitFor([&] { return a.Saved().OfferedById() && b.Saved().OfferedById(); }));
+  EXPECT_EQ(a.Saved().OfferedGame(), aKept);
+  EXPECT_EQ(b.Saved().OfferedGame(), bKept);
+  for (const TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->Saved().OfferBanner()->isVisible()) << w->logName;
   EXPECT_TRUE(HasLine(
       b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"), "saves/" + bKept.filename().string())));
-  EXPECT_EQ(a.offerBanner->Button->text().toStdString(), Lookup("FMAIN_OFFER_BUTTON_RESUME"));
+  EXPECT_EQ(a.Saved().OfferBanner()->Button->text().toStdString(), Lookup("FMAIN_OFFER_BUTTON_RESUME"));
 
   // One click: the game goes on where it stopped, no file dialog.
-  Click(a.offerBanner->Button);
+  Click(a.Saved().OfferBanner()->Button);
   ExpectSameGame(a, b);
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(Moves(b), moves);
@@ -665,7 +667,7 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
       [&] { return !fs::exists(bKept) && b.Restore().RunningGameId() == a.Restore().RunningGameId(); }));
   for (const auto& [w, kept] : {std::pair{&a, aKept}, std::pair{&b, bKept}}) {
     EXPECT_EQ(ReadInterruptedId(Saves(*w) / "resumed" / kept.filename())->id, id) << w->logName;
-    EXPECT_FALSE(w->offerBanner->isVisible()) << w->logName;
+    EXPECT_FALSE(w->Saved().OfferBanner()->isVisible()) << w->logName;
   }
   const TGameId resumed = a.Restore().RunningGameId();
   EXPECT_TRUE(IsGameId(resumed));
@@ -709,16 +711,16 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
   put(b, "Eva_2024-01-05_10-00-00.mrv", z, 400);  // a game with somebody else
 
   ConnectPair(a, b, FreePort());
-  ASSERT_TRUE(WaitFor([&] { return a.offeredById && b.offeredById; }));
-  EXPECT_EQ(a.offeredGame, aShared);
-  EXPECT_EQ(b.offeredGame, bShared);
+  ASSERT_TRUE(WaitFor([&] { return a.Saved().OfferedById() && b.Saved().OfferedById(); }));
+  EXPECT_EQ(a.Saved().OfferedGame(), aShared);
+  EXPECT_EQ(b.Saved().OfferedGame(), bShared);
 
   // Boris's copy has been resumed elsewhere: by id nothing is shared now.
   // Alica is offered her game without an id by nick, Boris nothing.
   ClickAndSettle(a, a.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   for (const TMainWindow* w : {&a, &b})
-    EXPECT_FALSE(w->offerBanner->isVisible()) << "withdrawn with the connection";
+    EXPECT_FALSE(w->Saved().OfferBanner()->isVisible()) << "withdrawn with the connection";
   ASSERT_TRUE(RetireInterruptedGame(bShared));
   // Each side's diagnostic log says when the other's list has come: the
   // offers are settled then.
@@ -734,11 +736,11 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
   });
   a.diagLog = b.diagLog = &ProgramLog();
   ASSERT_TRUE(listsCame);
-  EXPECT_EQ(a.offeredGame, byNick);
-  EXPECT_FALSE(a.offeredById);
-  EXPECT_TRUE(a.offerBanner->isVisible());
-  EXPECT_TRUE(b.offeredGame.empty());
-  EXPECT_FALSE(b.offerBanner->isVisible());
+  EXPECT_EQ(a.Saved().OfferedGame(), byNick);
+  EXPECT_FALSE(a.Saved().OfferedById());
+  EXPECT_TRUE(a.Saved().OfferBanner()->isVisible());
+  EXPECT_TRUE(b.Saved().OfferedGame().empty());
+  EXPECT_FALSE(b.Saved().OfferBanner()->isVisible());
 }
 
 // A program killed during a game leaves the game it kept behind; started
@@ -764,7 +766,7 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   // Alica's program dies: what it kept stays in its folder, and the window
   // standing in for the dead program neither writes there nor waits for
   // the link.
-  a.interruptedGames = TInterruptedGames();
+  a.Saved().Interrupted() = TInterruptedGames();
   OwnFolder(a, here / "gone");
   a.Restore().resumeLimit = std::chrono::milliseconds(0);
   ::shutdown(a.connection->DataHandle(), SHUT_RDWR);
@@ -781,20 +783,20 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
     Click(c.createServerDialog->createButton);
   });
   Click(c.Menu().createServer);
-  ASSERT_TRUE(WaitFor([&] { return b.offeredById && c.offeredById; }, 15000ms));
-  EXPECT_EQ(c.offeredGame, aKept);
+  ASSERT_TRUE(WaitFor([&] { return b.Saved().OfferedById() && c.Saved().OfferedById(); }, 15000ms));
+  EXPECT_EQ(c.Saved().OfferedGame(), aKept);
   EXPECT_FALSE(b.Reconnecting());
-  EXPECT_EQ(ReadInterruptedId(b.offeredGame)->id, id);
+  EXPECT_EQ(ReadInterruptedId(b.Saved().OfferedGame())->id, id);
 
   // One click on the restarted side: the game goes on, under a new id.
-  Click(c.offerBanner->Button);
+  Click(c.Saved().OfferBanner()->Button);
   ExpectSameGame(c, b);
   EXPECT_EQ(Moves(c), moves);
   ASSERT_TRUE(WaitFor([&] {
     return b.Restore().RunningGameId() == c.Restore().RunningGameId() && b.Restore().RunningGameId() != id &&
            WithIds(b).size() == 1;
   }));
-  EXPECT_NE(WithIds(b)[0].file, b.offeredGame);
+  EXPECT_NE(WithIds(b)[0].file, b.Saved().OfferedGame());
   EXPECT_TRUE(fs::exists(Saves(c) / "resumed" / aKept.filename()));
   PlayLine(b, c, "e7e6");
   for (const TMainWindow* w : {&b, &c}) ExpectKept(*w, c.Restore().RunningGameId(), 4);

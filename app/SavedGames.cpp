@@ -8,6 +8,8 @@
 // files are written to a temporary file and renamed into place, so a failed
 // write leaves an older file as it was, and only a file that was written is
 // announced ("ulo" and the chat line).
+#include "app/SavedGames.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -20,9 +22,13 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "app/MainWindow.h"
+#include "app/ChatPanel.h"
+#include "app/ClockPanel.h"
+#include "app/LinkRestore.h"
+#include "app/PictureMenu.h"
 #include "core/DiagLog.h"
 #include "core/FileWrite.h"
+#include "core/Translation.h"
 #include "game/Pgn.h"
 #include "game/SaveFiles.h"
 #include "game/SavedGame.h"
@@ -76,34 +82,36 @@ void ShowWholeColumns(QFileDialog& dialog) {
 
 }  // namespace
 
-void TMainWindow::ConnectSaved() {
+TSavedGames::TSavedGames(QWidget& window, TSavedHost& host, TChatPanel& chat, TPictureMenu& menu,
+                         TLinkRestore& restore, TClockPanel& clocks)
+    : window_(window), host_(host), chat_(chat), menu_(menu), restore_(restore), clocks_(clocks) {
   std::error_code error;
   startFolder = fs::current_path(error);
   documentsFolder =
       fs::path(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
-  offerBanner = new TBanner(this);
-  keepTimer_ = new QTimer(this);
+  offerBanner_ = new TBanner(&window);
+  keepTimer_ = new QTimer(&window);
   keepTimer_->setSingleShot(true);
   keepTimer_->setInterval(kKeepWriteDelayMs);
-  connect(keepTimer_, &QTimer::timeout, this, &TMainWindow::WriteKeptGame);
-  connect(offerBanner, &TBanner::clicked, this, &TMainWindow::ResumeOfferedGame);
+  QObject::connect(keepTimer_, &QTimer::timeout, &window, [this] { WriteKeptGame(); });
+  QObject::connect(offerBanner_, &TBanner::clicked, &window, [this] { ResumeOfferedGame(); });
 }
 
 // ---- File dialogs ----
 
-void TMainWindow::ChooseFile(bool save, std::string_view extension, const std::string& suggested,
+void TSavedGames::ChooseFile(bool save, std::string_view extension, const std::string& suggested,
                              std::function<void(std::string)> chosen) {
   TFileRequest request;
   request.save = save;
   request.filter = extension == kPgnExtension ? kPgnFilter : kSavedGameFilter;
   // The folder used last, else the player's documents; an interrupted game
   // on offer is preselected in its folder; a save suggests a name.
-  const fs::path folder = FileDialogFolder(fs::path(settings.fileFolder), documentsFolder, startFolder);
+  const fs::path folder = FileDialogFolder(fs::path(host_.FileFolder()), documentsFolder, startFolder);
   request.folder = QtPath(folder);
   std::error_code error;
-  if (!save && extension == kSavedGameExtension && !offeredGame.empty() && fs::exists(offeredGame, error)) {
-    request.folder = QtPath(offeredGame.parent_path());
-    request.selected = QtPath(offeredGame);
+  if (!save && extension == kSavedGameExtension && !offeredGame_.empty() && fs::exists(offeredGame_, error)) {
+    request.folder = QtPath(offeredGame_.parent_path());
+    request.selected = QtPath(offeredGame_);
   } else if (save && !suggested.empty()) {
     request.selected = QtPath(folder / fs::path(suggested));
   }
@@ -116,20 +124,19 @@ void TMainWindow::ChooseFile(bool save, std::string_view extension, const std::s
     std::error_code failed;
     std::string name = WithExtension(file.toStdString(), ext);
     // Remembered for the next dialog, in this run and the next ones.
-    settings.fileFolder = fs::absolute(fs::path(name), failed).parent_path().string();
-    SettingsChanged();
+    host_.FileFolderChosen(fs::absolute(fs::path(name), failed).parent_path().string());
     chosen(std::move(name));
   };
-  HoldDispatcher();
+  host_.HoldDispatcher();
   if (fileDialog) {
     // The stand-in answers from the event loop, as the dialog does.
-    QTimer::singleShot(0, this, [this, request, take] {
+    QTimer::singleShot(0, &window_, [this, request, take] {
       take(fileDialog(request));
-      ReleaseDispatcher();
+      host_.ReleaseDispatcher();
     });
     return;
   }
-  auto* dialog = new QFileDialog(this, QString(), request.folder, request.filter);
+  auto* dialog = new QFileDialog(&window_, QString(), request.folder, request.filter);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -138,74 +145,81 @@ void TMainWindow::ChooseFile(bool save, std::string_view extension, const std::s
   dialog->setOption(QFileDialog::DontConfirmOverwrite);
   if (!request.selected.isEmpty()) dialog->selectFile(request.selected);
   ShowWholeColumns(*dialog);
-  connect(dialog, &QFileDialog::finished, this, [this, dialog, take](int result) {
+  QObject::connect(dialog, &QFileDialog::finished, &window_, [this, dialog, take](int result) {
     const QStringList files = dialog->selectedFiles();
     take(result == QDialog::Accepted && !files.isEmpty() ? files.constFirst() : QString());
-    ReleaseDispatcher();
+    host_.ReleaseDispatcher();
   });
   dialog->open();
 }
 
-void TMainWindow::IfMayReplace(const std::string& name, std::function<void()> go) {
+void TSavedGames::IfMayReplace(const std::string& name, std::function<void()> go) {
   std::error_code error;
   if (!fs::exists(name, error)) {
     go();
     return;
   }
-  OpenBox(this, kGameBoxTitle, TextWithValue(Text("FMAIN_MSG_ALREADY_EXISTS"), name), TMsgIcon::Information,
-          TMsgButtons::YesNo, [go = std::move(go)](TMsgResult result) {
-            if (result == TMsgResult::Yes) go();
-          });
+  host_.OpenBox(&window_, kGameBoxTitle, TextWithValue(host_.Text("FMAIN_MSG_ALREADY_EXISTS"), name),
+                TMsgIcon::Information, TMsgButtons::YesNo, [go = std::move(go)](TMsgResult result) {
+                  if (result == TMsgResult::Yes) go();
+                });
 }
 
-void TMainWindow::ReportFileError(std::string_view key, const std::string& value) {
-  OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"), TextWithValue(Text(key), value), TMsgIcon::Error);
+void TSavedGames::ReportFileError(std::string_view key, const std::string& value) {
+  host_.OpenBox(&window_, host_.Text("GLOBAL_MSG_TITLE_ERROR"), TextWithValue(host_.Text(key), value),
+                TMsgIcon::Error, TMsgButtons::Ok, {});
 }
 
 // ---- Save ----
 
-void TMainWindow::SaveClick() {
-  if (menu_->save->isHidden() || !match || board == nullptr) return;
+void TSavedGames::SaveClick() {
+  TMatch* match = host_.GameMatch();
+  TBoard* board = host_.GameBoard();
+  TConnection* connection = host_.CurrentConnection();
+  if (menu_.save->isHidden() || !match || board == nullptr) return;
   // The state of play when the button was clicked: nothing reaches the
   // match while the dialogs are open, but a clock may end a game.
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
   const bool full = board->GameRunning();
   const std::string own = connection ? connection->nick : std::string();
   const std::string opponent = connection ? connection->opponentNick : std::string();
-  const std::string date = match->GameDate().empty() ? Today() : match->GameDate();
+  const std::string date = match->GameDate().empty() ? host_.Today() : match->GameDate();
   const std::string suggested = SuggestedFileName(own, opponent, date, kSavedGameExtension);
   ChooseFile(true, kSavedGameExtension, suggested, [this, text, full](const std::string& name) {
     if (name.empty()) return;
     IfMayReplace(name, [this, text, full, name] {
       if (!WriteFileAtomically(name, SavedGameFileContent(text), false)) {
-        LogEvent("save", "not written");
+        host_.LogEvent("save", "not written");
         ReportFileError("FMAIN_MSG_FILE_NOT_WRITTEN", name);
         return;
       }
-      LogEvent("save", full ? "full" : "short");
-      chat_->AddLine(Text("FMAIN_CHAT_GAME_SAVED"), std::string());
+      host_.LogEvent("save", full ? "full" : "short");
+      chat_.AddLine(host_.Text("FMAIN_CHAT_GAME_SAVED"), std::string());
       // The opponent hears of it only while still connected.
       // Through the match, which counts every game message it sends.
-      if (!menu_->disconnect->isHidden() && match) match->SendNotice(TMsgSaved{});
+      TMatch* match = host_.GameMatch();
+      if (!menu_.disconnect->isHidden() && match) match->SendNotice(TMsgSaved{});
     });
   });
 }
 
 // ---- Load ----
 
-void TMainWindow::LoadClick() {
-  if (menu_->load->isHidden() || !match) return;
+void TSavedGames::LoadClick() {
+  if (menu_.load->isHidden() || !host_.GameMatch()) return;
   ChooseFile(false, kSavedGameExtension, std::string(), [this](const std::string& name) {
     // A clock may have ended a game meanwhile, which brings the button back
     // (harmless); nothing else changes while the dialog is open.
-    if (!name.empty() && !menu_->load->isHidden()) LoadSavedGameFile(name);
+    if (!name.empty() && !menu_.load->isHidden()) LoadSavedGameFile(name);
   });
 }
 
-void TMainWindow::LoadSavedGameFile(const std::string& name) {
+void TSavedGames::LoadSavedGameFile(const std::string& name) {
+  TMatch* match = host_.GameMatch();
   std::error_code error;
   if (!fs::exists(name, error)) {
-    OpenBox(this, kGameBoxTitle, TextWithValue(Text("FMAIN_MSG_NO_FILE"), name), TMsgIcon::Information);
+    host_.OpenBox(&window_, kGameBoxTitle, TextWithValue(host_.Text("FMAIN_MSG_NO_FILE"), name),
+                  TMsgIcon::Information, TMsgButtons::Ok, {});
     return;
   }
   std::string content;
@@ -217,7 +231,7 @@ void TMainWindow::LoadSavedGameFile(const std::string& name) {
     }
     const std::uintmax_t size = fs::file_size(name, error);
     if (error || size > kMaxSavedGameFileBytes) {
-      LogEvent("load", "refused: file too large");
+      host_.LogEvent("load", "refused: file too large");
       ReportFileError("FMAIN_MSG_NOT_SAVED_GAME", name);
       return;
     }
@@ -233,7 +247,7 @@ void TMainWindow::LoadSavedGameFile(const std::string& name) {
   const std::string text = SavedGameTextOfFile(content);
   const TSavedGameParse parsed = ParseSavedGame(text);
   if (!parsed.game) {
-    LogEvent("load", "refused: " + std::string(SavedGameErrorName(parsed.error)));
+    host_.LogEvent("load", "refused: " + std::string(SavedGameErrorName(parsed.error)));
     ReportFileError(parsed.error == TSavedGameError::TooLong ? "FMAIN_MSG_SAVED_GAME_TOO_LONG"
                                                              : "FMAIN_MSG_NOT_SAVED_GAME",
                     name);
@@ -241,7 +255,7 @@ void TMainWindow::LoadSavedGameFile(const std::string& name) {
   }
   const std::optional<TInterruptedId> kept = ReadInterruptedId(name);
   if (!match->LoadGame(text)) {
-    LogEvent("load", "not taken by the match");
+    host_.LogEvent("load", "not taken by the match");
     return;
   }
   // An interrupted game that has been resumed is offered no more.
@@ -253,52 +267,57 @@ void TMainWindow::LoadSavedGameFile(const std::string& name) {
   // The peer that resumes games hears which game this is, by a tag only a
   // holder of the game's secret can tell: it retires its own copy. The game
   // goes on under a new id of this link, kept as it runs.
-  if (restore_->ResumeCapable() && connection && match->State() == TMatchState::Running) {
+  TConnection* connection = host_.CurrentConnection();
+  if (restore_.ResumeCapable() && connection && match->State() == TMatchState::Running) {
     const std::vector<std::uint8_t> link = connection->ResumeSecret();
     const std::string nonce = NewGameId();
     const bool proven = kept && !kept->secret.empty();
-    restore_->SendResume(
-        TLoadedGame{nonce, proven ? LoadTag(kept->secret, restore_->OwnRole(), link) : std::string()});
+    restore_.SendResume(
+        TLoadedGame{nonce, proven ? LoadTag(kept->secret, restore_.OwnRole(), link) : std::string()});
     // A game that kept its clocks goes on timed, on both sides.
     if (kept && kept->clocks) {
       const TKeptClocks& clocksKept = *kept->clocks;
-      restore_->SendResume(
+      restore_.SendResume(
           TResumeClocks{clocksKept.mode, clocksKept.limitSeconds, clocksKept.ownMs, clocksKept.opponentMs});
-      ContinueClocks(clocksKept, false);
+      host_.ContinueClocks(clocksKept, false);
     }
-    restore_->SetRunningGameId(LoadedGameId(link, nonce));
+    restore_.SetRunningGameId(LoadedGameId(link, nonce));
     KeepInterruptedGames();
   }
 }
 
-void TMainWindow::SavedGameApplied(const std::string& text, TLoadResult result, bool mirrored) {
+void TSavedGames::SavedGameApplied(const std::string& text, TLoadResult result, bool mirrored) {
   if (!mirrored) return;
   if (result == TLoadResult::Refused) {
+    TConnection* connection = host_.CurrentConnection();
     // The opponent's program sent a text that is no saved game: nothing
     // here has changed, and the player is told.
-    chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_LOAD_REFUSED"),
-                                 connection ? connection->opponentNick : std::string()),
-                   std::string());
+    chat_.AddLine(TextWithValue(host_.Text("FMAIN_CHAT_OPPONENT_LOAD_REFUSED"),
+                                connection ? connection->opponentNick : std::string()),
+                  std::string());
     return;
   }
-  if (result != TLoadResult::Running || offeredGame.empty()) return;
+  if (result != TLoadResult::Running || offeredGame_.empty()) return;
   // The opponent resumed the game that was interrupted: its own copy of it
   // here (the same moves, date and round) is offered no more.
-  std::ifstream file(offeredGame, std::ios::binary);
+  std::ifstream file(offeredGame_, std::ios::binary);
   const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const TSavedGameParse ours = ParseSavedGame(SavedGameTextOfFile(content));
   const TSavedGameParse theirs = ParseSavedGame(text);
   if (ours.game && theirs.game && ours.game->moves == theirs.game->moves &&
       ours.game->date == theirs.game->date && ours.game->round == theirs.game->round) {
-    RetireInterruptedGame(offeredGame);
-    offeredGame.clear();
+    RetireInterruptedGame(offeredGame_);
+    offeredGame_.clear();
   }
 }
 
 // ---- PGN export ----
 
-void TMainWindow::ExportClick() {
-  if (menu_->exportMoves->isHidden() || !match || board == nullptr) return;
+void TSavedGames::ExportClick() {
+  TMatch* match = host_.GameMatch();
+  TBoard* board = host_.GameBoard();
+  TConnection* connection = host_.CurrentConnection();
+  if (menu_.exportMoves->isHidden() || !match || board == nullptr) return;
   // The game that was clicked, as it stands now: what happens while the
   // dialogs are open does not change what is written.
   TPgnGame game = PgnGameOf(*board, connection ? connection->nick : std::string(),
@@ -311,18 +330,18 @@ void TMainWindow::ExportClick() {
     IfMayReplace(name, [this, game, name] {
       const TPgnExport exported = WritePgn(game);
       if (!exported.ok) {
-        LogEvent("pgn", "half-move " + std::to_string(exported.badHalfMove) + " does not replay");
+        host_.LogEvent("pgn", "half-move " + std::to_string(exported.badHalfMove) + " does not replay");
         ReportFileError("FMAIN_MSG_MOVES_NOT_EXPORTED", std::to_string(exported.badHalfMove));
         return;
       }
       if (!WriteFileAtomically(name, exported.text, false)) {
-        LogEvent("pgn", "not written");
+        host_.LogEvent("pgn", "not written");
         ReportFileError("FMAIN_MSG_FILE_NOT_WRITTEN", name);
         return;
       }
-      LogEvent("pgn", "written");
+      host_.LogEvent("pgn", "written");
       // Told as a save is: where the file went.
-      chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_MOVES_EXPORTED"), name), std::string());
+      chat_.AddLine(TextWithValue(host_.Text("FMAIN_CHAT_MOVES_EXPORTED"), name), std::string());
     });
   });
 }
@@ -344,64 +363,75 @@ bool WriteInterruptedGame(const fs::path& path, const std::string& text, const T
 
 }  // namespace
 
-TInterruptedGames& TMainWindow::Interrupted() {
+TInterruptedGames& TSavedGames::Interrupted() {
   // The working folder may change (a test moves it), the rules stay.
-  interruptedGames.SetFolder(startFolder / kInterruptedFolder);
-  return interruptedGames;
+  interruptedGames_.SetFolder(startFolder / kInterruptedFolder);
+  return interruptedGames_;
 }
 
-TInterruptedGames::TRunning TMainWindow::RunningGame() const {
-  return {restore_->RunningGameId(), restore_->RunningGameSecret()};
+TInterruptedGames::TRunning TSavedGames::RunningGame() const {
+  return {restore_.RunningGameId(), restore_.RunningGameSecret()};
 }
 
-std::vector<std::string> TMainWindow::OwnOfferTags(char role, const std::vector<std::uint8_t>& linkSecret) {
+std::vector<std::string> TSavedGames::OwnOfferTags(char role, const std::vector<std::uint8_t>& linkSecret) {
   return Interrupted().OwnTags(role, linkSecret);
 }
 
-void TMainWindow::SaveInterruptedGame() {
+void TSavedGames::SaveInterruptedGame() {
+  TMatch* match = host_.GameMatch();
+  TBoard* board = host_.GameBoard();
+  TConnection* connection = host_.CurrentConnection();
   if (!match || board == nullptr || match->State() != TMatchState::Running) return;
   const std::string nick = connection ? connection->opponentNick : std::string();
   // The game is over here: its file stays behind as an interrupted game,
   // written whole now (a write still due is no more needed).
-  if (keepTimer_ != nullptr) keepTimer_->stop();
+  keepTimer_->stop();
   const TInterruptedGames::TFinalSave save = Interrupted().EndWithLink(RunningGame(), nick, Now());
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (!WriteInterruptedGame(save.file, text, save.id, save.secret, clockPanel->Kept())) {
-    LogEvent("interrupted", "not saved");
-    chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(save.file)),
-                   std::string());
+  if (!WriteInterruptedGame(save.file, text, save.id, save.secret, clocks_.Kept())) {
+    host_.LogEvent("interrupted", "not saved");
+    chat_.AddLine(TextWithValue(host_.Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(save.file)),
+                  std::string());
     return;
   }
-  LogEvent("interrupted", "saved " + save.file.filename().string() + (save.id.empty() ? "" : " with its id"));
-  chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_SAVED"), ShownPath(save.file)), std::string());
+  host_.LogEvent("interrupted",
+                 "saved " + save.file.filename().string() + (save.id.empty() ? "" : " with its id"));
+  chat_.AddLine(TextWithValue(host_.Text("FMAIN_CHAT_INTERRUPTED_SAVED"), ShownPath(save.file)),
+                std::string());
 }
 
-void TMainWindow::KeepInterruptedGames() {
+void TSavedGames::KeepInterruptedGames() {
+  TMatch* match = host_.GameMatch();
+  TBoard* board = host_.GameBoard();
+  TConnection* connection = host_.CurrentConnection();
   if (!match || board == nullptr) return;
   const TInterruptedGames::TFollowed followed =
-      Interrupted().Follow(match->State(), RunningGame(), restore_->ResumeCapable(),
+      Interrupted().Follow(match->State(), RunningGame(), restore_.ResumeCapable(),
                            connection ? connection->opponentNick : std::string(), Now());
-  for (const std::string& line : followed.log) LogEvent("interrupted", line);
+  for (const std::string& line : followed.log) host_.LogEvent("interrupted", line);
   if (followed.withdrawOffer) WithdrawInterruptedOffer();
   // Written a moment later, off the road of a move: a move is sent and
   // drawn on both boards first, and a quick run of half-moves is written
   // once.
-  if (followed.writeSoon && keepTimer_ != nullptr) keepTimer_->start();
+  if (followed.writeSoon) keepTimer_->start();
 }
 
-void TMainWindow::WriteKeptGame() {
-  if (!interruptedGames.Keeps() || !match || board == nullptr || match->State() != TMatchState::Running)
+void TSavedGames::WriteKeptGame() {
+  TMatch* match = host_.GameMatch();
+  TBoard* board = host_.GameBoard();
+  if (!interruptedGames_.Keeps() || !match || board == nullptr || match->State() != TMatchState::Running)
     return;
   const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  if (interruptedGames.WriteKept(SavedGameFileContent(text), clockPanel->Kept(), SecondsSince1970()) ==
+  if (interruptedGames_.WriteKept(SavedGameFileContent(text), clocks_.Kept(), SecondsSince1970()) ==
       TInterruptedGames::TWrite::Failed)
-    LogEvent("interrupted", "not kept " + interruptedGames.KeptFile().filename().string());
+    host_.LogEvent("interrupted", "not kept " + interruptedGames_.KeptFile().filename().string());
 }
 
-void TMainWindow::OfferInterruptedGame(const std::string& nick) {
+void TSavedGames::OfferInterruptedGame(const std::string& nick) {
+  TMatch* match = host_.GameMatch();
   // A game that goes on over a new link is no offer, and an offer by id
   // stands.
-  if ((match && match->State() == TMatchState::Running) || offeredById) return;
+  if ((match && match->State() == TMatchState::Running) || offeredById_) return;
   // By nick, only the games without an id: a game with one is offered only
   // to a peer whose list proves it played the game (anybody can take a
   // nick, with or without a secured link).
@@ -413,56 +443,59 @@ void TMainWindow::OfferInterruptedGame(const std::string& nick) {
   ShowInterruptedOffer(*game, false);
 }
 
-void TMainWindow::ShowInterruptedOffer(const fs::path& game, bool byId) {
-  const bool again = offeredGame == game;
-  offeredGame = game;
-  offeredById = byId;
+void TSavedGames::ShowInterruptedOffer(const fs::path& game, bool byId) {
+  const bool again = offeredGame_ == game;
+  offeredGame_ = game;
+  offeredById_ = byId;
   if (!again) {
-    LogEvent("interrupted", "offered " + game.filename().string() + (byId ? " by id" : ""));
-    chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(game)), std::string());
+    host_.LogEvent("interrupted", "offered " + game.filename().string() + (byId ? " by id" : ""));
+    chat_.AddLine(TextWithValue(host_.Text("FMAIN_CHAT_INTERRUPTED_OFFER"), ShownPath(game)), std::string());
   }
   // Across the board area, clear of the menu at its right.
-  const QRect area(0, 0, menu_->createServer->x(), boardImage->height());
-  if (offerBanner != nullptr)
-    offerBanner->ShowOver(area,
-                          FromUtf8(TextWithValue(Text("FMAIN_OFFER_INTERRUPTED_GAME"), game.stem().string())),
-                          FromUtf8(Text("FMAIN_OFFER_BUTTON_RESUME")));
+  offerBanner_->ShowOver(
+      host_.BoardArea(),
+      FromUtf8(TextWithValue(host_.Text("FMAIN_OFFER_INTERRUPTED_GAME"), game.stem().string())),
+      FromUtf8(host_.Text("FMAIN_OFFER_BUTTON_RESUME")));
 }
 
-void TMainWindow::WithdrawInterruptedOffer() {
-  if (!offeredGame.empty()) LogEvent("interrupted", "offer withdrawn");
-  offeredGame.clear();
-  offeredById = false;
-  if (offerBanner != nullptr) offerBanner->hide();
+void TSavedGames::WithdrawInterruptedOffer() {
+  if (!offeredGame_.empty()) host_.LogEvent("interrupted", "offer withdrawn");
+  offeredGame_.clear();
+  offeredById_ = false;
+  offerBanner_->hide();
 }
 
-void TMainWindow::ResumeOfferedGame() {
+void TSavedGames::ResumeOfferedGame() {
   // The load button's own conditions: no game runs, none is being started.
-  if (offeredGame.empty() || !match || menu_->load->isHidden() || BoxesOpen()) return;
-  LogEvent("interrupted", "resumed from the offer");
-  LoadSavedGameFile(offeredGame.string());
+  if (offeredGame_.empty() || !host_.GameMatch() || menu_.load->isHidden() || host_.BoxesOpen()) return;
+  host_.LogEvent("interrupted", "resumed from the offer");
+  LoadSavedGameFile(offeredGame_.string());
 }
 
 // ---- Interrupted games by id ----
 
-void TMainWindow::PeerInterruptedGames(const std::vector<std::string>& tags) {
+void TSavedGames::PeerInterruptedGames(const std::vector<std::string>& tags) {
+  TMatch* match = host_.GameMatch();
+  TConnection* connection = host_.CurrentConnection();
   if (!connection || (match && match->State() == TMatchState::Running)) return;
   if (const std::optional<fs::path> shared =
-          Interrupted().SharedWithPeer(tags, restore_->OwnRole(), connection->ResumeSecret()))
+          Interrupted().SharedWithPeer(tags, restore_.OwnRole(), connection->ResumeSecret()))
     ShowInterruptedOffer(*shared, true);
 }
 
-void TMainWindow::GameLoadedByPeer(const TLoadedGame& loaded) {
+void TSavedGames::GameLoadedByPeer(const TLoadedGame& loaded) {
+  TMatch* match = host_.GameMatch();
+  TConnection* connection = host_.CurrentConnection();
   // Only the peer's load that this side took (the game runs) counts.
   if (!connection || !match || match->State() != TMatchState::Running) return;
   const std::vector<std::uint8_t> link = connection->ResumeSecret();
   // The peer has loaded a game this side holds too: the own copy of it is
   // offered no more.
   for (const fs::path& retired :
-       Interrupted().RetireLoadedByPeer(loaded.tag, restore_->OwnRole() == 'H' ? 'J' : 'H', link))
-    LogEvent("interrupted", "resumed by the peer " + retired.filename().string());
+       Interrupted().RetireLoadedByPeer(loaded.tag, restore_.OwnRole() == 'H' ? 'J' : 'H', link))
+    host_.LogEvent("interrupted", "resumed by the peer " + retired.filename().string());
   WithdrawInterruptedOffer();
   // The loaded game goes on under its new id and is kept again.
-  restore_->SetRunningGameId(LoadedGameId(link, loaded.nonce));
+  restore_.SetRunningGameId(LoadedGameId(link, loaded.nonce));
   KeepInterruptedGames();
 }
