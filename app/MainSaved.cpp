@@ -168,8 +168,8 @@ void TMainWindow::SaveClick() {
   if (menu_->save->isHidden() || !match || board == nullptr) return;
   // The state of play when the button was clicked: nothing reaches the
   // match while the dialogs are open, but a clock may end a game.
-  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  const bool full = board->GameRunning();
+  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->Facts()));
+  const bool full = match->GameRunning();
   const std::string own = connection ? connection->nick : std::string();
   const std::string opponent = connection ? connection->opponentNick : std::string();
   const std::string date = match->GameDate().empty() ? Today() : match->GameDate();
@@ -303,7 +303,7 @@ void TMainWindow::ExportClick() {
   // dialogs are open does not change what is written.
   TPgnGame game = PgnGameOf(*board, connection ? connection->nick : std::string(),
                             connection ? connection->opponentNick : std::string(), match->GameDate(),
-                            match->GameNumber(), match->TimeControl());
+                            match->GameNumber(), match->TimeControl(), match->GameRunning());
   if (game.longMoves.empty()) return;  // no move yet
   const std::string suggested = SuggestedFileName(game.white, game.black, game.date, kPgnExtension);
   ChooseFile(true, kPgnExtension, suggested, [this, game = std::move(game)](const std::string& name) {
@@ -365,7 +365,7 @@ void TMainWindow::SaveInterruptedGame() {
   // written whole now (a write still due is no more needed).
   if (keepTimer_ != nullptr) keepTimer_->stop();
   const TInterruptedGames::TFinalSave save = Interrupted().EndWithLink(RunningGame(), nick, Now());
-  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
+  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->Facts()));
   if (!WriteInterruptedGame(save.file, text, save.id, save.secret, clockPanel->Kept())) {
     LogEvent("interrupted", "not saved");
     chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(save.file)),
@@ -392,7 +392,7 @@ void TMainWindow::KeepInterruptedGames() {
 void TMainWindow::WriteKeptGame() {
   if (!interruptedGames.Keeps() || !match || board == nullptr || match->State() != TMatchState::Running)
     return;
-  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
+  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->Facts()));
   if (interruptedGames.WriteKept(SavedGameFileContent(text), clockPanel->Kept(), SecondsSince1970()) ==
       TInterruptedGames::TWrite::Failed)
     LogEvent("interrupted", "not kept " + interruptedGames.KeptFile().filename().string());
