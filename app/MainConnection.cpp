@@ -168,11 +168,7 @@ void TMainWindow::EnterNotConnectedState() {
   // A game in progress is abandoned: the match stops its clocks, clears the
   // start flags and the board with its history.
   if (match) match->Disconnected();
-  if (board != nullptr) {
-    board->localStarted = false;
-    board->opponentStarted = false;
-    board->ClearPosition(true);
-  }
+  if (board != nullptr) board->ClearPosition(true);
   ApplyMatchView();
   for (QLabel* label : {chat_->typingLabel, reviewLabel}) label->hide();
   clockPanel->Clear();

@@ -261,7 +261,7 @@ void TMainWindow::MoveListChanged(bool toFirstRow) {
   if (rows > 0) {
     const TMoveRow& last = board->moveTexts.back();
     const std::string& latest = last[kBlack].empty() ? last[kWhite] : last[kBlack];
-    const bool result = !board->GameRunning() && IsResultText(latest);
+    const bool result = !(match && match->GameRunning()) && IsResultText(latest);
     list.moveRows = rows;
     list.lastPageFirst = std::max<int32_t>(1, rows - list.rowCapacity + 1);
     list.lastShown = rows;
@@ -313,8 +313,11 @@ TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored)
   }
   const TSavedGame& game = *parsed.game;
   if (moveList) moveList->BeforeReplay();
-  if (!::ApplySavedGame(*board, game, !mirrored)) return TLoadResult::Refused;
+  const std::optional<TScores> scores = ::ApplySavedGame(*board, game, !mirrored);
+  if (!scores) return TLoadResult::Refused;
   if (match) {
+    match->SetScores(*scores);
+    match->SetThreatsForbidden(game.threatsForbidden);
     if (game.running)
       match->SetRecord(game.round, game.date, "-");
     else
@@ -343,7 +346,7 @@ std::optional<TRecoveryGame> TMainWindow::GameAtLoss(int64_t millisSinceHeard) {
   clockPanel->Freeze(millisSinceHeard);
 
   TRecoveryGame game;
-  for (const TSavedMove& move : SavedGameOf(*board, match->GameNumber(), match->GameDate()).moves)
+  for (const TSavedMove& move : SavedGameOf(*board, match->Facts()).moves)
     game.facts.longMoves.push_back(move.longText);
   const TClocks& clocks = clockPanel->Clocks();
   const int64_t clockNow = clockPanel->Now();
@@ -363,11 +366,7 @@ void TMainWindow::ContinueAfterRestore(const TResumeDecision& decision) {
 
 void TMainWindow::StartOverOnLink() {
   if (match) match->Disconnected();
-  if (board != nullptr) {
-    board->localStarted = false;
-    board->opponentStarted = false;
-    board->ClearPosition(true);
-  }
+  if (board != nullptr) board->ClearPosition(true);
   dispatchTimer->stop();
   EnterIdleState();
   AnnounceOpponent();

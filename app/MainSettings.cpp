@@ -14,6 +14,10 @@ TBoard* TMainWindow::SettingsBoard() { return board; }
 
 TDisplaySettings* TMainWindow::SettingsDisplay() { return boardView ? &boardView->display : nullptr; }
 
+TGameFacts TMainWindow::SettingsGame() const {
+  return match ? TGameFacts{match->GameRunning(), match->ThreatsForbidden()} : TGameFacts{};
+}
+
 bool TMainWindow::ConnectionStands() const { return !menu_->disconnect->isHidden(); }
 
 bool TMainWindow::PortMapping() const { return settings.portMapping; }
@@ -51,7 +55,7 @@ void TMainWindow::ShowMoveList(bool show) {
 void TMainWindow::PromotionChanged(uint8_t piece) {
   // The opponent's program promotes this player's pawns, so it must know the
   // piece; outside a running game it learns it with the next start.
-  if (board == nullptr || !board->GameRunning() || !connection) return;
+  if (board == nullptr || !match || !match->GameRunning() || !connection) return;
   // Through the match, which counts every game message it sends.
   if (match) match->SendNotice(TMsgPromotion{piece});
 }

@@ -200,6 +200,7 @@ bool TMainWindow::ReadSettings() {
 
   boardView = std::make_unique<TBoardView>(boardImage, [this](std::string_view key) { return Text(key); });
   boardView->checkNoticeShown = [this](std::string_view text) { ShowCheckNotice(text); };
+  boardView->gameFacts = [this] { return SettingsGame(); };
   boardView->LoadPieces();
   boardView->AttachSurface();
   board = new TBoard(boardView.get());
@@ -263,8 +264,15 @@ void TMainWindow::FormDestroy() {
 // ---- Menu ----
 
 TButtonSet TMainWindow::GameButtonSet() const {
-  if (board == nullptr || !board->localStarted) return TButtonSet::StartGame;
-  return board->opponentStarted ? TButtonSet::Resign : TButtonSet::CancelGame;
+  if (board == nullptr || !match) return TButtonSet::StartGame;
+  switch (match->State()) {
+    case TMatchState::Waiting:
+      return TButtonSet::CancelGame;
+    case TMatchState::Running:
+      return TButtonSet::Resign;
+    default:
+      return TButtonSet::StartGame;
+  }
 }
 
 void TMainWindow::DrawMenuBackground() {

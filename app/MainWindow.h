@@ -206,6 +206,7 @@ class TMainWindow : public QWidget,
   // ---- The settings dialog's host (MainSettings.cpp) ----
   TBoard* SettingsBoard() override;
   TDisplaySettings* SettingsDisplay() override;
+  TGameFacts SettingsGame() const override;
   bool ConnectionStands() const override;
   void RedrawBoard() override;
   void ResizeMoveList(bool showCaptured) override;

@@ -179,8 +179,8 @@ void TSavedGames::SaveClick() {
   if (menu_.save->isHidden() || !match || board == nullptr) return;
   // The state of play when the button was clicked: nothing reaches the
   // match while the dialogs are open, but a clock may end a game.
-  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
-  const bool full = board->GameRunning();
+  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->Facts()));
+  const bool full = match->GameRunning();
   const std::string own = connection ? connection->nick : std::string();
   const std::string opponent = connection ? connection->opponentNick : std::string();
   const std::string date = match->GameDate().empty() ? host_.Today() : match->GameDate();
@@ -322,7 +322,7 @@ void TSavedGames::ExportClick() {
   // dialogs are open does not change what is written.
   TPgnGame game = PgnGameOf(*board, connection ? connection->nick : std::string(),
                             connection ? connection->opponentNick : std::string(), match->GameDate(),
-                            match->GameNumber(), match->TimeControl());
+                            match->GameNumber(), match->TimeControl(), match->GameRunning());
   if (game.longMoves.empty()) return;  // no move yet
   const std::string suggested = SuggestedFileName(game.white, game.black, game.date, kPgnExtension);
   ChooseFile(true, kPgnExtension, suggested, [this, game = std::move(game)](const std::string& name) {
@@ -387,7 +387,7 @@ void TSavedGames::SaveInterruptedGame() {
   // written whole now (a write still due is no more needed).
   keepTimer_->stop();
   const TInterruptedGames::TFinalSave save = Interrupted().EndWithLink(RunningGame(), nick, Now());
-  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
+  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->Facts()));
   if (!WriteInterruptedGame(save.file, text, save.id, save.secret, clocks_.Kept())) {
     host_.LogEvent("interrupted", "not saved");
     chat_.AddLine(TextWithValue(host_.Text("FMAIN_CHAT_INTERRUPTED_NOT_SAVED"), ShownPath(save.file)),
@@ -421,7 +421,7 @@ void TSavedGames::WriteKeptGame() {
   TBoard* board = host_.GameBoard();
   if (!interruptedGames_.Keeps() || !match || board == nullptr || match->State() != TMatchState::Running)
     return;
-  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->GameNumber(), match->GameDate()));
+  const std::string text = ComposeSavedGame(SavedGameOf(*board, match->Facts()));
   if (interruptedGames_.WriteKept(SavedGameFileContent(text), clocks_.Kept(), SecondsSince1970()) ==
       TInterruptedGames::TWrite::Failed)
     host_.LogEvent("interrupted", "not kept " + interruptedGames_.KeptFile().filename().string());

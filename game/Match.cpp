@@ -66,15 +66,15 @@ const TMatch::TEndRow& TMatch::Row(TEnd end) {
 
 TMatchState TMatch::State() const {
   if (!connected_) return TMatchState::NotConnected;
-  if (board_.localStarted) return board_.opponentStarted ? TMatchState::Running : TMatchState::Waiting;
-  return board_.opponentStarted ? TMatchState::Asked : TMatchState::Idle;
+  if (localStarted_) return opponentStarted_ ? TMatchState::Running : TMatchState::Waiting;
+  return opponentStarted_ ? TMatchState::Asked : TMatchState::Idle;
 }
 
-bool TMatch::CanMoveNow() const { return connected_ && Running() && board_.ownTurn && !showing_; }
+bool TMatch::CanMoveNow() const { return connected_ && GameRunning() && board_.ownTurn && !showing_; }
 
 TMatchView TMatch::View() const {
   TMatchView view;
-  view.score = std::to_string(board_.ownScore) + " : " + std::to_string(board_.opponentScore);
+  view.score = std::to_string(scores_.own) + " : " + std::to_string(scores_.opponent);
   if (!connected_) return view;
   view.createAndJoin = false;
   view.disconnect = true;
@@ -96,7 +96,7 @@ TMatchView TMatch::View() const {
     default:  // idle, or asked by the opponent, which looks the same
       view.gamePicture = TGamePicture::Start;
       // Nothing to save before the first game (or a loaded score).
-      view.saveGame = anyGameStarted_ || gameNumber_ > 0 || board_.ownScore != 0 || board_.opponentScore != 0;
+      view.saveGame = anyGameStarted_ || gameNumber_ > 0 || scores_.own != 0 || scores_.opponent != 0;
       view.loadGame = true;
       view.gameSettings = server_;
       view.colourChoice = server_ && nextTerms_.serverChoosesColours;
@@ -119,7 +119,7 @@ void TMatch::Connected(bool server, std::string ownNick, std::string opponentNic
   ownNick_ = std::move(ownNick);
   opponentNick_ = std::move(opponentNick);
   ForgetLinkState();
-  board_.ownScore = board_.opponentScore = 0;
+  scores_ = {};
   gameNumber_ = 0;
   anyGameStarted_ = false;
   notUnderstoodTold_ = false;
@@ -140,7 +140,7 @@ void TMatch::Disconnected() {
 }
 
 void TMatch::ForgetLinkState() {
-  board_.localStarted = board_.opponentStarted = false;
+  localStarted_ = opponentStarted_ = false;
   ownOffersOpen_ = 0;
   DropDrawQuestion();
   clockReportOwed_ = false;
@@ -163,14 +163,14 @@ void TMatch::GameClick() {
       host_.Ask("FMAIN_MSG_RESIGN", [this](bool yes) {
         // Nothing reaches the match while the question is open, and no new
         // game can start, but a clock may have ended this one.
-        if (!yes || !connected_ || !Running()) return;
+        if (!yes || !connected_ || !GameRunning()) return;
         SendToOpponent(TMsgResign{});
         EndGame(TEnd::Resigned, true);
       });
       return;
     case TMatchState::Waiting:
       SendToOpponent(TMsgCancelStart{});
-      board_.localStarted = false;
+      localStarted_ = false;
       ShowView();
       return;
     default:
@@ -180,7 +180,7 @@ void TMatch::GameClick() {
 }
 
 void TMatch::DrawClick() {
-  if (!connected_ || !Running() || showing_) return;
+  if (!connected_ || !GameRunning() || showing_) return;
   Chat("FMAIN_CHAT_DRAW_OFFER");
   SendToOpponent(TMsgDrawOffer{});
   ++ownOffersOpen_;
@@ -193,22 +193,22 @@ void TMatch::SendStartRequest() {
   } else {
     // The server fixes the settings of the game and the colours.
     timeMode_ = nextTerms_.timeMode <= 2 ? nextTerms_.timeMode : 0;
-    board_.threatsForbidden = nextTerms_.threatsForbidden;
+    threatsForbidden_ = nextTerms_.threatsForbidden;
     if (timeMode_ != 0) limitSeconds_ = std::clamp(nextTerms_.limitSeconds, 0, TClocks::kMaxSeconds);
     const uint16_t limit = timeMode_ != 0 ? static_cast<uint16_t>(limitSeconds_) : 0;
     if (nextTerms_.serverChoosesColours)
       board_.ownColour = host_.ColourBoxTicked() ? kWhite : kBlack;
-    else if (board_.ownScore != 0 || board_.opponentScore != 0)
+    else if (scores_.own != 0 || scores_.opponent != 0)
       board_.ownColour = board_.ownColour == kWhite ? kBlack : kWhite;
     else
       board_.ownColour = host_.DrawWhite() ? kWhite : kBlack;
     board_.ownTurn = board_.ownColour == kWhite;
     SendToOpponent(
-        TMsgStartServer{promotion, board_.ownColour == kWhite, board_.threatsForbidden, timeMode_, limit});
+        TMsgStartServer{promotion, board_.ownColour == kWhite, threatsForbidden_, timeMode_, limit});
   }
   requestNumber_ = sentCount_;
-  board_.localStarted = true;
-  if (board_.opponentStarted) {
+  localStarted_ = true;
+  if (opponentStarted_) {
     StartSequence();
     return;
   }
@@ -216,7 +216,7 @@ void TMatch::SendStartRequest() {
   TStartNotice notice{true, opponentNick_, std::nullopt};
   if (server_)
     notice.terms = TStartTerms{timeMode_, static_cast<uint16_t>(limitSeconds_), board_.ownColour == kWhite,
-                               board_.threatsForbidden};
+                               threatsForbidden_};
   host_.AddStartNotice(notice);
   ShowView();
 }
@@ -270,11 +270,11 @@ bool TMatch::OwnMoveMade(TSquare from, TSquare to, TMoveResult result) {
 void TMatch::OwnMovePauseEnded() {
   if (!clockReportOwed_) return;
   clockReportOwed_ = false;
-  if (connected_ && Running() && timeMode_ == 2) SendToOpponent(TMsgClock{OwnSecondsLeft()});
+  if (connected_ && GameRunning() && timeMode_ == 2) SendToOpponent(TMsgClock{OwnSecondsLeft()});
 }
 
 void TMatch::ClockAction(TClockAction action) {
-  if (!connected_ || !Running() || !board_.ownTurn || showing_) return;
+  if (!connected_ || !GameRunning() || !board_.ownTurn || showing_) return;
   switch (action) {
     case TClockAction::PassMove:
       if (timeMode_ != 1) return;
@@ -334,27 +334,27 @@ void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> p
         // A request or a withdrawal: no end of the game before follows.
         load.crossing = {};
       } else if (load.crossing.Crossed(message, ack_)) {
-        load.ownScore += load.crossing.OwnTopUp();
-        load.opponentScore += load.crossing.OpponentTopUp();
+        load.scores.own += load.crossing.OwnTopUp();
+        load.scores.opponent += load.crossing.OpponentTopUp();
         load.crossing = {};
       } else if (OwnLoss(message)) {
         // A loss in a game the opponent played alone: it counts should the
         // load be given up.
         const TEndRow& row =
             Row(std::holds_alternative<TMsgResign>(message) ? TEnd::OpponentResigned : TEnd::OpponentTime);
-        load.ownScore += row.ownPoints;
-        load.opponentScore += row.opponentPoints;
+        load.scores.own += row.ownPoints;
+        load.scores.opponent += row.opponentPoints;
       }
       return;
     }
     if (load.crossing.Crossed(message)) {
-      load.ownScore += load.crossing.OwnTopUp();
-      load.opponentScore += load.crossing.OpponentTopUp();
+      load.scores.own += load.crossing.OwnTopUp();
+      load.scores.opponent += load.crossing.OpponentTopUp();
       load.crossing = {};
     }
     return;
   }
-  if (numbered_ && Running() && ack_ < gameAnchor_ && InGame(message)) {
+  if (numbered_ && GameRunning() && ack_ < gameAnchor_ && InGame(message)) {
     // Sent in a game that the opponent began with an earlier request of
     // ours, which we had withdrawn: it played that game alone. Its own loss
     // there uses up its request, so ours does not meet it.
@@ -375,7 +375,7 @@ void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> p
                  [&](const TMsgTimeLost&) { EndMessageArrived(message); },
                  [&](const TMsgDrawOffer&) { DrawOfferArrived(); },
                  [&](const TMsgDrawRefused&) {
-                   if (!Running() || ownOffersOpen_ == 0) return;
+                   if (!GameRunning() || ownOffersOpen_ == 0) return;
                    --ownOffersOpen_;
                    Chat("FMAIN_CHAT_DRAW_REFUSED", true);
                  },
@@ -404,7 +404,7 @@ void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> p
                    }
                    // A load is offered only outside a game; the loader's opponent
                    // may be idle or waiting for its own start request.
-                   if (Running()) return;
+                   if (GameRunning()) return;
                    const TLoadResult result = host_.ApplySavedGame(loaded.text, true);
                    if (result == TLoadResult::Refused) return;
                    // Everything the loader sends in it follows what it had taken.
@@ -417,7 +417,7 @@ void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> p
 }
 
 void TMatch::StartRequestArrived(const TGameMessage& message) {
-  if (Running()) return;
+  if (GameRunning()) return;
   // The server takes only the client's promotion piece; the client takes
   // the settings and the colours from the server.
   if (server_) {
@@ -430,7 +430,7 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
     board_.opponentPromotionPiece = request->promotionPiece;
     board_.ownColour = request->senderWhite ? kBlack : kWhite;
     board_.ownTurn = board_.ownColour == kWhite;
-    board_.threatsForbidden = request->threatsForbidden;
+    threatsForbidden_ = request->threatsForbidden;
     timeMode_ = request->timeMode <= 2 ? request->timeMode : 0;
     if (timeMode_ != 0) limitSeconds_ = std::min<int>(request->limitSeconds, TClocks::kMaxSeconds);
   }
@@ -438,8 +438,8 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
   // (unless its requests crossed our start, see CancelArrived).
   if (!keepCrossing_) crossing_ = {};
   withdrawalMayCross_ = false;
-  board_.opponentStarted = true;
-  if (board_.localStarted) {
+  opponentStarted_ = true;
+  if (localStarted_) {
     StartSequence();
   } else {
     // The server's request says what the game will be; the client's only
@@ -447,7 +447,7 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
     TStartNotice notice{false, opponentNick_, std::nullopt};
     if (!server_)
       notice.terms = TStartTerms{timeMode_, static_cast<uint16_t>(limitSeconds_), board_.ownColour == kWhite,
-                                 board_.threatsForbidden};
+                                 threatsForbidden_};
     host_.AddStartNotice(notice);
     ShowView();
   }
@@ -457,13 +457,13 @@ void TMatch::CancelArrived() {
   if (numbered_) {
     // No end of a game before can follow a withdrawal.
     crossing_ = {};
-    if (Running() && startedByRequests_) {
+    if (GameRunning() && startedByRequests_) {
       // The opponent withdrew before it had our request: the game never
       // began there. Our request stands; what we sent in the game is
       // dropped there by its ack.
       TakeBack();
     } else if (State() == TMatchState::Asked) {
-      board_.opponentStarted = false;
+      opponentStarted_ = false;
     } else {
       return;
     }
@@ -475,9 +475,9 @@ void TMatch::CancelArrived() {
   // When the game that the withdrawn request began here has ended since,
   // the opponent may still be playing it there and end it otherwise than we
   // did: its end can cross ours until then, whatever requests come first.
-  if (crossedOurStart && !Running()) keepCrossing_ = true;
+  if (crossedOurStart && !GameRunning()) keepCrossing_ = true;
   if (!keepCrossing_) crossing_ = {};
-  if (Running() && startedByRequests_) {
+  if (GameRunning() && startedByRequests_) {
     // The opponent withdrew its request before ours reached it: the game
     // never began on its side. Back to waiting for the opponent, which now
     // sees our request as the only one.
@@ -488,17 +488,17 @@ void TMatch::CancelArrived() {
       // may cross our start request as well): our request goes too.
       takenBack_ = {true, offers};
       SendToOpponent(TMsgCancelStart{});
-      board_.localStarted = false;
+      localStarted_ = false;
     }
   } else if (State() == TMatchState::Asked) {
-    board_.opponentStarted = false;
-  } else if (crossedOurStart && board_.localStarted) {
+    opponentStarted_ = false;
+  } else if (crossedOurStart && localStarted_) {
     // The request that began our last game was withdrawn before ours
     // reached the opponent; that game has ended here by a message of ours
     // since, and we have asked again. The opponent may pair this request
     // with one it made before it had our last: it goes too.
     SendToOpponent(TMsgCancelStart{});
-    board_.localStarted = false;
+    localStarted_ = false;
   } else {
     return;
   }
@@ -507,7 +507,7 @@ void TMatch::CancelArrived() {
 }
 
 int32_t TMatch::TakeBack() {
-  board_.opponentStarted = false;
+  opponentStarted_ = false;
   gameNumber_ = std::max(0, gameNumber_ - 1);
   anyGameStarted_ = anyGameStarted_ && gameNumber_ > 0;
   const int32_t offers = ownOffersOpen_;
@@ -523,15 +523,15 @@ int32_t TMatch::TakeBack() {
 
 void TMatch::LoneLoss(bool resignation) {
   const TEndRow& row = Row(resignation ? TEnd::OpponentResigned : TEnd::OpponentTime);
-  board_.ownScore += row.ownPoints;
-  board_.opponentScore += row.opponentPoints;
-  board_.opponentStarted = false;
+  scores_.own += row.ownPoints;
+  scores_.opponent += row.opponentPoints;
+  opponentStarted_ = false;
   Chat(row.chat, row.chatWithNick);
   ShowView();
 }
 
 void TMatch::MoveArrived(const TMsgMove& move) {
-  if (!Running() || board_.ownTurn) return;
+  if (!GameRunning() || board_.ownTurn) return;
   if (!board_.IsOpponentMoveLegal(move.from.column, move.from.row, move.to.column, move.to.row)) {
     OutOfStep(SquareName(move.from) + "-" + SquareName(move.to));
     return;
@@ -541,7 +541,7 @@ void TMatch::MoveArrived(const TMsgMove& move) {
 }
 
 void TMatch::CastlingArrived(const TMsgCastling& castling) {
-  if (!Running() || board_.ownTurn) return;
+  if (!GameRunning() || board_.ownTurn) return;
   const bool kingSide = castling.side == 1;
   const uint8_t home = board_.ownColour == kWhite ? 1 : 8;  // the opponent's back row
   const TSquare kingFrom{5, home};
@@ -576,7 +576,7 @@ void TMatch::OpponentMoveShown() {
   if (!showing_) return;
   showing_ = false;
   const TGameMessage shown = std::move(shown_);
-  if (connected_ && Running() && !board_.ownTurn) {
+  if (connected_ && GameRunning() && !board_.ownTurn) {
     board_.ownTurn = true;
     TOutcome outcome = TOutcome::Refused;
     std::string text;
@@ -610,7 +610,7 @@ void TMatch::OpponentMoveShown() {
 }
 
 void TMatch::PassArrived() {
-  if (!Running() || board_.ownTurn || timeMode_ != 1) return;
+  if (!GameRunning() || board_.ownTurn || timeMode_ != 1) return;
   // The pass is the opponent's half-move: the turn comes here and the move
   // clock starts again, as after a move, before the position is judged. A
   // repetition that ends the game then enters the result in the same place
@@ -675,7 +675,7 @@ void TMatch::ReportOutcome(TOutcome outcome) {
 }
 
 void TMatch::DrawOfferArrived() {
-  if (!Running() || drawQuestion_) return;
+  if (!GameRunning() || drawQuestion_) return;
   drawQuestion_ = true;
   // The offer and the answer stay in the chat's history, as the offerer's do.
   Chat("FMAIN_CHAT_DRAW_OFFERED", true);
@@ -684,7 +684,7 @@ void TMatch::DrawOfferArrived() {
     // Taken back when its game ended or the link went.
     if (!drawQuestion_) return;
     drawQuestion_ = false;
-    if (!connected_ || !Running()) return;
+    if (!connected_ || !GameRunning()) return;
     if (yes) {
       SendToOpponent(TMsgDrawAccepted{});
       EndGame(TEnd::DrawAgreed, true);
@@ -702,7 +702,7 @@ void TMatch::DropDrawQuestion() {
 
 void TMatch::EndMessageArrived(const TGameMessage& message) {
   const bool resignation = std::holds_alternative<TMsgResign>(message);
-  if (!Running() && numbered_) {
+  if (!GameRunning() && numbered_) {
     // Our own end of this game went out before the opponent had it: the two
     // crossed. Any other loss of the opponent's ended a game it played
     // alone.
@@ -712,7 +712,7 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
       LoneLoss(resignation);
     return;
   }
-  if (!Running()) {
+  if (!GameRunning()) {
     const bool lostOnTime =
         std::holds_alternative<TMsgTimeLost>(message) || std::holds_alternative<TMsgTimeLostInCheck>(message);
     // An end of a game that began on the opponent's side with our request
@@ -737,9 +737,9 @@ void TMatch::EndMessageArrived(const TGameMessage& message) {
     if (State() == TMatchState::Asked && elsewhere) {
       takenBack_ = {};
       const TEndRow& row = Row(*elsewhere);
-      board_.ownScore += row.ownPoints;
-      board_.opponentScore += row.opponentPoints;
-      board_.opponentStarted = false;
+      scores_.own += row.ownPoints;
+      scores_.opponent += row.opponentPoints;
+      opponentStarted_ = false;
       Chat(row.chat, row.chatWithNick);
       ShowView();
       return;
@@ -795,8 +795,8 @@ void TMatch::CrossedEnd(bool resignation) {
   const bool bothResigned = resignation && crossing_.byResignation;
   crossing_ = {};
   if (addOwn == 0 && addOpponent == 0) return;
-  board_.ownScore += addOwn;
-  board_.opponentScore += addOpponent;
+  scores_.own += addOwn;
+  scores_.opponent += addOpponent;
   // The game's result entry says what the score counts (the move list, the
   // PGN export): a draw.
   for (std::vector<TMoveRow>* list : {&board_.moveTexts, &board_.longMoveTexts}) {
@@ -815,9 +815,9 @@ void TMatch::EndGame(TEnd end, bool sent, bool resultEntered) {
   const TEndRow& row = Row(end);
   if (!row.chatAfterResult) Chat(row.chat, row.chatWithNick);
   StopClocks(false);
-  board_.ownScore += row.ownPoints;
-  board_.opponentScore += row.opponentPoints;
-  board_.localStarted = board_.opponentStarted = false;
+  scores_.own += row.ownPoints;
+  scores_.opponent += row.opponentPoints;
+  localStarted_ = opponentStarted_ = false;
   const bool offerOpen = ownOffersOpen_ > 0;
   ownOffersOpen_ = 0;
   DropDrawQuestion();
@@ -875,9 +875,8 @@ void TMatch::MarkMate(uint8_t colour) {
 // ---- Loading a saved game ----
 
 bool TMatch::LoadGame(const std::string& text) {
-  if (!connected_ || showing_ || Running() || board_.localStarted) return false;
-  TUnconfirmedLoad load{crossing_, board_.ownScore, board_.opponentScore, gameNumber_,
-                        gameDate_, timeControl_,    anyGameStarted_};
+  if (!connected_ || showing_ || GameRunning() || localStarted_) return false;
+  TUnconfirmedLoad load{crossing_, scores_, gameNumber_, gameDate_, timeControl_, anyGameStarted_};
   const TLoadResult result = host_.ApplySavedGame(text, false);
   if (result == TLoadResult::Refused) return false;
   SendToOpponent(TMsgLoaded{text});
@@ -918,7 +917,7 @@ void TMatch::LoadsCrossed(const TMsgLoaded& loaded) {
 
 void TMatch::LoadWaitOver() {
   if (!connected_ || unconfirmedLoads_.empty()) return;
-  if (!Running()) {
+  if (!GameRunning()) {
     // Only scores were loaded. A peer that keeps to the protocol does not
     // answer those at all: stop waiting, and keep them.
     unconfirmedLoads_.clear();
@@ -931,8 +930,7 @@ void TMatch::LoadWaitOver() {
 void TMatch::WithdrawOwnLoads() {
   if (!unconfirmedLoads_.empty()) {
     const TUnconfirmedLoad& first = unconfirmedLoads_.front();
-    board_.ownScore = first.ownScore;
-    board_.opponentScore = first.opponentScore;
+    scores_ = first.scores;
     gameNumber_ = first.gameNumber;
     gameDate_ = first.gameDate;
     timeControl_ = first.timeControl;
@@ -943,8 +941,8 @@ void TMatch::WithdrawOwnLoads() {
   ownOffersOpen_ = 0;
   clockReportOwed_ = false;
   DropDrawQuestion();
-  if (board_.localStarted || board_.opponentStarted) {
-    board_.localStarted = board_.opponentStarted = false;
+  if (localStarted_ || opponentStarted_) {
+    localStarted_ = opponentStarted_ = false;
     board_.ClearPosition(true);
     host_.Redraw();
     host_.MoveListChanged(true);
@@ -972,7 +970,7 @@ void TMatch::LoadApplied(TLoadResult result) {
   DropDrawQuestion();
   clockReportOwed_ = false;
   const bool running = result == TLoadResult::Running;
-  board_.localStarted = board_.opponentStarted = running;
+  localStarted_ = opponentStarted_ = running;
   startedByRequests_ = false;
   withdrawalMayCross_ = false;
   keepCrossing_ = false;
@@ -1018,7 +1016,7 @@ uint8_t TMatch::AnnouncedPromotion() const {
 }
 
 void TMatch::SendToOpponent(const TGameMessage& message) {
-  if (Running()) sentInGame_ = true;
+  if (GameRunning()) sentInGame_ = true;
   ++sentCount_;
   host_.Send(message);
 }

@@ -6,10 +6,10 @@
 // labels as one TMatchView, chat lines and message boxes by translation key),
 // the points, and the record kept for saved games (game number, start date,
 // time-control text), the terms of the next games and the time limit of the
-// running one. It works on the board object, whose match fields
-// (localStarted, opponentStarted, ownColour, ownTurn, the scores, the
-// promotion pieces, threatsForbidden) stay the one truth that the view and
-// the saved games read.
+// running one. It keeps who has started a game (GameRunning: both), the
+// scores and whether the game forbids the threats display; the window reads
+// them here for the view and the saved games. It plays the games on the
+// board object, whose colour, turn and promotion pieces it sets.
 //
 // It reaches the window only through TMatchHost; the main window implements
 // it and forwards its clicks and the decoded game messages to the entry
@@ -93,6 +93,7 @@
 #include "core/GameTerms.h"
 #include "game/Clocks.h"
 #include "game/GameMessage.h"
+#include "game/SavedGame.h"
 #include "game/StartNotice.h"
 #include "rules/Board.h"
 
@@ -178,8 +179,10 @@ class TMatchHost {
   virtual std::string Today() = 0;
   // Applies a saved-game text to the board: `mirrored` for a text the
   // opponent loaded (scores exchanged, colour inverted). The text is checked
-  // whole before anything changes. A running result sets up the loaded game
-  // on the board (colours, turn, moves, scores); the match sets the flags.
+  // whole before anything changes. An applied text gives the match its
+  // scores and threats ban (SetScores, SetThreatsForbidden) and, running,
+  // sets up the loaded game on the board (colours, turn, moves); the match
+  // sets the start flags.
   virtual TLoadResult ApplySavedGame(const std::string& text, bool mirrored) = 0;
   // The own load has gone out: call TMatch::LoadWaitOver() kLoadAnswerWait
   // from now, unless it is called again first (then from then on).
@@ -241,6 +244,18 @@ class TMatch {
   const std::string& TimeControl() const { return timeControl_; }
   // A loaded game sets the record it carries.
   void SetRecord(int32_t gameNumber, std::string date, std::string timeControl);
+  // Both players have started the game (by their requests or a load): it runs.
+  bool GameRunning() const { return localStarted_ && opponentStarted_; }
+  // The points of the match.
+  TScores Scores() const { return scores_; }
+  // Whether the running (or the last) game forbids the threats display.
+  bool ThreatsForbidden() const { return threatsForbidden_; }
+  // A saved game being applied (TMatchHost::ApplySavedGame) sets the scores
+  // and the threats ban it carries, seen from the local side.
+  void SetScores(TScores scores) { scores_ = scores; }
+  void SetThreatsForbidden(bool forbidden) { threatsForbidden_ = forbidden; }
+  // What a saved game of the state of play takes from the match (SavedGameOf).
+  TMatchFacts Facts() const { return {scores_, gameNumber_, gameDate_, threatsForbidden_, GameRunning()}; }
 
   // The terms of the next games: the server's player sets them (the
   // game-settings dialog) and the settings file keeps them; the server's
@@ -344,7 +359,6 @@ class TMatch {
   struct TFound;
   static const TFound* Found(TOutcome outcome, std::optional<TEndCode> code);
 
-  bool Running() const { return board_.localStarted && board_.opponentStarted; }
   void SendStartRequest();
   void StartRequestArrived(const TGameMessage& message);
   void StartSequence();
@@ -425,6 +439,11 @@ class TMatch {
 
   bool connected_ = false;
   bool server_ = false;
+  // Each side's start of the game: its request, or a load.
+  bool localStarted_ = false;
+  bool opponentStarted_ = false;
+  TScores scores_;
+  bool threatsForbidden_ = false;
   std::string ownNick_;
   std::string opponentNick_;
   bool anyGameStarted_ = false;
@@ -496,8 +515,7 @@ class TMatch {
   // record go back to what they were before the oldest unanswered load.
   struct TUnconfirmedLoad {
     TCrossing crossing;  // the game before the load
-    int32_t ownScore = 0;
-    int32_t opponentScore = 0;
+    TScores scores;
     int32_t gameNumber = 0;
     std::string gameDate;
     std::string timeControl;

@@ -58,7 +58,7 @@ std::string PgnTagValue(std::string_view value) {
 }
 
 TPgnGame PgnGameOf(const TBoard& board, std::string_view ownNick, std::string_view opponentNick,
-                   std::string_view date, int32_t round, std::string_view timeControl) {
+                   std::string_view date, int32_t round, std::string_view timeControl, bool running) {
   TPgnGame game;
   game.date = std::string(date);
   game.round = round;
@@ -66,7 +66,7 @@ TPgnGame PgnGameOf(const TBoard& board, std::string_view ownNick, std::string_vi
   game.white = std::string(ownWhite ? ownNick : opponentNick);
   game.black = std::string(ownWhite ? opponentNick : ownNick);
   game.timeControl = std::string(timeControl);
-  game.running = board.GameRunning();
+  game.running = running;
   for (const TMoveRow& row : board.longMoveTexts)
     for (const uint8_t colour : {kWhite, kBlack}) {
       if (row[colour].empty()) return game;

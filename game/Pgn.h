@@ -38,9 +38,10 @@ struct TPgnExport {
 };
 
 // The game on `board` (the current one, or the last one after it ended): its
-// long move list, whether it runs, and the nicks by the local player's colour.
+// long move list and the nicks by the local player's colour; `running` says
+// whether it still runs (the match knows).
 TPgnGame PgnGameOf(const TBoard& board, std::string_view ownNick, std::string_view opponentNick,
-                   std::string_view date, int32_t round, std::string_view timeControl);
+                   std::string_view date, int32_t round, std::string_view timeControl, bool running);
 
 // The PGN text of a game. Fails when an entry of the move list is not a
 // half-move that replays legally from the previous position.

@@ -147,15 +147,15 @@ TSavedGameParse Failure(TSavedGameError error) {
 
 }  // namespace
 
-TSavedGame SavedGameOf(const TBoard& board, int32_t round, std::string_view date) {
+TSavedGame SavedGameOf(const TBoard& board, const TMatchFacts& match) {
   TSavedGame game;
-  game.saverScore = board.ownScore;
-  game.otherScore = board.opponentScore;
-  game.round = round;
-  game.threatsForbidden = board.threatsForbidden;
-  game.running = board.GameRunning();
+  game.saverScore = match.scores.own;
+  game.otherScore = match.scores.opponent;
+  game.round = match.round;
+  game.threatsForbidden = match.threatsForbidden;
+  game.running = match.running;
   if (!game.running) return game;
-  game.date = std::string(date);
+  game.date = match.date;
   game.saverWhite = board.ownColour == kWhite;
   game.saverToMove = board.ownTurn;
   for (std::size_t row = 0; row < board.moveTexts.size(); ++row)
@@ -258,22 +258,17 @@ std::string_view SavedGameErrorName(TSavedGameError error) {
   return "unknown error";
 }
 
-bool ApplySavedGame(TBoard& board, const TSavedGame& game, bool own) {
+std::optional<TScores> ApplySavedGame(TBoard& board, const TSavedGame& game, bool own) {
   std::vector<THalfMove> halfMoves;
-  if (game.running && CheckMoves(game.moves, halfMoves).error != TSavedGameError::None) return false;
+  if (game.running && CheckMoves(game.moves, halfMoves).error != TSavedGameError::None) return std::nullopt;
 
-  board.ownScore = own ? game.saverScore : game.otherScore;
-  board.opponentScore = own ? game.otherScore : game.saverScore;
-  board.threatsForbidden = game.threatsForbidden;
+  const TScores scores =
+      own ? TScores{game.saverScore, game.otherScore} : TScores{game.otherScore, game.saverScore};
   if (!game.running) {
-    board.localStarted = false;
-    board.opponentStarted = false;
     board.ownTurn = false;
     board.ClearPosition(true);
-    return true;
+    return scores;
   }
-  board.localStarted = true;
-  board.opponentStarted = true;
   // The opponent's program sees the saver's colour and turn from the other side.
   board.ownColour = game.saverWhite == own ? kWhite : kBlack;
   board.ownTurn = game.saverToMove == own;
@@ -286,7 +281,7 @@ bool ApplySavedGame(TBoard& board, const TSavedGame& game, bool own) {
     PlayHalfMove(board, halfMoves[i], colour == board.ownColour, game.moves[i].san, game.moves[i].longText);
   }
   board.SetCheckWatcher(watcher);
-  return true;
+  return scores;
 }
 
 std::string SavedGameFileContent(std::string_view text) {

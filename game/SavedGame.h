@@ -70,16 +70,35 @@ struct TSavedGameParse {
   int32_t halfMove = 0;  // for MoveText, IllegalMove, GameOver: which half-move, from 1
 };
 
+// The points of the match, from one player's side.
+struct TScores {
+  int32_t own = 0;
+  int32_t opponent = 0;
+  friend bool operator==(const TScores&, const TScores&) = default;
+};
+
+// What a saved game takes from the match besides the board: the scores from
+// the local player's side, the round (games started on the connection), the
+// running game's date, whether that game forbids the threats display, and
+// whether a game runs (both players started it).
+struct TMatchFacts {
+  TScores scores;
+  int32_t round = 0;
+  std::string date;
+  bool threatsForbidden = false;
+  bool running = false;
+};
+
 // The longest saved-game text that "nac" carries within the receiver's limit
 // on one message (the tag, "nac" and the text, enciphered and in Base64).
 inline constexpr std::size_t kMaxSavedGameTextBytes = 49138;
 
 // ---- Composing ----
 
-// The state of play of `board`: the full form while a game runs (both start
-// flags set), otherwise the short form. `round` and `date` are kept by the
-// game flow. The move lists are taken up to the first empty entry.
-TSavedGame SavedGameOf(const TBoard& board, int32_t round, std::string_view date);
+// The state of play of `board` and `match`: the full form while a game runs,
+// otherwise the short form. The move lists are taken up to the first empty
+// entry.
+TSavedGame SavedGameOf(const TBoard& board, const TMatchFacts& match);
 // The text of `game`; the full form exactly when game.running.
 std::string ComposeSavedGame(const TSavedGame& game);
 
@@ -98,19 +117,20 @@ std::string_view SavedGameErrorName(TSavedGameError error);
 // ---- Applying ----
 
 // Puts a checked game onto the live board: `own` for a game loaded on this
-// side, false for the opponent's "nac" (then the scores are exchanged and the
-// colour and the turn inverted). Sets the scores and threatsForbidden; the
-// short form clears the start flags and the turn and clears the position with
-// its history; the full form sets both start flags, the colour and the turn
-// (the match runs it without a time limit), resets the board and replays
+// side, false for the opponent's "nac" (then the colour and the turn are
+// inverted, and the scores returned exchanged). The short form clears the
+// turn and the position with its history; the full form sets the colour and
+// the turn (the match runs it without a time limit), resets the board and replays
 // every half-move through the board's own operations (the local player's as
 // moves made on the board, the opponent's as moves received, passes as on a
 // time-out), with the check notice off meanwhile. Promotions set the promoting side's promotion piece.
 // Drawing, the labels, the menu and "prem" are the caller's.
 //
 // The half-moves are replayed on scratch boards first; when that fails the
-// live board is left untouched and false is returned.
-bool ApplySavedGame(TBoard& board, const TSavedGame& game, bool own);
+// live board is left untouched and nothing is returned. Otherwise returns the
+// game's scores from the local player's side, for the match to take (with
+// game.threatsForbidden and the start flags).
+std::optional<TScores> ApplySavedGame(TBoard& board, const TSavedGame& game, bool own);
 
 // ---- The file ----
 

@@ -1,9 +1,14 @@
-// The board object: the one model of a game that every part of the program reads.
+// The board object: the rules' model of a game, which every part of the
+// program reads.
 //
 // It holds the live position, the local player's legal moves and the threats
-// against that player, the history of positions and moves, the move texts, the
-// captured pieces and the state of the match. It builds on the standard library alone and knows nothing of
-// the screen: the windows draw it, and learn of a check through TCheckWatcher.
+// against that player, how the game ends, the notation, the history of
+// positions and moves, the move texts, the captured pieces, the local
+// player's colour, whose turn it is, the selected square and the promotion
+// pieces. The state of the match (who has started a game, the scores, the
+// game's terms) is the match's (game/Match.h). It builds on the standard
+// library alone and knows nothing of the screen: the windows draw it, and
+// learn of a check through TCheckWatcher.
 //
 // Coordinates: column 1..8 is file a..h; row 1 is rank 8 and row 8 is rank 1.
 // A square number is (row - 1) * 8 + column, 1..64; 0 means no square.
@@ -204,13 +209,8 @@ class TBoard {
   // (The history of positions follows here in the board's order; it keeps its
   // own invariant and is read through History().)
   uint8_t ownColour = kBlack;
-  bool threatsForbidden = false;
   bool ownTurn = false;
   uint8_t selectedSquare = 0;
-  bool localStarted = false;
-  bool opponentStarted = false;
-  int32_t ownScore = 0;
-  int32_t opponentScore = 0;
   uint8_t castlingState = 0;  // 0 both, 1 king's side only, 2 queen's side only, 3 none
   uint8_t enPassantSquare = 0;
   uint8_t halfmoveClock = 0;
@@ -227,7 +227,6 @@ class TBoard {
   TSquareSet MoveSet(int column, int row) const { return moveSets[column - 1][row - 1]; }
   TSquareSet& AttackSet(int column, int row) { return attackSets[column - 1][row - 1]; }
   TSquareSet AttackSet(int column, int row) const { return attackSets[column - 1][row - 1]; }
-  bool GameRunning() const { return localStarted && opponentStarted; }
 
   // ---- Position model ----
   void NewGame();

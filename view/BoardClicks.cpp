@@ -4,7 +4,7 @@
 
 bool BoardTakesClick(const TBoardView& view, const TBoard& board, bool turnNoticeShown, int32_t x,
                      int32_t y) {
-  return !view.reviewing && turnNoticeShown && board.GameRunning() && board.ownTurn &&
+  return !view.reviewing && turnNoticeShown && view.GameFacts().running && board.ownTurn &&
          view.geometry.IsOnBoard(x, y);
 }
 

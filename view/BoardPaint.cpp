@@ -160,7 +160,9 @@ void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
     const TSquareContent& piece = board.At((selected - 1) % 8 + 1, (selected - 1) / 8 + 1);
     selectedIsPawn = piece && piece->kind == kPawn;
   }
-  const bool threats = !past && board.GameRunning() && !board.threatsForbidden && display.showThreats;
+  // A game that forbids the threats display shows none, whatever the switch.
+  const TGameFacts game = GameFacts();
+  const bool threats = !past && game.running && !game.threatsForbidden && display.showThreats;
   const bool hints = !past && display.showHints;
 
   for (int row = 1; row <= 8; ++row) {

@@ -168,7 +168,7 @@ bool TBoardView::DrawPly(const TBoard& board, int32_t ply) {
   if (ply > last) return false;
   if (ply >= 0 && ply < last) {
     reviewing = true;
-  } else if (board.GameRunning() || ply < 0) {
+  } else if (GameFacts().running || ply < 0) {
     DrawBoard(board);
     return true;
   }

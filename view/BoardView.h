@@ -17,6 +17,7 @@
 #include "core/DisplaySettings.h"
 #include "rules/Board.h"
 #include "view/BoardGeometry.h"
+#include "view/GameFacts.h"
 
 class TBoardAnimator;
 class TImage;
@@ -37,6 +38,10 @@ class TBoardView : public TCheckWatcher {
   TDisplaySettings display;
   // Cleared before halting on a bad piece picture.
   bool ready = true;
+  // Asks the game flow whether a game runs and whether it forbids the
+  // threats display (the window asks its match); without it no game runs.
+  std::function<TGameFacts()> gameFacts;
+  TGameFacts GameFacts() const { return gameFacts ? gameFacts() : TGameFacts{}; }
   // A past position from the history is on the image (DrawPly), not the
   // live one.
   bool reviewing = false;

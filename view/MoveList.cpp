@@ -131,7 +131,7 @@ void TMoveList::MoveListMouseMove(int x, int y) {
 }
 
 void TMoveList::MoveListMouseLeave() {
-  if (board_.GameRunning()) DrawMoveList(0, 0);
+  if (view_.GameFacts().running) DrawMoveList(0, 0);
 }
 
 void TMoveList::ResetPage() {

@@ -247,7 +247,7 @@ void TSettingsDialog::FormShow() {
 
   // A running game that forbids the threats display greys the switch out
   // and shows it off; the board keeps the player's choice for later games.
-  if (board->GameRunning() && board->threatsForbidden) {
+  if (const TGameFacts game = host_.SettingsGame(); game.running && game.threatsForbidden) {
     threatsCheck->setEnabled(false);
     threatsCheck->setChecked(false);
   } else {
@@ -428,7 +428,7 @@ void TSettingsDialog::ThreatsCheckChanged() {
 void TSettingsDialog::HintsCheckChanged() {
   if (Filling()) return;
   SwitchChange(hintsCheck, &TDisplaySettings::showHints);
-  if (TBoard* board = Board(); board != nullptr && board->GameRunning()) host_.RedrawBoard();
+  if (Board() != nullptr && host_.SettingsGame().running) host_.RedrawBoard();
 }
 
 void TSettingsDialog::LastMoveCheckChanged() {

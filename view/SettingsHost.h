@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "view/GameFacts.h"
+
 class TBoard;
 struct TDisplaySettings;
 
@@ -21,6 +23,9 @@ class TSettingsHost {
   // The window's display settings (colours, switches, notation) that the
   // dialog shows and changes; there whenever the board object is.
   virtual TDisplaySettings* SettingsDisplay() = 0;
+  // Whether a game runs and whether it forbids the threats display (the
+  // match knows).
+  virtual TGameFacts SettingsGame() const = 0;
   // Whether a connection stands (the window shows its disconnect button): the
   // board and the move list are then on screen and follow every change.
   virtual bool ConnectionStands() const = 0;

@@ -81,9 +81,9 @@ TEST_F(FirstUse, ADoubleClickOnStartOrDrawCountsOnce) {
   TMainWindow& b = players.second;
   a.colourCheckBox->setChecked(true);
   DoubleClick(a.Menu().game);
-  EXPECT_TRUE(a.board->localStarted) << "the second click did not withdraw the request";
+  EXPECT_EQ(a.match->State(), TMatchState::Waiting) << "the second click did not withdraw the request";
   Flush(a, b);
-  EXPECT_TRUE(b.board->opponentStarted);
+  EXPECT_EQ(b.match->State(), TMatchState::Asked);
   Click(b.Menu().game);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && Idle(a) && Idle(b); }));
 

@@ -107,9 +107,9 @@ class Game : public TwoWindows {
     TTwoPlayers players;
     players.Play(line);
     // The saved game carries the scores as they stand.
-    players.white.ownScore = loader.board->ownScore;
-    players.white.opponentScore = loader.board->opponentScore;
-    const std::string text = ComposeSavedGame(SavedGameOf(players.white, 1, "2024.06.11"));
+    const std::string text = ComposeSavedGame(SavedGameOf(
+        players.white,
+        {.scores = loader.match->Scores(), .round = 1, .date = "2024.06.11", .running = players.running}));
     ASSERT_TRUE(loader.match->LoadGame(text));
     ASSERT_TRUE(WaitFor([&] { return Running(other) && InStep(loader, other); }));
     ASSERT_EQ(Moves(loader).size(), players.white.moveTexts.size());
@@ -439,7 +439,7 @@ TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
   // Boris asks again; Alica's click starts the game at once. The draw made
   // her black.
   Click(b->Menu().game);
-  ASSERT_TRUE(WaitFor([&] { return a->board->opponentStarted; }));
+  ASSERT_TRUE(WaitFor([&] { return a->match->State() == TMatchState::Asked; }));
   Click(a->Menu().game);
   ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
   ExpectRunning(*b);

@@ -73,6 +73,8 @@ class MainBoard : public ::testing::Test {
     form->boardHooks.idle = [this] { ++idle; };
     // No match runs here: the board's own conditions alone decide.
     form->boardHooks.canMoveNow = nullptr;
+    // The game runs when the test says so, not by the match.
+    boardView->gameFacts = [this] { return TGameFacts{running, false}; };
   }
 
   void TearDown() override {
@@ -82,7 +84,7 @@ class MainBoard : public ::testing::Test {
 
   void StartGame(uint8_t ownColour) {
     board->ownColour = ownColour;
-    board->localStarted = board->opponentStarted = true;
+    running = true;
     form->moveList->OnGameStart();
     board->NewGame();
     board->ownTurn = true;
@@ -110,6 +112,7 @@ class MainBoard : public ::testing::Test {
   }
 
   TMainWindow* form = nullptr;
+  bool running = false;
   TBoard* board = nullptr;
   TBoardView* boardView = nullptr;
   std::vector<TOwnMove> ownMoves;
@@ -180,8 +183,7 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
   const Case cases[] = {
       {"a past position is shown", [this] { boardView->reviewing = true; }, false},
       {"the turn notice is hidden", [this] { form->turnLabel->setVisible(false); }, false},
-      {"the opponent has not started", [this] { board->opponentStarted = false; }, false},
-      {"the local player has not started", [this] { board->localStarted = false; }, false},
+      {"no game runs", [this] { running = false; }, false},
       {"it is the opponent's move", [this] { board->ownTurn = false; }, false},
       {"the pixel is on the frame, not a square", [] {}, true},
       {"the match expects no move", [this] { form->boardHooks.canMoveNow = [] { return false; }; }, false},

@@ -231,8 +231,11 @@ TEST_F(MainWindow, GameButtonFollowsTheGameStateAtTheMomentOfTheHover) {
   };
   window->Menu().game->show();
   for (const auto& c : cases) {
-    window->board->localStarted = c.local;
-    window->board->opponentStarted = c.opponent;
+    // The match gets there as on a link: the opponent's request, then the
+    // own click (no connection: what it sends goes nowhere).
+    window->match->Connected(true, "Alica", "Boris");
+    if (c.opponent) window->match->Receive(TMsgStartClient{});
+    if (c.local) window->match->GameClick();
     emit window->Menu().game->mouseEnter();
     const TPictureButton& expected = window->Menu().buttons[static_cast<int>(c.set)];
     EXPECT_TRUE(SamePicture(window->Menu().game->picture(), expected.Picture(2))) << c.local << c.opponent;

@@ -284,7 +284,7 @@ class TwoWindows : public ::testing::Test {
 
   // ---- Games ----
 
-  static bool Running(const TMainWindow& window) { return window.board->GameRunning(); }
+  static bool Running(const TMainWindow& window) { return window.match->GameRunning(); }
   static bool Idle(const TMainWindow& window) { return !window.BoardBusy() && !window.match->Busy(); }
 
   // Both players click the start button, the server first, with the

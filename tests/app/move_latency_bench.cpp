@@ -81,10 +81,9 @@ int main(int argc, char** argv) {
   while (static_cast<int>(ms.size()) < kMoves) {
     a.GameClick();
     b.GameClick();
-    if (!WaitFor([&] { return a.board->GameRunning() && b.board->GameRunning() && Quiet(a) && Quiet(b); })) {
-      std::fprintf(stderr, "no game started: %d %d / %d %d / %d %d\n", a.board->localStarted,
-                   a.board->opponentStarted, b.board->localStarted, b.board->opponentStarted, Quiet(a),
-                   Quiet(b));
+    if (!WaitFor([&] { return a.match->GameRunning() && b.match->GameRunning() && Quiet(a) && Quiet(b); })) {
+      std::fprintf(stderr, "no game started: %d / %d / %d %d\n", static_cast<int>(a.match->State()),
+                   static_cast<int>(b.match->State()), Quiet(a), Quiet(b));
       return 1;
     }
     TMainWindow& white = a.board->ownColour == kWhite ? a : b;
@@ -114,7 +113,7 @@ int main(int argc, char** argv) {
     // The side to move resigns; the next game starts afresh.
     TMainWindow& toMove = a.board->ownTurn ? a : b;
     toMove.GameClick();
-    if (!WaitFor([&] { return !a.board->GameRunning() && !b.board->GameRunning() && Quiet(a) && Quiet(b); }))
+    if (!WaitFor([&] { return !a.match->GameRunning() && !b.match->GameRunning() && Quiet(a) && Quiet(b); }))
       return 1;
   }
 

@@ -59,7 +59,7 @@ void ClickSquare(TMainWindow& window, const std::string& square) {
 }
 
 bool Quiet(const TMainWindow& w) { return !w.BoardBusy() && !w.match->Busy(); }
-bool Playing(const TMainWindow& w) { return w.board->GameRunning() && !w.Reconnecting(); }
+bool Playing(const TMainWindow& w) { return w.match->GameRunning() && !w.Reconnecting(); }
 
 }  // namespace
 

@@ -124,7 +124,7 @@ TEST_F(MatchTest, ViewFollowsTheStatesOnBothRoles) {
   server.match.Disconnected();
   EXPECT_EQ(server.match.State(), TMatchState::NotConnected);
   EXPECT_EQ(server.view, TMatchView{});
-  EXPECT_FALSE(server.board.localStarted || server.board.opponentStarted);
+  EXPECT_FALSE(server.match.GameRunning());
   EXPECT_EQ(server.board.LastPly(), -1);  // history cleared
 }
 
@@ -146,7 +146,7 @@ TEST_F(MatchTest, StartRequestsInEveryOrderStartTheSameGame) {
       EXPECT_EQ(side->match.State(), TMatchState::Running) << order;
       EXPECT_EQ(side->match.TimeMode(), 1);
       EXPECT_EQ(side->match.LimitSeconds(), 90);
-      EXPECT_TRUE(side->board.threatsForbidden);
+      EXPECT_TRUE(side->match.ThreatsForbidden());
       EXPECT_EQ(side->match.TimeControl(), "1/90");
       // Only the side asked first sees the opponent's wish to start; the
       // client sees the terms that the server's request carries. A side
@@ -252,7 +252,7 @@ TEST_F(MatchTest, MatesByWhiteAndByBlackAreMarkedAndScoredAlike) {
     EXPECT_EQ(Score(loser), "0 : 1");
     for (TPlayer* side : {&p.server, &p.client}) {
       EXPECT_EQ(side->match.State(), TMatchState::Idle) << c.name;
-      EXPECT_FALSE(side->board.localStarted || side->board.opponentStarted);
+      EXPECT_FALSE(side->match.GameRunning());
       EXPECT_EQ(side->board.moveTexts, p.server.board.moveTexts) << c.name;
       EXPECT_EQ(side->board.moveTexts.back(), c.lastRow) << c.name;
       if (!c.mateRow[0].empty()) {
@@ -470,7 +470,7 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
       p.Pump();
       for (TPlayer* side : {&p.server, &p.client}) {
         EXPECT_EQ(side->match.State(), TMatchState::Idle) << c.name << (numbered ? " numbered" : "");
-        EXPECT_FALSE(side->board.localStarted || side->board.opponentStarted) << c.name;
+        EXPECT_FALSE(side->match.GameRunning()) << c.name;
         if (c.score != nullptr) {
           EXPECT_EQ(Score(*side), c.score) << c.name;
           // A game counted as drawn has a drawn result entry in both lists.
@@ -483,8 +483,8 @@ TEST_F(MatchTest, CrossingMessagesEndTheSameWayOnBothSides) {
         EXPECT_FALSE(side->unreadable);
       }
       // The two labels agree: one side's own points are the other's opponent's.
-      EXPECT_EQ(p.server.board.ownScore, p.client.board.opponentScore) << c.name;
-      EXPECT_EQ(p.server.board.opponentScore, p.client.board.ownScore) << c.name;
+      EXPECT_EQ(p.server.match.Scores().own, p.client.match.Scores().opponent) << c.name;
+      EXPECT_EQ(p.server.match.Scores().opponent, p.client.match.Scores().own) << c.name;
       if (std::string_view(c.name) == "both resign") {
         for (TPlayer* side : {&p.server, &p.client}) {
           EXPECT_EQ(side->chat.back(), "FMAIN_CHAT_SURRENDER_IN_SAME_TIME");
@@ -746,8 +746,8 @@ TEST_F(MatchTest, NumberedLinkPairsCrossingRequestsAndWithdrawalsAlike) {
     EXPECT_EQ(p.server.match.State(), c.server) << c.name;
     EXPECT_EQ(p.client.match.State(), c.client) << c.name;
     EXPECT_EQ(Score(p.server), c.serverScore) << c.name;
-    EXPECT_EQ(p.server.board.ownScore, p.client.board.opponentScore) << c.name;
-    EXPECT_EQ(p.server.board.opponentScore, p.client.board.ownScore) << c.name;
+    EXPECT_EQ(p.server.match.Scores().own, p.client.match.Scores().opponent) << c.name;
+    EXPECT_EQ(p.server.match.Scores().opponent, p.client.match.Scores().own) << c.name;
     // No game here ended twice: a loss in a game played alone is no
     // crossing of ends.
     for (TPlayer* side : {&p.server, &p.client})
@@ -818,17 +818,46 @@ void LoadsAsTheWindowDoes(TMatchPair& p) {
   for (TPlayer* player : {&p.server, &p.client}) {
     player->onLoad = [player](const std::string& text, bool mirrored) {
       if (text[0] == 'S') {  // the scores only, 5 : 4 for the loader
-        player->board.ownScore = mirrored ? 4 : 5;
-        player->board.opponentScore = mirrored ? 5 : 4;
+        player->match.SetScores({mirrored ? 4 : 5, mirrored ? 5 : 4});
         return TLoadResult::ScoresOnly;
       }
       player->board.ownColour = ((text[0] == 'W') != mirrored) ? kWhite : kBlack;
-      player->board.ownScore = mirrored ? 1 : 3;
-      player->board.opponentScore = mirrored ? 3 : 1;
+      player->match.SetScores({mirrored ? 1 : 3, mirrored ? 3 : 1});
       player->board.NewGame();
       player->board.ownTurn = player->board.ownColour == kWhite;
       return TLoadResult::Running;
     };
+  }
+}
+
+// The threats ban is the match's: a loaded game brings its own (the window
+// passes it on while it applies the text), and the next game started by the
+// two requests takes the server's terms.
+TEST_F(MatchTest, TheThreatsBanIsTheLoadedGamesUntilTheNextStart) {
+  for (TPlayer* player : {&server, &client})
+    player->onLoad = [player](const std::string&, bool mirrored) {
+      player->match.SetThreatsForbidden(true);
+      player->board.ownColour = mirrored ? kBlack : kWhite;
+      player->board.NewGame();
+      player->board.ownTurn = !mirrored;
+      return TLoadResult::Running;
+    };
+  ASSERT_TRUE(server.match.LoadGame("W"));
+  pair.Pump();
+  for (TPlayer* side : {&server, &client}) {
+    EXPECT_TRUE(side->match.GameRunning());
+    EXPECT_TRUE(side->match.ThreatsForbidden());
+  }
+  client.match.GameClick();  // the client resigns
+  pair.Pump();
+  for (TPlayer* side : {&server, &client}) {
+    EXPECT_FALSE(side->match.GameRunning());
+    EXPECT_TRUE(side->match.ThreatsForbidden()) << "the last game's ban stays until the next start";
+  }
+  pair.StartGame();
+  for (TPlayer* side : {&server, &client}) {
+    EXPECT_TRUE(side->match.GameRunning());
+    EXPECT_FALSE(side->match.ThreatsForbidden());
   }
 }
 
@@ -1057,7 +1086,7 @@ TEST_F(MatchTest, ClockDecisionsPassOrLoseTheGame) {
       EXPECT_EQ(p.client.match.State(), TMatchState::Running);
     } else {
       EXPECT_EQ(p.server.board.moveTexts[0][kWhite], "0-1") << c.name;
-      EXPECT_EQ(p.client.board.ownScore, 1) << c.name;
+      EXPECT_EQ(p.client.match.Scores().own, 1) << c.name;
       EXPECT_EQ(p.client.match.State(), TMatchState::Idle);
     }
   }

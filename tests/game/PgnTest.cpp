@@ -25,10 +25,11 @@ constexpr const char* kTags =
     "[Event \"Morvane\"]\r\n[Site \"?\"]\r\n[Date \"2024.03.09\"]\r\n[Round \"4\"]\r\n"
     "[White \"Anna\"]\r\n[Black \"Boris\"]\r\n";
 
-std::string Export(const TBoard& board, std::string_view timeControl = "-") {
+// `running`: the game still runs (the matches' part), which leaves its result open.
+std::string Export(const TBoard& board, bool running, std::string_view timeControl = "-") {
   const bool white = board.ownColour == kWhite;
-  const TPgnExport pgn = WritePgn(
-      PgnGameOf(board, white ? "Anna" : "Boris", white ? "Boris" : "Anna", "2024.03.09", 4, timeControl));
+  const TPgnExport pgn = WritePgn(PgnGameOf(board, white ? "Anna" : "Boris", white ? "Boris" : "Anna",
+                                            "2024.03.09", 4, timeControl, running));
   EXPECT_TRUE(pgn.ok) << "entry " << pgn.badHalfMove;
   return pgn.text;
 }
@@ -41,7 +42,7 @@ TEST(PgnLayout, RunningGameWithOneWhiteMove) {
   players.Play("e2e4");
   // Either side exports the same file.
   for (const TBoard* board : {&players.white, &players.black})
-    EXPECT_EQ(Export(*board),
+    EXPECT_EQ(Export(*board, players.running),
               std::string(kTags) + "[Result \"*\"]\r\n[TimeControl \"-\"]\r\n\r\n1. e4 *\r\n");
 }
 
@@ -50,7 +51,7 @@ TEST(PgnLayout, ResultTokenEndsTheMoveTextAndFillsTheTag) {
   players.Play("f2f3 e7e5 g2g4 d8h4");
   ASSERT_EQ(players.lastOutcome, TOutcome::Checkmate);
   players.End("0-1", true);
-  const std::string pgn = Export(players.white, "1/30");
+  const std::string pgn = Export(players.white, players.running, "1/30");
   EXPECT_NE(pgn.find("[Result \"0-1\"]\r\n[TimeControl \"1/30\"]\r\n"), std::string::npos);
   EXPECT_EQ(MoveText(pgn), "1. f3 e5 2. g4 Qh4# 0-1\r\n");
 }
@@ -84,7 +85,7 @@ TEST(PgnLayout, PassesAndTheMoveNumbersAroundTheirComments) {
     if (c.result != nullptr) players.End(c.result, false);
     // Either side writes the same text.
     for (const TBoard* board : {&players.white, &players.black})
-      EXPECT_EQ(MoveText(Export(*board)), std::string(c.text) + "\r\n");
+      EXPECT_EQ(MoveText(Export(*board, players.running)), std::string(c.text) + "\r\n");
   }
 }
 
@@ -94,7 +95,7 @@ TEST(PgnLayout, StandardNotationWhateverTheListsSay) {
   // Check marks come from the position, castling is written as such.
   players.Play("d2d4 e7e5 g1f3 f8b4 b1d2 g8f6 e2e3 e8g8 f1d3 b4d2 e1d2 f6e4 d2e2 e4f2 e2f2 d8h4");
   EXPECT_EQ(
-      MoveText(Export(players.white)),
+      MoveText(Export(players.white, players.running)),
       "1. d4 e5 2. Nf3 Bb4+ 3. Nbd2 Nf6 4. e3 O-O 5. Bd3 Bxd2+ 6. Kxd2 Ne4+ 7. Ke2 Nxf2 8. Kxf2 Qh4+ *\r\n");
 }
 
@@ -102,7 +103,7 @@ TEST(PgnLayout, NewLinesStartBeforeAMoveNumber) {
   TTwoPlayers players;
   std::mt19937 random(7);
   players.PlayRandom(random, 160);
-  const std::string text = MoveText(Export(players.white));
+  const std::string text = MoveText(Export(players.white, players.running));
   std::istringstream lines(text);
   std::string line;
   int count = 0;
@@ -134,7 +135,7 @@ TEST(PgnTags, ValuesEscaped) {
 
   TTwoPlayers players;
   players.Play("e2e4");
-  const TPgnExport pgn = WritePgn(PgnGameOf(players.white, "a\"]b", "c\\", "", 0, ""));
+  const TPgnExport pgn = WritePgn(PgnGameOf(players.white, "a\"]b", "c\\", "", 0, "", players.running));
   EXPECT_NE(pgn.text.find("[White \"a\\\"]b\"]\r\n[Black \"c\\\\\"]\r\n"), std::string::npos);
   EXPECT_NE(pgn.text.find("[Date \"????.??.??\"]"), std::string::npos);
 }
@@ -239,7 +240,7 @@ TEST_P(PgnReadBack, SameFinalPositionWithoutComplaint) {
   const std::string fen = players.Fen();
   if (GetParam().result) players.End(GetParam().result, players.lastOutcome == TOutcome::Checkmate);
   for (const TBoard* board : {&players.white, &players.black}) {
-    const TExtracted back = ReadBack(Export(*board));
+    const TExtracted back = ReadBack(Export(*board, players.running));
     EXPECT_EQ(back.log, "");
     ASSERT_EQ(back.fens.size(), 1u) << "the game was not read back";
     EXPECT_EQ(back.fens[0], fen);
@@ -268,7 +269,7 @@ TEST(PgnReadBack, RandomGames) {
       players.End(players.ResultOfOutcome(), players.lastOutcome == TOutcome::Checkmate);
     else if (seed % 3 == 0)
       players.End(seed % 2 ? "1-0" : "0-1", false);  // resigned or lost on time
-    const std::string pgn = Export(seed % 2 ? players.white : players.black);
+    const std::string pgn = Export(seed % 2 ? players.white : players.black, players.running);
     file += pgn + "\r\n";
     fileAndRank += static_cast<int>(
         std::distance(std::sregex_iterator(pgn.begin(), pgn.end(), bothNamed), std::sregex_iterator()));

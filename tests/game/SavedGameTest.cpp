@@ -33,7 +33,6 @@ void ExpectSameGame(const TBoard& loaded, const TBoard& played) {
   EXPECT_EQ(loaded.moveTexts, played.moveTexts);
   EXPECT_EQ(loaded.longMoveTexts, played.longMoveTexts);
   EXPECT_EQ(loaded.LastPly(), played.LastPly());
-  EXPECT_TRUE(loaded.localStarted && loaded.opponentStarted);
 }
 
 struct TRoundTrip {
@@ -62,16 +61,17 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
   TTwoPlayers players;
   players.Play(GetParam().moves);
   ASSERT_EQ(players.lastOutcome, TOutcome::GoesOn);
-  players.white.ownScore = 3;
-  players.white.opponentScore = 5;
-  players.black.ownScore = 5;
-  players.black.opponentScore = 3;
+  const TScores whiteScores{3, 5};
+  const TScores blackScores{5, 3};
 
   for (const bool whiteSaves : {true, false}) {
     SCOPED_TRACE(whiteSaves ? "White saves" : "Black saves");
     const TBoard& saver = whiteSaves ? players.white : players.black;
     const TBoard& other = whiteSaves ? players.black : players.white;
-    const std::string text = ComposeSavedGame(SavedGameOf(saver, 7, "2024.02.29"));
+    const TScores saverScores = whiteSaves ? whiteScores : blackScores;
+    const TScores otherScores = whiteSaves ? blackScores : whiteScores;
+    const std::string text = ComposeSavedGame(SavedGameOf(
+        saver, {.scores = saverScores, .round = 7, .date = "2024.02.29", .running = players.running}));
     const TSavedGameParse parsed = ParseSavedGame(text);
     ASSERT_EQ(parsed.error, TSavedGameError::None)
         << SavedGameErrorName(parsed.error) << " at " << parsed.halfMove << " in " << text;
@@ -88,19 +88,15 @@ TEST_P(SavedGameRoundTrip, BothSidesReachThePlayedGame) {
     } watcher;
     TBoard own(&watcher);
     own.promotionPiece = kChosen;
-    ASSERT_TRUE(ApplySavedGame(own, *parsed.game, true));
+    ASSERT_EQ(ApplySavedGame(own, *parsed.game, true), saverScores);
     ExpectSameGame(own, saver);
-    EXPECT_EQ(own.ownScore, saver.ownScore);
-    EXPECT_EQ(own.opponentScore, saver.opponentScore);
     EXPECT_EQ(watcher.checks, 0) << "the replay shows no check notice";
     EXPECT_EQ(own.SetCheckWatcher(nullptr), &watcher) << "the check watcher comes back after the replay";
 
     TBoard mirrored;
     mirrored.promotionPiece = kChosen;
-    ASSERT_TRUE(ApplySavedGame(mirrored, *parsed.game, false));
+    ASSERT_EQ(ApplySavedGame(mirrored, *parsed.game, false), otherScores);
     ExpectSameGame(mirrored, other);
-    EXPECT_EQ(mirrored.ownScore, other.ownScore);
-    EXPECT_EQ(mirrored.opponentScore, other.opponentScore);
 
     // A replayed promotion is the game's only: each player's own choice
     // stays, and the opponent's piece is the one it promoted to (until its
@@ -126,7 +122,10 @@ TEST(SavedGameRoundTrip, LoadedGamePlaysOn) {
   // player to move can move, and the other side takes the move.
   TTwoPlayers players;
   players.Play("e2e4 e7e5 g1f3 b8c6 f1c4 g8f6");
-  const TSavedGame game = *ParseSavedGame(ComposeSavedGame(SavedGameOf(players.black, 1, "2024.01.01"))).game;
+  const TSavedGame game =
+      *ParseSavedGame(
+           ComposeSavedGame(SavedGameOf(players.black, {.round = 1, .date = "2024.01.01", .running = true})))
+           .game;
   TTwoPlayers loaded;
   ASSERT_TRUE(ApplySavedGame(loaded.black, game, true));
   ASSERT_TRUE(ApplySavedGame(loaded.white, game, false));
@@ -142,21 +141,20 @@ TEST(SavedGameShortForm, CarriesScoresAndRoundAndClearsTheGame) {
   TTwoPlayers players;
   players.Play("e2e4 e7e5");
   players.End("1/2-1/2", false);
-  players.white.ownScore = 2;
-  players.white.opponentScore = 1;
-  players.white.threatsForbidden = true;
-  const std::string text = ComposeSavedGame(SavedGameOf(players.white, 12, "2024.01.01"));
+  const std::string text = ComposeSavedGame(SavedGameOf(players.white, {.scores = {2, 1},
+                                                                        .round = 12,
+                                                                        .date = "2024.01.01",
+                                                                        .threatsForbidden = true,
+                                                                        .running = players.running}));
   EXPECT_EQ(text, "2/1/12/1/");
   const TSavedGameParse parsed = ParseSavedGame(text);
   ASSERT_TRUE(parsed.game);
   EXPECT_FALSE(parsed.game->running);
 
   TTwoPlayers other;  // a game running on the loading side is stopped
-  ASSERT_TRUE(ApplySavedGame(other.black, *parsed.game, false));
-  EXPECT_EQ(other.black.ownScore, 1);
-  EXPECT_EQ(other.black.opponentScore, 2);
-  EXPECT_TRUE(other.black.threatsForbidden);
-  EXPECT_FALSE(other.black.localStarted || other.black.opponentStarted || other.black.ownTurn);
+  EXPECT_EQ(ApplySavedGame(other.black, *parsed.game, false), (TScores{1, 2}));
+  EXPECT_TRUE(parsed.game->threatsForbidden);
+  EXPECT_FALSE(other.black.ownTurn);
   EXPECT_TRUE(other.black.moveTexts.empty());
   EXPECT_EQ(other.black.At(5, 1), TSquareContent{});
 }
@@ -164,12 +162,12 @@ TEST(SavedGameShortForm, CarriesScoresAndRoundAndClearsTheGame) {
 TEST(SavedGameCompose, ListsAsWrittenInTheFile) {
   TTwoPlayers players;
   players.Play("e2e4 e7e5 g1f3 --");
-  players.white.ownScore = 10;
-  players.black.opponentScore = 10;
-  EXPECT_EQ(ComposeSavedGame(SavedGameOf(players.white, 3, "2023.12.31")),
+  const TMatchFacts whiteFacts{.scores = {10, 0}, .round = 3, .date = "2023.12.31", .running = true};
+  const TMatchFacts blackFacts{.scores = {0, 10}, .round = 3, .date = "2023.12.31", .running = true};
+  EXPECT_EQ(ComposeSavedGame(SavedGameOf(players.white, whiteFacts)),
             "10/0/3/0/2023.12.31/1/1/ e4 e5 Nf3 -/ e2-e4 e7-e5 Ng1-f3 -/");
   players.Move("f1", "c4");
-  EXPECT_EQ(ComposeSavedGame(SavedGameOf(players.black, 3, "2023.12.31")),
+  EXPECT_EQ(ComposeSavedGame(SavedGameOf(players.black, blackFacts)),
             "0/10/3/0/2023.12.31/0/1/ e4 e5 Nf3 - Bc4 / e2-e4 e7-e5 Ng1-f3 - Bf1-c4 /");
 }
 

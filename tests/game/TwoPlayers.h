@@ -27,13 +27,14 @@ class TTwoPlayers {
       board->promotionPiece = kQueen;
       board->opponentPromotionPiece = kQueen;
       board->NewGame();
-      board->localStarted = board->opponentStarted = true;
     }
     white.ownTurn = true;
   }
 
   TBoard white;
   TBoard black;
+  // Both players have started the game (the matches' part): until End.
+  bool running = true;
   int32_t plies = 0;
   TOutcome lastOutcome = TOutcome::GoesOn;
 
@@ -101,9 +102,9 @@ class TTwoPlayers {
       board->RecordFinalPosition();
       board->CloseMoveList();
       board->ClearPosition(false);
-      board->localStarted = board->opponentStarted = false;
       board->ownTurn = false;
     }
+    running = false;
   }
 
   // Plays "e2e4 e7e5 g1f3 -- e7e8n ..." ("--" passes, a last letter promotes).

@@ -101,8 +101,8 @@ void Check(TMatchPair& pair, int32_t (&scores)[2][2]) {
     TPlayer& player = i == 0 ? pair.server : pair.client;
     if (player.unreadable) std::abort();
     if (player.match.State() == TMatchState::Running && !HasBothKings(player.board)) std::abort();
-    const int32_t own = player.board.ownScore;
-    const int32_t opponent = player.board.opponentScore;
+    const int32_t own = player.match.Scores().own;
+    const int32_t opponent = player.match.Scores().opponent;
     if (own < scores[i][0] || opponent < scores[i][1]) std::abort();
     // An end leaves no game running. (A crossing end of the last game may
     // still be counted after start requests of either side, or while a game
@@ -136,11 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Each text brings its scores, the loader's first.
       const int32_t first = text[0] == 'W' ? 3 : text[0] == 'B' ? 0 : 5;
       const int32_t second = text[0] == 'W' ? 1 : text[0] == 'B' ? 2 : 4;
-      player->board.ownScore = mirrored ? second : first;
-      player->board.opponentScore = mirrored ? first : second;
+      player->match.SetScores({mirrored ? second : first, mirrored ? first : second});
       int32_t(&baseline)[2] = scores[player == &pair.client];
-      baseline[0] = player->board.ownScore;
-      baseline[1] = player->board.opponentScore;
+      baseline[0] = player->match.Scores().own;
+      baseline[1] = player->match.Scores().opponent;
       if (text[0] == 'S') return TLoadResult::ScoresOnly;
       // A loaded game on the starting position: the loader plays white when
       // the text begins with "W", its opponent then black.
@@ -170,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (foreign || (pair.cancelCrossedStart && !pair.numbered) || !quiet()) return;
     TPlayer& server = pair.server;
     TPlayer& client = pair.client;
-    bool fault = server.board.ownScore != client.board.opponentScore ||
-                 server.board.opponentScore != client.board.ownScore;
+    bool fault = server.match.Scores().own != client.match.Scores().opponent ||
+                 server.match.Scores().opponent != client.match.Scores().own;
     if (pair.numbered) {
       const TMatchState s = server.match.State();
       const TMatchState c = client.match.State();
@@ -191,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fprintf(stderr, "\n chat:");
       for (auto& m : p->chat) fprintf(stderr, " [%s]", m.c_str());
       fprintf(stderr, "\n state %d colour %d turn %d score %d:%d\n", static_cast<int>(p->match.State()),
-              p->board.ownColour, p->board.ownTurn, p->board.ownScore, p->board.opponentScore);
+              p->board.ownColour, p->board.ownTurn, p->match.Scores().own, p->match.Scores().opponent);
     }
     std::abort();
   };
@@ -250,8 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           checking = false;
           side.match.LoadWaitOver();
           checking = true;
-          scores[&side == &pair.client][0] = side.board.ownScore;
-          scores[&side == &pair.client][1] = side.board.opponentScore;
+          scores[&side == &pair.client][0] = side.match.Scores().own;
+          scores[&side == &pair.client][1] = side.match.Scores().opponent;
           break;
         }
         static const char* const kTexts[] = {"W", "B", "S", "X"};
@@ -259,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 11:
-        if (pair.server.board.GameRunning()) break;
+        if (pair.server.match.GameRunning()) break;
         pair.server.match.NextTerms().timeMode = arg % 3;
         pair.server.match.NextTerms().serverChoosesColours = arg & 4;
         pair.server.colourBoxTicked = arg & 8;
@@ -273,8 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           checking = true;
           for (int side = 0; side < 2; ++side) {
             TPlayer& player = side == 0 ? pair.server : pair.client;
-            scores[side][0] = player.board.ownScore;
-            scores[side][1] = player.board.opponentScore;
+            scores[side][0] = player.match.Scores().own;
+            scores[side][1] = player.match.Scores().opponent;
           }
           break;
         }
@@ -291,8 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           checking = false;
           side.match.Receive(*message);
           checking = true;
-          scores[&side == &pair.client][0] = side.board.ownScore;
-          scores[&side == &pair.client][1] = side.board.opponentScore;
+          scores[&side == &pair.client][0] = side.match.Scores().own;
+          scores[&side == &pair.client][1] = side.match.Scores().opponent;
         }
         break;
       }

@@ -98,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   TBoard own;
   TBoard mirrored;
-  Check(ApplySavedGame(own, *parsed.game, true));
-  Check(ApplySavedGame(mirrored, *parsed.game, false));
+  const std::optional<TScores> ownScores = ApplySavedGame(own, *parsed.game, true);
+  const std::optional<TScores> mirroredScores = ApplySavedGame(mirrored, *parsed.game, false);
+  Check(ownScores && mirroredScores);
   Check(own.squares == mirrored.squares);
-  Check(own.ownScore == mirrored.opponentScore && own.opponentScore == mirrored.ownScore);
+  Check(ownScores->own == mirroredScores->opponent && ownScores->opponent == mirroredScores->own);
   if (parsed.game->running) {
     Check(own.ownColour != mirrored.ownColour);
     Check(own.ownTurn != mirrored.ownTurn);

@@ -36,10 +36,10 @@ TPoint PicturePoint(const TBoard& board, int column, int row) {
   return {corner.x + (50 - kPictureWidth) / 2, corner.y + (50 - kPictureHeight) / 2};
 }
 
-// A game in progress from the starting position, the local player to move.
+// A game in progress from the starting position, the local player to move
+// (the view, where there is one, is told that it runs).
 void StartGame(TBoard& board, uint8_t ownColour) {
   board.ownColour = ownColour;
-  board.localStarted = board.opponentStarted = true;
   board.NewGame();
   board.ownTurn = true;
 }
@@ -234,6 +234,7 @@ TEST(AnimationFrames, NothingToAnimateWithoutThePositionOrThePiece) {
 
 class BoardAnimation : public ::testing::Test {
  protected:
+  BoardAnimation() { fixture.game.running = true; }
   TBoardFixture fixture;
   TBoard& board = *fixture.board;
 

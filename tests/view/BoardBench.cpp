@@ -23,7 +23,6 @@ void SetUpBusyBoard(TBoard& board) {
     Put(board, column, 8, back[column - 1], kWhite);
   }
   board.ownColour = kWhite;
-  board.localStarted = board.opponentStarted = true;
   board.StartHistory();
   board.selectedSquare = Square(7, 8);
   board.MoveSet(6, 6) = SquareBit(Square(7, 8));
@@ -38,6 +37,7 @@ void SetUpBusyBoard(TBoard& board) {
 
 void BM_DrawBoard(benchmark::State& state) {
   TBoardFixture fixture;
+  fixture.game.running = true;  // a game in progress
   SetUpBusyBoard(*fixture.board);
   fixture.board->ownColour = static_cast<uint8_t>(state.range(0));
   for (auto _ : state) {
@@ -68,6 +68,7 @@ BENCHMARK(BM_DrawMoveList)->Unit(benchmark::kMicrosecond);
 // a frame must stay well below a millisecond for the designed speed.
 void BM_AnimationFrame(benchmark::State& state) {
   TBoardFixture fixture;
+  fixture.game.running = true;  // a game in progress
   SetUpBusyBoard(*fixture.board);
   fixture.view.DrawBoard(*fixture.board);
   const QImage background = fixture.image.picture().copy();

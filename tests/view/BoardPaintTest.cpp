@@ -24,10 +24,7 @@ class BoardPaint : public ::testing::Test, public TBoardFixture {
   QRgb Light() const { return Rgb(view.display.color2); }
   QRgb Dark() const { return Rgb(view.display.color1); }
   QRgb FaceRgb() const { return Face().rgb() | 0xFF000000u; }
-  void StartGame() {
-    board->localStarted = true;
-    board->opponentStarted = true;
-  }
+  void StartGame() { game.running = true; }
 };
 
 // ---- Orientation and coordinates ----
@@ -185,7 +182,6 @@ struct ColourCase {
 // e5 may go to e6, take on f6 and take d5 en passant on d6.
 void SelectedPawnPosition(TBoard& b) {
   b.ownColour = kWhite;
-  b.localStarted = b.opponentStarted = true;
   Put(b, 5, 4, kPawn, kWhite);    // e5
   Put(b, 4, 4, kPawn, kBlack);    // d5
   Put(b, 6, 3, kKnight, kBlack);  // f6
@@ -290,7 +286,6 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
       {"black_below_marks_white_pieces_as_captures",
        [](TBoard& b) {
          b.ownColour = kBlack;
-         b.localStarted = b.opponentStarted = true;
          Put(b, 4, 2, kQueen, kBlack);  // d7, selected
          Put(b, 4, 7, kPawn, kWhite);   // d2, reachable
          Put(b, 4, 4, kPawn, kBlack);   // d5, threatened
@@ -308,6 +303,7 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
     SCOPED_TRACE(c.name);
     board = std::make_unique<TBoard>(&view);
     view.display = TDisplaySettings{};
+    game = {.running = true};  // every position here is of a running game
     c.setup(*board);
     view.DrawBoard(*board);
     SaveArtifact(picture(), std::string("colours_") + c.name);
@@ -320,24 +316,21 @@ TEST_F(BoardPaint, SquareColoursFollowTheFirstRuleThatHolds) {
 TEST_F(BoardPaint, ThreatsShowOnlyInARunningGameThatAllowsThem) {
   struct Case {
     const char* name;
-    bool local, opponent, forbidden, show;
+    bool running, forbidden, show;
     bool marked;
   };
   const Case cases[] = {
-      {"running", true, true, false, true, true},
-      {"opponent_not_started", true, false, false, true, false},
-      {"local_not_started", false, true, false, true, false},
-      {"forbidden_by_the_game", true, true, true, true, false},
-      {"switched_off", true, true, false, false, false},
+      {"running", true, false, true, true},
+      {"not_running", false, false, true, false},
+      {"forbidden_by_the_game", true, true, true, false},
+      {"switched_off", true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     board->ownColour = kWhite;
     Put(*board, 1, 8, kRook, kWhite);
     board->AttackSet(1, 8) = SquareBit(Square(1, 1));
-    board->localStarted = c.local;
-    board->opponentStarted = c.opponent;
-    board->threatsForbidden = c.forbidden;
+    game = {c.running, c.forbidden};
     view.display.showThreats = c.show;
     view.DrawBoard(*board);
     EXPECT_EQ(SquarePixel(1, 8, 1, 1), c.marked ? kThreatDark : Dark());
@@ -396,7 +389,7 @@ class BoardHistory : public BoardPaint {
     board->moves = {TMove{{1, 8}, {1, 5}}, TMove{{2, 1}, {3, 3}}};
     board->squares = third;
     board->ownColour = kWhite;
-    board->localStarted = board->opponentStarted = running;
+    game.running = running;
     board->selectedSquare = Square(1, 5);
     board->MoveSet(1, 6) = SquareBit(Square(1, 5));
     board->AttackSet(1, 5) = SquareBit(Square(2, 3));
@@ -667,7 +660,7 @@ TEST_F(ShippedPictures, ThreatSelectionAndAPastPositionInAPlayedGame) {
   view.AttachSurface();
   TBoard board(&view);
   board.ownColour = kWhite;
-  board.localStarted = board.opponentStarted = true;
+  view.gameFacts = [] { return TGameFacts{.running = true}; };
   view.display.checkNotice = false;
   board.NewGame();
   board.SelectSquare(5, 7);                                      // e2

@@ -24,7 +24,7 @@ class MoveList : public ::testing::Test, public TBoardFixture {
   MoveList() : list(*board, view, panel, TestText) {
     list.SetCapacity(false);
     board->ownColour = kWhite;
-    board->localStarted = board->opponentStarted = true;
+    game.running = true;
     board->StartHistory();
     list.OnConnected();
     list.OnGameStart();
@@ -215,7 +215,7 @@ TEST_F(MoveList, LeavingThePanelClearsTheHoverDuringAGame) {
   for (const bool running : {true, false}) {
     list.MoveListMouseMove(60, 55);
     ASSERT_TRUE(Shows(25, 50, "W2", kLightBlue));
-    board->opponentStarted = running;
+    game.running = running;
     list.MoveListMouseLeave();
     EXPECT_EQ(Shows(25, 50, "W2", Qt::black), running);
   }

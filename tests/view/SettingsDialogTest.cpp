@@ -29,6 +29,7 @@ class TFakeHost : public TSettingsHost {
 
   TBoard* SettingsBoard() override { return &board_; }
   TDisplaySettings* SettingsDisplay() override { return &view_.display; }
+  TGameFacts SettingsGame() const override { return view_.GameFacts(); }
   bool ConnectionStands() const override { return connected; }
   void RedrawBoard() override {
     ++redraws;
@@ -330,7 +331,7 @@ TEST_F(SettingsDialog, EachCheckBoxWritesItsSwitchAndRedrawsWhenItShows) {
   };
   for (const TState state : {TState{false, false}, TState{true, false}, TState{true, true}}) {
     host.connected = state.connected;
-    board->localStarted = board->opponentStarted = state.running;
+    game.running = state.running;
     Open();
     for (const TSwitchCase& entry : cases) {
       QCheckBox* box = form.*entry.box;
@@ -387,8 +388,7 @@ TEST_F(SettingsDialog, TheCapturedSwitchResizesTheMoveListAndRedrawsWhenConnecte
 // A running game that forbids the threats display greys the box out and
 // shows it off, while the player's own choice stays for later games.
 TEST_F(SettingsDialog, ThreatsForbiddenByTheGameKeepThePlayersChoice) {
-  board->localStarted = board->opponentStarted = true;
-  board->threatsForbidden = true;
+  game = {.running = true, .threatsForbidden = true};
   Open();
   EXPECT_FALSE(form.threatsCheck->isEnabled());
   EXPECT_FALSE(form.threatsCheck->isChecked());
@@ -397,7 +397,7 @@ TEST_F(SettingsDialog, ThreatsForbiddenByTheGameKeepThePlayersChoice) {
   EXPECT_TRUE(view.display.showThreats);
   Close();
 
-  board->localStarted = board->opponentStarted = false;
+  game.running = false;
   Open();
   EXPECT_TRUE(form.threatsCheck->isEnabled());
   EXPECT_TRUE(form.threatsCheck->isChecked());
@@ -481,7 +481,7 @@ TEST_F(SettingsDialog, ALanguageThatCannotBeLoadedPutsTheListBack) {
 // the window.
 TEST_F(SettingsDialog, FillingTheControlsChangesNothing) {
   host.connected = true;
-  board->localStarted = board->opponentStarted = true;
+  game.running = true;
   board->promotionPiece = 1;
   view.display.notation = 2;
   view.display.showCoordinates = false;

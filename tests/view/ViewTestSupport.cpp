@@ -48,6 +48,7 @@ TBoardFixture::TBoardFixture() : view(&image, TestText) {
   view.LoadPieces();
   view.AttachSurface();
   board = std::make_unique<TBoard>(&view);
+  view.gameFacts = [this] { return game; };
 }
 
 QPoint TBoardFixture::SquareCorner(int column, int row) const {

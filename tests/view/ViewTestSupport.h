@@ -57,6 +57,9 @@ class TBoardFixture {
   TImage image;
   TBoardView view;
   std::unique_ptr<TBoard> board;
+  // What the match would tell the view (whether a game runs, the threats
+  // ban): the view asks here.
+  TGameFacts game;
 
   const QImage& picture() const { return image.picture(); }
   QRgb Pixel(int x, int y) const { return image.picture().pixel(x, y) | 0xFF000000u; }
