@@ -73,7 +73,7 @@ void TMainWindow::CreateMatch() {
     if (match) match->OwnMovePauseEnded();
   };
   // Messages that waited for the board are taken now.
-  boardHooks.idle = [this] { ResumeDispatcher(); };
+  boardHooks.idle = [this] { pump_->Resume(); };
 
   if (loadWait == nullptr) {
     loadWait = new QTimer(this);
@@ -368,7 +368,7 @@ void TMainWindow::StartOverOnLink() {
     board->opponentStarted = false;
     board->ClearPosition(true);
   }
-  dispatchTimer->stop();
+  pump_->Timer()->stop();
   EnterIdleState();
   AnnounceOpponent();
 }

@@ -120,12 +120,12 @@ void TMainWindow::ChooseFile(bool save, std::string_view extension, const std::s
     SettingsChanged();
     chosen(std::move(name));
   };
-  HoldDispatcher();
+  pump_->Hold();
   if (fileDialog) {
     // The stand-in answers from the event loop, as the dialog does.
     QTimer::singleShot(0, this, [this, request, take] {
       take(fileDialog(request));
-      ReleaseDispatcher();
+      pump_->Release();
     });
     return;
   }
@@ -141,7 +141,7 @@ void TMainWindow::ChooseFile(bool save, std::string_view extension, const std::s
   connect(dialog, &QFileDialog::finished, this, [this, dialog, take](int result) {
     const QStringList files = dialog->selectedFiles();
     take(result == QDialog::Accepted && !files.isEmpty() ? files.constFirst() : QString());
-    ReleaseDispatcher();
+    pump_->Release();
   });
   dialog->open();
 }
@@ -438,7 +438,7 @@ void TMainWindow::WithdrawInterruptedOffer() {
 
 void TMainWindow::ResumeOfferedGame() {
   // The load button's own conditions: no game runs, none is being started.
-  if (offeredGame.empty() || !match || menu_->load->isHidden() || BoxesOpen()) return;
+  if (offeredGame.empty() || !match || menu_->load->isHidden() || pump_->BoxesOpen()) return;
   LogEvent("interrupted", "resumed from the offer");
   LoadSavedGameFile(offeredGame.string());
 }

@@ -21,6 +21,7 @@
 #include "app/AboutDialog.h"
 #include "app/Sounds.h"
 #include "app/Resources.h"
+#include "core/DiagLog.h"
 #include "core/FileWrite.h"
 #include "net/Connection.h"
 #include "play/GameSettingsDialog.h"
@@ -111,19 +112,14 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
 
   menu_ = std::make_unique<TPictureMenu>(*this, *this);
 
-  const auto makeTimer = [this](int interval) {
-    auto* timer = new QTimer(this);
-    timer->setInterval(interval);
-    return timer;
-  };
-  dispatchTimer = makeTimer(100);
+  pump_ = std::make_unique<TMessagePump>(*this, *this, *chat_);
 
   connect(moveListImage, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { MoveListMouseDown(x, y); });
   connect(moveListImage, &TImage::mouseMove, this, &TMainWindow::MoveListMouseMove);
   connect(moveListImage, &TImage::mouseLeave, this, &TMainWindow::MoveListMouseLeave);
 
-  ConnectDispatcher();
+  diagLog = &ProgramLog();
 
   // The dialogs belong to this window and reach it through the interfaces it
   // implements, never through a global.
@@ -241,7 +237,7 @@ void TMainWindow::SettingsChanged() {
 }
 
 void TMainWindow::FormDestroy() {
-  dispatchTimer->stop();
+  pump_->Timer()->stop();
   chat_->StopTimers();
   clockPanel->timer->stop();
   if (board != nullptr && boardView->ready) {
@@ -251,7 +247,7 @@ void TMainWindow::FormDestroy() {
   }
   // A standing connection is closed the way the user closes it, so the peer
   // is told.
-  StopWatching();
+  pump_->StopWatching();
   if (connection) connection->Disconnect();
   menu_->ClearPictures();
   moveList.reset();
