@@ -31,7 +31,7 @@ TShellSettings& TMainWindow::RememberedConnection() { return settings; }
 std::string TMainWindow::ConnectionText(std::string_view key) const { return Text(key); }
 
 void TMainWindow::SetConnection(std::unique_ptr<TConnection> made) {
-  StopWatching();
+  pump_->StopWatching();
   if (made) {
     made->secureUpgrade = offerSecureLink;
     // The worker reads the identity: it is set only before the worker runs
@@ -45,7 +45,7 @@ void TMainWindow::SetConnection(std::unique_ptr<TConnection> made) {
 TConnection* TMainWindow::CurrentConnection() { return connection.get(); }
 
 void TMainWindow::ReleaseConnection() {
-  StopWatching();
+  pump_->StopWatching();
   connection.reset();
 }
 
@@ -167,16 +167,6 @@ void TMainWindow::Disconnect() {
 }
 
 // ---- The message pump's host ----
-
-void TMainWindow::StopWatching() { pump_->StopWatching(); }
-
-void TMainWindow::WatchWrites() { pump_->WatchWrites(); }
-
-void TMainWindow::StopDispatcher() { pump_->Stop(); }
-
-void TMainWindow::RunDispatcher() { pump_->Start(); }
-
-void TMainWindow::DispatchSoon() { pump_->TickSoon(); }
 
 void TMainWindow::TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) {
   pump_->StopWatching();

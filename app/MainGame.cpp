@@ -126,7 +126,7 @@ void TMainWindow::Send(const TGameMessage& message) {
   // own failure is reported by the dispatcher.
   if (restore_->SendGameMessage(FormatGameMessage(message)))
     LogEvent("send", "game " + LoggedGameMessage(message));
-  WatchWrites();
+  pump_->WatchWrites();
 }
 
 void TMainWindow::SendHeldGameMessages() {

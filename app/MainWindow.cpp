@@ -65,6 +65,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
 
   chat_ = std::make_unique<TChatPanel>(*this, *this, QSize(kWidth, kClosedHeight),
                                        QSize(kWidth, kDesignedHeight));
+  pump_ = std::make_unique<TMessagePump>(*this, *this, *chat_);
   sounds = std::make_unique<TSoundPlayer>();
 
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -100,7 +101,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     reviewLabel->setPalette(palette);
   }
   trust_ = std::make_unique<TOpponentTrust>(*this, *this, *chat_, *opponentNickLabel);
-  restore_ = std::make_unique<TLinkRestore>(*this, *this, *chat_);
+  restore_ = std::make_unique<TLinkRestore>(*this, *this, *chat_, *pump_);
 
   colourCheckBox = Place<QCheckBox>(this, 10, 522, 149, 17);
   colourCheckBox->setText(QString::fromUtf8("Biele kamene budem mať ja"));
@@ -111,8 +112,6 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   connect(colourCheckBox, &QCheckBox::clicked, this, [this] { chat_->messageLine->setFocus(); });
 
   menu_ = std::make_unique<TPictureMenu>(*this, *this);
-
-  pump_ = std::make_unique<TMessagePump>(*this, *this, *chat_);
 
   connect(moveListImage, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { MoveListMouseDown(x, y); });

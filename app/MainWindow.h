@@ -276,9 +276,6 @@ class TMainWindow : public QWidget,
   bool Reconnecting() const { return restore_->Reconnecting(); }
   TMatch* GameMatch() override { return match.get(); }
   QRect BoardSquares() const override;
-  void StopDispatcher() override;
-  void RunDispatcher() override;
-  void DispatchSoon() override;
   void TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) override;
   std::optional<TRecoveryGame> GameAtLoss(int64_t millisSinceHeard) override;
   void ContinueAfterRestore(const TResumeDecision& decision) override;
@@ -440,9 +437,6 @@ class TMainWindow : public QWidget,
   // at once when no game runs, or on Yes.
   void ConfirmLeavingGame(std::function<void()> leave);
   void Disconnect();
-  // The socket of the current connection (the message pump's).
-  void StopWatching() override;
-  void WatchWrites() override;
   // Set while the match takes an own move: the board updates the move list
   // itself after the pause that follows.
   bool ownMoveInFlight_ = false;
@@ -463,7 +457,7 @@ class TMainWindow : public QWidget,
   // refused (it is not protected and the player plays only on secure ones).
   bool AnnounceOpponent();
   std::unique_ptr<TChatPanel> chat_;
-  // Before the parts that may still stop it as they go.
+  // Declared before the parts that stop and start it, so that it outlives them.
   std::unique_ptr<TMessagePump> pump_;
   std::unique_ptr<TPictureMenu> menu_;
   std::unique_ptr<TOpponentTrust> trust_;
