@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include "app/ChatPanel.h"
+#include "app/MessagePump.h"
 #include "core/Translation.h"
 #include "game/Match.h"
 #include "net/PortAndAddress.h"
@@ -114,8 +115,8 @@ struct TLinkRestore::TWait final : TRecoveryLinks {
   QTimer* timer = nullptr;
 };
 
-TLinkRestore::TLinkRestore(QWidget& window, TRestoreHost& host, TChatPanel& chat)
-    : window_(window), host_(host), chat_(chat) {
+TLinkRestore::TLinkRestore(QWidget& window, TRestoreHost& host, TChatPanel& chat, TMessagePump& pump)
+    : window_(window), host_(host), chat_(chat), pump_(pump) {
   // Over the board while a lost link is restored.
   banner_ = new TBanner(&window);
   QObject::connect(banner_, &TBanner::clicked, &window, [this] { CancelReconnect(); });
@@ -138,7 +139,7 @@ void TLinkRestore::SendResume(const TResumeMessage& message) {
   if (!resumeCapable_ && !std::holds_alternative<TResumeHello>(message)) return;
   const std::string payload = FormatResumeMessage(message);
   if (connection->SendResume(payload)) host_.LogEvent("send", "resume " + payload.substr(0, 1));
-  host_.WatchWrites();
+  pump_.WatchWrites();
 }
 
 void TLinkRestore::SayHello() {
@@ -445,7 +446,7 @@ bool TLinkRestore::StartReconnect() {
 
   // The old link's object stays as the connection (nicks, address) until a
   // new one takes its place.
-  host_.StopDispatcher();
+  pump_.Stop();
   host_.LogEvent("resume", "lost");
 
   chat_.AddLine(host_.Text("FMAIN_CHAT_LINK_LOST"), std::string());
@@ -645,9 +646,9 @@ void TLinkRestore::FinishResume(TLinkId link, const TResumeDecision& decision, s
   host_.LogEvent("resume", "resumed");
   chat_.AddLine(host_.Text("FMAIN_CHAT_LINK_RESTORED"), std::string());
   host_.ApplyMatchView();
-  host_.RunDispatcher();
-  host_.WatchWrites();
-  host_.DispatchSoon();
+  pump_.Start();
+  pump_.WatchWrites();
+  pump_.TickSoon();
 }
 
 void TLinkRestore::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TReceived> rest) {
@@ -674,14 +675,14 @@ void TLinkRestore::FallBackOnThisLink(TLinkId link, TRefusal why, std::vector<TR
     if (TConnection* connection = host_.CurrentConnection()) connection->SendChat(text);
   SendOwnOffers();
   if (!offers.empty()) host_.PeerInterruptedGames(offers);
-  host_.WatchWrites();
-  host_.DispatchSoon();
+  pump_.WatchWrites();
+  pump_.TickSoon();
 }
 
 void TLinkRestore::EndReconnect(TRecoveryEnd end) {
   if (!wait_) return;
   TWait& r = *wait_;
-  host_.StopDispatcher();
+  pump_.Stop();
   const std::string nick = r.opponentNick;
   CloseReconnect();
   const char* key = end == TRecoveryEnd::Cancelled       ? "FMAIN_CHAT_RESUME_CANCELLED"
@@ -710,7 +711,7 @@ void TLinkRestore::EndReconnect(TRecoveryEnd end) {
 void TLinkRestore::PeerCancelledRestore() {
   // The peer cancelled in the moment between its "Y" and ours: it saved the
   // game and left, and this side does as when an opponent leaves.
-  host_.StopWatching();
+  pump_.StopWatching();
   if (TConnection* connection = host_.CurrentConnection()) connection->Disconnect(false);
   chat_.AddLine(host_.Text("FMAIN_CHAT_RESUME_PEER_CANCELLED"), std::string());
   host_.OpponentDisconnected();

@@ -29,6 +29,7 @@ class QWidget;
 class TBanner;
 class TChatPanel;
 class TMatch;
+class TMessagePump;
 
 // What the restoring of a lost link asks of the window it sits in.
 class TRestoreHost {
@@ -44,17 +45,8 @@ class TRestoreHost {
   virtual void ApplyMatchView() = 0;
   // Where the banner goes: the squares of the board.
   virtual QRect BoardSquares() const = 0;
-  // The socket of the current connection: writes after a send, and no more
-  // watching before its link closes.
-  virtual void WatchWrites() = 0;
-  virtual void StopWatching() = 0;
-  // The dispatcher stops (with what it held back from the lost link), runs
-  // again on the current connection, and runs once from the event loop.
-  virtual void StopDispatcher() = 0;
-  virtual void RunDispatcher() = 0;
-  virtual void DispatchSoon() = 0;
   // A link of the wait becomes the connection; `rest` is what it brought
-  // after its last word of the wait, for the dispatcher.
+  // after its last word of the wait, for the message pump.
   virtual void TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) = 0;
   // The link is lost during a game: the clocks go back to the moment the
   // peer was last heard and stop, and the game is given as it stands (its
@@ -80,8 +72,10 @@ class TRestoreHost {
 
 class TLinkRestore {
  public:
-  // Places the banner in `window`; chat lines go to `chat`.
-  TLinkRestore(QWidget& window, TRestoreHost& host, TChatPanel& chat);
+  // Places the banner in `window`; chat lines go to `chat`. The window's
+  // `pump` stops while the lost link is restored and runs again on the link
+  // that goes on.
+  TLinkRestore(QWidget& window, TRestoreHost& host, TChatPanel& chat, TMessagePump& pump);
   ~TLinkRestore();
 
   // How long a lost link is tried again; tests shorten it.
@@ -181,6 +175,7 @@ class TLinkRestore {
   QWidget& window_;
   TRestoreHost& host_;
   TChatPanel& chat_;
+  TMessagePump& pump_;
   TBanner* banner_ = nullptr;
   std::unique_ptr<TWait> wait_;
   bool resumeCapable_ = false;

@@ -26,11 +26,11 @@ void TMainWindow::SendTypedChat(const std::string& text) {
       if (ChatSoundsOn()) PlaySound("snd/odoslat.wav");
       chat_->AddLine(text, connection->nick, false);
     }
-    WatchWrites();
+    pump_->WatchWrites();
   }
 }
 
 void TMainWindow::MessageLineTyped() {
   if (connection && connection->SendTyping()) LogEvent("send", "typing");
-  WatchWrites();
+  pump_->WatchWrites();
 }

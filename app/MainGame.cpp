@@ -73,7 +73,7 @@ void TMainWindow::CreateMatch() {
     if (match) match->OwnMovePauseEnded();
   };
   // Messages that waited for the board are taken now.
-  boardHooks.idle = [this] { ResumeDispatcher(); };
+  boardHooks.idle = [this] { pump_->Resume(); };
 
   if (loadWait == nullptr) {
     loadWait = new QTimer(this);
@@ -126,7 +126,7 @@ void TMainWindow::Send(const TGameMessage& message) {
   // own failure is reported by the dispatcher.
   if (restore_->SendGameMessage(FormatGameMessage(message)))
     LogEvent("send", "game " + LoggedGameMessage(message));
-  WatchWrites();
+  pump_->WatchWrites();
 }
 
 void TMainWindow::SendHeldGameMessages() {
@@ -367,7 +367,7 @@ void TMainWindow::ContinueAfterRestore(const TResumeDecision& decision) {
 void TMainWindow::StartOverOnLink() {
   if (match) match->Disconnected();
   if (board != nullptr) board->ClearPosition(true);
-  dispatchTimer->stop();
+  pump_->Timer()->stop();
   EnterIdleState();
   AnnounceOpponent();
 }

@@ -20,6 +20,7 @@
 #include "app/AboutDialog.h"
 #include "app/Sounds.h"
 #include "app/Resources.h"
+#include "core/DiagLog.h"
 #include "core/FileWrite.h"
 #include "net/Connection.h"
 #include "play/GameSettingsDialog.h"
@@ -63,6 +64,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
 
   chat_ = std::make_unique<TChatPanel>(*this, *this, QSize(kWidth, kClosedHeight),
                                        QSize(kWidth, kDesignedHeight));
+  pump_ = std::make_unique<TMessagePump>(*this, *this, *chat_);
   sounds = std::make_unique<TSoundPlayer>();
 
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -98,7 +100,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     reviewLabel->setPalette(palette);
   }
   trust_ = std::make_unique<TOpponentTrust>(*this, *this, *chat_, *opponentNickLabel);
-  restore_ = std::make_unique<TLinkRestore>(*this, *this, *chat_);
+  restore_ = std::make_unique<TLinkRestore>(*this, *this, *chat_, *pump_);
 
   colourCheckBox = Place<QCheckBox>(this, 10, 522, 149, 17);
   colourCheckBox->setText(QString::fromUtf8("Biele kamene budem mať ja"));
@@ -110,19 +112,12 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
 
   menu_ = std::make_unique<TPictureMenu>(*this, *this);
 
-  const auto makeTimer = [this](int interval) {
-    auto* timer = new QTimer(this);
-    timer->setInterval(interval);
-    return timer;
-  };
-  dispatchTimer = makeTimer(100);
-
   connect(moveListImage, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { MoveListMouseDown(x, y); });
   connect(moveListImage, &TImage::mouseMove, this, &TMainWindow::MoveListMouseMove);
   connect(moveListImage, &TImage::mouseLeave, this, &TMainWindow::MoveListMouseLeave);
 
-  ConnectDispatcher();
+  diagLog = &ProgramLog();
 
   // The dialogs belong to this window and reach it through the interfaces it
   // implements, never through a global.
@@ -241,7 +236,7 @@ void TMainWindow::SettingsChanged() {
 }
 
 void TMainWindow::FormDestroy() {
-  dispatchTimer->stop();
+  pump_->Timer()->stop();
   chat_->StopTimers();
   clockPanel->timer->stop();
   if (board != nullptr && boardView->ready) {
@@ -251,7 +246,7 @@ void TMainWindow::FormDestroy() {
   }
   // A standing connection is closed the way the user closes it, so the peer
   // is told.
-  StopWatching();
+  pump_->StopWatching();
   if (connection) connection->Disconnect();
   menu_->ClearPictures();
   moveList.reset();

@@ -25,6 +25,7 @@
 #include "app/ClockPanel.h"
 #include "app/LinkRestore.h"
 #include "app/MainBoard.h"
+#include "app/MessagePump.h"
 #include "app/OpponentTrust.h"
 #include "app/PictureMenu.h"
 #include "app/SavedGames.h"
@@ -39,14 +40,12 @@
 #include "net/ConnectorAlarm.h"
 #include "net/Identity.h"
 #include "net/Connection.h"
-#include "net/ReadBudget.h"
 #include "play/ConnectionHost.h"
 #include "play/GameSettingsDialog.h"
 #include "view/SettingsHost.h"
 
 class QCheckBox;
 class QDialog;
-class QSocketNotifier;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -75,7 +74,8 @@ class TMainWindow : public QWidget,
                     public TMenuHost,
                     public TTrustHost,
                     public TRestoreHost,
-                    public TSavedHost {
+                    public TSavedHost,
+                    public TPumpHost {
   Q_OBJECT
 
  public:
@@ -98,7 +98,6 @@ class TMainWindow : public QWidget,
   QLabel* checkLabel;   // the check notice, beside turnLabel while it is the own move
   QLabel* reviewLabel;  // shown while an earlier position from the move list is on the board
   QCheckBox* colourCheckBox;
-  QTimer* dispatchTimer;  // 100 ms: message dispatcher
 
   // The dialogs, owned by this window and created with it.
   TCreateServerDialog* createServerDialog;  // create a server
@@ -179,7 +178,7 @@ class TMainWindow : public QWidget,
   void BoardMouseDown(Qt::MouseButtons buttons, int x, int y);
   // A move animation or a pause of the board runs: clicks on the board and
   // the menu are ignored and received messages are to wait.
-  bool BoardBusy() const;
+  bool BoardBusy() const override;
   // Animates a move from the event loop and calls `done` after the final
   // frame (at once when nothing can be animated). `back` 1: the move has been
   // applied already, 0: not yet; `castling` 1 short, 2 long, else 0.
@@ -258,10 +257,8 @@ class TMainWindow : public QWidget,
   TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);
   // The automatic colour draw; tests may replace it.
   std::function<bool()> drawWhite;
-  // Runs the dispatcher for what waited while the board was busy.
-  void ResumeDispatcher();
   // Sends the game messages held until the connection's key arrived.
-  void SendHeldGameMessages();
+  void SendHeldGameMessages() override;
 
   // ---- Move clocks and game settings (MainClock.cpp) ----
   // The clocks of the running game with their labels, driven by the match.
@@ -278,9 +275,6 @@ class TMainWindow : public QWidget,
   bool Reconnecting() const { return restore_->Reconnecting(); }
   TMatch* GameMatch() override { return match.get(); }
   QRect BoardSquares() const override;
-  void StopDispatcher() override;
-  void RunDispatcher() override;
-  void DispatchSoon() override;
   void TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) override;
   std::optional<TRecoveryGame> GameAtLoss(int64_t millisSinceHeard) override;
   void ContinueAfterRestore(const TResumeDecision& decision) override;
@@ -315,17 +309,11 @@ class TMainWindow : public QWidget,
   void FileFolderChosen(const std::string& folder) override;
   QRect BoardArea() const override;
 
-  // ---- Connection, dispatcher and connection states (MainConnection.cpp) ----
-  // The dispatcher: polls the connection and hands on what arrived. Runs on
-  // dispatchTimer, as soon as bytes arrive, and when held-back bytes fall due. While
-  // a box or dialog of this window is open, or the board is busy, it waits:
-  // what arrives stays in the socket with the read notifier off, and what a
-  // read brought beyond a message that opened a box waits in pendingMessages_.
-  void DispatchTick();
-  // Received messages wait while this is true.
-  bool DispatchWaits() const;
-  // A box or dialog of this window is open.
-  bool BoxesOpen() const override { return openBoxes_ > 0; }
+  // ---- Connection and connection states (MainConnection.cpp) ----
+  // The message pump: polls the connection and hands on what arrived; waits
+  // while a box or dialog of this window is open or the board is busy.
+  TMessagePump& Pump() const { return *pump_; }
+  bool BoxesOpen() const override { return pump_->BoxesOpen(); }
   void DisconnectClick() override;
   // The single entry point of received game messages (the game flow's).
   // `peerAck`: on a numbered link, how many of our game messages the peer's
@@ -384,18 +372,15 @@ class TMainWindow : public QWidget,
   std::string writtenSettings_;
   // The review notice follows each painting of the board.
   void BoardPainted(int32_t ply);
-  void ConnectDispatcher();
-  // Dispatcher steps.
-  void Dispatch(const TReceived& message);
+  // What the message pump hands on.
+  void Dispatch(const TReceived& message) override;
+  void MessagesHandedOn() override;
+  void LinkEnded(TLinkEnd end) override;
   void OpponentDisconnected() override;
-  // How a link ended, as the dispatcher found it.
-  enum class TPendingEnd { None, Broken, NotUnderstood, NoAnswer, ClosedBeforeNick, Tampered };
-  void ConnectionBroken(TPendingEnd end);
-  // Boxes and dialogs of this window that are open: the dispatcher waits.
-  void HoldDispatcher() override;
-  void ReleaseDispatcher() override;
-  // The read notifier is on exactly when the dispatcher may run.
-  void KeepNotifier();
+  void ConnectionBroken(TLinkEnd end);
+  // Boxes and dialogs of this window that are open: the pump waits.
+  void HoldDispatcher() override { pump_->Hold(); }
+  void ReleaseDispatcher() override { pump_->Release(); }
   // The check notice the board view hands on: shown beside turnLabel, with
   // the chat sound; it goes with the own move.
   void ShowCheckNotice(std::string_view text);
@@ -403,13 +388,6 @@ class TMainWindow : public QWidget,
   // at once when no game runs, or on Yes.
   void ConfirmLeavingGame(std::function<void()> leave);
   void Disconnect();
-  // Watches the current connection's socket so that a message is taken as
-  // soon as it arrives, and schedules a poll for held-back bytes.
-  void WatchConnection();
-  void StopWatching() override;
-  // Watches the socket for writability only while the connection's outgoing
-  // queue holds bytes, and hands them on then. Called after every send.
-  void WatchWrites() override;
   // Set while the match takes an own move: the board updates the move list
   // itself after the pause that follows.
   bool ownMoveInFlight_ = false;
@@ -419,17 +397,6 @@ class TMainWindow : public QWidget,
   // own move it shows now has been.
   TMatchState loggedState_ = TMatchState::NotConnected;
   bool ownMoveLogged_ = false;
-  QSocketNotifier* readNotifier_ = nullptr;
-  QSocketNotifier* writeNotifier_ = nullptr;
-  QTimer* duePoll_ = nullptr;
-  int openBoxes_ = 0;
-  // How much the peer may make the dispatcher read as soon as bytes arrive.
-  TReadBudget readBudget_;
-  // Messages of a read that waited behind a box, and the end of the link
-  // that came with them.
-  std::vector<TReceived> pendingMessages_;
-  std::size_t pendingAt_ = 0;
-  TPendingEnd pendingEnd_ = TPendingEnd::None;
   // The draw question shown beside the game (AskAside).
   QObject* question_ = nullptr;
   // Quit was confirmed: the next close goes through.
@@ -441,6 +408,8 @@ class TMainWindow : public QWidget,
   // refused (it is not protected and the player plays only on secure ones).
   bool AnnounceOpponent();
   std::unique_ptr<TChatPanel> chat_;
+  // Declared before the parts that stop and start it, so that it outlives them.
+  std::unique_ptr<TMessagePump> pump_;
   std::unique_ptr<TPictureMenu> menu_;
   std::unique_ptr<TOpponentTrust> trust_;
   std::unique_ptr<TLinkRestore> restore_;

@@ -279,7 +279,7 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByTheClockReport) {
   EXPECT_EQ(Text(white.clockPanel->labels.own), "05:00");
   EXPECT_TRUE(white.clockPanel->timer->isActive());
   Click(black.Menu().disconnect);
-  ASSERT_TRUE(WaitFor([&] { return !white.dispatchTimer->isActive(); }));
+  ASSERT_TRUE(WaitFor([&] { return !white.Pump().Timer()->isActive(); }));
   for (TMainWindow* w : {&white, &black}) {
     EXPECT_FALSE(w->clockPanel->timer->isActive());
     EXPECT_FALSE(w->clockPanel->Clocks().Running());
@@ -474,12 +474,12 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
     Click(client.Menu().disconnect);
     EXPECT_TRUE(WaitFor([&] { return PeerClosed(server); }));
     DispatcherBeats(server);
-    keptWhileOpen = notAsked && server.dispatchTimer->isActive() && server.gameSettingsDialog->isVisible();
+    keptWhileOpen = notAsked && server.Pump().Timer()->isActive() && server.gameSettingsDialog->isVisible();
     server.gameSettingsDialog->close();
   });
   ClickThroughDialog(server.Menu().gameSettings);
   EXPECT_TRUE(keptWhileOpen);
-  ASSERT_TRUE(WaitFor([&] { return !server.dispatchTimer->isActive(); }));
+  ASSERT_TRUE(WaitFor([&] { return !server.Pump().Timer()->isActive(); }));
   EXPECT_TRUE(server.Menu().gameSettings->isHidden());
 }
 

@@ -397,7 +397,7 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
   bool sawWhileOpen = false;
   int readWakes = 0;
   whileBoxOpen = [&] {
-    // The read notifier wakes the dispatcher when bytes wait; dispatchTimer's beat
+    // The read notifier wakes the dispatcher when bytes wait; the pump's beat
     // wakes it anyway.
     std::vector<std::unique_ptr<QSignalSpy>> reads;
     for (QSocketNotifier* notifier : a.findChildren<QSocketNotifier*>())
@@ -415,7 +415,7 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
   a.OpenBox(&a, "Morvane", "A asks", TMsgIcon::Information);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a); }));
   EXPECT_FALSE(sawWhileOpen) << "A dispatched while its box was open";
-  // dispatchTimer's beats only, not one wake for each pass of the loop while the
+  // The pump's beats only, not one wake for each pass of the loop while the
   // bytes wait.
   EXPECT_LE(readWakes, 3);
   EXPECT_EQ(ChatLines(a).size(), before + 1 + 300) << "every chat came once the box was closed";
@@ -468,7 +468,7 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
       QTest::keyClick(portEdit, Qt::Key_Return);
       focused = qobject_cast<QLineEdit*>(dialog->focusWidget());
       if (*c.message == '\0') {
-        waiting = !w.dispatchTimer->isActive() && w.CurrentConnection() != nullptr;
+        waiting = !w.Pump().Timer()->isActive() && w.CurrentConnection() != nullptr;
         if (c.join) {
           EXPECT_TRUE(WaitFor([&] { return boxes.size() == 1; })) << row;
           EXPECT_EQ(w.joinDialog->height(), TJoinDialog::kShrunkHeight) << row;

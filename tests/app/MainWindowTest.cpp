@@ -162,10 +162,10 @@ TEST_F(MainWindow, StartState) {
   EXPECT_TRUE(window->moveListImage->isHidden());
   EXPECT_EQ(window->moveListImage->height(), 140);  // captured pieces shown: 4 rows
   EXPECT_EQ(window->moveList->rowCapacity, 4);
-  for (QTimer* timer : {window->dispatchTimer, window->Chat().slideTimer, window->clockPanel->timer,
+  for (QTimer* timer : {window->Pump().Timer(), window->Chat().slideTimer, window->clockPanel->timer,
                         window->Chat().typingTimer})
     EXPECT_FALSE(timer->isActive());
-  EXPECT_EQ(window->dispatchTimer->interval(), 100);
+  EXPECT_EQ(window->Pump().Timer()->interval(), 100);
   EXPECT_EQ(window->Chat().slideTimer->interval(), 30);
   EXPECT_EQ(window->clockPanel->timer->interval(), 1000);
   EXPECT_EQ(window->Chat().typingTimer->interval(), 1500);

@@ -306,7 +306,7 @@ TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
   ASSERT_NE(a.loadWait, nullptr);
   EXPECT_EQ(a.loadWait->interval(), std::chrono::milliseconds(kLoadAnswerWait).count());
   a.loadWait->setInterval(300);  // the test does not sit out the ten seconds
-  b.dispatchTimer->stop();
+  b.Pump().Timer()->stop();
   Answer(a, file);
   Click(a.Menu().load);
   // The file dialog answers from the event loop.
@@ -346,7 +346,7 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   ClickAndSettle(b, b.Menu().game);  // Boris resigns: 1 : 0
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
   ASSERT_FALSE(a.Menu().save->isHidden());
-  ASSERT_TRUE(WaitFor([&] { return !a.BoxesOpen() && !b.BoxesOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return !a.Pump().BoxesOpen() && !b.Pump().BoxesOpen(); }));
   answer = nullptr;
   boxes.clear();
 

@@ -273,12 +273,12 @@ class TwoWindows : public ::testing::Test {
 
   static bool Connected(const TMainWindow& window) {
     return window.Menu().createServer->isHidden() && !window.Menu().disconnect->isHidden() &&
-           window.Chat().messageLine->isEnabled() && window.dispatchTimer->isActive();
+           window.Chat().messageLine->isEnabled() && window.Pump().Timer()->isActive();
   }
   static bool NotConnected(const TMainWindow& window) {
     return !window.Menu().createServer->isHidden() && !window.Menu().join->isHidden() &&
            window.Menu().disconnect->isHidden() && window.Menu().game->isHidden() &&
-           !window.Chat().messageLine->isEnabled() && !window.dispatchTimer->isActive() &&
+           !window.Chat().messageLine->isEnabled() && !window.Pump().Timer()->isActive() &&
            window.scoreLabel->isHidden();
   }
 
@@ -401,10 +401,10 @@ class TwoWindows : public ::testing::Test {
     pollfd watched{window.connection->DataHandle(), POLLRDHUP, 0};
     return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP)) != 0;
   }
-  // Returns once `window`'s dispatcher beat (dispatchTimer) has fired `beats` times
+  // Returns once `window`'s message pump's beat (Pump().Timer()) has fired `beats` times
   // from now: the dispatcher has looked at what waits.
   static void DispatcherBeats(TMainWindow& window, int beats = 2) {
-    QSignalSpy fired(window.dispatchTimer, &QTimer::timeout);
+    QSignalSpy fired(window.Pump().Timer(), &QTimer::timeout);
     EXPECT_TRUE(WaitFor([&] { return fired.count() >= beats; }));
   }
 
@@ -412,7 +412,7 @@ class TwoWindows : public ::testing::Test {
   // the click opened (one after another) have all been answered.
   static void ClickAndSettle(TMainWindow& window, QWidget* image) {
     Click(image);
-    WaitFor([&] { return !window.BoxesOpen(); });
+    WaitFor([&] { return !window.Pump().BoxesOpen(); });
   }
 
   std::vector<TBox> boxes;

@@ -55,11 +55,11 @@ double CpuSeconds() {
 
 using test_wait::WaitFor;
 
-// Counts the wakes of a window's dispatcher from now on: dispatchTimer's beats and
+// Counts the wakes of a window's message pump from now on: its beats and
 // the calls of its read notifier.
 class TDispatcherWakes {
  public:
-  explicit TDispatcherWakes(TMainWindow& window) : beats_(window.dispatchTimer, &QTimer::timeout) {
+  explicit TDispatcherWakes(TMainWindow& window) : beats_(window.Pump().Timer(), &QTimer::timeout) {
     for (QSocketNotifier* notifier : window.findChildren<QSocketNotifier*>())
       if (notifier->type() == QSocketNotifier::Read)
         reads_.push_back(std::make_unique<QSignalSpy>(notifier, &QSocketNotifier::activated));
