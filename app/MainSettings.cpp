@@ -57,7 +57,7 @@ void TMainWindow::PromotionChanged(uint8_t piece) {
   // piece; outside a running game it learns it with the next start.
   if (board == nullptr || !match || !match->GameRunning() || !connection) return;
   // Through the match, which counts every game message it sends.
-  if (match) match->SendNotice(TMsgPromotion{piece});
+  match->SendNotice(TMsgPromotion{piece});
 }
 
 std::string TMainWindow::LanguageCode() const { return language; }

@@ -419,7 +419,7 @@ void TSettingsDialog::SwitchChange(QCheckBox* box, bool TDisplaySettings::*field
 
 void TSettingsDialog::ThreatsCheckChanged() {
   // While a game forbids the threats display the box is disabled and shows
-  // the switch off; the player's own choice stays on the board.
+  // the switch off; the player's own choice is kept for later games.
   if (Filling() || !threatsCheck->isEnabled()) return;
   SwitchChange(threatsCheck, &TDisplaySettings::showThreats);
   RedrawIfConnected();
