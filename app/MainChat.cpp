@@ -4,6 +4,7 @@
 #include <QTextEdit>
 
 #include "app/MainWindow.h"
+#include "app/WindowSides.h"
 #include "app/Sounds.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
@@ -13,24 +14,24 @@ bool TMainWindow::ChatSoundsOn() const { return boardView == nullptr || boardVie
 
 void TMainWindow::PlaySound(const std::string& file) { sounds->Play(file); }
 
-void TMainWindow::SendTypedChat(const std::string& text) {
-  if (Reconnecting()) {
+void TMainWindow::TSides::SendTypedChat(const std::string& text) {
+  if (window_.Reconnecting()) {
     // Goes out once the link stands again.
-    restore_->HoldChatWhileReconnecting(text);
-    chat_->AddLine(text, connection ? connection->nick : std::string(), false);
-  } else if (connection) {
-    if (connection->SendChat(text)) {
-      LogEvent("send", "chat");
+    window_.restore_->HoldChatWhileReconnecting(text);
+    window_.chat_->AddLine(text, window_.connection ? window_.connection->nick : std::string(), false);
+  } else if (window_.connection) {
+    if (window_.connection->SendChat(text)) {
+      window_.LogEvent("send", "chat");
       // The send sound is this line's sound: the chat sound would cut it off
       // at once.
-      if (ChatSoundsOn()) PlaySound("snd/odoslat.wav");
-      chat_->AddLine(text, connection->nick, false);
+      if (window_.ChatSoundsOn()) window_.PlaySound("snd/odoslat.wav");
+      window_.chat_->AddLine(text, window_.connection->nick, false);
     }
-    pump_->WatchWrites();
+    window_.pump_->WatchWrites();
   }
 }
 
-void TMainWindow::MessageLineTyped() {
-  if (connection && connection->SendTyping()) LogEvent("send", "typing");
-  pump_->WatchWrites();
+void TMainWindow::TSides::MessageLineTyped() {
+  if (window_.connection && window_.connection->SendTyping()) window_.LogEvent("send", "typing");
+  window_.pump_->WatchWrites();
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "app/MainWindow.h"
+#include "app/WindowSides.h"
 #include "net/Connection.h"
 #include "play/GameSettingsDialog.h"
 #include "rules/Board.h"
@@ -26,19 +27,19 @@ TClockPanel::THooks TMainWindow::ClockHooks() {
   return hooks;
 }
 
-void TMainWindow::ConnectClocks() { gameSettingsDialog->SetHost(this); }
+void TMainWindow::ConnectClocks() { gameSettingsDialog->SetHost(sides_.get()); }
 
-void TMainWindow::ContinueClocks(const TKeptClocks& kept, bool mirrored) {
-  if (board == nullptr || !match || (kept.mode != 1 && kept.mode != 2)) return;
-  match->ContinueTimed(static_cast<uint8_t>(kept.mode), kept.limitSeconds);
+void TMainWindow::TSides::ContinueClocks(const TKeptClocks& kept, bool mirrored) {
+  if (window_.board == nullptr || !window_.match || (kept.mode != 1 && kept.mode != 2)) return;
+  window_.match->ContinueTimed(static_cast<uint8_t>(kept.mode), kept.limitSeconds);
   // The saving side's clocks: taken the other way round on the opponent's
   // side; in mode 1 the one move clock is both.
   TKeptClocks own = kept;
-  own.limitSeconds = match->LimitSeconds();
+  own.limitSeconds = window_.match->LimitSeconds();
   if (mirrored && kept.mode == 2) std::swap(own.ownMs, own.opponentMs);
-  clockPanel->StartKept(own, board->ownTurn);
+  window_.clockPanel->StartKept(own, window_.board->ownTurn);
   // A timed game now: its buttons (no Save game) at once, not at the next move.
-  ApplyMatchView();
+  window_.ApplyMatchView();
 }
 
 // ---- The game-settings dialog ----
@@ -53,20 +54,24 @@ void TMainWindow::GameSettingsClick() {
   OpenDialog(gameSettingsDialog);
 }
 
-TGameTerms* TMainWindow::NextGameTerms() { return match ? &match->NextTerms() : nullptr; }
-
-bool TMainWindow::IsServerConnection() const { return connection && connection->RoleText() == kRoleServer; }
-
-void TMainWindow::ShowColourCheckBox(bool visible) {
-  // The match decides the buttons from the colour method just stored.
-  if (match && match->IsConnected()) {
-    match->Refresh();
-    return;
-  }
-  colourCheckBox->setVisible(visible);
-  colourCheckBox->setEnabled(visible);
+TGameTerms* TMainWindow::TSides::NextGameTerms() {
+  return window_.match ? &window_.match->NextTerms() : nullptr;
 }
 
-void TMainWindow::ShowLimitWarning(QWidget* over, std::string_view key) {
-  OpenBox(over, Text("GLOBAL_MSG_TITLE_WARINING"), Text(key), TMsgIcon::Warning);
+bool TMainWindow::TSides::IsServerConnection() const {
+  return window_.connection && window_.connection->RoleText() == kRoleServer;
+}
+
+void TMainWindow::TSides::ShowColourCheckBox(bool visible) {
+  // The match decides the buttons from the colour method just stored.
+  if (window_.match && window_.match->IsConnected()) {
+    window_.match->Refresh();
+    return;
+  }
+  window_.colourCheckBox->setVisible(visible);
+  window_.colourCheckBox->setEnabled(visible);
+}
+
+void TMainWindow::TSides::ShowLimitWarning(QWidget* over, std::string_view key) {
+  window_.OpenBox(over, window_.Text("GLOBAL_MSG_TITLE_WARINING"), window_.Text(key), TMsgIcon::Warning);
 }

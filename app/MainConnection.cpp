@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/MainWindow.h"
+#include "app/WindowSides.h"
 #include "core/DiagLog.h"
 #include "core/Utf8.h"
 #include "net/Connection.h"
@@ -26,9 +27,9 @@
 
 // ---- The connection dialogs' host ----
 
-TShellSettings& TMainWindow::RememberedConnection() { return settings; }
+TShellSettings& TMainWindow::TSides::RememberedConnection() { return window_.settings; }
 
-std::string TMainWindow::ConnectionText(std::string_view key) const { return Text(key); }
+std::string TMainWindow::TSides::ConnectionText(std::string_view key) const { return window_.Text(key); }
 
 void TMainWindow::SetConnection(std::unique_ptr<TConnection> made) {
   pump_->StopWatching();
@@ -36,7 +37,7 @@ void TMainWindow::SetConnection(std::unique_ptr<TConnection> made) {
     made->secureUpgrade = offerSecureLink;
     // The worker reads the identity: it is set only before the worker runs
     // (an object started elsewhere keeps a key of its own).
-    if (!made->Started()) made->identity = Identity();
+    if (!made->Started()) made->identity = trust_->Identity();
   }
   // The old object stops and waits for its worker as it goes.
   connection = std::move(made);
@@ -44,9 +45,9 @@ void TMainWindow::SetConnection(std::unique_ptr<TConnection> made) {
 
 TConnection* TMainWindow::CurrentConnection() { return connection.get(); }
 
-void TMainWindow::ReleaseConnection() {
-  pump_->StopWatching();
-  connection.reset();
+void TMainWindow::TSides::ReleaseConnection() {
+  window_.pump_->StopWatching();
+  window_.connection.reset();
 }
 
 void TMainWindow::ConnectionMade(std::string_view chatKey) {
@@ -55,8 +56,9 @@ void TMainWindow::ConnectionMade(std::string_view chatKey) {
   EnterIdleState();
 }
 
-void TMainWindow::ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) {
-  OpenBox(parent, title, text, icon);
+void TMainWindow::TSides::ShowBox(QWidget* parent, std::string_view title, std::string_view text,
+                                  TMsgIcon icon) {
+  window_.OpenBox(parent, title, text, icon);
 }
 
 void TMainWindow::OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
@@ -83,9 +85,9 @@ void TMainWindow::LogEvent(std::string_view category, std::string_view detail) {
   if (diagLog != nullptr) diagLog->Write(logName, category, detail);
 }
 
-std::function<void(std::string_view, std::string_view)> TMainWindow::ThreadSafeLog() {
+std::function<void(std::string_view, std::string_view)> TMainWindow::TSides::ThreadSafeLog() {
   // The program's log outlives every window; the name is copied.
-  return [log = diagLog, name = logName](std::string_view category, std::string_view detail) {
+  return [log = window_.diagLog, name = window_.logName](std::string_view category, std::string_view detail) {
     if (log != nullptr) log->Write(name, category, detail);
   };
 }
@@ -131,10 +133,10 @@ void TMainWindow::EnterNotConnectedState() {
   LogEvent("state", "-> not-connected");
 }
 
-void TMainWindow::DisconnectClick() {
-  if (menu_->disconnect->isHidden()) return;
-  ConfirmLeavingGame([this] {
-    if (!menu_->disconnect->isHidden()) Disconnect();
+void TMainWindow::TSides::DisconnectClick() {
+  if (window_.menu_->disconnect->isHidden()) return;
+  window_.ConfirmLeavingGame([this] {
+    if (!window_.menu_->disconnect->isHidden()) window_.Disconnect();
   });
 }
 
@@ -164,61 +166,62 @@ void TMainWindow::Disconnect() {
 
 // ---- The message pump's host ----
 
-void TMainWindow::TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) {
-  pump_->StopWatching();
-  connection = std::move(link);
-  pump_->TakeRest(std::move(rest));
+void TMainWindow::TSides::TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) {
+  window_.pump_->StopWatching();
+  window_.connection = std::move(link);
+  window_.pump_->TakeRest(std::move(rest));
 }
 
-void TMainWindow::MessagesHandedOn() { restore_->SendOwedAck(); }
+void TMainWindow::TSides::MessagesHandedOn() { window_.restore_->SendOwedAck(); }
 
-void TMainWindow::LinkEnded(TLinkEnd end) {
+void TMainWindow::TSides::LinkEnded(TLinkEnd end) {
   // A link lost during a game of a peer that resumes games is restored;
   // a link someone changed, or a peer that never spoke, is not.
-  if (Reconnecting()) {
+  if (window_.Reconnecting()) {
     // The wait watches links of its own: the lost one has nothing more to say.
-  } else if (end != TLinkEnd::Broken || !restore_->StartReconnect()) {
-    ConnectionBroken(end);
+  } else if (end != TLinkEnd::Broken || !window_.restore_->StartReconnect()) {
+    window_.ConnectionBroken(end);
   }
 }
 
-void TMainWindow::Dispatch(const TReceived& message) {
+void TMainWindow::TSides::Dispatch(const TReceived& message) {
   switch (message.kind) {
     case TMessageKind::Nick:
-      restore_->SayHello();
-      if (Reconnecting()) {
+      window_.restore_->SayHello();
+      if (window_.Reconnecting()) {
         // A link that may restore the game: quiet until it has.
-        if (match) match->SetOpponentNick(message.text);
+        if (window_.match) window_.match->SetOpponentNick(message.text);
         break;
       }
-      if (!AnnounceOpponent()) break;
-      saved_->OfferInterruptedGame(message.text);
+      if (!window_.AnnounceOpponent()) break;
+      window_.saved_->OfferInterruptedGame(message.text);
       break;
     case TMessageKind::Chat:
-      if (Reconnecting()) break;  // nobody's word counts before the game is proved
+      if (window_.Reconnecting()) break;  // nobody's word counts before the game is proved
       // Held to what a sender's message line allows.
-      chat_->AddLine(Utf8Prefix(message.text, TChatPanel::kMessageLength), connection->opponentNick);
-      chat_->typingLabel->hide();
+      window_.chat_->AddLine(Utf8Prefix(message.text, TChatPanel::kMessageLength),
+                             window_.connection->opponentNick);
+      window_.chat_->typingLabel->hide();
       break;
     case TMessageKind::Game:
-      if (Reconnecting()) {
-        LogEvent("drop", "game message before the link was restored");
+      if (window_.Reconnecting()) {
+        window_.LogEvent("drop", "game message before the link was restored");
         break;
       }
-      restore_->PlainGameMessageArrived(message.text);
+      window_.restore_->PlainGameMessageArrived(message.text);
       if (const std::optional<TGameMessage> game = ParseGameMessage(message.text)) {
-        GameMessageReceived(*game);
+        window_.GameMessageReceived(*game);
       } else {
-        LogEvent("drop", "game message that does not parse");
-        if (match) match->GameMessageNotUnderstood();
+        window_.LogEvent("drop", "game message that does not parse");
+        if (window_.match) window_.match->GameMessageNotUnderstood();
       }
       break;
     case TMessageKind::Disconnect:
-      if (Reconnecting()) break;
-      OpponentDisconnected();
+      if (window_.Reconnecting()) break;
+      window_.OpponentDisconnected();
       break;
     case TMessageKind::Resume:
-      restore_->ResumeMessageReceived(message.text);
+      window_.restore_->ResumeMessageReceived(message.text);
       break;
     case TMessageKind::Ignored:
       break;

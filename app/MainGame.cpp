@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "app/MainWindow.h"
+#include "app/WindowSides.h"
 #include "game/SavedGame.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
@@ -58,7 +59,7 @@ std::string LoggedGameMessage(const TGameMessage& message) {
 }  // namespace
 
 void TMainWindow::CreateMatch() {
-  match = std::make_unique<TMatch>(*board, *this);
+  match = std::make_unique<TMatch>(*board, *sides_);
 
   boardHooks.canMoveNow = [this] { return match && match->CanMoveNow(); };
   boardHooks.ownMoveMade = [this](TSquare from, TSquare to, TMoveResult result) {
@@ -92,9 +93,9 @@ void TMainWindow::GameClick() {
   match->GameClick();
 }
 
-void TMainWindow::DrawClick() {
-  if (menu_->draw->isHidden() || !match || Reconnecting()) return;
-  match->DrawClick();
+void TMainWindow::TSides::DrawClick() {
+  if (window_.menu_->draw->isHidden() || !window_.match || window_.Reconnecting()) return;
+  window_.match->DrawClick();
 }
 
 void TMainWindow::GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck) {
@@ -136,36 +137,38 @@ void TMainWindow::SendHeldGameMessages() {
   for (const TGameMessage& message : held) Send(message);
 }
 
-void TMainWindow::AddChatLine(std::string_view key, std::string_view arg) {
-  chat_->AddLine(TextWithValue(Text(key), arg), std::string());
+void TMainWindow::TSides::AddChatLine(std::string_view key, std::string_view arg) {
+  window_.chat_->AddLine(TextWithValue(window_.Text(key), arg), std::string());
 }
 
-void TMainWindow::AddStartNotice(const TStartNotice& notice) {
-  chat_->AddLine(StartNoticeText(notice, [this](std::string_view key) { return Text(key); }), std::string());
+void TMainWindow::TSides::AddStartNotice(const TStartNotice& notice) {
+  window_.chat_->AddLine(StartNoticeText(notice, [this](std::string_view key) { return window_.Text(key); }),
+                         std::string());
 }
 
-void TMainWindow::ShowMessage(std::string_view key) {
-  const std::string& text = Text(key);
+void TMainWindow::TSides::ShowMessage(std::string_view key) {
+  const std::string& text = window_.Text(key);
   if (text.empty()) return;
-  OpenBox(this, kGameBoxTitle, text, TMsgIcon::Information);
+  window_.OpenBox(&window_, kGameBoxTitle, text, TMsgIcon::Information);
 }
 
-void TMainWindow::Ask(std::string_view key, std::function<void(bool)> answered) {
-  OpenBox(this, kGameBoxTitle, Text(key), TMsgIcon::Information, TMsgButtons::YesNo,
-          [answered = std::move(answered)](TMsgResult result) { answered(result == TMsgResult::Yes); });
+void TMainWindow::TSides::Ask(std::string_view key, std::function<void(bool)> answered) {
+  window_.OpenBox(
+      &window_, kGameBoxTitle, window_.Text(key), TMsgIcon::Information, TMsgButtons::YesNo,
+      [answered = std::move(answered)](TMsgResult result) { answered(result == TMsgResult::Yes); });
 }
 
-void TMainWindow::AskAside(std::string_view key, std::function<void(bool)> answered) {
-  DropQuestion();
-  LogEvent("box", std::string(kGameBoxTitle) + ": " + Text(key) + " (aside)");
+void TMainWindow::TSides::AskAside(std::string_view key, std::function<void(bool)> answered) {
+  window_.DropQuestion();
+  window_.LogEvent("box", std::string(kGameBoxTitle) + ": " + window_.Text(key) + " (aside)");
   // Not window-modal and not holding the dispatcher: the player may go on
   // moving while the question stands.
-  question_ = OpenAsideBox(TMessageBox{this, FromUtf8(kGameBoxTitle), FromUtf8(Text(key)),
-                                       TMsgIcon::Information, TMsgButtons::YesNo},
-                           [this, answered = std::move(answered)](TMsgResult result) {
-                             question_ = nullptr;
-                             answered(result == TMsgResult::Yes);
-                           });
+  window_.question_ = OpenAsideBox(TMessageBox{&window_, FromUtf8(kGameBoxTitle), FromUtf8(window_.Text(key)),
+                                               TMsgIcon::Information, TMsgButtons::YesNo},
+                                   [this, answered = std::move(answered)](TMsgResult result) {
+                                     window_.question_ = nullptr;
+                                     answered(result == TMsgResult::Yes);
+                                   });
 }
 
 void TMainWindow::DropQuestion() {
@@ -247,8 +250,8 @@ void TMainWindow::ApplyMatchView() {
     ShowState(TMatchView{});
 }
 
-void TMainWindow::Redraw() {
-  if (board != nullptr) boardView->DrawBoard(*board);
+void TMainWindow::TSides::Redraw() {
+  if (window_.board != nullptr) window_.boardView->DrawBoard(*window_.board);
 }
 
 void TMainWindow::MoveListChanged(bool toFirstRow) {
@@ -271,38 +274,38 @@ void TMainWindow::MoveListChanged(bool toFirstRow) {
   if (boardView->display.notation == 1 || boardView->display.notation == 2) list.DrawMoveList(0, 0);
 }
 
-void TMainWindow::ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) {
+void TMainWindow::TSides::ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) {
   // The match hears that the move is shown from the event loop, never from
   // inside its own call: without animation the board is done at once. A
   // match that has gone meanwhile (a new connection) is not told.
-  ShowMoveOnBoard(from, to, castling, [this, shower = match.get()] {
-    QTimer::singleShot(0, this, [this, shower] {
-      if (match && match.get() == shower) match->OpponentMoveShown();
+  window_.ShowMoveOnBoard(from, to, castling, [this, shower = window_.match.get()] {
+    QTimer::singleShot(0, &window_, [this, shower] {
+      if (window_.match && window_.match.get() == shower) window_.match->OpponentMoveShown();
     });
   });
 }
 
-bool TMainWindow::ColourBoxTicked() { return colourCheckBox->isChecked(); }
+bool TMainWindow::TSides::ColourBoxTicked() { return window_.colourCheckBox->isChecked(); }
 
-bool TMainWindow::DrawWhite() {
-  if (drawWhite) return drawWhite();
+bool TMainWindow::TSides::DrawWhite() {
+  if (window_.drawWhite) return window_.drawWhite();
   return QRandomGenerator::global()->bounded(2) == 1;
 }
 
-std::string TMainWindow::Today() {
+std::string TMainWindow::TSides::Today() {
   return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString();
 }
 
-TLoadResult TMainWindow::ApplySavedGame(const std::string& text, bool mirrored) {
-  const TLoadResult result = ReplaySavedGame(text, mirrored);
+TLoadResult TMainWindow::TSides::ApplySavedGame(const std::string& text, bool mirrored) {
+  const TLoadResult result = window_.ReplaySavedGame(text, mirrored);
   // The peer's "I" that follows names the game only when its load runs
   // here (a load set aside for a crossing one of ours is not played).
-  if (mirrored) restore_->PeerLoadApplied(result == TLoadResult::Running);
-  saved_->SavedGameApplied(text, result, mirrored);
+  if (mirrored) window_.restore_->PeerLoadApplied(result == TLoadResult::Running);
+  window_.saved_->SavedGameApplied(text, result, mirrored);
   return result;
 }
 
-void TMainWindow::StartLoadWait() { loadWait->start(); }
+void TMainWindow::TSides::StartLoadWait() { window_.loadWait->start(); }
 
 TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored) {
   if (board == nullptr) return TLoadResult::Refused;
@@ -329,27 +332,27 @@ TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored)
 
 // ---- A lost link (LinkRestore's side of this window) ----
 
-QRect TMainWindow::BoardSquares() const {
+QRect TMainWindow::TSides::BoardSquares() const {
   // Either corner may be the top left one: the board turns with the colour
   // played.
-  const TBoardGeometry& geometry = boardView->geometry;
-  const TPoint a8 = geometry.SquareCorner(1, 1, board->ownColour);
-  const TPoint h1 = geometry.SquareCorner(8, 8, board->ownColour);
+  const TBoardGeometry& geometry = window_.boardView->geometry;
+  const TPoint a8 = geometry.SquareCorner(1, 1, window_.board->ownColour);
+  const TPoint h1 = geometry.SquareCorner(8, 8, window_.board->ownColour);
   const int side = geometry.squareSize * 8;
   return QRect(std::min(a8.x, h1.x), std::min(a8.y, h1.y), side, side);
 }
 
-std::optional<TRecoveryGame> TMainWindow::GameAtLoss(int64_t millisSinceHeard) {
-  if (board == nullptr || !match) return std::nullopt;
+std::optional<TRecoveryGame> TMainWindow::TSides::GameAtLoss(int64_t millisSinceHeard) {
+  if (window_.board == nullptr || !window_.match) return std::nullopt;
   // The clocks go back to the moment the peer was last heard: the outage
   // costs nobody time, and the labels show it now rather than at the return.
-  clockPanel->Freeze(millisSinceHeard);
+  window_.clockPanel->Freeze(millisSinceHeard);
 
   TRecoveryGame game;
-  for (const TSavedMove& move : SavedGameOf(*board, match->Facts()).moves)
+  for (const TSavedMove& move : SavedGameOf(*window_.board, window_.match->Facts()).moves)
     game.facts.longMoves.push_back(move.longText);
-  const TClocks& clocks = clockPanel->Clocks();
-  const int64_t clockNow = clockPanel->Now();
+  const TClocks& clocks = window_.clockPanel->Clocks();
+  const int64_t clockNow = window_.clockPanel->Now();
   if (clocks.Mode() == 1 || clocks.Mode() == 2) {
     game.facts.ownMs = std::max<int64_t>(0, clocks.OwnMsLeft(clockNow));
     game.facts.opponentMs =
@@ -359,15 +362,15 @@ std::optional<TRecoveryGame> TMainWindow::GameAtLoss(int64_t millisSinceHeard) {
   return game;
 }
 
-void TMainWindow::ContinueAfterRestore(const TResumeDecision& decision) {
-  SetElidedPlainText(opponentNickLabel, connection->opponentNick);
-  clockPanel->Continue(decision.ownMs, decision.opponentMs, board->ownTurn);
+void TMainWindow::TSides::ContinueAfterRestore(const TResumeDecision& decision) {
+  SetElidedPlainText(window_.opponentNickLabel, window_.connection->opponentNick);
+  window_.clockPanel->Continue(decision.ownMs, decision.opponentMs, window_.board->ownTurn);
 }
 
-void TMainWindow::StartOverOnLink() {
-  if (match) match->Disconnected();
-  if (board != nullptr) board->ClearPosition(true);
-  pump_->Timer()->stop();
-  EnterIdleState();
-  AnnounceOpponent();
+void TMainWindow::TSides::StartOverOnLink() {
+  if (window_.match) window_.match->Disconnected();
+  if (window_.board != nullptr) window_.board->ClearPosition(true);
+  window_.pump_->Timer()->stop();
+  window_.EnterIdleState();
+  window_.AnnounceOpponent();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "app/WindowSides.h"
 #include "game/GameMessage.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
@@ -10,60 +11,63 @@
 #include "view/Image.h"
 #include "view/MoveList.h"
 
-TBoard* TMainWindow::SettingsBoard() { return board; }
+TBoard* TMainWindow::TSides::SettingsBoard() { return window_.board; }
 
-TDisplaySettings* TMainWindow::SettingsDisplay() { return boardView ? &boardView->display : nullptr; }
+TDisplaySettings* TMainWindow::TSides::SettingsDisplay() {
+  return window_.boardView ? &window_.boardView->display : nullptr;
+}
 
 TGameFacts TMainWindow::SettingsGame() const {
   return match ? TGameFacts{match->GameRunning(), match->ThreatsForbidden()} : TGameFacts{};
 }
 
-bool TMainWindow::ConnectionStands() const { return !menu_->disconnect->isHidden(); }
+bool TMainWindow::TSides::ConnectionStands() const { return !window_.menu_->disconnect->isHidden(); }
 
-bool TMainWindow::PortMapping() const { return settings.portMapping; }
+bool TMainWindow::TSides::PortMapping() const { return window_.settings.portMapping; }
 
-void TMainWindow::SetPortMapping(bool on) { settings.portMapping = on; }
+void TMainWindow::TSides::SetPortMapping(bool on) { window_.settings.portMapping = on; }
 
-bool TMainWindow::OnlySecureLinks() const { return settings.onlySecureLinks; }
+bool TMainWindow::TSides::OnlySecureLinks() const { return window_.settings.onlySecureLinks; }
 
-void TMainWindow::SetOnlySecureLinks(bool on) { settings.onlySecureLinks = on; }
+void TMainWindow::TSides::SetOnlySecureLinks(bool on) { window_.settings.onlySecureLinks = on; }
 
-void TMainWindow::RedrawBoard() {
-  if (board == nullptr) return;
+void TMainWindow::TSides::RedrawBoard() {
+  if (window_.board == nullptr) return;
   // The half-move on the board: the live position, or the past one the
   // player is looking at in the move list.
-  boardView->DrawPly(*board, moveList ? moveList->ViewedPly() : -1);
+  window_.boardView->DrawPly(*window_.board, window_.moveList ? window_.moveList->ViewedPly() : -1);
 }
 
-void TMainWindow::ResizeMoveList(bool showCaptured) {
-  if (moveList) moveList->SetCapacity(showCaptured);
+void TMainWindow::TSides::ResizeMoveList(bool showCaptured) {
+  if (window_.moveList) window_.moveList->SetCapacity(showCaptured);
 }
 
-void TMainWindow::RedrawMoveList() {
-  if (moveList) moveList->DrawMoveList(0, 0);
+void TMainWindow::TSides::RedrawMoveList() {
+  if (window_.moveList) window_.moveList->DrawMoveList(0, 0);
 }
 
-void TMainWindow::ShowMoveList(bool show) {
+void TMainWindow::TSides::ShowMoveList(bool show) {
   if (show) {
     RedrawMoveList();
-    moveListImage->show();
+    window_.moveListImage->show();
   } else {
-    moveListImage->hide();
+    window_.moveListImage->hide();
   }
 }
 
-void TMainWindow::PromotionChanged(uint8_t piece) {
+void TMainWindow::TSides::PromotionChanged(uint8_t piece) {
   // The opponent's program promotes this player's pawns, so it must know the
   // piece; outside a running game it learns it with the next start.
-  if (board == nullptr || !match || !match->GameRunning() || !connection) return;
+  if (window_.board == nullptr || !window_.match || !window_.match->GameRunning() || !window_.connection)
+    return;
   // Through the match, which counts every game message it sends.
-  match->SendNotice(TMsgPromotion{piece});
+  window_.match->SendNotice(TMsgPromotion{piece});
 }
 
-std::string TMainWindow::LanguageCode() const { return language; }
+std::string TMainWindow::TSides::LanguageCode() const { return window_.language; }
 
-bool TMainWindow::ChangeLanguage(const std::string& code) {
+bool TMainWindow::TSides::ChangeLanguage(const std::string& code) {
   // A choice of the user: the fall-back rules start afresh.
-  fallbackFlag = false;
-  return LoadLanguage(code);
+  window_.fallbackFlag = false;
+  return window_.LoadLanguage(code);
 }

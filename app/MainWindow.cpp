@@ -19,6 +19,7 @@
 #include "app/BoardSettings.h"
 #include "app/AboutDialog.h"
 #include "app/Sounds.h"
+#include "app/WindowSides.h"
 #include "app/Resources.h"
 #include "core/DiagLog.h"
 #include "core/FileWrite.h"
@@ -47,7 +48,7 @@ QLabel* PlaceFormLabel(QWidget* parent, const char* text, int x, int y, int widt
 
 }  // namespace
 
-TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
+TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_unique<TSides>(*this)) {
   InitResources();
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -62,9 +63,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   moveListImage = Place<TImage>(this, 536, 188, 175, 343);
   moveListImage->hide();
 
-  chat_ = std::make_unique<TChatPanel>(*this, *this, QSize(kWidth, kClosedHeight),
+  chat_ = std::make_unique<TChatPanel>(*this, *sides_, QSize(kWidth, kClosedHeight),
                                        QSize(kWidth, kDesignedHeight));
-  pump_ = std::make_unique<TMessagePump>(*this, *this, *chat_);
+  pump_ = std::make_unique<TMessagePump>(*this, *sides_, *chat_);
   sounds = std::make_unique<TSoundPlayer>();
 
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -99,8 +100,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     reviewLabel->setPalette(palette);
   }
-  trust_ = std::make_unique<TOpponentTrust>(*this, *this, *chat_, *opponentNickLabel);
-  restore_ = std::make_unique<TLinkRestore>(*this, *this, *chat_, *pump_);
+  trust_ = std::make_unique<TOpponentTrust>(*this, *sides_, *chat_, *opponentNickLabel);
+  restore_ = std::make_unique<TLinkRestore>(*this, *sides_, *chat_, *pump_);
 
   colourCheckBox = Place<QCheckBox>(this, 10, 522, 149, 17);
   colourCheckBox->setText(QString::fromUtf8("Biele kamene budem mať ja"));
@@ -110,7 +111,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   colourCheckBox->hide();
   connect(colourCheckBox, &QCheckBox::clicked, this, [this] { chat_->messageLine->setFocus(); });
 
-  menu_ = std::make_unique<TPictureMenu>(*this, *this);
+  menu_ = std::make_unique<TPictureMenu>(*this, *sides_);
 
   connect(moveListImage, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { MoveListMouseDown(x, y); });
@@ -119,11 +120,11 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
 
   diagLog = &ProgramLog();
 
-  // The dialogs belong to this window and reach it through the interfaces it
-  // implements, never through a global.
-  createServerDialog = new TCreateServerDialog(*this, this);
-  joinDialog = new TJoinDialog(*this, this);
-  settingsDialog = new TSettingsDialog(*this, this);
+  // The dialogs belong to this window and reach it through the interfaces of
+  // its sides, never through a global.
+  createServerDialog = new TCreateServerDialog(*sides_, this);
+  joinDialog = new TJoinDialog(*sides_, this);
+  settingsDialog = new TSettingsDialog(*sides_, this);
   aboutDialog = new TAboutDialog(this);
   gameSettingsDialog = new TGameSettingsDialog(this);
   // The connection texts and the game settings are taken when their dialog
@@ -132,7 +133,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
     connect(dialog, &QDialog::finished, this, &TMainWindow::SettingsChanged);
   ConnectBoard();
   ConnectClocks();
-  saved_ = std::make_unique<TSavedGames>(*this, *this, *chat_, *menu_, *restore_, *clockPanel);
+  saved_ = std::make_unique<TSavedGames>(*this, *sides_, *chat_, *menu_, *restore_, *clockPanel);
 
   FormCreate();
 }
@@ -295,24 +296,24 @@ void TMainWindow::MoveListMouseLeave() {
   if (moveList) moveList->MoveListMouseLeave();
 }
 
-void TMainWindow::CreateServerClick() {
-  if (!menu_->createServer->isHidden()) OpenDialog(createServerDialog);
+void TMainWindow::TSides::CreateServerClick() {
+  if (!window_.menu_->createServer->isHidden()) window_.OpenDialog(window_.createServerDialog);
 }
 
-void TMainWindow::JoinClick() {
-  if (!menu_->join->isHidden()) OpenDialog(joinDialog);
+void TMainWindow::TSides::JoinClick() {
+  if (!window_.menu_->join->isHidden()) window_.OpenDialog(window_.joinDialog);
 }
 
-void TMainWindow::SettingsClick() {
-  if (!menu_->settings->isHidden()) OpenDialog(settingsDialog);
+void TMainWindow::TSides::SettingsClick() {
+  if (!window_.menu_->settings->isHidden()) window_.OpenDialog(window_.settingsDialog);
 }
 
-void TMainWindow::AboutClick() {
-  if (!menu_->about->isHidden()) OpenDialog(aboutDialog);
+void TMainWindow::TSides::AboutClick() {
+  if (!window_.menu_->about->isHidden()) window_.OpenDialog(window_.aboutDialog);
 }
 
-void TMainWindow::QuitClick() {
-  if (!menu_->quit->isHidden()) close();
+void TMainWindow::TSides::QuitClick() {
+  if (!window_.menu_->quit->isHidden()) window_.close();
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
@@ -331,19 +332,21 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- Who the opponent is ----
 
-std::string TMainWindow::ConnectorsDropped(const std::vector<std::string>& lines) {
-  return trust_->ConnectorsDropped(lines);
+std::string TMainWindow::TSides::ConnectorsDropped(const std::vector<std::string>& lines) {
+  return window_.trust_->ConnectorsDropped(lines);
 }
 
-void TMainWindow::RefuseLink() { Disconnect(); }
+void TMainWindow::TSides::RefuseLink() { window_.Disconnect(); }
 
-QRect TMainWindow::WarningArea() const { return QRect(0, 8, menu_->createServer->x(), 150); }
+QRect TMainWindow::TSides::WarningArea() const { return QRect(0, 8, window_.menu_->createServer->x(), 150); }
 
 // ---- Saved games ----
 
-void TMainWindow::FileFolderChosen(const std::string& folder) {
-  settings.fileFolder = folder;
-  SettingsChanged();
+void TMainWindow::TSides::FileFolderChosen(const std::string& folder) {
+  window_.settings.fileFolder = folder;
+  window_.SettingsChanged();
 }
 
-QRect TMainWindow::BoardArea() const { return QRect(0, 0, menu_->createServer->x(), boardImage->height()); }
+QRect TMainWindow::TSides::BoardArea() const {
+  return QRect(0, 0, window_.menu_->createServer->x(), window_.boardImage->height());
+}

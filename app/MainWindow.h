@@ -65,18 +65,14 @@ class TOpponentPanel;
 class TConnection;
 class TBoard;
 
-class TMainWindow : public QWidget,
-                    public TSettingsHost,
-                    public TConnectionHost,
-                    public TMatchHost,
-                    public TGameSettingsHost,
-                    public TChatHost,
-                    public TMenuHost,
-                    public TTrustHost,
-                    public TRestoreHost,
-                    public TSavedHost,
-                    public TPumpHost {
+class TMainWindow : public QWidget {
   Q_OBJECT
+
+  // The window's side of its parts, its match and its dialogs: the host
+  // interfaces they reach it through (WindowSides.h). Declared first, so
+  // that it outlives the parts and the match that hold it.
+  class TSides;
+  std::unique_ptr<TSides> sides_;
 
  public:
   static constexpr int kWidth = 896;
@@ -125,23 +121,14 @@ class TMainWindow : public QWidget,
   std::string language = "en";
   // The stored texts of the current language.
   TStoredTexts texts;
-  // Start-up flag: set until the first language load of the run has ended.
-  bool startupFlag = true;
   // Fall-back flag: set while a load stands in for a missing language.
   bool fallbackFlag = false;
 
-  // ---- Start-up and exit ----
-  void FormCreate();
+  // ---- Start-up and the settings file ----
+  // Start-up, when the window is first shown.
   void FormShow();
-  void FormDestroy();
-  // Reads "settings.cfg", loads the language and creates the board object.
-  // False when start-up was ended because no translation could be found.
-  bool ReadSettings();
   // Writes "settings.cfg" with the current settings. False when it cannot.
   bool WriteSettings();
-  // Writes "settings.cfg" when a setting has changed since it was last
-  // written (or read at start), so that a change outlives a killed program.
-  void SettingsChanged() override;
 
   // ---- Languages ----
   // Loads the translation of `code`; on a missing file follows the fall-back
@@ -149,208 +136,74 @@ class TMainWindow : public QWidget,
   bool LoadLanguage(const std::string& code);
   // Sets every caption and stored text from a joined translation file.
   void ApplyTranslation(std::string_view joined);
+  const std::string& Text(std::string_view key) const { return texts.Get(key); }
 
   // ---- Menu ----
   // The menu of picture buttons at the right.
   TPictureMenu& Menu() const { return *menu_; }
-  TButtonSet GameButtonSet() const override;
-  void DrawMenuBackground();
-
-  void CreateServerClick() override;
-  void JoinClick() override;
-  void GameSettingsClick() override;
-  void SettingsClick() override;
-  void AboutClick() override;
-  void QuitClick() override;
-  // Opens a dialog of this window window-modal, without an event loop of its
-  // own; received messages wait until it is closed.
-  void OpenDialog(QDialog* dialog);
+  // The buttons the game shows now.
+  TButtonSet GameButtonSet() const;
+  // Start, cancel or resign; does nothing while its image is hidden.
+  void GameClick();
+  void GameSettingsClick();
 
   // ---- The board (MainBoard.cpp) ----
   // Where own moves and the end of the board's animations go (the match, the dispatcher).
   TBoardHooks boardHooks;
-  // Connects boardImage's mouse and holds back the menu and the move list panel
-  // while the board is busy.
-  void ConnectBoard();
-  // A click on the board: selects, deselects or makes the own move, which is
-  // then handed to boardHooks, animated, sounded, paused after and entered in
-  // the move list.
-  void BoardMouseDown(Qt::MouseButtons buttons, int x, int y);
   // A move animation or a pause of the board runs: clicks on the board and
   // the menu are ignored and received messages are to wait.
-  bool BoardBusy() const override;
-  // Animates a move from the event loop and calls `done` after the final
-  // frame (at once when nothing can be animated). `back` 1: the move has been
-  // applied already, 0: not yet; `castling` 1 short, 2 long, else 0.
-  void AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow, int32_t back,
-                   uint8_t castling, std::function<void()> done);
+  bool BoardBusy() const;
   // Shows an opponent's move that has not been applied yet: animated when
   // animation is on, then the move sound when move sounds are on, then
   // `done` (right away from inside the call when animation is off).
   void ShowMoveOnBoard(TSquare from, TSquare to, uint8_t castling, std::function<void()> done);
   // Waits in the event loop with the board busy, then calls `done`.
   void BoardPause(int milliseconds, std::function<void()> done);
-  void PlayMoveSound();
-  // Leaves the review of an earlier position: the board and the move list
-  // show the current position (the final one of a finished game).
-  void ReturnToCurrentPosition();
-
-  // The move list panel: review clicks, hover, paging. A click that puts an
-  // earlier position on the board shows reviewLabel until the board shows
-  // the current position again (a click on the board, a move arriving).
-  void MoveListMouseDown(int x, int y);
-  void MoveListMouseMove(int x, int y);
-  void MoveListMouseLeave();
-
-  // ---- The settings dialog's host (MainSettings.cpp) ----
-  TBoard* SettingsBoard() override;
-  TDisplaySettings* SettingsDisplay() override;
-  TGameFacts SettingsGame() const override;
-  bool ConnectionStands() const override;
-  void RedrawBoard() override;
-  void ResizeMoveList(bool showCaptured) override;
-  void RedrawMoveList() override;
-  void ShowMoveList(bool show) override;
-  void PromotionChanged(uint8_t piece) override;
-  std::string LanguageCode() const override;
-  bool ChangeLanguage(const std::string& code) override;
-  bool PortMapping() const override;
-  void SetPortMapping(bool on) override;
-  bool OnlySecureLinks() const override;
-  void SetOnlySecureLinks(bool on) override;
 
   // ---- The match (MainGame.cpp) ----
   // The game flow between the two players; created with the board and
   // destroyed before it. The window forwards its clicks and the received game
   // messages to it and shows what it decides.
   std::unique_ptr<TMatch> match;
-  // Creates the match over the board and connects the board's hooks to it.
-  void CreateMatch();
-  // Start, cancel or resign; offer a draw. Each does nothing while its image
-  // is hidden.
-  void GameClick() override;
-  void DrawClick() override;
-  // Shows the buttons and labels of the match's current view.
-  void ApplyMatchView() override;
-  // The match's side of this window.
-  void Send(const TGameMessage& message) override;
-  void AddChatLine(std::string_view key, std::string_view arg) override;
-  void AddStartNotice(const TStartNotice& notice) override;
-  void ShowMessage(std::string_view key) override;
-  void Ask(std::string_view key, std::function<void(bool)> answered) override;
-  void AskAside(std::string_view key, std::function<void(bool)> answered) override;
-  void DropQuestion() override;
-  void ShowState(const TMatchView& view) override;
-  void Redraw() override;
-  void MoveListChanged(bool toFirstRow) override;
-  void ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) override;
-  bool ColourBoxTicked() override;
-  bool DrawWhite() override;
-  std::string Today() override;
-  TLoadResult ApplySavedGame(const std::string& text, bool mirrored) override;
-  void StartLoadWait() override;
+  // Sends a game message of the match (held until the connection's key arrived).
+  void Send(const TGameMessage& message);
   // Fires once, kLoadAnswerWait after the last own load, into
   // TMatch::LoadWaitOver.
   QTimer* loadWait = nullptr;
-  // Applies a saved-game text to the board (checked whole first) and brings
-  // the move list panel to its last row. Used by ApplySavedGame.
-  TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);
   // The automatic colour draw; tests may replace it.
   std::function<bool()> drawWhite;
-  // Sends the game messages held until the connection's key arrived.
-  void SendHeldGameMessages() override;
-
-  // ---- Move clocks and game settings (MainClock.cpp) ----
   // The clocks of the running game with their labels, driven by the match.
   std::unique_ptr<TClockPanel> clockPanel;
-  // The game-settings dialog's side of this window.
-  TGameTerms* NextGameTerms() override;
-  bool IsServerConnection() const override;
-  void ShowColourCheckBox(bool visible) override;
-  void ShowLimitWarning(QWidget* over, std::string_view key) override;
 
-  // ---- Restoring a lost link and resuming its game (LinkRestore) ----
+  // ---- The parts ----
+  // Restoring a lost link and resuming its game.
   TLinkRestore& Restore() const { return *restore_; }
   // A lost link is being restored: the banner shows and the board waits.
   bool Reconnecting() const { return restore_->Reconnecting(); }
-  TMatch* GameMatch() override { return match.get(); }
-  QRect BoardSquares() const override;
-  void TakeLink(std::unique_ptr<TConnection> link, std::vector<TReceived> rest) override;
-  std::optional<TRecoveryGame> GameAtLoss(int64_t millisSinceHeard) override;
-  void ContinueAfterRestore(const TResumeDecision& decision) override;
-  void StartOverOnLink() override;
-  std::vector<std::string> OwnOfferTags(char role, const std::vector<std::uint8_t>& linkSecret) override {
-    return saved_->OwnOfferTags(role, linkSecret);
-  }
-
-  // ---- Who the opponent is (OpponentTrust) ----
+  // Who the opponent is.
   TOpponentTrust& Trust() const { return *trust_; }
-  std::shared_ptr<const TIdentityKey> Identity() override { return trust_->Identity(); }
-  std::string ConnectorsDropped(const std::vector<std::string>& lines) override;
-  void RefuseLink() override;
-  QRect WarningArea() const override;
-
-  // A loaded interrupted game that kept its clocks goes on timed: the
-  // limit and the clocks as `kept` says (the opponent's when `mirrored`).
-  void ContinueClocks(const TKeptClocks& kept, bool mirrored) override;
-
-  // ---- Saved games, PGN export and interrupted games (SavedGames) ----
+  // Saved games, PGN export and interrupted games.
   TSavedGames& Saved() const { return *saved_; }
-  void SaveClick() override { saved_->SaveClick(); }
-  void LoadClick() override { saved_->LoadClick(); }
-  void ExportClick() override { saved_->ExportClick(); }
-  void SaveInterruptedGame() override { saved_->SaveInterruptedGame(); }
-  void PeerInterruptedGames(const std::vector<std::string>& tags) override {
-    saved_->PeerInterruptedGames(tags);
-  }
-  void GameLoadedByPeer(const TLoadedGame& loaded) override { saved_->GameLoadedByPeer(loaded); }
-  TBoard* GameBoard() override { return board; }
-  const std::string& FileFolder() const override { return settings.fileFolder; }
-  void FileFolderChosen(const std::string& folder) override;
-  QRect BoardArea() const override;
-
-  // ---- Connection and connection states (MainConnection.cpp) ----
   // The message pump: polls the connection and hands on what arrived; waits
   // while a box or dialog of this window is open or the board is busy.
   TMessagePump& Pump() const { return *pump_; }
-  bool BoxesOpen() const override { return pump_->BoxesOpen(); }
-  void DisconnectClick() override;
-  // The single entry point of received game messages (the game flow's).
-  // `peerAck`: on a numbered link, how many of our game messages the peer's
-  // match had taken when it sent this one.
-  void GameMessageReceived(const TGameMessage& message,
-                           std::optional<std::uint64_t> peerAck = std::nullopt) override;
-  // not connected -> idle, and any state -> not connected.
-  void EnterIdleState();
-  void EnterNotConnectedState() override;
-  // The connection dialogs' side of this window.
-  TShellSettings& RememberedConnection() override;
-  std::string ConnectionText(std::string_view key) const override;
-  void SetConnection(std::unique_ptr<TConnection> connection) override;
-  TConnection* CurrentConnection() override;
-  void ReleaseConnection() override;
-  void ConnectionMade(std::string_view chatKey) override;
-  void ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) override;
+  bool BoxesOpen() const { return pump_->BoxesOpen(); }
+  // The chat area below the board.
+  TChatPanel& Chat() const { return *chat_; }
+
+  // ---- Connection (MainConnection.cpp) ----
+  // What a connection dialog does with the connection it made.
+  void SetConnection(std::unique_ptr<TConnection> connection);
+  TConnection* CurrentConnection();
+  void ConnectionMade(std::string_view chatKey);
   // Opens a box over `over` (this window or one of its dialogs), written to
   // the diagnostic log; received messages wait while it is open. `answered`
   // runs once it is closed (not when the window has gone first).
   void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
-               TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {}) override;
-  void LogEvent(std::string_view category, std::string_view detail = {}) override;
-  std::function<void(std::string_view category, std::string_view detail)> ThreadSafeLog() override;
+               TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {});
   // Where this window's diagnostic lines go and the name they carry.
   TDiagLog* diagLog;
   std::string logName = "main";
-
-  // ---- Chat and sounds (MainChat.cpp) ----
-  // The chat area below the board.
-  TChatPanel& Chat() const { return *chat_; }
-  const std::string& Text(std::string_view key) const override { return texts.Get(key); }
-  bool ChatSoundsOn() const override;
-  // Plays "snd/<file>" and cuts a sound still playing.
-  void PlaySound(const std::string& file) override;
-  void SendTypedChat(const std::string& text) override;
-  void MessageLineTyped() override;
   std::unique_ptr<TSoundPlayer> sounds;
 
  signals:
@@ -364,6 +217,80 @@ class TMainWindow : public QWidget,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // ---- Start-up and exit ----
+  void FormCreate();
+  void FormDestroy();
+  // Reads "settings.cfg", loads the language and creates the board object.
+  // False when start-up was ended because no translation could be found.
+  bool ReadSettings();
+  // Start-up flag: set until the first language load of the run has ended.
+  bool startupFlag = true;
+  void DrawMenuBackground();
+  // Opens a dialog of this window window-modal, without an event loop of its
+  // own; received messages wait until it is closed.
+  void OpenDialog(QDialog* dialog);
+  void LogEvent(std::string_view category, std::string_view detail = {});
+  // Plays "snd/<file>" and cuts a sound still playing.
+  void PlaySound(const std::string& file);
+
+  // ---- The board (MainBoard.cpp) ----
+  // Connects boardImage's mouse and holds back the menu and the move list panel
+  // while the board is busy.
+  void ConnectBoard();
+  // A click on the board: selects, deselects or makes the own move, which is
+  // then handed to boardHooks, animated, sounded, paused after and entered in
+  // the move list.
+  void BoardMouseDown(Qt::MouseButtons buttons, int x, int y);
+  // Animates a move from the event loop and calls `done` after the final
+  // frame (at once when nothing can be animated). `back` 1: the move has been
+  // applied already, 0: not yet; `castling` 1 short, 2 long, else 0.
+  void AnimateMove(uint8_t fromColumn, uint8_t fromRow, uint8_t toColumn, uint8_t toRow, int32_t back,
+                   uint8_t castling, std::function<void()> done);
+  void PlayMoveSound();
+  // Leaves the review of an earlier position: the board and the move list
+  // show the current position (the final one of a finished game).
+  void ReturnToCurrentPosition();
+  // The move list panel: review clicks, hover, paging. A click that puts an
+  // earlier position on the board shows reviewLabel until the board shows
+  // the current position again (a click on the board, a move arriving).
+  void MoveListMouseDown(int x, int y);
+  void MoveListMouseMove(int x, int y);
+  void MoveListMouseLeave();
+
+  // Writes "settings.cfg" when a setting has changed since it was last
+  // written (or read at start), so that a change outlives a killed program.
+  void SettingsChanged();
+  // Whether a game runs and threats are forbidden, for the board and the
+  // settings dialog.
+  TGameFacts SettingsGame() const;
+
+  // ---- What the match decides (MainGame.cpp) ----
+  // Creates the match over the board and connects the board's hooks to it.
+  void CreateMatch();
+  // Applies a saved-game text to the board (checked whole first) and brings
+  // the move list panel to its last row. Used by ApplySavedGame.
+  TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);
+  // Shows the buttons and labels of the match's current view.
+  void ApplyMatchView();
+  void ShowState(const TMatchView& view);
+  // Takes back the draw question shown beside the game.
+  void DropQuestion();
+  void MoveListChanged(bool toFirstRow);
+  // Sends the game messages held until the connection's key arrived.
+  void SendHeldGameMessages();
+  // The single entry point of received game messages (the game flow's).
+  // `peerAck`: on a numbered link, how many of our game messages the peer's
+  // match had taken when it sent this one.
+  void GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck = std::nullopt);
+  void SaveInterruptedGame() { saved_->SaveInterruptedGame(); }
+
+  // ---- Connection states (MainConnection.cpp) ----
+  // not connected -> idle, and any state -> not connected.
+  void EnterIdleState();
+  void EnterNotConnectedState();
+  void OpponentDisconnected();
+  bool ChatSoundsOn() const;
+
   // What the clock panel needs of this window and the match.
   TClockPanel::THooks ClockHooks();
   void ConnectClocks();
@@ -372,15 +299,7 @@ class TMainWindow : public QWidget,
   std::string writtenSettings_;
   // The review notice follows each painting of the board.
   void BoardPainted(int32_t ply);
-  // What the message pump hands on.
-  void Dispatch(const TReceived& message) override;
-  void MessagesHandedOn() override;
-  void LinkEnded(TLinkEnd end) override;
-  void OpponentDisconnected() override;
   void ConnectionBroken(TLinkEnd end);
-  // Boxes and dialogs of this window that are open: the pump waits.
-  void HoldDispatcher() override { pump_->Hold(); }
-  void ReleaseDispatcher() override { pump_->Release(); }
   // The check notice the board view hands on: shown beside turnLabel, with
   // the chat sound; it goes with the own move.
   void ShowCheckNotice(std::string_view text);
