@@ -1,5 +1,6 @@
-// The main window as the settings dialog's host: the board, the move list
-// panel, the connection and the languages, as the dialog's changes need them.
+// The main window as the settings dialog's host (its TSides): the board, the
+// move list panel, the connection and the languages, as the dialog's changes
+// need them.
 #include <string>
 
 #include "app/MainWindow.h"
