@@ -8,6 +8,7 @@
 
 #include <QSize>
 
+#include "app/WindowServices.h"
 #include "view/ChatLog.h"
 
 class QLabel;
@@ -17,12 +18,9 @@ class QTimer;
 class QWidget;
 
 // What the chat panel asks of the window it sits in.
-class TChatHost {
+class TChatHost : public virtual TWindowServices {
  public:
   virtual ~TChatHost() = default;
-  // The stored text of `key` in the current language.
-  virtual const std::string& Text(std::string_view key) const = 0;
-  virtual void LogEvent(std::string_view category, std::string_view detail) = 0;
   // Whether chat lines sound, and the sound of one.
   virtual bool ChatSoundsOn() const = 0;
   virtual void PlaySound(const std::string& file) = 0;

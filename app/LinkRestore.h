@@ -17,6 +17,7 @@
 
 #include <QRect>
 
+#include "app/WindowServices.h"
 #include "game/GameMessage.h"
 #include "game/Recovery.h"
 #include "game/Resume.h"
@@ -32,13 +33,9 @@ class TMatch;
 class TMessagePump;
 
 // What the restoring of a lost link asks of the window it sits in.
-class TRestoreHost {
+class TRestoreHost : public virtual TWindowServices {
  public:
   virtual ~TRestoreHost() = default;
-  virtual const std::string& Text(std::string_view key) const = 0;
-  virtual void LogEvent(std::string_view category, std::string_view detail) = 0;
-  virtual void ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) = 0;
-  virtual TConnection* CurrentConnection() = 0;
   virtual std::shared_ptr<const TIdentityKey> Identity() = 0;
   // The match, while there is one.
   virtual TMatch* GameMatch() = 0;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/WindowServices.h"
 #include "net/Connection.h"
 #include "net/ReadBudget.h"
 
@@ -29,12 +30,10 @@ class TChatPanel;
 enum class TLinkEnd { None, Broken, NotUnderstood, NoAnswer, ClosedBeforeNick, Tampered };
 
 // What the message pump asks of the window it runs in.
-class TPumpHost {
+class TPumpHost : public virtual TWindowServices {
  public:
   virtual ~TPumpHost() = default;
-  virtual void LogEvent(std::string_view category, std::string_view detail) = 0;
   // The connection polled; none while there is no connection.
-  virtual TConnection* CurrentConnection() = 0;
   // A move animation or a pause of the board runs: received messages wait.
   virtual bool BoardBusy() const = 0;
   // A read was taken: game messages held until the connection's key arrived

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/WindowServices.h"
 #include "core/KnownPlayers.h"
 #include "net/ConnectorAlarm.h"
 #include "net/Identity.h"
@@ -26,13 +27,9 @@ class TConnection;
 class TOpponentPanel;
 
 // What the trust part asks of the window it sits in.
-class TTrustHost {
+class TTrustHost : public virtual TWindowServices {
  public:
   virtual ~TTrustHost() = default;
-  virtual const std::string& Text(std::string_view key) const = 0;
-  virtual void LogEvent(std::string_view category, std::string_view detail) = 0;
-  virtual void ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) = 0;
-  virtual TConnection* CurrentConnection() = 0;
   virtual bool OnlySecureLinks() const = 0;
   // A link that is not protected was refused: the window disconnects.
   virtual void RefuseLink() = 0;

@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QString>
 
+#include "app/WindowServices.h"
 #include "game/Match.h"
 #include "game/InterruptedGames.h"
 #include "game/Resume.h"
@@ -48,11 +49,9 @@ struct TFileRequest {
 using TFileDialogHook = std::function<QString(const TFileRequest&)>;
 
 // What the saved games ask of the window they sit in.
-class TSavedHost {
+class TSavedHost : public virtual TWindowServices {
  public:
   virtual ~TSavedHost() = default;
-  virtual const std::string& Text(std::string_view key) const = 0;
-  virtual void LogEvent(std::string_view category, std::string_view detail) = 0;
   // A box over `over`; received messages wait while it is open, and
   // `answered` runs once it is closed.
   virtual void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
@@ -61,7 +60,6 @@ class TSavedHost {
   virtual void HoldDispatcher() = 0;
   virtual void ReleaseDispatcher() = 0;
   virtual bool BoxesOpen() const = 0;
-  virtual TConnection* CurrentConnection() = 0;
   // The match and the board, while there are.
   virtual TMatch* GameMatch() = 0;
   virtual TBoard* GameBoard() = 0;
