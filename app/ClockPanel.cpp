@@ -81,9 +81,7 @@ uint16_t TClockPanel::OwnSecondsLeft() { return static_cast<uint16_t>(clocks_.Ow
 std::optional<TKeptClocks> TClockPanel::Kept() const {
   if (clocks_.Mode() != 1 && clocks_.Mode() != 2) return std::nullopt;
   const int64_t now = Now();
-  const auto cut = [](int64_t ms) {
-    return std::clamp<int64_t>(ms, 0, int64_t{TClocks::kMaxSeconds} * 1000);
-  };
+  const auto cut = [](int64_t ms) { return std::clamp<int64_t>(ms, 0, int64_t{kMaxSeconds} * 1000); };
   const int64_t own = cut(clocks_.OwnMsLeft(now));
   const int64_t opponent = clocks_.Mode() == 2 ? cut(clocks_.OpponentMsLeft(now)) : own;
   return TKeptClocks{clocks_.Mode(), clocks_.LimitSeconds(), own, opponent};

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The longest time limit and the most a clock can show or a message carry:
+// 119 minutes 59 seconds.
+inline constexpr int kMaxSeconds = 119 * 60 + 59;
+
 // A time limit as minutes and seconds, the way the settings file and the
 // game-settings dialog show it. The program counts time in seconds; this is
 // the one place that turns the one into the other.

@@ -59,8 +59,6 @@ class TClocks {
  public:
   // How long a clock shows 00:00 before its player acts.
   static constexpr int64_t kZeroShownMs = 1000;
-  // The longest limit the wire can carry: 119 minutes 59 seconds.
-  static constexpr int kMaxSeconds = 7199;
 
   // "MM:SS" with at least two digits each: 300 -> "05:00", 7199 -> "119:59".
   // Negative values show as "00:00".

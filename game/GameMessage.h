@@ -16,10 +16,9 @@
 #include <string_view>
 #include <variant>
 
+#include "core/GameTerms.h"
 #include "rules/Square.h"
 
-// The largest number of seconds in a limit or a clock: 119 minutes 59 seconds.
-inline constexpr uint16_t kMaxSeconds = 7199;
 // The longest notation text of a move, algebraic or long ("d7xe8=Q+").
 inline constexpr std::size_t kMaxNotationLength = 8;
 // The longest saved-game text that "nac" may carry. The receiver drops a

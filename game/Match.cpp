@@ -194,7 +194,7 @@ void TMatch::SendStartRequest() {
     // The server fixes the settings of the game and the colours.
     timeMode_ = nextTerms_.timeMode <= 2 ? nextTerms_.timeMode : 0;
     threatsForbidden_ = nextTerms_.threatsForbidden;
-    if (timeMode_ != 0) limitSeconds_ = std::clamp(nextTerms_.limitSeconds, 0, TClocks::kMaxSeconds);
+    if (timeMode_ != 0) limitSeconds_ = std::clamp(nextTerms_.limitSeconds, 0, kMaxSeconds);
     const uint16_t limit = timeMode_ != 0 ? static_cast<uint16_t>(limitSeconds_) : 0;
     if (nextTerms_.serverChoosesColours)
       board_.ownColour = host_.ColourBoxTicked() ? kWhite : kBlack;
@@ -385,7 +385,7 @@ void TMatch::Receive(const TGameMessage& message, std::optional<std::uint64_t> p
                  [&](const TMsgClock& clock) {
                    // Also after the game has ended, so that the last values agree.
                    if (timeMode_ != 2) return;
-                   const uint16_t seconds = std::min<uint16_t>(clock.seconds, TClocks::kMaxSeconds);
+                   const uint16_t seconds = std::min<uint16_t>(clock.seconds, kMaxSeconds);
                    if (clocks_ != nullptr) clocks_->OpponentReported(seconds);
                  },
                  [&](const TMsgPromotion& promotion) {
@@ -432,7 +432,7 @@ void TMatch::StartRequestArrived(const TGameMessage& message) {
     board_.ownTurn = board_.ownColour == kWhite;
     threatsForbidden_ = request->threatsForbidden;
     timeMode_ = request->timeMode <= 2 ? request->timeMode : 0;
-    if (timeMode_ != 0) limitSeconds_ = std::min<int>(request->limitSeconds, TClocks::kMaxSeconds);
+    if (timeMode_ != 0) limitSeconds_ = std::min<int>(request->limitSeconds, kMaxSeconds);
   }
   // The opponent is out of its last game: no end of it can cross ours now
   // (unless its requests crossed our start, see CancelArrived).
@@ -1082,7 +1082,7 @@ void TMatch::ClockOpponentMove() {
 uint16_t TMatch::OwnSecondsLeft() const {
   if (clocks_ != nullptr) return std::min<uint16_t>(clocks_->OwnSecondsLeft(), 7199);
   // Without clocks nothing counts down: the own time is the whole limit.
-  return static_cast<uint16_t>(std::clamp(limitSeconds_, 0, TClocks::kMaxSeconds));
+  return static_cast<uint16_t>(std::clamp(limitSeconds_, 0, kMaxSeconds));
 }
 
 std::string TMatch::TimeControlText() const {
@@ -1093,6 +1093,6 @@ std::string TMatch::TimeControlText() const {
 
 void TMatch::ContinueTimed(uint8_t mode, int limitSeconds) {
   timeMode_ = mode <= 2 ? mode : 0;
-  limitSeconds_ = std::clamp(limitSeconds, 0, TClocks::kMaxSeconds);
+  limitSeconds_ = std::clamp(limitSeconds, 0, kMaxSeconds);
   timeControl_ = TimeControlText();
 }

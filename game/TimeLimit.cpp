@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kMostSeconds = 119 * 60 + 59;
-
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -31,9 +29,9 @@ std::string Clock(int seconds) {
 }  // namespace
 
 TLimitRange LimitRange(uint8_t mode) {
-  if (mode == 1) return {30, kMostSeconds};
-  if (mode == 2) return {5 * 60, kMostSeconds};
-  return {0, kMostSeconds};
+  if (mode == 1) return {30, kMaxSeconds};
+  if (mode == 2) return {5 * 60, kMaxSeconds};
+  return {0, kMaxSeconds};
 }
 
 std::string LimitRangeText(uint8_t mode) {
