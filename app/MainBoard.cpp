@@ -19,14 +19,14 @@ namespace {
 // pauses, so that no menu command or move list click cuts into it.
 class TBusyClickFilter : public QObject {
  public:
-  explicit TBusyClickFilter(TMainWindow& form) : QObject(&form), form_(form) {}
+  TBusyClickFilter(QObject* parent, std::function<bool()> busy) : QObject(parent), busy_(std::move(busy)) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
-        if (form_.BoardBusy()) return true;
+        if (busy_()) return true;
         break;
       default:
         break;
@@ -35,7 +35,7 @@ class TBusyClickFilter : public QObject {
   }
 
  private:
-  TMainWindow& form_;
+  std::function<bool()> busy_;
 };
 
 }  // namespace
@@ -43,7 +43,7 @@ class TBusyClickFilter : public QObject {
 void TMainWindow::ConnectBoard() {
   connect(boardImage, &TImage::mouseDown, this,
           [this](Qt::MouseButton, Qt::MouseButtons buttons, int x, int y) { BoardMouseDown(buttons, x, y); });
-  auto* filter = new TBusyClickFilter(*this);
+  auto* filter = new TBusyClickFilter(this, [this] { return BoardBusy(); });
   for (TImage* image : menu_->Images()) image->installEventFilter(filter);
   moveListImage->installEventFilter(filter);
 }

@@ -84,6 +84,12 @@ class TMainWindow : public QWidget {
   explicit TMainWindow(QWidget* parent = nullptr);
   ~TMainWindow() override;
 
+ private:
+  // The window tests play the window through a driver of their own
+  // (tests/app/WindowDriver.h): the one place outside the window that knows
+  // its widgets and state.
+  friend class TWindowDriver;
+
   // ---- Components ----
   TImage* boardImage;     // board area: menu background, later the board
   TImage* moveListImage;  // move list panel

@@ -27,17 +27,17 @@ class ClockWindows : public TwoWindows {
     TwoWindows::SetUp();
     server_ = &NewWindow("server");
     client_ = &NewWindow("client");
-    server_->clockPanel->time = [this] { return now_[0]; };
-    client_->clockPanel->time = [this] { return now_[1]; };
-    for (TMainWindow* w : {server_, client_}) w->offerSecureLink = Restoring();
+    server_->Clocks().time = [this] { return now_[0]; };
+    client_->Clocks().time = [this] { return now_[1]; };
+    for (TWindowDriver* w : {server_, client_}) w->OfferSecureLink(Restoring());
     ConnectPair(*server_, *client_, FreePort());
-    for (TMainWindow* w : {server_, client_}) w->boardView->display.animateMoves = false;
+    for (TWindowDriver* w : {server_, client_}) w->View().display.animateMoves = false;
     // Questions (resign?) are answered Yes.
     answer = [](const TBox&) { return TMsgResult::Yes; };
   }
 
-  TMainWindow& Server() { return *server_; }
-  TMainWindow& Client() { return *client_; }
+  TWindowDriver& Server() { return *server_; }
+  TWindowDriver& Client() { return *client_; }
   // Whether the two restore a lost link (two copies of this program do).
   virtual bool Restoring() const { return true; }
 
@@ -46,7 +46,7 @@ class ClockWindows : public TwoWindows {
   // True when the dialog took the limit; a limit it refuses is told in a box
   // (answered), and the player then clicks Cancel.
   bool SetLimit(QCheckBox* TGameSettingsDialog::*box, const QString& minutes, const QString& seconds) {
-    TGameSettingsDialog& dialog = *Server().gameSettingsDialog;
+    TGameSettingsDialog& dialog = *Server().GameSettingsDialog();
     bool taken = false;
     WhenModal([&] {
       EXPECT_TRUE(dialog.isVisible());
@@ -71,9 +71,9 @@ class ClockWindows : public TwoWindows {
   void StartGame() { TwoWindows::StartGame(Server(), Client(), true); }
 
   // Steps a window's time and fires its clock tick, as the clock timer would.
-  void Advance(TMainWindow& w, int64_t ms) {
+  void Advance(TWindowDriver& w, int64_t ms) {
     now_[&w == server_ ? 0 : 1] += ms;
-    w.clockPanel->Tick();
+    w.Clocks().Tick();
   }
   void AdvanceBoth(int64_t ms) {
     Advance(Server(), ms);
@@ -82,7 +82,7 @@ class ClockWindows : public TwoWindows {
 
   // The mover plays a move by two clicks; returns when the other side has
   // it and the mover's pause (and "cas" with it) is over.
-  void Move(TMainWindow& mover, const char* from, const char* to) {
+  void Move(TWindowDriver& mover, const char* from, const char* to) {
     Play(mover, &mover == server_ ? Client() : Server(), from, to);
   }
 
@@ -92,88 +92,88 @@ class ClockWindows : public TwoWindows {
     const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
-    Server().grab().save(folder + "/clocks-" + name + "-server.png");
-    Client().grab().save(folder + "/clocks-" + name + "-client.png");
+    Server().Window().grab().save(folder + "/clocks-" + name + "-server.png");
+    Client().Window().grab().save(folder + "/clocks-" + name + "-client.png");
   }
 
-  static std::string Score(const TMainWindow& w) { return Text(w.scoreLabel); }
+  static std::string Score(const TWindowDriver& w) { return Text(w.ScoreLabel()); }
   // The texts of the message boxes a window has shown.
-  std::vector<std::string> BoxTexts(const TMainWindow& w) {
+  std::vector<std::string> BoxTexts(const TWindowDriver& w) {
     std::vector<std::string> texts;
     for (const TBox& box : BoxesShown(0))
-      if (box.window == &w) texts.push_back(box.text);
+      if (box.window == &w.Window()) texts.push_back(box.text);
     return texts;
   }
 
  private:
-  TMainWindow* server_ = nullptr;
-  TMainWindow* client_ = nullptr;
+  TWindowDriver* server_ = nullptr;
+  TWindowDriver* client_ = nullptr;
   // The two machines' monotonic times: apart, as on two machines.
   int64_t now_[2] = {5'000'000, 9'000'000};
 };
 
 TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
-  TMainWindow& white = Server();
-  TMainWindow& black = Client();
+  TWindowDriver& white = Server();
+  TWindowDriver& black = Client();
   // 0:10 is below the least limit of a move: refused, nothing changes.
   EXPECT_FALSE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "10"));
-  EXPECT_EQ(white.match->NextTerms().timeMode, 0);
+  EXPECT_EQ(white.Match().NextTerms().timeMode, 0);
   ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "30"));
-  EXPECT_EQ(white.match->NextTerms().timeMode, 1);
+  EXPECT_EQ(white.Match().NextTerms().timeMode, 1);
   StartGame();
 
   // The client learns the limit from the start request.
-  for (TMainWindow* w : {&white, &black}) {
-    EXPECT_EQ(w->match->TimeMode(), 1);
-    EXPECT_EQ(Text(w->clockPanel->labels.own), "00:30");
-    EXPECT_TRUE(w->clockPanel->labels.own->isVisible());
-    EXPECT_TRUE(w->clockPanel->labels.opponent->isHidden());
-    EXPECT_TRUE(w->clockPanel->labels.ownNick->isHidden());
-    EXPECT_TRUE(w->clockPanel->labels.opponentNick->isHidden());
-    EXPECT_TRUE(w->clockPanel->timer->isActive());
+  for (TWindowDriver* w : {&white, &black}) {
+    EXPECT_EQ(w->Match().TimeMode(), 1);
+    EXPECT_EQ(Text(w->Clocks().labels.own), "00:30");
+    EXPECT_TRUE(w->Clocks().labels.own->isVisible());
+    EXPECT_TRUE(w->Clocks().labels.opponent->isHidden());
+    EXPECT_TRUE(w->Clocks().labels.ownNick->isHidden());
+    EXPECT_TRUE(w->Clocks().labels.opponentNick->isHidden());
+    EXPECT_TRUE(w->Clocks().timer->isActive());
   }
   AdvanceBoth(10'000);
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:20");
-  EXPECT_EQ(Text(black.clockPanel->labels.own), "00:20");
+  EXPECT_EQ(Text(white.Clocks().labels.own), "00:20");
+  EXPECT_EQ(Text(black.Clocks().labels.own), "00:20");
   SavePictures("move-limit");
 
   // Each move starts the move clock afresh on both sides.
   Move(white, "f2", "f3");
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:30");
-  EXPECT_EQ(Text(black.clockPanel->labels.own), "00:30");
+  EXPECT_EQ(Text(white.Clocks().labels.own), "00:30");
+  EXPECT_EQ(Text(black.Clocks().labels.own), "00:30");
   AdvanceBoth(29'000);
   Move(black, "e7", "e5");
 
   // White's move clock counts down to 00:00 and the move passes a second
   // later, on white's side; black learns it from the message.
   AdvanceBoth(30'000);
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:00");
-  EXPECT_TRUE(white.match->CanMoveNow()) << "00:00 shows for a second before the move passes";
+  EXPECT_EQ(Text(white.Clocks().labels.own), "00:00");
+  EXPECT_TRUE(white.Match().CanMoveNow()) << "00:00 shows for a second before the move passes";
   Advance(black, 5'000);  // black's count of white's move acts on nothing
   EXPECT_EQ(Moves(black), (std::vector<std::string>{"f3 e5"}));
   Advance(white, 1'000);
-  EXPECT_FALSE(white.match->CanMoveNow());
-  ASSERT_TRUE(WaitFor([&] { return black.match->CanMoveNow(); }));
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:30");
-  EXPECT_EQ(Text(black.clockPanel->labels.own), "00:30");
-  EXPECT_FALSE(black.turnLabel->isHidden());
-  EXPECT_TRUE(white.turnLabel->isHidden());
+  EXPECT_FALSE(white.Match().CanMoveNow());
+  ASSERT_TRUE(WaitFor([&] { return black.Match().CanMoveNow(); }));
+  EXPECT_EQ(Text(white.Clocks().labels.own), "00:30");
+  EXPECT_EQ(Text(black.Clocks().labels.own), "00:30");
+  EXPECT_FALSE(black.TurnLabel()->isHidden());
+  EXPECT_TRUE(white.TurnLabel()->isHidden());
   // Both players are told in the chat.
   EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_OWN_MOVE_PASSED"));
   EXPECT_EQ(LastChat(black), ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_MOVE_PASSED"), "Alica"));
-  for (TMainWindow* w : {&white, &black}) {
+  for (TWindowDriver* w : {&white, &black}) {
     EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- "}));
     EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"f2-f3 e7-e5", "- "}));
   }
 
   // Black gives check; white's time runs out in check: "0008", white loses.
   Move(black, "d8", "h4");
-  ASSERT_TRUE(white.board->InCheck());
+  ASSERT_TRUE(white.Board().InCheck());
   // The check notice shows in the window, not in a box on white's clock.
-  EXPECT_FALSE(white.checkLabel->isHidden());
-  EXPECT_EQ(Text(white.checkLabel), Lookup("FCHESS_MSG_CHESS"));
+  EXPECT_FALSE(white.CheckLabel()->isHidden());
+  EXPECT_EQ(Text(white.CheckLabel()), Lookup("FCHESS_MSG_CHESS"));
   EXPECT_TRUE(BoxTexts(white).empty());
-  EXPECT_TRUE(white.match->CanMoveNow());
+  EXPECT_TRUE(white.Match().CanMoveNow());
   AdvanceBoth(31'000);
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
   EXPECT_EQ(Score(white), "0 : 1");
@@ -181,84 +181,84 @@ TEST_F(ClockWindows, AMoveLimitPassesTheMoveAndLosesInCheck) {
   EXPECT_EQ(LastChat(black), ": " + Lookup("FMAIN_CHAT_WIN_OPPONENT_NOT_MOVED_FROM_CHESS"));
   // The loss only; the notice went with the turn.
   EXPECT_EQ(BoxTexts(white), (std::vector<std::string>{Lookup("FMAIN_MSG_NO_MOVE_FROM_CHESS")}));
-  EXPECT_TRUE(white.checkLabel->isHidden());
+  EXPECT_TRUE(white.CheckLabel()->isHidden());
   EXPECT_TRUE(BoxTexts(black).empty());
-  for (TMainWindow* w : {&white, &black}) {
-    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- Qh4+", "0-1 "})) << w->logName;
-    EXPECT_EQ(w->match->State(), TMatchState::Idle);
+  for (TWindowDriver* w : {&white, &black}) {
+    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"f3 e5", "- Qh4+", "0-1 "})) << w->LogName();
+    EXPECT_EQ(w->Match().State(), TMatchState::Idle);
     // The clocks stop; their labels keep the last values.
-    EXPECT_FALSE(w->clockPanel->timer->isActive());
-    EXPECT_TRUE(w->clockPanel->labels.own->isVisible());
-    EXPECT_EQ(Text(w->clockPanel->labels.own), "00:00");
-    EXPECT_TRUE(w->turnLabel->isHidden());
+    EXPECT_FALSE(w->Clocks().timer->isActive());
+    EXPECT_TRUE(w->Clocks().labels.own->isVisible());
+    EXPECT_EQ(Text(w->Clocks().labels.own), "00:00");
+    EXPECT_TRUE(w->TurnLabel()->isHidden());
   }
   // No tick acts on the game that has ended.
   AdvanceBoth(60'000);
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:00");
+  EXPECT_EQ(Text(white.Clocks().labels.own), "00:00");
   EXPECT_EQ(Moves(white).size(), 3u);
 }
 
 TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByTheClockReport) {
-  TMainWindow& white = Server();
-  TMainWindow& black = Client();
+  TWindowDriver& white = Server();
+  TWindowDriver& black = Client();
   // 3 minutes are below the least limit of a game, 200 above the most.
   EXPECT_FALSE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "200", "75"));
   EXPECT_FALSE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "3", "0"));
-  EXPECT_EQ(white.match->NextTerms().timeMode, 0);
+  EXPECT_EQ(white.Match().NextTerms().timeMode, 0);
   ASSERT_TRUE(SetLimit(&TGameSettingsDialog::gameLimitCheck, "5", "0"));
   StartGame();
-  for (TMainWindow* w : {&white, &black}) {
-    EXPECT_EQ(w->match->TimeMode(), 2);
-    EXPECT_EQ(Text(w->clockPanel->labels.own), "05:00");
-    EXPECT_EQ(Text(w->clockPanel->labels.opponent), "05:00");
-    for (QLabel* label : {w->clockPanel->labels.own, w->clockPanel->labels.opponent,
-                          w->clockPanel->labels.ownNick, w->clockPanel->labels.opponentNick})
+  for (TWindowDriver* w : {&white, &black}) {
+    EXPECT_EQ(w->Match().TimeMode(), 2);
+    EXPECT_EQ(Text(w->Clocks().labels.own), "05:00");
+    EXPECT_EQ(Text(w->Clocks().labels.opponent), "05:00");
+    for (QLabel* label : {w->Clocks().labels.own, w->Clocks().labels.opponent, w->Clocks().labels.ownNick,
+                          w->Clocks().labels.opponentNick})
       EXPECT_TRUE(label->isVisible());
   }
-  EXPECT_EQ(Text(white.clockPanel->labels.ownNick), "Alica");
-  EXPECT_EQ(Text(white.clockPanel->labels.opponentNick), "Boris");
-  EXPECT_EQ(Text(black.clockPanel->labels.ownNick), "Boris");
-  EXPECT_EQ(Text(black.clockPanel->labels.opponentNick), "Alica");
+  EXPECT_EQ(Text(white.Clocks().labels.ownNick), "Alica");
+  EXPECT_EQ(Text(white.Clocks().labels.opponentNick), "Boris");
+  EXPECT_EQ(Text(black.Clocks().labels.ownNick), "Boris");
+  EXPECT_EQ(Text(black.Clocks().labels.opponentNick), "Alica");
 
   // Only the clock of the player to move runs.
   AdvanceBoth(10'000);
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "04:50");
-  EXPECT_EQ(Text(white.clockPanel->labels.opponent), "05:00");
-  EXPECT_EQ(Text(black.clockPanel->labels.own), "05:00");
-  EXPECT_EQ(Text(black.clockPanel->labels.opponent), "04:50");
+  EXPECT_EQ(Text(white.Clocks().labels.own), "04:50");
+  EXPECT_EQ(Text(white.Clocks().labels.opponent), "05:00");
+  EXPECT_EQ(Text(black.Clocks().labels.own), "05:00");
+  EXPECT_EQ(Text(black.Clocks().labels.opponent), "04:50");
   Move(white, "e2", "e4");
   ASSERT_TRUE(WaitFor([&] {
-    return black.clockPanel->Clocks().OpponentSecondsLeft(black.clockPanel->Now()) == 290;  // "cas"
+    return black.Clocks().Clocks().OpponentSecondsLeft(black.Clocks().Now()) == 290;  // "cas"
   }));
 
   // Black thinks for 20 s; white's machine counts 23 s meanwhile, and the
   // "cas" that follows black's move sets white's count right.
   Advance(black, 20'000);
   Advance(white, 23'000);
-  EXPECT_EQ(Text(white.clockPanel->labels.opponent), "04:37");
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "04:50");
+  EXPECT_EQ(Text(white.Clocks().labels.opponent), "04:37");
+  EXPECT_EQ(Text(white.Clocks().labels.own), "04:50");
   Move(black, "e7", "e5");
-  ASSERT_TRUE(WaitFor([&] { return Text(white.clockPanel->labels.opponent) == "04:40"; }));
-  EXPECT_EQ(Text(black.clockPanel->labels.own), "04:40");
+  ASSERT_TRUE(WaitFor([&] { return Text(white.Clocks().labels.opponent) == "04:40"; }));
+  EXPECT_EQ(Text(black.Clocks().labels.own), "04:40");
   SavePictures("game-limit");
 
   // White's clock runs out on black's machine first: black waits, and its
   // own clock runs again when white's move comes.
   Advance(black, 300'000);
-  EXPECT_EQ(Text(black.clockPanel->labels.opponent), "00:00");
-  EXPECT_FALSE(black.clockPanel->timer->isActive()) << "nothing to count at 00:00 of the opponent";
+  EXPECT_EQ(Text(black.Clocks().labels.opponent), "00:00");
+  EXPECT_FALSE(black.Clocks().timer->isActive()) << "nothing to count at 00:00 of the opponent";
   Advance(white, 60'000);
   Move(white, "g1", "f3");
-  ASSERT_TRUE(WaitFor([&] { return Text(black.clockPanel->labels.opponent) == "03:50"; }));
-  EXPECT_TRUE(black.clockPanel->timer->isActive());
+  ASSERT_TRUE(WaitFor([&] { return Text(black.Clocks().labels.opponent) == "03:50"; }));
+  EXPECT_TRUE(black.Clocks().timer->isActive());
   Advance(black, 1'000);
-  EXPECT_EQ(Text(black.clockPanel->labels.own), "04:39");
+  EXPECT_EQ(Text(black.Clocks().labels.own), "04:39");
   Move(black, "b8", "c6");
 
   // White's own time runs out: the loss goes out with its result.
   AdvanceBoth(230'000);
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:00");
-  EXPECT_TRUE(white.match->CanMoveNow());
+  EXPECT_EQ(Text(white.Clocks().labels.own), "00:00");
+  EXPECT_TRUE(white.Match().CanMoveNow());
   AdvanceBoth(1'000);
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
   EXPECT_EQ(Score(white), "0 : 1");
@@ -266,26 +266,26 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByTheClockReport) {
   EXPECT_EQ(LastChat(black), ": " + Lookup("FMAIN_CHAT_OPPONENT_TIME_RUN_OUT"));
   EXPECT_EQ(BoxTexts(white), std::vector<std::string>{Lookup("FMAIN_MSG_MY_TIME_RUN_OUT")});
   EXPECT_EQ(BoxTexts(black), std::vector<std::string>{Lookup("FMAIN_MSG_OPPONENT_TIME_RUN_OUT")});
-  for (TMainWindow* w : {&white, &black}) {
-    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"e4 e5", "Nf3 Nc6", "0-1 "})) << w->logName;
-    EXPECT_FALSE(w->clockPanel->timer->isActive());
-    EXPECT_TRUE(w->clockPanel->labels.opponent->isVisible());
+  for (TWindowDriver* w : {&white, &black}) {
+    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"e4 e5", "Nf3 Nc6", "0-1 "})) << w->LogName();
+    EXPECT_FALSE(w->Clocks().timer->isActive());
+    EXPECT_TRUE(w->Clocks().labels.opponent->isVisible());
   }
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "00:00");
-  EXPECT_EQ(Text(black.clockPanel->labels.opponent), "00:00");
+  EXPECT_EQ(Text(white.Clocks().labels.own), "00:00");
+  EXPECT_EQ(Text(black.Clocks().labels.opponent), "00:00");
 
   // A new game starts the clocks afresh; a disconnect stops and hides them.
   StartGame();
-  EXPECT_EQ(Text(white.clockPanel->labels.own), "05:00");
-  EXPECT_TRUE(white.clockPanel->timer->isActive());
+  EXPECT_EQ(Text(white.Clocks().labels.own), "05:00");
+  EXPECT_TRUE(white.Clocks().timer->isActive());
   Click(black.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return !white.Pump().Timer()->isActive(); }));
-  for (TMainWindow* w : {&white, &black}) {
-    EXPECT_FALSE(w->clockPanel->timer->isActive());
-    EXPECT_FALSE(w->clockPanel->Clocks().Running());
-    EXPECT_TRUE(w->clockPanel->labels.own->isHidden());
-    EXPECT_TRUE(w->clockPanel->labels.opponent->isHidden());
-    EXPECT_TRUE(w->clockPanel->labels.ownNick->isHidden());
+  for (TWindowDriver* w : {&white, &black}) {
+    EXPECT_FALSE(w->Clocks().timer->isActive());
+    EXPECT_FALSE(w->Clocks().Clocks().Running());
+    EXPECT_TRUE(w->Clocks().labels.own->isHidden());
+    EXPECT_TRUE(w->Clocks().labels.opponent->isHidden());
+    EXPECT_TRUE(w->Clocks().labels.ownNick->isHidden());
   }
 }
 
@@ -294,44 +294,44 @@ TEST_F(ClockWindows, AGameLimitCountsBothClocksKeptInStepByTheClockReport) {
 // makes it the third time. Both sides end the game at that half-move, with
 // the same lists, the same result and the same clocks.
 TEST_F(ClockWindows, PassesThenARepetitionEndTheGameAlikeOnBothSides) {
-  TMainWindow& white = Server();
-  TMainWindow& black = Client();
+  TWindowDriver& white = Server();
+  TWindowDriver& black = Client();
   ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "30"));
   StartGame();
   Move(white, "d2", "d4");
   for (int pass = 1; pass <= 4; ++pass) {
     SCOPED_TRACE(pass);
-    TMainWindow& mover = pass % 2 == 1 ? black : white;
-    TMainWindow& other = pass % 2 == 1 ? white : black;
-    ASSERT_TRUE(mover.match->CanMoveNow());
+    TWindowDriver& mover = pass % 2 == 1 ? black : white;
+    TWindowDriver& other = pass % 2 == 1 ? white : black;
+    ASSERT_TRUE(mover.Match().CanMoveNow());
     // Both machines count the same 31 s; only the mover's clock acts.
     Advance(mover, 31'000);
     Advance(other, 31'000);
     if (pass < 4) {
-      ASSERT_TRUE(WaitFor([&] { return other.match->CanMoveNow() && InStep(white, black); }));
-      EXPECT_EQ(Text(white.clockPanel->labels.own), "00:30");
-      EXPECT_EQ(Text(black.clockPanel->labels.own), "00:30");
+      ASSERT_TRUE(WaitFor([&] { return other.Match().CanMoveNow() && InStep(white, black); }));
+      EXPECT_EQ(Text(white.Clocks().labels.own), "00:30");
+      EXPECT_EQ(Text(black.Clocks().labels.own), "00:30");
     }
   }
   ASSERT_TRUE(WaitFor([&] {
     return !Running(white) && !Running(black) && Score(white) == "1 : 1" && Score(black) == "1 : 1";
   }));
   const std::vector<std::string> moves{"d4 -", "- -", "- 1/2-1/2"};
-  for (TMainWindow* w : {&white, &black}) {
-    SCOPED_TRACE(w->logName);
+  for (TWindowDriver* w : {&white, &black}) {
+    SCOPED_TRACE(w->LogName());
     EXPECT_EQ(Moves(*w), moves);
     EXPECT_EQ(Moves(*w, false), (std::vector<std::string>{"d2-d4 -", "- -", "- 1/2-1/2"}));
-    EXPECT_EQ(Text(w->clockPanel->labels.own), "00:30");
-    EXPECT_FALSE(w->clockPanel->timer->isActive());
-    EXPECT_EQ(w->match->State(), TMatchState::Idle);
+    EXPECT_EQ(Text(w->Clocks().labels.own), "00:30");
+    EXPECT_FALSE(w->Clocks().timer->isActive());
+    EXPECT_EQ(w->Match().State(), TMatchState::Idle);
   }
 }
 
 // A clock that runs out while a move is on its way ends the game the same way
 // on both sides.
 TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
-  TMainWindow& white = Server();
-  TMainWindow& black = Client();
+  TWindowDriver& white = Server();
+  TWindowDriver& black = Client();
   ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "30"));
   StartGame();
 
@@ -342,13 +342,13 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   ClickSquare(white, "e4");
   ASSERT_TRUE(white.BoardBusy());
   Advance(white, 1'000);
-  ASSERT_TRUE(WaitFor([&] { return black.match->CanMoveNow() && !white.BoardBusy(); }));
+  ASSERT_TRUE(WaitFor([&] { return black.Match().CanMoveNow() && !white.BoardBusy(); }));
   // Nothing follows the move: what either side sent after it has been
   // handled once the markers of both have come.
   Flush(white, black);
   Flush(black, white);
-  for (TMainWindow* w : {&white, &black}) EXPECT_EQ(Moves(*w), std::vector<std::string>{"e4 "});
-  EXPECT_EQ(Text(black.clockPanel->labels.own), "00:30");
+  for (TWindowDriver* w : {&white, &black}) EXPECT_EQ(Moves(*w), std::vector<std::string>{"e4 "});
+  EXPECT_EQ(Text(black.Clocks().labels.own), "00:30");
   Click(white.Menu().game);  // white resigns
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "1 : 0"; }));
 
@@ -359,19 +359,19 @@ TEST_F(ClockWindows, TimeOutsAroundAMoveOnTheWire) {
   StartGame();
   Advance(white, 295'000);
   Move(white, "d2", "d4");
-  white.boardView->display.animateMoves = true;
+  white.View().display.animateMoves = true;
   ClickSquare(black, "d7");
   ClickSquare(black, "d5");
-  ASSERT_TRUE(WaitFor([&] { return white.match->Busy(); }));
+  ASSERT_TRUE(WaitFor([&] { return white.Match().Busy(); }));
   Advance(white, 6'000);
-  EXPECT_TRUE(white.match->Busy()) << "the move is still being shown";
-  EXPECT_EQ(white.match->State(), TMatchState::Running);
+  EXPECT_TRUE(white.Match().Busy()) << "the move is still being shown";
+  EXPECT_EQ(white.Match().State(), TMatchState::Running);
   ASSERT_TRUE(WaitFor([&] { return Score(black) == "2 : 0"; }));
   EXPECT_EQ(Score(white), "0 : 2");
   EXPECT_EQ(LastChat(white), ": " + Lookup("FMAIN_CHAT_MY_TIME_RUN_OUT"));
-  for (TMainWindow* w : {&white, &black}) {
-    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"d4 d5", "0-1 "})) << w->logName;
-    EXPECT_FALSE(w->clockPanel->timer->isActive());
+  for (TWindowDriver* w : {&white, &black}) {
+    EXPECT_EQ(Moves(*w), (std::vector<std::string>{"d4 d5", "0-1 "})) << w->LogName();
+    EXPECT_FALSE(w->Clocks().timer->isActive());
   }
 }
 
@@ -387,27 +387,27 @@ TEST_F(ClockWindowsWithoutRestoring, ABrokenLinkStopsTheClocks) {
   StartGame();
   int boxesSeen = 0;
   std::function<void()> check = [&] {
-    auto* w = static_cast<TMainWindow*>(boxes.back().window);
-    EXPECT_FALSE(w->clockPanel->timer->isActive()) << w->logName;
-    EXPECT_FALSE(w->clockPanel->Clocks().Running()) << w->logName;
+    TWindowDriver* w = boxes.back().window == &Server().Window() ? &Server() : &Client();
+    EXPECT_FALSE(w->Clocks().timer->isActive()) << w->LogName();
+    EXPECT_FALSE(w->Clocks().Clocks().Running()) << w->LogName();
     if (++boxesSeen < 2) whileBoxOpen = check;
   };
   whileBoxOpen = check;
-  ::shutdown(Client().connection->DataHandle(), SHUT_RDWR);
+  ::shutdown(Client().Connection()->DataHandle(), SHUT_RDWR);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(Server()) && NotConnected(Client()); }));
   BoxesShown(2);
   EXPECT_EQ(boxesSeen, 2);
-  for (TMainWindow* w : {&Server(), &Client()}) {
-    EXPECT_TRUE(w->clockPanel->labels.own->isHidden());
-    EXPECT_TRUE(w->clockPanel->labels.opponent->isHidden());
+  for (TWindowDriver* w : {&Server(), &Client()}) {
+    EXPECT_TRUE(w->Clocks().labels.own->isHidden());
+    EXPECT_TRUE(w->Clocks().labels.opponent->isHidden());
     Advance(*w, 400'000);
-    EXPECT_TRUE(w->clockPanel->labels.own->isHidden());
+    EXPECT_TRUE(w->Clocks().labels.own->isHidden());
   }
 }
 
 TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
-  TMainWindow& server = Server();
-  TMainWindow& client = Client();
+  TWindowDriver& server = Server();
+  TWindowDriver& client = Client();
   // The client never sees the button; the handler opens nothing there. A
   // dialog opens from the event loop: `watch` looks once the handler's work
   // queued before it has run.
@@ -435,17 +435,17 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   // of the main window as soon as the dialog's OK takes it.
   for (const bool serverChooses : {false, true}) {
     WhenModal([&] {
-      EXPECT_TRUE(server.gameSettingsDialog->isVisible());
+      EXPECT_TRUE(server.GameSettingsDialog()->isVisible());
       // A radio button takes a click on its circle or its text.
-      QRadioButton* method = serverChooses ? server.gameSettingsDialog->serverColoursRadio
-                                           : server.gameSettingsDialog->randomColoursRadio;
+      QRadioButton* method = serverChooses ? server.GameSettingsDialog()->serverColoursRadio
+                                           : server.GameSettingsDialog()->randomColoursRadio;
       QTest::mouseClick(method, Qt::LeftButton, {}, QPoint(6, 8));
-      EXPECT_NE(server.match->NextTerms().serverChoosesColours, serverChooses) << "not before OK";
-      Click(server.gameSettingsDialog->okButton);
+      EXPECT_NE(server.Match().NextTerms().serverChoosesColours, serverChooses) << "not before OK";
+      Click(server.GameSettingsDialog()->okButton);
     });
     ClickThroughDialog(server.Menu().gameSettings);
-    EXPECT_EQ(server.match->NextTerms().serverChoosesColours, serverChooses);
-    EXPECT_EQ(server.colourCheckBox->isVisible(), serverChooses);
+    EXPECT_EQ(server.Match().NextTerms().serverChoosesColours, serverChooses);
+    EXPECT_EQ(server.ColourBox()->isVisible(), serverChooses);
   }
 
   // While its own start request waits, the server cannot change the game.
@@ -466,16 +466,16 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
   // has had its beats since.
   bool keptWhileOpen = false;
   QTimer::singleShot(0, [&] {
-    EXPECT_TRUE(server.gameSettingsDialog->isVisible());
+    EXPECT_TRUE(server.GameSettingsDialog()->isVisible());
     Click(client.Menu().game);
     EXPECT_TRUE(WaitFor([&] { return Delivered(client); }));
     DispatcherBeats(server);
-    const bool notAsked = server.match->State() == TMatchState::Idle;
+    const bool notAsked = server.Match().State() == TMatchState::Idle;
     Click(client.Menu().disconnect);
     EXPECT_TRUE(WaitFor([&] { return PeerClosed(server); }));
     DispatcherBeats(server);
-    keptWhileOpen = notAsked && server.Pump().Timer()->isActive() && server.gameSettingsDialog->isVisible();
-    server.gameSettingsDialog->close();
+    keptWhileOpen = notAsked && server.Pump().Timer()->isActive() && server.GameSettingsDialog()->isVisible();
+    server.GameSettingsDialog()->close();
   });
   ClickThroughDialog(server.Menu().gameSettings);
   EXPECT_TRUE(keptWhileOpen);
@@ -485,15 +485,15 @@ TEST_F(ClockWindows, GameSettingsOpenOnTheServerOnlyBetweenGames) {
 
 // On the steady clock, the clock timer wakes for each new second of the label.
 TEST_F(ClockWindows, TheLabelsChangeOnTheSecondInRealTime) {
-  for (TMainWindow* w : {&Server(), &Client()}) w->clockPanel->time = nullptr;
+  for (TWindowDriver* w : {&Server(), &Client()}) w->Clocks().time = nullptr;
   ASSERT_TRUE(SetLimit(&TGameSettingsDialog::moveLimitCheck, "0", "45"));
   StartGame();
-  EXPECT_EQ(Text(Server().clockPanel->labels.own), "00:45");
-  ASSERT_TRUE(Server().clockPanel->timer->isActive());
-  EXPECT_LE(Server().clockPanel->timer->remainingTime(), 1000);
+  EXPECT_EQ(Text(Server().Clocks().labels.own), "00:45");
+  ASSERT_TRUE(Server().Clocks().timer->isActive());
+  EXPECT_LE(Server().Clocks().timer->remainingTime(), 1000);
   for (const char* shown : {"00:44", "00:43"})
-    for (TMainWindow* w : {&Server(), &Client()})
-      EXPECT_TRUE(WaitFor([&] { return Text(w->clockPanel->labels.own) == shown; }, 1500ms)) << shown;
+    for (TWindowDriver* w : {&Server(), &Client()})
+      EXPECT_TRUE(WaitFor([&] { return Text(w->Clocks().labels.own) == shown; }, 1500ms)) << shown;
 }
 
 }  // namespace

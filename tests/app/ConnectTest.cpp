@@ -29,7 +29,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "tests/app/TwoWindows.h"
 #include "app/Sounds.h"
 #include "core/SettingsFile.h"
@@ -50,28 +50,29 @@ namespace {
 class Connect : public TwoWindows {};
 
 TEST_F(Connect, CreateJoinAndChatBothWays) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   EXPECT_TRUE(boxes.empty());
 
-  for (TMainWindow* w : {&a, &b}) {
+  for (TWindowDriver* w : {&a, &b}) {
     EXPECT_TRUE(Connected(*w));
     EXPECT_FALSE(w->Menu().game->isHidden());
     EXPECT_FALSE(w->Menu().load->isHidden());
     EXPECT_TRUE(w->Menu().save->isHidden()) << "nothing to save before the first game";
     EXPECT_TRUE(w->Menu().draw->isHidden());
-    EXPECT_EQ(w->scoreLabel->text(), "0 : 0");
+    EXPECT_EQ(w->ScoreLabel()->text(), "0 : 0");
     EXPECT_TRUE(w->Chat().open);
   }
   EXPECT_FALSE(a.Menu().gameSettings->isHidden()) << "the server's game settings";
   EXPECT_TRUE(b.Menu().gameSettings->isHidden());
-  EXPECT_FALSE(a.colourCheckBox->isHidden());
-  EXPECT_TRUE(b.colourCheckBox->isHidden());
-  EXPECT_EQ(a.ownNickLabel->text(), "Alica");
-  EXPECT_EQ(a.opponentNickLabel->text(), "Boris");
-  EXPECT_EQ(b.opponentNickLabel->text(), "Alica");
-  EXPECT_TRUE(WaitFor([&] { return a.height() == TMainWindow::kDesignedHeight; })) << "the chat area opens";
+  EXPECT_FALSE(a.ColourBox()->isHidden());
+  EXPECT_TRUE(b.ColourBox()->isHidden());
+  EXPECT_EQ(a.OwnNickLabel()->text(), "Alica");
+  EXPECT_EQ(a.OpponentNickLabel()->text(), "Boris");
+  EXPECT_EQ(b.OpponentNickLabel()->text(), "Alica");
+  EXPECT_TRUE(WaitFor([&] { return a.Window().height() == TMainWindow::kDesignedHeight; }))
+      << "the chat area opens";
 
   // The chat log: the connection line, the opponent's nick, the link code
   // with the word that the link is secure, the same on both sides.
@@ -81,7 +82,7 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
   EXPECT_EQ(Untimed(aLines[0]), ": " + Lookup("FCREATE_CHAT_CONNECTION_OK"));
   EXPECT_EQ(Untimed(bLines[0]), ": " + Lookup("FJOIN_CHAT_CONNECTION_OK"));
   EXPECT_EQ(Untimed(aLines[1]), ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_NICK"), "Boris"));
-  const std::string code = a.connection->LinkCode();
+  const std::string code = a.Connection()->LinkCode();
   ASSERT_EQ(code.size(), 19u);
   EXPECT_EQ(Untimed(aLines[2]), ": " + TextWithValue(Lookup("FMAIN_CHAT_LINK_SECURE"), code));
   EXPECT_EQ(Untimed(bLines[2]), Untimed(aLines[2]));
@@ -89,15 +90,15 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
   EXPECT_EQ(aLines[0][3], ':');
 
   // Enter sends; the message line is left empty, without a stray break.
-  a.sounds->requested.clear();
-  b.sounds->requested.clear();
+  a.Sounds().requested.clear();
+  b.Sounds().requested.clear();
   Type(a.Chat().messageLine, QString::fromUtf8("Ahoj <b>Boris</b>"));
   QTest::keyClick(a.Chat().messageLine, Qt::Key_Return);
   EXPECT_EQ(a.Chat().messageLine->toPlainText(), "");
   EXPECT_EQ(LastChat(a), " <Alica>: Ahoj <b>Boris</b>");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>: Ahoj <b>Boris</b>"; }));
-  EXPECT_EQ(a.sounds->requested, std::vector<std::string>{"snd/odoslat.wav"});
-  EXPECT_EQ(b.sounds->requested, std::vector<std::string>{"snd/chat.wav"});
+  EXPECT_EQ(a.Sounds().requested, std::vector<std::string>{"snd/odoslat.wav"});
+  EXPECT_EQ(b.Sounds().requested, std::vector<std::string>{"snd/chat.wav"});
   EXPECT_TRUE(b.Chat().typingLabel->isHidden()) << "a received chat line hides the typing notice";
 
   // Shift+Enter breaks the line; the button sends it.
@@ -131,8 +132,8 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
 }
 
 TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort(), "Alica", "Bartolomej Veľký");
   EXPECT_TRUE(b.Chat().typingLabel->isHidden());
   Type(b.Chat().messageLine, "x");
@@ -169,8 +170,8 @@ TEST_F(Connect, TypingNoticeShowsAndHidesAfterTheLastOne) {
 // time stamp or speaker), and a text with right-to-left characters or
 // direction controls stays in a directional isolate.
 TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   const QTextDocument& log = *a.Chat().log->document();
   const QString fsi(QChar(0x2068));
@@ -191,7 +192,7 @@ TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent);
     const int blocks = log.blockCount();
-    ASSERT_TRUE(b.connection->SendChat(c.sent));
+    ASSERT_TRUE(b.Connection()->SendChat(c.sent));
     ASSERT_TRUE(WaitFor([&] { return log.blockCount() > blocks; }));
     // Nothing else of it follows: b's marker is the next entry.
     Flush(b, a);
@@ -207,17 +208,17 @@ TEST_F(Connect, ReceivedChatStaysInsideItsOwnEntry) {
 // A nick is the peer's text too: a paragraph or line break in it stays inside
 // the entry it names, so a nick cannot start a forged entry.
 TEST_F(Connect, ANickWithALineBreakForgesNoEntry) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   const QTextDocument& log = *a.Chat().log->document();
   const QString separator(QChar::LineSeparator);
   for (const char* breaks : {"\xE2\x80\xA9", "\n", "\xC2\x85"}) {
     SCOPED_TRACE(breaks);
     // As the nick arrived from the peer's program.
-    a.connection->opponentNick = std::string("B") + breaks + "[1] <A>";
+    a.Connection()->opponentNick = std::string("B") + breaks + "[1] <A>";
     const int blocks = log.blockCount();
-    ASSERT_TRUE(b.connection->SendChat("x"));
+    ASSERT_TRUE(b.Connection()->SendChat("x"));
     ASSERT_TRUE(WaitFor([&] { return log.blockCount() > blocks; }));
     // The entry is written whole when it shows: a forged one would be there now.
     EXPECT_EQ(log.blockCount(), blocks + 1) << "one entry";
@@ -228,16 +229,16 @@ TEST_F(Connect, ANickWithALineBreakForgesNoEntry) {
 // A flood of long chats: each entry is held to 600 characters, the log to
 // its last 2,000 entries, and the chats of one read sound once.
 TEST_F(Connect, FloodOfLongChatsStaysBounded) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   const QTextDocument& log = *a.Chat().log->document();
   const std::string filler(1000, 'x');
   int sent = 0;
-  a.sounds->requested.clear();
+  a.Sounds().requested.clear();
   for (int round = 0; round < 21; ++round) {
     // Sent without a's loop running, so that many arrive in one read.
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(b.connection->SendChat(std::to_string(sent++) + filler));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(b.Connection()->SendChat(std::to_string(sent++) + filler));
     const std::string last = std::to_string(sent - 1);
     ASSERT_TRUE(WaitFor([&] {
       return log.lastBlock().text().contains(QString::fromStdString(" <Boris>: " + last));
@@ -249,40 +250,40 @@ TEST_F(Connect, FloodOfLongChatsStaysBounded) {
       << "cut to what a sender may type";
   EXPECT_TRUE(
       log.firstBlock().text().contains(QString::fromStdString(" <Boris>: " + std::to_string(sent - 2000))));
-  EXPECT_LT(a.sounds->requested.size(), static_cast<std::size_t>(sent / 5)) << "one sound per read";
+  EXPECT_LT(a.Sounds().requested.size(), static_cast<std::size_t>(sent / 5)) << "one sound per read";
 }
 
 TEST_F(Connect, EitherSideDisconnects) {
   for (const bool serverLeaves : {true, false}) {
     BoxesShown(0);  // the last round's box has been answered
     boxes.clear();
-    TMainWindow& a = NewWindow("A");
-    TMainWindow& b = NewWindow("B");
+    TWindowDriver& a = NewWindow("A");
+    TWindowDriver& b = NewWindow("B");
     ConnectPair(a, b, FreePort());
-    TMainWindow& leaving = serverLeaves ? a : b;
-    TMainWindow& staying = serverLeaves ? b : a;
+    TWindowDriver& leaving = serverLeaves ? a : b;
+    TWindowDriver& staying = serverLeaves ? b : a;
     Click(leaving.Menu().disconnect);
     EXPECT_TRUE(NotConnected(leaving));
     ASSERT_TRUE(WaitFor([&] { return NotConnected(staying); })) << serverLeaves;
     ASSERT_EQ(BoxesShown(1).size(), 1u) << "only the side that stays is told";
-    EXPECT_EQ(boxes[0].window, &staying);
+    EXPECT_EQ(boxes[0].window, &staying.Window());
     EXPECT_EQ(boxes[0].title, Lookup("GLOBAL_MSG_TITLE_WARINING"));
     EXPECT_EQ(boxes[0].text,
-              TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), leaving.connection->nick));
+              TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), leaving.Connection()->nick));
     EXPECT_EQ(boxes[0].icon, TMsgIcon::Warning);
     EXPECT_FALSE(staying.Chat().open);
-    EXPECT_TRUE(WaitFor([&] { return staying.height() == TMainWindow::kClosedHeight; }))
+    EXPECT_TRUE(WaitFor([&] { return staying.Window().height() == TMainWindow::kClosedHeight; }))
         << "the chat area shuts";
     // Both can connect again, the other way round.
     ConnectPair(b, a, FreePort());
     EXPECT_TRUE(Connected(a) && Connected(b));
     // The chat of the first connection stays; one line marks the new one and
     // names the opponent on it.
-    for (TMainWindow* w : {&a, &b}) {
-      SCOPED_TRACE(w->logName);
+    for (TWindowDriver* w : {&a, &b}) {
+      SCOPED_TRACE(w->LogName());
       const std::vector<std::string> lines = ChatSince(*w, 0);
       const std::string separator =
-          ": " + TextWithValue(Lookup("FMAIN_SEPARATOR_LINK_WITH"), w->connection->opponentNick);
+          ": " + TextWithValue(Lookup("FMAIN_SEPARATOR_LINK_WITH"), w->Connection()->opponentNick);
       EXPECT_EQ(lines.front(),
                 ": " + Lookup(w == &a ? "FCREATE_CHAT_CONNECTION_OK" : "FJOIN_CHAT_CONNECTION_OK"));
       const auto at = std::find(lines.begin(), lines.end(), separator);
@@ -298,11 +299,11 @@ TEST_F(Connect, EitherSideDisconnects) {
 }
 
 TEST_F(Connect, BrokenLinkIsReported) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // The line goes dead under the client: no "/odp/" reaches the server.
-  ::shutdown(b.connection->DataHandle(), SHUT_RDWR);
+  ::shutdown(b.Connection()->DataHandle(), SHUT_RDWR);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   ASSERT_EQ(BoxesShown(2).size(), 2u);
   for (const TBox& box : boxes) {
@@ -313,8 +314,8 @@ TEST_F(Connect, BrokenLinkIsReported) {
 }
 
 TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   const TTestLog log("diag.log", {&a});
   // The server's key is wrapped under another passphrase than the client's.
   qputenv("MORVANE_NET_PASSPHRASE", "ours is another one");
@@ -326,10 +327,10 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
     }
     qunsetenv("MORVANE_NET_PASSPHRASE");
     WhenModal([&] {
-      Retype(b.joinDialog->nickEdit, "Boris");
-      Retype(b.joinDialog->addressEdit, "127.0.0.1");
-      Retype(b.joinDialog->portEdit, QString::number(port));
-      Click(b.joinDialog->joinButton);
+      Retype(b.JoinDialog()->nickEdit, "Boris");
+      Retype(b.JoinDialog()->addressEdit, "127.0.0.1");
+      Retype(b.JoinDialog()->portEdit, QString::number(port));
+      Click(b.JoinDialog()->joinButton);
     });
     Click(b.Menu().join);
     // The client cannot read the key and says so. The server never hears a
@@ -337,37 +338,37 @@ TEST_F(Connect, PeerWithAnotherPassphraseCannotBeUnderstood) {
     ASSERT_TRUE(WaitFor([&] { return NotConnected(b) && !boxes.empty(); }));
     // The server has let the connector go (its log says so) and waits on.
     EXPECT_TRUE(WaitFor([&] { return log.Holds(" A connector dropped "); }));
-    EXPECT_TRUE(a.createServerDialog->isVisible());
-    ASSERT_NE(a.createServerDialog->Attempt(), nullptr);
-    EXPECT_FALSE(a.createServerDialog->Attempt()->connected.load());
-    EXPECT_TRUE(a.createServerDialog->Attempt()->listening.load());
-    QTest::keyClick(a.createServerDialog->cancelButton, Qt::Key_Escape);
+    EXPECT_TRUE(a.CreateServerDialog()->isVisible());
+    ASSERT_NE(a.CreateServerDialog()->Attempt(), nullptr);
+    EXPECT_FALSE(a.CreateServerDialog()->Attempt()->connected.load());
+    EXPECT_TRUE(a.CreateServerDialog()->Attempt()->listening.load());
+    QTest::keyClick(a.CreateServerDialog()->cancelButton, Qt::Key_Escape);
   });
   Click(a.Menu().createServer);
-  ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && !a.createServerDialog->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && !a.CreateServerDialog()->isVisible(); }));
   EXPECT_TRUE(NotConnected(a));
   ASSERT_EQ(BoxesShown(1).size(), 1u);
-  EXPECT_EQ(boxes[0].window, &b);
+  EXPECT_EQ(boxes[0].window, &b.Window());
   EXPECT_EQ(boxes[0].text, Lookup("FMAIN_MSG_NOT_UNDERSTOOD"));
 }
 
 TEST_F(Connect, ServerThatSendsNoKeyIsGivenUp) {
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& b = NewWindow("B");
   // Something listens on the port and never says a word.
   TSocket silent;
   ASSERT_TRUE(silent.Create() && silent.Bind("127.0.0.1", 0) && silent.Listen(1));
   WhenModal([&] {
-    Retype(b.joinDialog->nickEdit, "Boris");
-    Retype(b.joinDialog->addressEdit, "127.0.0.1");
-    Retype(b.joinDialog->portEdit, QString::number(silent.LocalPort()));
-    Click(b.joinDialog->joinButton);
+    Retype(b.JoinDialog()->nickEdit, "Boris");
+    Retype(b.JoinDialog()->addressEdit, "127.0.0.1");
+    Retype(b.JoinDialog()->portEdit, QString::number(silent.LocalPort()));
+    Click(b.JoinDialog()->joinButton);
   });
   Click(b.Menu().join);
   ASSERT_TRUE(WaitFor([&] { return Connected(b); }));
   Type(b.Chat().messageLine, "hello?");
   QTest::keyClick(b.Chat().messageLine, Qt::Key_Return);
   // The program's 10 s, shortened for the test.
-  b.connection->times.handshakeMs = 300;
+  b.Connection()->times.handshakeMs = 300;
   ASSERT_TRUE(WaitFor([&] { return NotConnected(b); }));
   ASSERT_EQ(BoxesShown(1).size(), 1u);
   EXPECT_EQ(boxes[0].text, Lookup("FMAIN_MSG_SERVER_NO_ANSWER"));
@@ -379,18 +380,18 @@ TEST_F(Connect, ServerThatSendsNoKeyIsGivenUp) {
 // dispatcher is not woken by the waiting bytes meanwhile (only by its own
 // 100 ms beat). A box of another window holds nothing of A.
 TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
-  TMainWindow& c = NewWindow("C");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
+  TWindowDriver& c = NewWindow("C");
   ConnectPair(a, b, FreePort());
   const std::size_t before = ChatLines(a).size();
 
   bool othersBoxHeldA = true;
   whileBoxOpen = [&] {
-    ASSERT_TRUE(b.connection->SendChat("while C asks"));
+    ASSERT_TRUE(b.Connection()->SendChat("while C asks"));
     othersBoxHeldA = !WaitFor([&] { return LastChat(a) == " <Boris>: while C asks"; }, 2000ms);
   };
-  c.OpenBox(&c, "Morvane", "C asks", TMsgIcon::Information);
+  c.OpenBox(&c.Window(), "Morvane", "C asks", TMsgIcon::Information);
   ASSERT_TRUE(WaitFor([&] { return boxes.size() == 1; }));
   EXPECT_FALSE(othersBoxHeldA);
 
@@ -400,10 +401,10 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
     // The read notifier wakes the dispatcher when bytes wait; the pump's beat
     // wakes it anyway.
     std::vector<std::unique_ptr<QSignalSpy>> reads;
-    for (QSocketNotifier* notifier : a.findChildren<QSocketNotifier*>())
+    for (QSocketNotifier* notifier : a.Window().findChildren<QSocketNotifier*>())
       if (notifier->type() == QSocketNotifier::Read)
         reads.push_back(std::make_unique<QSignalSpy>(notifier, &QSocketNotifier::activated));
-    for (int i = 0; i < 300; ++i) ASSERT_TRUE(b.connection->SendChat("chat " + std::to_string(i)));
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(b.Connection()->SendChat("chat " + std::to_string(i)));
     Click(b.Menu().disconnect);
     // All of it, and b's end of the link, is in A's socket; A's dispatcher
     // has had beats since.
@@ -412,7 +413,7 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
     for (const auto& spy : reads) readWakes += static_cast<int>(spy->count());
     sawWhileOpen = !Connected(a) || ChatLines(a).size() != before + 1 || boxes.size() != 2;
   };
-  a.OpenBox(&a, "Morvane", "A asks", TMsgIcon::Information);
+  a.OpenBox(&a.Window(), "Morvane", "A asks", TMsgIcon::Information);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a); }));
   EXPECT_FALSE(sawWhileOpen) << "A dispatched while its box was open";
   // The pump's beats only, not one wake for each pass of the loop while the
@@ -420,12 +421,12 @@ TEST_F(Connect, MessagesArrivingWhileABoxIsOpenWaitForIt) {
   EXPECT_LE(readWakes, 3);
   EXPECT_EQ(ChatLines(a).size(), before + 1 + 300) << "every chat came once the box was closed";
   ASSERT_EQ(BoxesShown(3).size(), 3u);
-  EXPECT_EQ(boxes[2].window, &a);
+  EXPECT_EQ(boxes[2].window, &a.Window());
   EXPECT_EQ(boxes[2].text, TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), "Boris"));
 }
 
 TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
-  TMainWindow& w = NewWindow("A");
+  TWindowDriver& w = NewWindow("A");
   const std::string port = std::to_string(FreePort());
   struct TCase {
     bool join;
@@ -456,14 +457,14 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
     QLineEdit* focused = nullptr;
     bool waiting = false;
     WhenModal([&] {
-      QDialog* dialog = c.join ? static_cast<QDialog*>(w.joinDialog) : w.createServerDialog;
-      QLineEdit* nick = c.join ? w.joinDialog->nickEdit : w.createServerDialog->nickEdit;
-      QLineEdit* portEdit = c.join ? w.joinDialog->portEdit : w.createServerDialog->portEdit;
+      QDialog* dialog = c.join ? static_cast<QDialog*>(w.JoinDialog()) : w.CreateServerDialog();
+      QLineEdit* nick = c.join ? w.JoinDialog()->nickEdit : w.CreateServerDialog()->nickEdit;
+      QLineEdit* portEdit = c.join ? w.JoinDialog()->portEdit : w.CreateServerDialog()->portEdit;
       Retype(nick, c.nick);
-      if (c.join) Retype(w.joinDialog->addressEdit, c.ip);
+      if (c.join) Retype(w.JoinDialog()->addressEdit, c.ip);
       Retype(portEdit, QString::fromStdString(c.port));
       // Focus somewhere else first, so that the check's focus shows.
-      QLineEdit* other = c.join ? w.joinDialog->addressEdit : w.createServerDialog->nickEdit;
+      QLineEdit* other = c.join ? w.JoinDialog()->addressEdit : w.CreateServerDialog()->nickEdit;
       other->setFocus();
       QTest::keyClick(portEdit, Qt::Key_Return);
       focused = qobject_cast<QLineEdit*>(dialog->focusWidget());
@@ -471,12 +472,12 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
         waiting = !w.Pump().Timer()->isActive() && w.CurrentConnection() != nullptr;
         if (c.join) {
           EXPECT_TRUE(WaitFor([&] { return boxes.size() == 1; })) << row;
-          EXPECT_EQ(w.joinDialog->height(), TJoinDialog::kShrunkHeight) << row;
+          EXPECT_EQ(w.JoinDialog()->height(), TJoinDialog::kShrunkHeight) << row;
         } else {
-          EXPECT_EQ(w.createServerDialog->height(), TCreateServerDialog::kExtendedHeight);
+          EXPECT_EQ(w.CreateServerDialog()->height(), TCreateServerDialog::kExtendedHeight);
           QTest::keyClick(portEdit, Qt::Key_Return);  // Enter now cancels the waiting server
-          EXPECT_EQ(w.createServerDialog->height(), TCreateServerDialog::kCancelledHeight);
-          EXPECT_TRUE(w.createServerDialog->createButton->isEnabled());
+          EXPECT_EQ(w.CreateServerDialog()->height(), TCreateServerDialog::kCancelledHeight);
+          EXPECT_TRUE(w.CreateServerDialog()->createButton->isEnabled());
         }
       }
       QTest::keyClick(dialog, Qt::Key_Escape);
@@ -488,9 +489,10 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
       EXPECT_EQ(boxes[0].text, Lookup(c.message)) << row;
       EXPECT_EQ(boxes[0].icon, TMsgIcon::Warning) << row;
       const std::string f = c.focus;
-      QLineEdit* expected = f == "nick" ? (c.join ? w.joinDialog->nickEdit : w.createServerDialog->nickEdit)
-                            : f == "ip" ? w.joinDialog->addressEdit
-                                        : (c.join ? w.joinDialog->portEdit : w.createServerDialog->portEdit);
+      QLineEdit* expected =
+          f == "nick" ? (c.join ? w.JoinDialog()->nickEdit : w.CreateServerDialog()->nickEdit)
+          : f == "ip" ? w.JoinDialog()->addressEdit
+                      : (c.join ? w.JoinDialog()->portEdit : w.CreateServerDialog()->portEdit);
       EXPECT_EQ(focused, expected) << row;
       if (focused != nullptr) {
         EXPECT_EQ(focused->cursorPosition(), focused->text().size()) << row;
@@ -506,31 +508,31 @@ TEST_F(Connect, InputErrorsInOrderWithTheirFocus) {
     EXPECT_TRUE(NotConnected(w)) << row;
   }
   // The texts typed are remembered for the next opening and the settings file.
-  EXPECT_EQ(w.settings.nick, "Eva");
-  EXPECT_EQ(w.settings.joinIpAddress, "127.000.0.01");
-  EXPECT_EQ(w.settings.joinPort, port);
-  EXPECT_EQ(w.settings.createPort, port);
+  EXPECT_EQ(w.Settings().nick, "Eva");
+  EXPECT_EQ(w.Settings().joinIpAddress, "127.000.0.01");
+  EXPECT_EQ(w.Settings().joinPort, port);
+  EXPECT_EQ(w.Settings().createPort, port);
   WhenModal([&] {
-    EXPECT_EQ(w.joinDialog->addressEdit->text(), "127.000.0.01");
-    EXPECT_EQ(w.joinDialog->focusWidget(), w.joinDialog->addressEdit)
+    EXPECT_EQ(w.JoinDialog()->addressEdit->text(), "127.000.0.01");
+    EXPECT_EQ(w.JoinDialog()->focusWidget(), w.JoinDialog()->addressEdit)
         << "with a nick remembered the address comes next";
-    EXPECT_EQ(w.joinDialog->height(), TJoinDialog::kShrunkHeight);
-    QTest::keyClick(w.joinDialog->nickEdit, Qt::Key_Escape);
+    EXPECT_EQ(w.JoinDialog()->height(), TJoinDialog::kShrunkHeight);
+    QTest::keyClick(w.JoinDialog()->nickEdit, Qt::Key_Escape);
   });
   ClickThroughDialog(w.Menu().join);
 }
 
 TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
-  TMainWindow& w = NewWindow("A");
+  TWindowDriver& w = NewWindow("A");
   const std::uint16_t port = FreePort();
   // A server closed while it waits: the port is free again, the object gone.
   WhenModal([&] {
-    Retype(w.createServerDialog->nickEdit, "Eva");
-    Retype(w.createServerDialog->portEdit, QString::number(port));
-    Click(w.createServerDialog->createButton);
+    Retype(w.CreateServerDialog()->nickEdit, "Eva");
+    Retype(w.CreateServerDialog()->portEdit, QString::number(port));
+    Click(w.CreateServerDialog()->createButton);
     EXPECT_NE(w.CurrentConnection(), nullptr);
-    EXPECT_FALSE(w.createServerDialog->statusLabel->visibleRegion().isEmpty());
-    QTest::keyClick(w.createServerDialog->cancelButton, Qt::Key_Escape);
+    EXPECT_FALSE(w.CreateServerDialog()->statusLabel->visibleRegion().isEmpty());
+    QTest::keyClick(w.CreateServerDialog()->cancelButton, Qt::Key_Escape);
   });
   ClickThroughDialog(w.Menu().createServer);
   EXPECT_EQ(w.CurrentConnection(), nullptr);
@@ -543,14 +545,14 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
   TSocket listener;
   ASSERT_TRUE(listener.Create() && listener.Bind("127.0.0.1", 0) && listener.Listen(1));
   WhenModal([&] {
-    Retype(w.joinDialog->addressEdit, "127.0.0.1");
-    Retype(w.joinDialog->portEdit, QString::number(listener.LocalPort()));
-    Click(w.joinDialog->joinButton);
-    EXPECT_EQ(w.joinDialog->height(), TJoinDialog::kExtendedHeight);
-    EXPECT_FALSE(w.joinDialog->joinButton->isEnabled());
-    EXPECT_TRUE(w.joinDialog->addressEdit->isReadOnly());
-    QTest::keyClick(w.joinDialog->addressEdit, Qt::Key_Return);  // does nothing while pending
-    QTest::keyClick(w.joinDialog->addressEdit, Qt::Key_Escape);
+    Retype(w.JoinDialog()->addressEdit, "127.0.0.1");
+    Retype(w.JoinDialog()->portEdit, QString::number(listener.LocalPort()));
+    Click(w.JoinDialog()->joinButton);
+    EXPECT_EQ(w.JoinDialog()->height(), TJoinDialog::kExtendedHeight);
+    EXPECT_FALSE(w.JoinDialog()->joinButton->isEnabled());
+    EXPECT_TRUE(w.JoinDialog()->addressEdit->isReadOnly());
+    QTest::keyClick(w.JoinDialog()->addressEdit, Qt::Key_Return);  // does nothing while pending
+    QTest::keyClick(w.JoinDialog()->addressEdit, Qt::Key_Escape);
   });
   ClickThroughDialog(w.Menu().join);
   // The connect got through to the backlog (a listening socket completes it
@@ -567,21 +569,22 @@ TEST_F(Connect, ClosingAWaitingDialogReleasesItsConnection) {
 }
 
 TEST_F(Connect, CreateDialogListsThisComputersAddresses) {
-  TMainWindow& w = NewWindow("A");
+  TWindowDriver& w = NewWindow("A");
   WhenModal([&] {
     const std::vector<std::string> addresses = LocalIPv4Addresses();
-    const QString shown = w.createServerDialog->addressesLabel->text();
+    const QString shown = w.CreateServerDialog()->addressesLabel->text();
     for (const std::string& address : addresses) {
-      EXPECT_TRUE(w.createServerDialog->addressesLabel->toolTip().contains(QString::fromStdString(address)));
+      EXPECT_TRUE(
+          w.CreateServerDialog()->addressesLabel->toolTip().contains(QString::fromStdString(address)));
       EXPECT_NE(address, "127.0.0.1");
     }
     if (!addresses.empty()) {
       EXPECT_TRUE(shown.startsWith(QString::fromStdString(addresses[0])));
     }
-    EXPECT_EQ(w.createServerDialog->addressesTitleLabel->text().toStdString(),
+    EXPECT_EQ(w.CreateServerDialog()->addressesTitleLabel->text().toStdString(),
               Lookup("FCREATE_CAP_LABEL_ADDRESSES"));
-    EXPECT_EQ(w.createServerDialog->windowTitle().toStdString(), Lookup("FCREATE_CAP_FORM"));
-    QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
+    EXPECT_EQ(w.CreateServerDialog()->windowTitle().toStdString(), Lookup("FCREATE_CAP_FORM"));
+    QTest::keyClick(w.CreateServerDialog(), Qt::Key_Escape);
   });
   ClickThroughDialog(w.Menu().createServer);
 }
@@ -630,12 +633,12 @@ TEST(JoinAddress, CheckedAndPassedOnAsTheConnectionTakesThem) {
 // with or without brackets, and by host name, and the two can talk.
 TEST_F(Connect, JoinByIPv6AddressAndByHostName) {
   for (const char* address : {"::1", "[::1]", "localhost"}) {
-    TMainWindow& a = NewWindow("A");
-    TMainWindow& b = NewWindow("B");
+    TWindowDriver& a = NewWindow("A");
+    TWindowDriver& b = NewWindow("B");
     ConnectPair(a, b, FreePort(), "Alica", "Boris", address);
-    EXPECT_EQ(a.opponentNickLabel->text(), "Boris") << address;
-    EXPECT_EQ(b.opponentNickLabel->text(), "Alica") << address;
-    EXPECT_EQ(b.settings.joinIpAddress, address) << "remembered as typed";
+    EXPECT_EQ(a.OpponentNickLabel()->text(), "Boris") << address;
+    EXPECT_EQ(b.OpponentNickLabel()->text(), "Alica") << address;
+    EXPECT_EQ(b.Settings().joinIpAddress, address) << "remembered as typed";
     Click(b.Menu().disconnect);
     ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); })) << address;
     boxes.clear();
@@ -645,14 +648,14 @@ TEST_F(Connect, JoinByIPv6AddressAndByHostName) {
 // A name that does not resolve: the join fails within the lookup's limit
 // with a box that names it.
 TEST_F(Connect, UnknownHostNameIsReported) {
-  TMainWindow& w = NewWindow("A");
+  TWindowDriver& w = NewWindow("A");
   WhenModal([&] {
-    Retype(w.joinDialog->nickEdit, "Eva");
-    Retype(w.joinDialog->addressEdit, "nosuch.invalid");
-    Retype(w.joinDialog->portEdit, "7077");
-    Click(w.joinDialog->joinButton);
+    Retype(w.JoinDialog()->nickEdit, "Eva");
+    Retype(w.JoinDialog()->addressEdit, "nosuch.invalid");
+    Retype(w.JoinDialog()->portEdit, "7077");
+    Click(w.JoinDialog()->joinButton);
     EXPECT_TRUE(WaitFor([&] { return !boxes.empty(); }));
-    QTest::keyClick(w.joinDialog, Qt::Key_Escape);
+    QTest::keyClick(w.JoinDialog(), Qt::Key_Escape);
   });
   ClickThroughDialog(w.Menu().join);
   ASSERT_EQ(boxes.size(), 1u);
@@ -667,22 +670,22 @@ TEST_F(Connect, UnknownHostNameIsReported) {
 // computer only. (What the dialog shows of a router's answer is tested
 // behind the router of the namespace lab, in RouterWindowTest.cpp.)
 TEST_F(Connect, CreateDialogWithMappingOffAsksNoRouter) {
-  TMainWindow& w = NewWindow("A");
-  ASSERT_FALSE(w.settings.portMapping);
+  TWindowDriver& w = NewWindow("A");
+  ASSERT_FALSE(w.Settings().portMapping);
   WhenModal([&] {
     for (int attempt = 0; !CreateServer(w, "Alica", FreePort()); ++attempt)
       ASSERT_LT(attempt, 20) << "no server could be created";
     // The dialog would ask the router on a tick that finds the server
     // listening: two ticks after it listens, it has had its chance.
-    QSignalSpy ticks(w.createServerDialog->dispatchTimer, &QTimer::timeout);
+    QSignalSpy ticks(w.CreateServerDialog()->dispatchTimer, &QTimer::timeout);
     EXPECT_TRUE(WaitFor([&] { return ticks.count() >= 2; }));
-    const TConnection* server = w.createServerDialog->Attempt();
+    const TConnection* server = w.CreateServerDialog()->Attempt();
     ASSERT_NE(server, nullptr);
     EXPECT_FALSE(server->portMapper) << "the server asked the router with the switch off";
-    EXPECT_TRUE(w.createServerDialog->routerLabel->text().isEmpty())
-        << w.createServerDialog->routerLabel->text().toStdString();
-    Click(w.createServerDialog->cancelButton);
-    QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
+    EXPECT_TRUE(w.CreateServerDialog()->routerLabel->text().isEmpty())
+        << w.CreateServerDialog()->routerLabel->text().toStdString();
+    Click(w.CreateServerDialog()->cancelButton);
+    QTest::keyClick(w.CreateServerDialog(), Qt::Key_Escape);
   });
   ClickThroughDialog(w.Menu().createServer);
   EXPECT_TRUE(boxes.empty());
@@ -691,7 +694,7 @@ TEST_F(Connect, CreateDialogWithMappingOffAsksNoRouter) {
 TEST_F(Connect, ConnectorsThatBringNoPlayerAreToldToTheWaitingHost) {
   // A scan of the port: five connectors that say nothing and go. The host
   // learns of them in the dialog it waits in, and in the chat it keeps.
-  TMainWindow& w = NewWindow("A");
+  TWindowDriver& w = NewWindow("A");
   const std::string told = Lookup("FMAIN_CHAT_CONNECTORS_DROPPED");
   const QString tail = QString::fromStdString(told.substr(told.find("%s") + 2));
   WhenModal([&] {
@@ -705,10 +708,10 @@ TEST_F(Connect, ConnectorsThatBringNoPlayerAreToldToTheWaitingHost) {
       ASSERT_TRUE(scanner.Create());
       ASSERT_TRUE(scanner.Connect("127.0.0.1", port, 2000));
     }
-    EXPECT_TRUE(WaitFor([&] { return w.createServerDialog->routerLabel->text().contains(tail); }));
+    EXPECT_TRUE(WaitFor([&] { return w.CreateServerDialog()->routerLabel->text().contains(tail); }));
     EXPECT_TRUE(w.Chat().log->toPlainText().contains(tail));
-    Click(w.createServerDialog->cancelButton);
-    QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
+    Click(w.CreateServerDialog()->cancelButton);
+    QTest::keyClick(w.CreateServerDialog(), Qt::Key_Escape);
   });
   ClickThroughDialog(w.Menu().createServer);
   EXPECT_TRUE(boxes.empty());

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "app/Sounds.h"
 #include "net/Connection.h"
 #include "game/GameMessage.h"
@@ -44,7 +44,7 @@ class Game : public TwoWindows {
     TwoWindows::SetUp();
     a = &NewWindow("A");
     b = &NewWindow("B");
-    for (TMainWindow* w : {a, b}) w->boardView->display.animateMoves = false;
+    for (TWindowDriver* w : {a, b}) w->View().display.animateMoves = false;
     ConnectPair(*a, *b, FreePort());
   }
 
@@ -56,10 +56,10 @@ class Game : public TwoWindows {
   }
 
   // The boxes shown by one window, as "title: text".
-  std::vector<std::string> BoxesOf(const TMainWindow& w) {
+  std::vector<std::string> BoxesOf(const TWindowDriver& w) {
     std::vector<std::string> shown;
     for (const TBox& box : BoxesShown(0))
-      if (box.window == &w) shown.push_back(box.title + ": " + box.text);
+      if (box.window == &w.Window()) shown.push_back(box.title + ": " + box.text);
     return shown;
   }
   static std::string GameBox(const char* key) { return "Morvane: " + Lookup(key); }
@@ -67,8 +67,8 @@ class Game : public TwoWindows {
   // Both windows are back to idle after a game: buttons and labels as the
   // state wants them, the scores as given.
   void ExpectIdle(const std::string& scoreA, const std::string& scoreB) {
-    for (TMainWindow* w : {a, b}) {
-      SCOPED_TRACE(w->logName);
+    for (TWindowDriver* w : {a, b}) {
+      SCOPED_TRACE(w->LogName());
       EXPECT_FALSE(Running(*w));
       EXPECT_FALSE(w->Menu().game->isHidden());
       EXPECT_EQ(w->GameButtonSet(), TButtonSet::StartGame);
@@ -77,46 +77,46 @@ class Game : public TwoWindows {
       EXPECT_FALSE(w->Menu().load->isHidden());
       EXPECT_FALSE(w->Menu().exportMoves->isHidden());
       EXPECT_FALSE(w->Menu().disconnect->isHidden());
-      EXPECT_TRUE(w->turnLabel->isHidden());
+      EXPECT_TRUE(w->TurnLabel()->isHidden());
       EXPECT_EQ(w->Menu().gameSettings->isHidden(), w == b) << "the server's game settings";
-      EXPECT_EQ(w->colourCheckBox->isHidden(), !(w == a && a->match->NextTerms().serverChoosesColours));
+      EXPECT_EQ(w->ColourBox()->isHidden(), !(w == a && a->Match().NextTerms().serverChoosesColours));
     }
-    EXPECT_EQ(a->scoreLabel->text().toStdString(), scoreA);
-    EXPECT_EQ(b->scoreLabel->text().toStdString(), scoreB);
+    EXPECT_EQ(a->ScoreLabel()->text().toStdString(), scoreA);
+    EXPECT_EQ(b->ScoreLabel()->text().toStdString(), scoreB);
   }
 
   // A game runs on both sides with the buttons of a game, `white` to move.
-  void ExpectRunning(const TMainWindow& white) {
-    for (TMainWindow* w : {a, b}) {
-      SCOPED_TRACE(w->logName);
+  void ExpectRunning(const TWindowDriver& white) {
+    for (TWindowDriver* w : {a, b}) {
+      SCOPED_TRACE(w->LogName());
       EXPECT_TRUE(Running(*w));
       EXPECT_EQ(w->GameButtonSet(), TButtonSet::Resign);
       EXPECT_FALSE(w->Menu().draw->isHidden());
       EXPECT_FALSE(w->Menu().save->isHidden()) << "no time limit";
       EXPECT_TRUE(w->Menu().load->isHidden());
       EXPECT_TRUE(w->Menu().gameSettings->isHidden());
-      EXPECT_TRUE(w->colourCheckBox->isHidden());
-      EXPECT_EQ(w->turnLabel->isHidden(), w != &white);
-      EXPECT_EQ(w->board->ownColour == kWhite, w == &white);
+      EXPECT_TRUE(w->ColourBox()->isHidden());
+      EXPECT_EQ(w->TurnLabel()->isHidden(), w != &white);
+      EXPECT_EQ(w->Board().ownColour == kWhite, w == &white);
     }
   }
 
   // Sets up a running game by loading the position after `line` on
   // `loader`, who plays white; the opponent takes the game over the wire.
-  void LoadLine(TMainWindow& loader, TMainWindow& other, const std::string& line) {
+  void LoadLine(TWindowDriver& loader, TWindowDriver& other, const std::string& line) {
     TTwoPlayers players;
     players.Play(line);
     // The saved game carries the scores as they stand.
     const std::string text = ComposeSavedGame(SavedGameOf(
         players.white,
-        {.scores = loader.match->Scores(), .round = 1, .date = "2024.06.11", .running = players.running}));
-    ASSERT_TRUE(loader.match->LoadGame(text));
+        {.scores = loader.Match().Scores(), .round = 1, .date = "2024.06.11", .running = players.running}));
+    ASSERT_TRUE(loader.Match().LoadGame(text));
     ASSERT_TRUE(WaitFor([&] { return Running(other) && InStep(loader, other); }));
     ASSERT_EQ(Moves(loader).size(), players.white.moveTexts.size());
   }
 
-  TMainWindow* a = nullptr;
-  TMainWindow* b = nullptr;
+  TWindowDriver* a = nullptr;
+  TWindowDriver* b = nullptr;
   std::size_t chatA = 0;
   std::size_t chatB = 0;
 };
@@ -144,18 +144,18 @@ TEST_F(Game, MateByBlackThenByWhite) {
   for (const TBox& box : boxes) EXPECT_EQ(box.icon, TMsgIcon::Information);
   ExpectIdle("0 : 1", "1 : 0");
   // The move list panel marks the result's place: row 3, White's column.
-  for (TMainWindow* w : {a, b}) {
-    EXPECT_EQ(w->moveList->moveRows, 3);
-    EXPECT_EQ(w->moveList->viewedMove, 3);
-    EXPECT_EQ(w->moveList->viewedHalf, 1);
+  for (TWindowDriver* w : {a, b}) {
+    EXPECT_EQ(w->MoveList().moveRows, 3);
+    EXPECT_EQ(w->MoveList().viewedMove, 3);
+    EXPECT_EQ(w->MoveList().viewedHalf, 1);
   }
 
   // The next game on the same connection; Boris plays black again.
   StartGame(*a, *b, true);
   ExpectRunning(*a);
   EXPECT_EQ(Moves(*a), TLines{}) << "a new game starts an empty list";
-  EXPECT_EQ(a->match->GameNumber(), 2);
-  EXPECT_EQ(b->match->GameNumber(), 2);
+  EXPECT_EQ(a->Match().GameNumber(), 2);
+  EXPECT_EQ(b->Match().GameNumber(), 2);
   Mark();
   PlayLine(*a, *b, "e2e4 g7g5 d2d4 f7f6 d1h5");
   ASSERT_TRUE(WaitFor([&] { return !Running(*a) && !Running(*b) && InStep(*a, *b); }));
@@ -165,7 +165,7 @@ TEST_F(Game, MateByBlackThenByWhite) {
   EXPECT_EQ(ChatSince(*a, chatA), TLines{Notice("FMAIN_CHAT_CHESSMATE_FROM_YOU")});
   EXPECT_EQ(ChatSince(*b, chatB), TLines{Notice("FMAIN_CHAT_YOU_ARE_IN_CHESSMATE")});
   ExpectIdle("1 : 1", "1 : 1");
-  EXPECT_EQ(a->moveList->viewedHalf, 2);
+  EXPECT_EQ(a->MoveList().viewedHalf, 2);
 }
 
 // The draws that the receiver of a move finds on its board: it sends the
@@ -204,13 +204,13 @@ TEST_F(Game, DrawsFoundAfterTheDecidingClick) {
     if (HasFailure()) return;
     ++games;
     Mark();
-    TMainWindow& white = *a;
-    TMainWindow& black = *b;
+    TWindowDriver& white = *a;
+    TWindowDriver& black = *b;
     // The clicked line starts with the side to move.
-    bool whiteMoves = white.board->ownTurn;
+    bool whiteMoves = white.Board().ownTurn;
     const std::string line = c.clicked;
     for (std::size_t at = 0; at < line.size(); at += 5) {
-      TMainWindow& mover = whiteMoves ? white : black;
+      TWindowDriver& mover = whiteMoves ? white : black;
       Play(mover, whiteMoves ? black : white, line.substr(at, 2), line.substr(at + 2, 2));
       if (HasFailure()) return;
       whiteMoves = !whiteMoves;
@@ -277,8 +277,8 @@ TEST_F(Game, BothResignAtOnce) {
   // Nothing more follows: each side's marker comes right after the two lines.
   const std::string markerOfB = Flush(*b, *a);
   const std::string markerOfA = Flush(*a, *b);
-  for (TMainWindow* w : {a, b}) {
-    SCOPED_TRACE(w->logName);
+  for (TWindowDriver* w : {a, b}) {
+    SCOPED_TRACE(w->LogName());
     EXPECT_EQ(ChatSince(*w, w == a ? chatA : chatB),
               (TLines{Notice("FMAIN_CHAT_YOUR_RESIGN"), Notice("FMAIN_CHAT_SURRENDER_IN_SAME_TIME"),
                       w == a ? markerOfB : markerOfA}));
@@ -328,8 +328,8 @@ TEST_F(Game, DrawQuestionLeavesTheBoardFree) {
   whileBoxOpen = [&] {
     ClickSquare(*a, "g1");
     ClickSquare(*a, "f3");
-    movedWhileAsked = !a->board->ownTurn;
-    ASSERT_TRUE(WaitFor([&] { return b->board->ownTurn && InStep(*a, *b); }));
+    movedWhileAsked = !a->Board().ownTurn;
+    ASSERT_TRUE(WaitFor([&] { return b->Board().ownTurn && InStep(*a, *b); }));
     PlayLine(*b, *a, "b8c6");
   };
   answer = [](const TBox&) { return TMsgResult::No; };
@@ -345,25 +345,25 @@ TEST_F(Game, DrawQuestionLeavesTheBoardFree) {
 // the opponent ("prem"), whose board then promotes the pawn to a knight.
 TEST_F(Game, PromotionToAKnightAnnounced) {
   StartGame(*a, *b, true);
-  ASSERT_EQ(b->board->opponentPromotionPiece, kQueen);
+  ASSERT_EQ(b->Board().opponentPromotionPiece, kQueen);
   WhenModal([&] {
-    ChooseItem(a->settingsDialog->promotionCombo, 0);
-    QTest::keyClick(a->settingsDialog, Qt::Key_Escape);
+    ChooseItem(a->SettingsDialog()->promotionCombo, 0);
+    QTest::keyClick(a->SettingsDialog(), Qt::Key_Escape);
   });
   ClickThroughDialog(a->Menu().settings);
-  ASSERT_EQ(a->board->promotionPiece, kKnight);
-  ASSERT_TRUE(WaitFor([&] { return b->board->opponentPromotionPiece == kKnight; }));
+  ASSERT_EQ(a->Board().promotionPiece, kKnight);
+  ASSERT_TRUE(WaitFor([&] { return b->Board().opponentPromotionPiece == kKnight; }));
   PlayLine(*a, *b, "h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 g7h8");
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(Moves(*a).back(), "gxh8=N ");
   EXPECT_EQ(Moves(*b).back(), "gxh8=N ");
-  for (TMainWindow* w : {a, b}) {
-    const TSquareContent& piece = w->board->At(8, 1);
-    ASSERT_TRUE(piece.has_value()) << w->logName;
-    EXPECT_EQ(piece->kind, kKnight) << w->logName;
-    EXPECT_EQ(piece->colour, kWhite) << w->logName;
+  for (TWindowDriver* w : {a, b}) {
+    const TSquareContent& piece = w->Board().At(8, 1);
+    ASSERT_TRUE(piece.has_value()) << w->LogName();
+    EXPECT_EQ(piece->kind, kKnight) << w->LogName();
+    EXPECT_EQ(piece->colour, kWhite) << w->LogName();
   }
-  EXPECT_TRUE(Running(*a) && b->board->ownTurn);
+  EXPECT_TRUE(Running(*a) && b->Board().ownTurn);
 }
 
 // Both castlings with the animation on: the receiver animates the king and
@@ -372,25 +372,25 @@ TEST_F(Game, CastlingOnBothSidesAnimated) {
   StartGame(*a, *b, true);
   PlayLine(*a, *b, "e2e4 d7d5 g1f3 b8c6 f1e2 c8f5 d2d3 d8d6");
   ASSERT_FALSE(HasFailure());
-  for (TMainWindow* w : {a, b}) w->boardView->display.animateMoves = true;
-  const auto castle = [&](TMainWindow& mover, TMainWindow& other, const char* from, const char* to) {
-    b->sounds->requested.clear();
-    a->sounds->requested.clear();
+  for (TWindowDriver* w : {a, b}) w->View().display.animateMoves = true;
+  const auto castle = [&](TWindowDriver& mover, TWindowDriver& other, const char* from, const char* to) {
+    b->Sounds().requested.clear();
+    a->Sounds().requested.clear();
     ClickSquare(mover, from);
     ClickSquare(mover, to);
     EXPECT_TRUE(mover.BoardBusy()) << "the own castling is animated";
     ASSERT_TRUE(WaitFor([&] { return other.BoardBusy(); })) << "the received castling is animated";
-    ASSERT_TRUE(WaitFor([&] { return InStep(mover, other) && other.board->ownTurn; }));
-    for (TMainWindow* w : {&mover, &other})
-      EXPECT_EQ(std::count(w->sounds->requested.begin(), w->sounds->requested.end(), "snd/move.wav"), 1);
+    ASSERT_TRUE(WaitFor([&] { return InStep(mover, other) && other.Board().ownTurn; }));
+    for (TWindowDriver* w : {&mover, &other})
+      EXPECT_EQ(std::count(w->Sounds().requested.begin(), w->Sounds().requested.end(), "snd/move.wav"), 1);
   };
   castle(*a, *b, "e1", "g1");
   castle(*b, *a, "e8", "c8");
   EXPECT_EQ(Moves(*a), (TLines{"e4 d5", "Nf3 Nc6", "Be2 Bf5", "d3 Qd6", "O-O O-O-O"}));
   EXPECT_EQ(Moves(*b), Moves(*a));
-  for (TMainWindow* w : {a, b}) {
-    SCOPED_TRACE(w->logName);
-    const auto at = [&](const char* name) { return w->board->At(Square(name).column, Square(name).row); };
+  for (TWindowDriver* w : {a, b}) {
+    SCOPED_TRACE(w->LogName());
+    const auto at = [&](const char* name) { return w->Board().At(Square(name).column, Square(name).row); };
     ASSERT_TRUE(at("g1") && at("f1") && at("c8") && at("d8"));
     EXPECT_EQ(at("g1")->kind, kKing);
     EXPECT_EQ(at("f1")->kind, kRook);
@@ -407,21 +407,21 @@ TEST_F(Game, MoveShownWithoutAnimationReturnsToTheMatchThroughTheEventLoop) {
   StartGame(*a, *b, true);
   const std::optional<TGameMessage> e4 = ParseGameMessage("5755tah1e4tah0e2-e4");
   ASSERT_TRUE(e4);
-  b->match->Receive(*e4);  // as the link hands it over
-  EXPECT_TRUE(b->match->Busy()) << "the move was taken inside the match's own call";
-  EXPECT_FALSE(b->board->ownTurn);
-  ASSERT_TRUE(WaitFor([&] { return !b->match->Busy(); }));
-  EXPECT_TRUE(b->board->ownTurn);
+  b->Match().Receive(*e4);  // as the link hands it over
+  EXPECT_TRUE(b->Match().Busy()) << "the move was taken inside the match's own call";
+  EXPECT_FALSE(b->Board().ownTurn);
+  ASSERT_TRUE(WaitFor([&] { return !b->Match().Busy(); }));
+  EXPECT_TRUE(b->Board().ownTurn);
   EXPECT_EQ(Moves(*b), TLines{"e4 "});
 }
 
 // The start requests in either order, a withdrawn request, and the buttons
 // of waiting; the first game's colours drawn at random, then alternating.
 TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
-  a->match->NextTerms().serverChoosesColours = false;
-  a->match->Refresh();
-  EXPECT_TRUE(a->colourCheckBox->isHidden()) << "automatic colours: no check box";
-  a->drawWhite = [] { return false; };
+  a->Match().NextTerms().serverChoosesColours = false;
+  a->Match().Refresh();
+  EXPECT_TRUE(a->ColourBox()->isHidden()) << "automatic colours: no check box";
+  a->SetDrawWhite([] { return false; });
 
   // Boris asks first and withdraws.
   Mark();
@@ -439,7 +439,7 @@ TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
   // Boris asks again; Alica's click starts the game at once. The draw made
   // her black.
   Click(b->Menu().game);
-  ASSERT_TRUE(WaitFor([&] { return a->match->State() == TMatchState::Asked; }));
+  ASSERT_TRUE(WaitFor([&] { return a->Match().State() == TMatchState::Asked; }));
   Click(a->Menu().game);
   ASSERT_TRUE(WaitFor([&] { return Running(*a) && Running(*b); }));
   ExpectRunning(*b);
@@ -466,8 +466,8 @@ TEST_F(Game, StartRequestsCancelAndAutomaticColours) {
 class EarlyStart : public TwoWindows {};
 
 TEST_F(EarlyStart, StartClickedBeforeTheKeyArrives) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   std::uint16_t port = 0;
   // The hand-over of the connection dialogs, without them: the client is
   // connected, and nothing has been read yet.
@@ -475,14 +475,14 @@ TEST_F(EarlyStart, StartClickedBeforeTheKeyArrives) {
   ASSERT_TRUE(server);
   a.SetConnection(std::move(server));
   b.SetConnection(std::make_unique<TConnection>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
-  ASSERT_TRUE(WaitFor([&] { return b.connection->connected.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return b.Connection()->connected.load(); }));
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
-  ASSERT_TRUE(b.connection->wrappedKey.empty()) << "the key is still on its way";
+  ASSERT_TRUE(b.Connection()->wrappedKey.empty()) << "the key is still on its way";
   Click(b.Menu().game);
   // The server's connection stands once the client's nick has come.
-  ASSERT_TRUE(WaitFor([&] { return a.connection->connected.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return a.Connection()->connected.load(); }));
   a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
   Click(a.Menu().game);
   ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b); }));
-  EXPECT_NE(a.board->ownColour, b.board->ownColour);
+  EXPECT_NE(a.Board().ownColour, b.Board().ownColour);
 }

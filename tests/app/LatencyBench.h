@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "net/Connection.h"
 #include "net/Socket.h"
 #include "tests/TestPorts.h"
@@ -32,23 +32,26 @@ using test_wait::WaitFor;
 // Connects `server` (Alica) and `client` (Boris) over 127.0.0.1 by the
 // hand-over the dialogs do, without the dialogs; true once both know the
 // other's nick.
-inline bool ConnectDirectly(TMainWindow& server, TMainWindow& client) {
+inline bool ConnectDirectly(TWindowDriver& server, TWindowDriver& client) {
   std::uint16_t port = 0;
   std::unique_ptr<TConnection> listening = test_ports::ListeningServer("Alica", port, "0.0.0.0");
   if (!listening) return false;
   // BENCH_ENVELOPE=1 measures the link that is not secured, for comparison.
-  server.offerSecureLink = client.offerSecureLink = std::getenv("BENCH_ENVELOPE") == nullptr;
+  const bool secure = std::getenv("BENCH_ENVELOPE") == nullptr;
+  server.OfferSecureLink(secure);
+  client.OfferSecureLink(secure);
   server.SetConnection(std::move(listening));
   client.SetConnection(
       std::make_unique<TConnection>(false, "Klient", "Boris", std::to_string(port), "127.0.0.1"));
   // The client answers the key with its nick; only then does the server's
   // connection stand.
-  if (!WaitFor([&] { return client.connection->connected.load(); })) return false;
+  if (!WaitFor([&] { return client.Connection()->connected.load(); })) return false;
   client.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
-  if (!WaitFor([&] { return server.connection->connected.load(); })) return false;
+  if (!WaitFor([&] { return server.Connection()->connected.load(); })) return false;
   server.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
-  return WaitFor(
-      [&] { return !server.connection->opponentNick.empty() && !client.connection->opponentNick.empty(); });
+  return WaitFor([&] {
+    return !server.Connection()->opponentNick.empty() && !client.Connection()->opponentNick.empty();
+  });
 }
 
 // The nearest-rank percentile `q` (0 < q <= 1) of times sorted from the least.

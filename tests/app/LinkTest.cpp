@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "core/Translation.h"
 #include "net/Connection.h"
 #include "tests/Relay.h"
@@ -47,27 +47,29 @@ class Link : public TwoWindows {
   }
 
   // Whether the window's chat holds `line` (without its time stamp).
-  static bool Said(const TMainWindow& window, const std::string& line) {
+  static bool Said(const TWindowDriver& window, const std::string& line) {
     for (const std::string& shown : ChatLines(window))
       if (Untimed(shown) == ": " + line) return true;
     return false;
   }
-  static std::string SecureLine(const TMainWindow& w) {
-    return TextWithValue(Lookup("FMAIN_CHAT_LINK_SECURE"), w.connection->LinkCode());
+  static std::string SecureLine(const TWindowDriver& w) {
+    return TextWithValue(Lookup("FMAIN_CHAT_LINK_SECURE"), w.Connection()->LinkCode());
   }
   // What a window shows of its opponent: the panel beside the chat, the
   // mark by the nick and the warning over the board.
-  static std::string PanelState(const TMainWindow& w) { return w.Trust().Panel()->StateText().toStdString(); }
-  static bool Warned(const TMainWindow& w) { return w.Trust().Banner()->isVisible(); }
+  static std::string PanelState(const TWindowDriver& w) {
+    return w.Trust().Panel()->StateText().toStdString();
+  }
+  static bool Warned(const TWindowDriver& w) { return w.Trust().Banner()->isVisible(); }
 
   // Types a chat line and sends it with Enter.
-  static void Say(TMainWindow& w, const char* text) {
+  static void Say(TWindowDriver& w, const char* text) {
     Type(w.Chat().messageLine, text);
     QTest::keyClick(w.Chat().messageLine, Qt::Key_Return);
   }
 
   // Alica hosts Boris, confirms his code and leaves.
-  void VerifyAndLeave(TMainWindow& a, TMainWindow& b) {
+  void VerifyAndLeave(TWindowDriver& a, TWindowDriver& b) {
     ConnectPair(a, b, FreePort());
     Click(a.Trust().Panel()->findChild<QPushButton*>());
     Click(a.Menu().disconnect);
@@ -79,15 +81,15 @@ class Link : public TwoWindows {
 
 TEST_F(Link, ThroughARelayThatPassesBytesBothShowTheSameCodeAndSecure) {
   Through(relay::TRelay::PassThrough);
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
-  ASSERT_FALSE(a.connection->LinkCode().empty());
-  EXPECT_EQ(a.connection->LinkCode(), b.connection->LinkCode());
-  for (TMainWindow* w : {&a, &b}) {
+  ASSERT_FALSE(a.Connection()->LinkCode().empty());
+  EXPECT_EQ(a.Connection()->LinkCode(), b.Connection()->LinkCode());
+  for (TWindowDriver* w : {&a, &b}) {
     EXPECT_TRUE(Said(*w, SecureLine(a)));
     EXPECT_EQ(PanelState(*w), Lookup("FMAIN_OPPONENT_SECURE"));
-    EXPECT_EQ(w->Trust().Panel()->CodeText().toStdString(), a.connection->LinkCode());
+    EXPECT_EQ(w->Trust().Panel()->CodeText().toStdString(), a.Connection()->LinkCode());
     EXPECT_TRUE(w->Trust().Panel()->CanConfirm());
     EXPECT_TRUE(w->Trust().Mark()->isVisible());
     EXPECT_FALSE(Warned(*w));
@@ -100,20 +102,20 @@ TEST_F(Link, ThroughARelayThatPassesBytesBothShowTheSameCodeAndSecure) {
 TEST_F(Link, AManInTheMiddleShowsAsTwoDifferentCodes) {
   auto mallory = std::make_shared<relay::TManInTheMiddle>();
   Through(relay::Shared(mallory));
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // Both say "secure": the players see it is not so only by comparing.
   EXPECT_TRUE(Said(a, SecureLine(a)));
   EXPECT_TRUE(Said(b, SecureLine(b)));
-  EXPECT_NE(a.connection->LinkCode(), b.connection->LinkCode());
+  EXPECT_NE(a.Connection()->LinkCode(), b.Connection()->LinkCode());
 }
 
 TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
   auto flipper = std::make_shared<relay::TBitFlipper>(relay::TDir::ToClient);
   Through(relay::Shared(flipper));
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   Type(a.Chat().messageLine, "meet at noon");
   // The typing notices have passed the flipper once a's marker, sent after
@@ -129,22 +131,23 @@ TEST_F(Link, AChangedRecordIsReportedAsTamperingAndNothingOfItShows) {
     EXPECT_EQ(box.title, Lookup("GLOBAL_MSG_TITLE_ERROR"));
     EXPECT_EQ(box.icon, TMsgIcon::Error);
     // The receiver says what happened; the sender only sees the link go.
-    EXPECT_EQ(box.text, Lookup(box.window == &b ? "FMAIN_MSG_TAMPERED" : "FMAIN_MSG_CONNECTION_BROKE_DOWN"));
+    EXPECT_EQ(box.text,
+              Lookup(box.window == &b.Window() ? "FMAIN_MSG_TAMPERED" : "FMAIN_MSG_CONNECTION_BROKE_DOWN"));
   }
 }
 
 TEST_F(Link, DroppingTheAnnouncementShowsNotProtectedWithNoCodeOnBothSides) {
   Through(relay::Shared(std::make_shared<relay::TAnnouncementDropper>()));
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // No code that could pass for a secure one; the joiner, whose host had
   // offered the upgrade, knows someone stopped it.
-  EXPECT_EQ(a.connection->LinkCode(), "");
-  EXPECT_EQ(b.connection->LinkCode(), "");
+  EXPECT_EQ(a.Connection()->LinkCode(), "");
+  EXPECT_EQ(b.Connection()->LinkCode(), "");
   EXPECT_TRUE(Said(a, Lookup("FMAIN_CHAT_LINK_NOT_PROTECTED")));
   EXPECT_TRUE(Said(b, Lookup("FMAIN_CHAT_LINK_STOPPED")));
-  for (TMainWindow* w : {&a, &b}) {
+  for (TWindowDriver* w : {&a, &b}) {
     EXPECT_EQ(PanelState(*w), Lookup("FMAIN_OPPONENT_NOT_PROTECTED"));
     EXPECT_EQ(w->Trust().Panel()->CodeText(), "");
     EXPECT_FALSE(w->Trust().Panel()->CanConfirm());
@@ -155,9 +158,9 @@ TEST_F(Link, DroppingTheAnnouncementShowsNotProtectedWithNoCodeOnBothSides) {
 
 TEST_F(Link, APassiveCaptureOfAWholeGameHoldsNoReadableText) {
   Through(relay::TRelay::PassThrough);
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
-  for (TMainWindow* w : {&a, &b}) w->boardView->display.animateMoves = false;
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
+  for (TWindowDriver* w : {&a, &b}) w->View().display.animateMoves = false;
   ConnectPair(a, b, FreePort());
   Say(a, "meet at noon");
   ASSERT_TRUE(WaitFor([&] { return LastChat(b) == " <Alica>: meet at noon"; }));
@@ -176,13 +179,13 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
   for (const bool serverWithout : {true, false}) {
     SCOPED_TRACE(serverWithout ? "the server without the upgrade" : "the client without the upgrade");
     boxes.clear();
-    TMainWindow& a = NewWindow(serverWithout ? "A1" : "A2");
-    TMainWindow& b = NewWindow(serverWithout ? "B1" : "B2");
-    (serverWithout ? a : b).offerSecureLink = false;
-    for (TMainWindow* w : {&a, &b}) w->boardView->display.animateMoves = false;
+    TWindowDriver& a = NewWindow(serverWithout ? "A1" : "A2");
+    TWindowDriver& b = NewWindow(serverWithout ? "B1" : "B2");
+    (serverWithout ? a : b).OfferSecureLink(false);
+    for (TWindowDriver* w : {&a, &b}) w->View().display.animateMoves = false;
     ConnectPair(a, b, FreePort());
-    for (TMainWindow* w : {&a, &b}) {
-      EXPECT_EQ(w->connection->LinkCode(), "");
+    for (TWindowDriver* w : {&a, &b}) {
+      EXPECT_EQ(w->Connection()->LinkCode(), "");
       EXPECT_TRUE(Said(*w, Lookup("FMAIN_CHAT_LINK_NOT_PROTECTED")));
     }
 
@@ -214,11 +217,11 @@ TEST_F(Link, AWindowWithoutTheUpgradePlaysInEitherRole) {
 // ---- Knowing who plays: verify once, warned ever after ----
 
 TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   ConnectPair(a, b, FreePort());
   // Both compared the code by phone and click "The codes match".
-  for (TMainWindow* w : {&a, &b}) Click(w->Trust().Panel()->findChild<QPushButton*>());
+  for (TWindowDriver* w : {&a, &b}) Click(w->Trust().Panel()->findChild<QPushButton*>());
   EXPECT_EQ(PanelState(a), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Boris"));
   EXPECT_EQ(PanelState(b), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), "Alica"));
   EXPECT_TRUE(Said(a, TextWithValue(Lookup("FMAIN_CHAT_CODES_CONFIRMED"), "Boris")));
@@ -229,7 +232,7 @@ TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
   boxes.clear();
 
   ConnectPair(a, b, FreePort());
-  for (TMainWindow* w : {&a, &b}) {
+  for (TWindowDriver* w : {&a, &b}) {
     const char* other = w == &a ? "Boris" : "Alica";
     EXPECT_TRUE(Said(*w, TextWithValue(Lookup("FMAIN_CHAT_LINK_VERIFIED"), other)));
     EXPECT_EQ(PanelState(*w), TextWithValue(Lookup("FMAIN_OPPONENT_VERIFIED"), other));
@@ -242,11 +245,11 @@ TEST_F(Link, CodesConfirmedOnceMakeEveryLaterLinkVerifiedWithNothingToCompare) {
 }
 
 TEST_F(Link, ANewProgramUnderAVerifiedNickIsAWarningOverTheBoard) {
-  TMainWindow& a = NewWindow("A");
+  TWindowDriver& a = NewWindow("A");
   VerifyAndLeave(a, NewWindow("B"));
 
   // Someone else's installation, under Boris's nick.
-  TMainWindow& impostor = NewWindow("C");
+  TWindowDriver& impostor = NewWindow("C");
   ConnectPair(a, impostor, FreePort());
   EXPECT_EQ(a.Trust().LinkTrust().trust, TLinkTrust::UnknownKey);
   ASSERT_TRUE(Warned(a));
@@ -255,15 +258,15 @@ TEST_F(Link, ANewProgramUnderAVerifiedNickIsAWarningOverTheBoard) {
   EXPECT_TRUE(Said(a, warning));
   EXPECT_EQ(PanelState(a), Lookup("FMAIN_OPPONENT_UNKNOWN_KEY"));
   // The code is there to compare again, and can be confirmed if it matches.
-  EXPECT_EQ(a.Trust().Panel()->CodeText().toStdString(), a.connection->LinkCode());
+  EXPECT_EQ(a.Trust().Panel()->CodeText().toStdString(), a.Connection()->LinkCode());
   EXPECT_TRUE(a.Trust().Panel()->CanConfirm());
   // The impostor's side knows nothing of it.
   EXPECT_FALSE(Warned(impostor));
 }
 
 TEST_F(Link, AStrippedUpgradeUnderAVerifiedNickIsAWarning) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   VerifyAndLeave(a, b);
 
   // Someone who knows the shared passphrase strips the upgrade: a chat
@@ -282,15 +285,15 @@ TEST_F(Link, AStrippedUpgradeUnderAVerifiedNickIsAWarning) {
 }
 
 TEST_F(Link, PlayingOnlyOnSecureLinksRefusesOneThatIsNot) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
-  a.settings.onlySecureLinks = true;
-  b.offerSecureLink = false;
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
+  a.Settings().onlySecureLinks = true;
+  b.OfferSecureLink(false);
   StartPair(a, b, FreePort());
   ASSERT_TRUE(WaitFor([&] { return !boxes.empty() && NotConnected(a) && NotConnected(b); }, 15000ms));
   const std::vector<TBox> shown = BoxesShown(1);
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.front().window, &a);
+  EXPECT_EQ(shown.front().window, &a.Window());
   EXPECT_EQ(shown.front().text, TextWithValue(Lookup("FMAIN_MSG_ONLY_SECURE"), "Boris"));
 }
 

@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "app/Sounds.h"
 #include "view/MoveAnimation.h"
 #include "rules/Board.h"
@@ -54,25 +54,25 @@ class MainBoard : public ::testing::Test {
       return TMsgResult::Ok;
     });
     folder_.ThrowOnHalt();
-    window_ = std::make_unique<TMainWindow>();
-    window_->show();
+    window_ = std::make_unique<TWindowDriver>();
+    window_->Window().show();
     form = window_.get();
-    board = form->board;
-    boardView = form->boardView.get();
+    board = &form->Board();
+    boardView = &form->View();
     ASSERT_NE(board, nullptr);
-    form->boardHooks.ownMoveMade = [this](TSquare from, TSquare to, TMoveResult result) {
+    form->BoardHooks().ownMoveMade = [this](TSquare from, TSquare to, TMoveResult result) {
       ownMoves.push_back({from, to, static_cast<uint8_t>(result)});
       // As the match does: the turn ends as soon as the move is sent.
       board->ownTurn = false;
-      form->turnLabel->setVisible(false);
+      form->TurnLabel()->setVisible(false);
     };
-    form->boardHooks.ownMovePauseOver = [this] {
+    form->BoardHooks().ownMovePauseOver = [this] {
       ++pausesOver;
-      rowsWhenPauseOver = form->moveList->moveRows;
+      rowsWhenPauseOver = form->MoveList().moveRows;
     };
-    form->boardHooks.idle = [this] { ++idle; };
+    form->BoardHooks().idle = [this] { ++idle; };
     // No match runs here: the board's own conditions alone decide.
-    form->boardHooks.canMoveNow = nullptr;
+    form->BoardHooks().canMoveNow = nullptr;
     // The game runs when the test says so, not by the match.
     boardView->gameFacts = [this] { return TGameFacts{running, false}; };
   }
@@ -85,10 +85,10 @@ class MainBoard : public ::testing::Test {
   void StartGame(uint8_t ownColour) {
     board->ownColour = ownColour;
     running = true;
-    form->moveList->OnGameStart();
+    form->MoveList().OnGameStart();
     board->NewGame();
     board->ownTurn = true;
-    form->turnLabel->setVisible(true);
+    form->TurnLabel()->setVisible(true);
   }
 
   // The middle of a board square on boardImage.
@@ -98,20 +98,20 @@ class MainBoard : public ::testing::Test {
   }
   QRgb CornerPixel(int column, int row) const {
     const TPoint corner = boardView->geometry.SquareCorner(column, row, board->ownColour);
-    return form->boardImage->picture().pixel(corner.x + 1, corner.y + 1) | 0xFF000000u;
+    return form->BoardImage()->picture().pixel(corner.x + 1, corner.y + 1) | 0xFF000000u;
   }
 
   void Click(int column, int row, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(form->boardImage, button, {}, Centre(column, row));
+    QTest::mouseClick(form->BoardImage(), button, {}, Centre(column, row));
   }
   void ClickAt(QPoint point, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(form->boardImage, button, {}, point);
+    QTest::mouseClick(form->BoardImage(), button, {}, point);
   }
   bool WaitUntilIdle() {
     return WaitFor([this] { return !form->BoardBusy(); });
   }
 
-  TMainWindow* form = nullptr;
+  TWindowDriver* form = nullptr;
   bool running = false;
   TBoard* board = nullptr;
   TBoardView* boardView = nullptr;
@@ -121,14 +121,14 @@ class MainBoard : public ::testing::Test {
   // How often the move sound was asked for.
   int MoveSounds() const {
     return static_cast<int>(
-        std::count(form->sounds->requested.begin(), form->sounds->requested.end(), "snd/move.wav"));
+        std::count(form->Sounds().requested.begin(), form->Sounds().requested.end(), "snd/move.wav"));
   }
   int idle = 0;
   int boxes = 0;
 
  private:
   TWorkingFolder folder_;
-  std::unique_ptr<TMainWindow> window_;
+  std::unique_ptr<TWindowDriver> window_;
 };
 
 uint8_t Square(int column, int row) { return static_cast<uint8_t>((row - 1) * 8 + column); }
@@ -182,11 +182,11 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
   };
   const Case cases[] = {
       {"a past position is shown", [this] { boardView->reviewing = true; }, false},
-      {"the turn notice is hidden", [this] { form->turnLabel->setVisible(false); }, false},
+      {"the turn notice is hidden", [this] { form->TurnLabel()->setVisible(false); }, false},
       {"no game runs", [this] { running = false; }, false},
       {"it is the opponent's move", [this] { board->ownTurn = false; }, false},
       {"the pixel is on the frame, not a square", [] {}, true},
-      {"the match expects no move", [this] { form->boardHooks.canMoveNow = [] { return false; }; }, false},
+      {"the match expects no move", [this] { form->BoardHooks().canMoveNow = [] { return false; }; }, false},
       // Last: the pause ends before the test does.
       {"the board is pausing", [this] { form->BoardPause(300, {}); }, false},
   };
@@ -196,7 +196,7 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
     StartGame(kWhite);
     // e2 is on the board; its column's frame pixel (the edge x = 65) is not.
     const QPoint e2 = c.offBoard ? QPoint(boardView->geometry.left + 45, Centre(5, 7).y()) : Centre(5, 7);
-    form->boardHooks.canMoveNow = [] { return true; };
+    form->BoardHooks().canMoveNow = [] { return true; };
     c.setUp();
     ClickAt(e2);
     EXPECT_EQ(board->selectedSquare, 0) << "left click";
@@ -213,7 +213,7 @@ TEST_F(MainBoard, ClicksAreIgnoredUnlessEveryConditionHolds) {
 TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   StartGame(kWhite);
   // The menu's own handler would open a modal dialog: count the clicks instead.
-  QObject::disconnect(form->Menu().about, &TImage::clicked, form, nullptr);
+  QObject::disconnect(form->Menu().about, &TImage::clicked, &form->Window(), nullptr);
   int menuClicks = 0;
   QObject::connect(form->Menu().about, &TImage::clicked, [&] { ++menuClicks; });
 
@@ -232,8 +232,8 @@ TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   EXPECT_EQ(pausesOver, 0);
   QTest::mouseClick(form->Menu().about, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(menuClicks, 0) << "the menu does not answer while the board is busy";
-  form->moveListImage->show();
-  QTest::mouseClick(form->moveListImage, Qt::LeftButton, {}, QPoint(50, 30));
+  form->MoveListImage()->show();
+  QTest::mouseClick(form->MoveListImage(), Qt::LeftButton, {}, QPoint(50, 30));
   EXPECT_TRUE(boardView->reviewing) << "nor does the move list panel";
 
   ASSERT_TRUE(WaitFor([this] { return !boardView->reviewing; }));
@@ -241,15 +241,15 @@ TEST_F(MainBoard, OwnMoveIsHandedOnAnimatedPausedAndEntered) {
   EXPECT_EQ(MoveSounds(), 1);
   EXPECT_EQ(board->selectedSquare, 0);
   EXPECT_EQ(CornerPixel(5, 5), kLastMove) << "the live board is drawn after the animation";
-  EXPECT_EQ(form->boardView->animator().FramesDrawn(), 26);
+  EXPECT_EQ(form->View().animator().FramesDrawn(), 26);
   EXPECT_EQ(pausesOver, 0);
 
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_EQ(pausesOver, 1);
   EXPECT_EQ(rowsWhenPauseOver, 0) << "the move list follows the pause's end";
-  EXPECT_EQ(form->moveList->moveRows, 1);
-  EXPECT_EQ(form->moveList->viewedMove, 1);
-  EXPECT_EQ(form->moveList->viewedHalf, 1);
+  EXPECT_EQ(form->MoveList().moveRows, 1);
+  EXPECT_EQ(form->MoveList().viewedMove, 1);
+  EXPECT_EQ(form->MoveList().viewedHalf, 1);
   EXPECT_EQ(idle, 1);
   QTest::mouseClick(form->Menu().about, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(menuClicks, 1);
@@ -264,7 +264,7 @@ TEST_F(MainBoard, AnimationAndSoundFollowTheirSwitches) {
     SCOPED_TRACE(testing::Message() << "animate " << c.animate << ", sound " << c.sound);
     ownMoves.clear();
     pausesOver = 0;
-    form->sounds->requested.clear();
+    form->Sounds().requested.clear();
     boardView->display.animateMoves = c.animate;
     boardView->display.moveSounds = c.sound;
     StartGame(kBlack);
@@ -279,9 +279,9 @@ TEST_F(MainBoard, AnimationAndSoundFollowTheirSwitches) {
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(MoveSounds(), c.sound ? 1 : 0);
     EXPECT_EQ(pausesOver, 1);
-    EXPECT_EQ(form->moveList->moveRows, 0) << "black's half-move adds no row";
-    EXPECT_EQ(form->moveList->viewedMove, 1);
-    EXPECT_EQ(form->moveList->viewedHalf, 2);
+    EXPECT_EQ(form->MoveList().moveRows, 0) << "black's half-move adds no row";
+    EXPECT_EQ(form->MoveList().viewedMove, 1);
+    EXPECT_EQ(form->MoveList().viewedHalf, 2);
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(MainBoard, CastlingByClicksMovesKingAndRook) {
     ASSERT_EQ(ownMoves.size(), 1u);
     EXPECT_EQ(ownMoves[0].result, c.result);
     ASSERT_TRUE(WaitUntilIdle());
-    EXPECT_EQ(form->boardView->animator().FramesDrawn(), c.frames) << "the rook's way sets the length";
+    EXPECT_EQ(form->View().animator().FramesDrawn(), c.frames) << "the rook's way sets the length";
     EXPECT_EQ(board->At(c.kingTo, back), (TSquareContent{TPiece{kKing, c.colour}}));
     EXPECT_EQ(board->At(c.rookTo, back), (TSquareContent{TPiece{kRook, c.colour}}));
     EXPECT_FALSE(board->At(c.rookFrom, back).has_value());
@@ -317,9 +317,9 @@ TEST_F(MainBoard, OpponentMoveIsShownBeforeItIsApplied) {
     SCOPED_TRACE(animate ? "animated" : "not animated");
     StartGame(kBlack);
     board->ownTurn = false;
-    form->turnLabel->setVisible(false);
+    form->TurnLabel()->setVisible(false);
     boardView->display.animateMoves = animate;
-    form->sounds->requested.clear();
+    form->Sounds().requested.clear();
     bool shown = false;
     int soundsWhenShown = -1;
     // White castles short on the board turned for black: king and rook move.
@@ -334,7 +334,7 @@ TEST_F(MainBoard, OpponentMoveIsShownBeforeItIsApplied) {
     ASSERT_TRUE(WaitFor([&] { return shown; }));
     EXPECT_EQ(soundsWhenShown, 1) << "the sound comes before the move is applied";
     if (animate) {
-      EXPECT_EQ(form->boardView->animator().FramesDrawn(), 26);
+      EXPECT_EQ(form->View().animator().FramesDrawn(), 26);
     }
     EXPECT_TRUE(board->At(5, 8).has_value()) << "the board itself is left to the caller";
     ASSERT_TRUE(WaitUntilIdle());

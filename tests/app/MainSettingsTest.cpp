@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "play/CreateServerDialog.h"
 #include "rules/Board.h"
 #include "view/BoardView.h"
@@ -47,11 +47,11 @@ class MainSettings : public ::testing::Test {
     ASSERT_TRUE(folder_.Enter({"lng", "gfx"}));
     folder_.HandleBoxes([](const TMessageBox&) { return TMsgResult::Ok; });
     folder_.ThrowOnHalt();
-    window = std::make_unique<TMainWindow>();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_NE(window->board, nullptr);
-    dialog = window->settingsDialog;
+    window = std::make_unique<TWindowDriver>();
+    window->Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Window()));
+    ASSERT_TRUE(window->Started());
+    dialog = window->SettingsDialog();
   }
 
   void TearDown() override {
@@ -84,12 +84,12 @@ class MainSettings : public ::testing::Test {
   }
 
   TWorkingFolder folder_;
-  std::unique_ptr<TMainWindow> window;
+  std::unique_ptr<TWindowDriver> window;
   TSettingsDialog* dialog = nullptr;
 };
 
 TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelections) {
-  ASSERT_EQ(window->language, "en");
+  ASSERT_EQ(window->Language(), "en");
   WithDialog([&] {
     EXPECT_EQ(dialog->soundsGroup->title(), " Sounds ");
     SaveDialogPicture("en");
@@ -97,21 +97,21 @@ TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelectio
     ChooseItem(dialog->notationCombo, 2);
     ChooseItem(dialog->colourPresetCombo, 7);
     ChooseItem(dialog->languageCombo, 1);
-    EXPECT_EQ(window->language, "sk");
+    EXPECT_EQ(window->Language(), "sk");
     // The dialog itself, the main window and another dialog, at once.
     EXPECT_EQ(dialog->soundsGroup->title(), " Zvuky ");
     EXPECT_EQ(dialog->windowTitle(), "Nastavenia");
     EXPECT_EQ(dialog->applyColoursButton->text(), QString::fromUtf8("Nastaviť"));
     EXPECT_EQ(window->Chat().sendButton->text(), QString::fromUtf8("Odoslať"));
-    EXPECT_EQ(window->createServerDialog->createButton->text(), QString::fromUtf8("Vytvoriť"));
+    EXPECT_EQ(window->CreateServerDialog()->createButton->text(), QString::fromUtf8("Vytvoriť"));
     // The refilled lists keep what was chosen, now in Slovak.
     EXPECT_EQ(dialog->promotionCombo->currentText(), QString::fromUtf8("Vežu"));
     EXPECT_EQ(dialog->notationCombo->currentText(), QString::fromUtf8("Dlhú algebraickú"));
     EXPECT_EQ(dialog->colourPresetCombo->currentText(), QString::fromUtf8("Pieskové"));
     EXPECT_EQ(dialog->languageCombo->currentIndex(), 1);
     // The refill chose nothing on the player's behalf.
-    EXPECT_EQ(window->board->promotionPiece, 3);
-    EXPECT_EQ(window->boardView->display.notation, 2);
+    EXPECT_EQ(window->Board().promotionPiece, 3);
+    EXPECT_EQ(window->View().display.notation, 2);
     // A preset named in the new language is still found.
     ChooseItem(dialog->colourPresetCombo, 1);
     EXPECT_EQ(dialog->pendingColor1, RGB(0, 0, 0));
@@ -125,7 +125,7 @@ TEST_F(MainSettings, TheLanguageSwitchChangesEveryCaptionAndKeepsTheListSelectio
     ChooseItem(dialog->languageCombo, 0);
     EXPECT_EQ(dialog->soundsGroup->title(), " Sounds ");
   });
-  EXPECT_EQ(window->language, "en");
+  EXPECT_EQ(window->Language(), "en");
 }
 
 TEST_F(MainSettings, ChangesReachTheBoardAndTheSettingsFileAtExit) {
@@ -138,8 +138,8 @@ TEST_F(MainSettings, ChangesReachTheBoardAndTheSettingsFileAtExit) {
     ChooseItem(dialog->notationCombo, 0);
     ChooseItem(dialog->languageCombo, 1);
   });
-  EXPECT_EQ(window->boardView->display.color1, RGB(77, 109, 146));
-  EXPECT_FALSE(window->boardView->display.showHints);
+  EXPECT_EQ(window->View().display.color1, RGB(77, 109, 146));
+  EXPECT_FALSE(window->View().display.showHints);
   window.reset();  // the program closes and writes its settings
   const std::string written = ReadFile(folder_.Path() / "settings.cfg");
   for (const char* line : {"color1 = 9596237;", "color2 = 14150892;", "hints = 0;", "sounds_chat = 0;",
@@ -177,9 +177,9 @@ TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
   });
 
   // The nick typed in a connection dialog, once the dialog has closed.
-  QTimer::singleShot(0, window->createServerDialog, [&] {
-    window->createServerDialog->nickEdit->setText(QStringLiteral("Zora"));
-    window->createServerDialog->close();
+  QTimer::singleShot(0, window->CreateServerDialog(), [&] {
+    window->CreateServerDialog()->nickEdit->setText(QStringLiteral("Zora"));
+    window->CreateServerDialog()->close();
   });
   QTest::mouseClick(window->Menu().createServer, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_TRUE(
@@ -187,11 +187,11 @@ TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
 }
 
 TEST_F(MainSettings, TheCapturedSwitchResizesTheMoveListPanel) {
-  ASSERT_TRUE(window->boardView->display.showCaptured);
-  EXPECT_EQ(window->moveListImage->height(), 140);
+  ASSERT_TRUE(window->View().display.showCaptured);
+  EXPECT_EQ(window->MoveListImage()->height(), 140);
   WithDialog([&] { QTest::mouseClick(dialog->capturedCheck, Qt::LeftButton, {}, QPoint(8, 8)); });
-  EXPECT_FALSE(window->boardView->display.showCaptured);
-  EXPECT_EQ(window->moveListImage->height(), 343);
+  EXPECT_FALSE(window->View().display.showCaptured);
+  EXPECT_EQ(window->MoveListImage()->height(), 343);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "app/AboutDialog.h"
 #include "app/Resources.h"
 #include "app/PictureButton.h"
@@ -80,13 +80,13 @@ class MainWindow : public ::testing::Test {
 
   // Creates the main window with its dialogs.
   void CreateForms() {
-    window_ = std::make_unique<TMainWindow>();
+    window_ = std::make_unique<TWindowDriver>();
     window = window_.get();
-    createServerDialog = window->createServerDialog;
-    joinDialog = window->joinDialog;
-    settingsDialog = window->settingsDialog;
-    aboutDialog = window->aboutDialog;
-    gameSettingsDialog = window->gameSettingsDialog;
+    createServerDialog = window->CreateServerDialog();
+    joinDialog = window->JoinDialog();
+    settingsDialog = window->SettingsDialog();
+    aboutDialog = window->AboutDialog();
+    gameSettingsDialog = window->GameSettingsDialog();
   }
   // Destroys the main window, which writes the settings (when start-up went
   // through) and takes the dialogs with it.
@@ -103,18 +103,19 @@ class MainWindow : public ::testing::Test {
   // Creates the windows and shows the main window, which runs start-up.
   void Start() {
     CreateForms();
-    window->show();
+    window->Window().show();
   }
 
   // Every window: the main window and its five dialogs.
   std::vector<QWidget*> Windows() const {
-    return {window, createServerDialog, joinDialog, settingsDialog, aboutDialog, gameSettingsDialog};
+    return {&window->Window(), createServerDialog, joinDialog,
+            settingsDialog,    aboutDialog,        gameSettingsDialog};
   }
 
   static std::string Joined(const char* code) { return *ReadJoinedFile(TranslationPath(code)); }
 
   std::vector<TShownBox> boxes;
-  TMainWindow* window = nullptr;
+  TWindowDriver* window = nullptr;
   TCreateServerDialog* createServerDialog = nullptr;
   TJoinDialog* joinDialog = nullptr;
   TSettingsDialog* settingsDialog = nullptr;
@@ -123,7 +124,7 @@ class MainWindow : public ::testing::Test {
 
  private:
   TWorkingFolder folder_;
-  std::unique_ptr<TMainWindow> window_;
+  std::unique_ptr<TWindowDriver> window_;
 };
 
 // When MORVANE_TEST_ARTIFACTS names a folder, saves a picture of each window
@@ -143,11 +144,11 @@ bool SamePicture(const QImage& a, const QImage& b) {
 
 TEST_F(MainWindow, StartState) {
   Start();
-  ASSERT_NE(window->board, nullptr);
-  EXPECT_EQ(window->windowTitle(), "Morvane");
-  EXPECT_EQ(window->size(), QSize(896, 542));
-  EXPECT_EQ(window->pos(), QPoint(108, 139));
-  EXPECT_EQ(window->language, "en");
+  ASSERT_TRUE(window->Started());
+  EXPECT_EQ(window->Window().windowTitle(), "Morvane");
+  EXPECT_EQ(window->Window().size(), QSize(896, 542));
+  EXPECT_EQ(window->Window().pos(), QPoint(108, 139));
+  EXPECT_EQ(window->Language(), "en");
 
   const std::set<TImage*> shown{window->Menu().createServer, window->Menu().join, window->Menu().settings,
                                 window->Menu().about, window->Menu().quit};
@@ -159,29 +160,29 @@ TEST_F(MainWindow, StartState) {
     EXPECT_TRUE(SamePicture(image->picture(), window->Menu().ButtonOf(image).Picture(1)));
   }
   EXPECT_FALSE(window->Chat().messageLine->isEnabled());
-  EXPECT_TRUE(window->moveListImage->isHidden());
-  EXPECT_EQ(window->moveListImage->height(), 140);  // captured pieces shown: 4 rows
-  EXPECT_EQ(window->moveList->rowCapacity, 4);
-  for (QTimer* timer : {window->Pump().Timer(), window->Chat().slideTimer, window->clockPanel->timer,
+  EXPECT_TRUE(window->MoveListImage()->isHidden());
+  EXPECT_EQ(window->MoveListImage()->height(), 140);  // captured pieces shown: 4 rows
+  EXPECT_EQ(window->MoveList().rowCapacity, 4);
+  for (QTimer* timer : {window->Pump().Timer(), window->Chat().slideTimer, window->Clocks().timer,
                         window->Chat().typingTimer})
     EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(window->Pump().Timer()->interval(), 100);
   EXPECT_EQ(window->Chat().slideTimer->interval(), 30);
-  EXPECT_EQ(window->clockPanel->timer->interval(), 1000);
+  EXPECT_EQ(window->Clocks().timer->interval(), 1000);
   EXPECT_EQ(window->Chat().typingTimer->interval(), 1500);
 
   // The board area shows the menu background, stretched over all of it.
   const QImage background =
       QImage(ResourcePath("pozadie")).scaled(896, 544, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage& area = window->boardImage->picture();
+  const QImage& area = window->BoardImage()->picture();
   ASSERT_EQ(area.size(), QSize(896, 544));
   for (const QPoint p : {QPoint(5, 5), QPoint(448, 272), QPoint(890, 538)})
     EXPECT_LE(std::abs(qGray(area.pixel(p)) - qGray(background.pixel(p))), 8) << p.x() << "," << p.y();
 
   // The captions are those of the English file, set as plain text.
   const std::string en = Joined("en");
-  EXPECT_EQ(window->turnLabel->text().toStdString(), LookupText(en, "FMAIN_CAP_LABEL_MOVE"));
-  EXPECT_EQ(window->turnLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(window->TurnLabel()->text().toStdString(), LookupText(en, "FMAIN_CAP_LABEL_MOVE"));
+  EXPECT_EQ(window->TurnLabel()->textFormat(), Qt::PlainText);
   EXPECT_EQ(aboutDialog->windowTitle().toStdString(), LookupText(en, "FABOUT_CAP_FORM"));
   EXPECT_EQ(window->Text("FMAIN_MSG_RESIGN"), LookupText(en, "FMAIN_MSG_RESIGN"));
   EXPECT_TRUE(boxes.empty());
@@ -233,9 +234,9 @@ TEST_F(MainWindow, GameButtonFollowsTheGameStateAtTheMomentOfTheHover) {
   for (const auto& c : cases) {
     // The match gets there as on a link: the opponent's request, then the
     // own click (no connection: what it sends goes nowhere).
-    window->match->Connected(true, "Alica", "Boris");
-    if (c.opponent) window->match->Receive(TMsgStartClient{});
-    if (c.local) window->match->GameClick();
+    window->Match().Connected(true, "Alica", "Boris");
+    if (c.opponent) window->Match().Receive(TMsgStartClient{});
+    if (c.local) window->Match().GameClick();
     emit window->Menu().game->mouseEnter();
     const TPictureButton& expected = window->Menu().buttons[static_cast<int>(c.set)];
     EXPECT_TRUE(SamePicture(window->Menu().game->picture(), expected.Picture(2))) << c.local << c.opponent;
@@ -274,10 +275,10 @@ TEST_F(MainWindow, ClicksOpenTheirDialogOnlyWhenShown) {
   }
   window->Menu().quit->hide();
   emit window->Menu().quit->clicked();
-  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->Window().isVisible());
   window->Menu().quit->show();
   emit window->Menu().quit->clicked();
-  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->Window().isVisible());
 }
 
 TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
@@ -288,7 +289,7 @@ TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
     window->Chat().slideTimer->start();
     for (int i = 0; i < maxSteps && window->Chat().slideTimer->isActive(); ++i) {
       window->Chat().SlideTick();
-      heights.push_back(window->height());
+      heights.push_back(window->Window().height());
     }
     return heights;
   };
@@ -304,19 +305,19 @@ TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
   steps = slide(100);
   ASSERT_EQ(steps.size(), 16u);
   EXPECT_EQ(steps[14], 542);
-  EXPECT_EQ(window->width(), 896);
+  EXPECT_EQ(window->Window().width(), 896);
 
   // Opening again while it shuts turns the slide round at the current height.
   window->Chat().open = true;
   slide(5);
-  EXPECT_EQ(window->height(), 592);
+  EXPECT_EQ(window->Window().height(), 592);
   window->Chat().open = false;
   slide(2);
-  EXPECT_EQ(window->height(), 572);
+  EXPECT_EQ(window->Window().height(), 572);
   window->Chat().open = true;
   steps = slide(100);
   EXPECT_EQ(steps.front(), 582);
-  EXPECT_EQ(window->height(), 692);
+  EXPECT_EQ(window->Window().height(), 692);
 }
 
 // Collects every text the windows show: labels, buttons, group-box captions,
@@ -375,7 +376,7 @@ TEST_F(MainWindow, EveryKeyReachesItsPlace) {
                                    [&](const std::string& t) { return t.rfind(marker, 0) == 0; });
     EXPECT_TRUE(found) << key.key << " is shown nowhere";
   }
-  EXPECT_EQ(window->turnLabel->text().toStdString(), longText);          // a caption is set whole
+  EXPECT_EQ(window->TurnLabel()->text().toStdString(), longText);        // a caption is set whole
   EXPECT_EQ(window->Text("FMAIN_MSG_RESIGN"), longText.substr(0, 255));  // a stored text is cut
   // An about line is the lead-in followed by its fixed ending.
   EXPECT_EQ(aboutDialog->webLabel->text(),
@@ -393,7 +394,7 @@ TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
 
   ASSERT_TRUE(window->LoadLanguage("sk"));
   const std::string sk = Joined("sk");
-  EXPECT_EQ(window->language, "sk");
+  EXPECT_EQ(window->Language(), "sk");
   EXPECT_EQ(aboutDialog->windowTitle().toStdString(), LookupText(sk, "FABOUT_CAP_FORM"));
   EXPECT_EQ(aboutDialog->backgroundCreditLabel->text(),
             QString::fromStdString(LookupText(sk, "FABOUT_CAP_LABEL_AUTHOR_BACKGROUD")) +
@@ -421,7 +422,7 @@ TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
   fs::remove("lng/en.lng");
   const std::string resign = window->Text("FMAIN_MSG_RESIGN");
   settingsDialog->languageCombo->setCurrentIndex(0);
-  window->fallbackFlag = false;
+  window->FallbackFlag() = false;
   EXPECT_FALSE(window->LoadLanguage("en"));
   // The box answers from the event loop.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }));
@@ -430,32 +431,32 @@ TEST_F(MainWindow, SwitchingLanguageAtRunTime) {
   EXPECT_EQ(boxes[0].text, "Nie je možné nájsť súbor s anglickým prekladom!");
   EXPECT_EQ(boxes[0].icon, TMsgIcon::Error);
   EXPECT_EQ(settingsDialog->languageCombo->currentIndex(), 1);
-  EXPECT_EQ(window->language, "sk");
+  EXPECT_EQ(window->Language(), "sk");
   EXPECT_EQ(window->Text("FMAIN_MSG_RESIGN"), resign);
 }
 
 TEST_F(MainWindow, HeadingsAreRedrawnOnASwitchWhileTheyShow) {
   Start();
-  TBoard& board = *window->board;
+  TBoard& board = window->Board();
   board.NewGame();
   board.moveTexts.push_back({"e4", "e5"});
   board.longMoveTexts.push_back({"e2-e4", "e7-e5"});
   board.capturedCount[kPawn][kWhite] = 1;
   board.capturedValue[kWhite] = 1;
-  window->moveList->AddMoveRow();
-  window->moveList->lastShown = 1;
-  window->moveList->firstShown = 1;
+  window->MoveList().AddMoveRow();
+  window->MoveList().lastShown = 1;
+  window->MoveList().firstShown = 1;
 
   for (const bool shown : {false, true}) {
-    window->moveListImage->setVisible(shown);
+    window->MoveListImage()->setVisible(shown);
     window->Menu().disconnect->setVisible(shown);
-    window->moveList->DrawMoveList(0, 0);
-    window->boardView->DrawCaptured(board);
-    const QImage panel = window->moveListImage->picture().copy();
-    const QImage heading = window->boardImage->picture().copy(555, 337, 160, 16);
-    ASSERT_TRUE(window->LoadLanguage(window->language == "en" ? "sk" : "en"));
-    EXPECT_EQ(window->moveListImage->picture() != panel, shown) << "move list, shown " << shown;
-    EXPECT_EQ(window->boardImage->picture().copy(555, 337, 160, 16) != heading, shown)
+    window->MoveList().DrawMoveList(0, 0);
+    window->View().DrawCaptured(board);
+    const QImage panel = window->MoveListImage()->picture().copy();
+    const QImage heading = window->BoardImage()->picture().copy(555, 337, 160, 16);
+    ASSERT_TRUE(window->LoadLanguage(window->Language() == "en" ? "sk" : "en"));
+    EXPECT_EQ(window->MoveListImage()->picture() != panel, shown) << "move list, shown " << shown;
+    EXPECT_EQ(window->BoardImage()->picture().copy(555, 337, 160, 16) != heading, shown)
         << "captured, shown " << shown;
   }
 }
@@ -498,12 +499,12 @@ TEST_F(MainWindow, StartUpFallsBackToTheOtherLanguageOrEnds) {
     }
     EXPECT_EQ(texts, c.messages);
     if (c.loaded != nullptr) {
-      EXPECT_EQ(window->language, c.loaded);
-      EXPECT_NE(window->board, nullptr);
-      EXPECT_TRUE(window->isVisible());
+      EXPECT_EQ(window->Language(), c.loaded);
+      EXPECT_TRUE(window->Started());
+      EXPECT_TRUE(window->Window().isVisible());
     } else {
-      EXPECT_EQ(window->board, nullptr);
-      EXPECT_FALSE(window->isVisible());
+      EXPECT_FALSE(window->Started());
+      EXPECT_FALSE(window->Window().isVisible());
     }
     DestroyForms();
     const std::string written = ReadFile(kSettingsFileName);
@@ -540,14 +541,14 @@ TEST_F(MainWindow, SettingsAreAppliedAtStartAndWrittenAtExit) {
             "nick = Ján;\r\ncreate_port = 8000;\r\ncaptured_pieces = 0;\r\nnotation = 2;\r\n"
             "window_x = 300;\r\nwindow_y = -2;\r\nlanguage = sk;\r\n");
   Start();
-  EXPECT_EQ(window->pos(), QPoint(300, 139));
-  EXPECT_EQ(window->settings.nick, "Ján");
-  EXPECT_EQ(window->language, "sk");
-  EXPECT_FALSE(window->boardView->display.showCaptured);
-  EXPECT_EQ(window->boardView->display.notation, 2);
-  EXPECT_EQ(window->moveListImage->height(), 343);  // 12 rows without the captured pieces
-  EXPECT_EQ(window->moveList->rowCapacity, 12);
-  window->move(40, 50);
+  EXPECT_EQ(window->Window().pos(), QPoint(300, 139));
+  EXPECT_EQ(window->Settings().nick, "Ján");
+  EXPECT_EQ(window->Language(), "sk");
+  EXPECT_FALSE(window->View().display.showCaptured);
+  EXPECT_EQ(window->View().display.notation, 2);
+  EXPECT_EQ(window->MoveListImage()->height(), 343);  // 12 rows without the captured pieces
+  EXPECT_EQ(window->MoveList().rowCapacity, 12);
+  window->Window().move(40, 50);
   DestroyForms();
 
   const std::string joined = *ReadJoinedFile(kSettingsFileName);
@@ -565,9 +566,9 @@ TEST_F(MainWindow, UnreadableSettingsFileGivesDefaultsAndExitStillEnds) {
   fs::create_directory(kSettingsFileName);  // exists, but cannot be read or replaced
   Start();
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(window->settings.createPort, "7077");
-  EXPECT_EQ(window->pos(), QPoint(108, 139));
-  EXPECT_TRUE(window->boardView->display.showCaptured);
+  EXPECT_EQ(window->Settings().createPort, "7077");
+  EXPECT_EQ(window->Window().pos(), QPoint(108, 139));
+  EXPECT_TRUE(window->View().display.showCaptured);
   DestroyForms();  // the failed write does not stop the exit
   EXPECT_TRUE(fs::is_directory(kSettingsFileName));
 }

@@ -17,7 +17,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "game/Clocks.h"
 #include "net/Connection.h"
 #include "tests/Relay.h"
@@ -46,7 +46,7 @@ class Resume : public TwoWindows {
       EXPECT_TRUE(path->Start(FreePort()));
       return path->Port();
     };
-    for (TMainWindow* window : {hostWindow, joinerWindow}) {
+    for (TWindowDriver* window : {hostWindow, joinerWindow}) {
       window->Restore().resumeHeartbeatMs = 250;
       window->Restore().resumeSilenceMs = 1500;
       window->Restore().resumeAnswerWait = 3000ms;
@@ -58,10 +58,10 @@ class Resume : public TwoWindows {
 
   // A game of five minutes each, the host white, two moves in.
   void StartTimedGame() {
-    host().match->NextTerms().timeMode = 2;
-    host().match->NextTerms().limitSeconds = 5 * 60;
+    host().Match().NextTerms().timeMode = 2;
+    host().Match().NextTerms().limitSeconds = 5 * 60;
     StartGame(host(), joiner(), true);
-    ASSERT_EQ(host().clockPanel->Clocks().Mode(), 2);
+    ASSERT_EQ(host().Clocks().Clocks().Mode(), 2);
     ASSERT_FALSE(host().Restore().RunningGameId().empty());
     ASSERT_EQ(host().Restore().RunningGameId(), joiner().Restore().RunningGameId());
     PlayLine(host(), joiner(), "e2e4 e7e5");
@@ -70,18 +70,18 @@ class Resume : public TwoWindows {
   // The wait's time runs `ahead` of the real one from now on, on both sides.
   void SkipAhead(std::chrono::milliseconds ahead) {
     skipped_ += ahead;
-    for (TMainWindow* window : {hostWindow, joinerWindow})
+    for (TWindowDriver* window : {hostWindow, joinerWindow})
       window->Restore().reconnectClock = [this] { return std::chrono::steady_clock::now() + skipped_; };
   }
 
   // The seconds left that a window's banner shows (-1 without a number).
-  static int SecondsShown(const TMainWindow& window) {
+  static int SecondsShown(const TWindowDriver& window) {
     const QRegularExpressionMatch number =
         QRegularExpression(QStringLiteral("\\d+")).match(window.Restore().Banner()->Label->text());
     return number.hasMatch() ? number.captured().toInt() : -1;
   }
 
-  static bool Waiting(const TMainWindow& window) {
+  static bool Waiting(const TWindowDriver& window) {
     return window.Reconnecting() && window.Restore().Banner()->isVisible();
   }
   bool BothPlayOn() const {
@@ -95,10 +95,10 @@ class Resume : public TwoWindows {
     std::int64_t hostOwn, hostOpponent, joinerOwn, joinerOpponent;
   };
   TClockValues Clocks() const {
-    const std::int64_t h = host().clockPanel->Now();
-    const std::int64_t j = joiner().clockPanel->Now();
-    return {host().clockPanel->Clocks().OwnMsLeft(h), host().clockPanel->Clocks().OpponentMsLeft(h),
-            joiner().clockPanel->Clocks().OwnMsLeft(j), joiner().clockPanel->Clocks().OpponentMsLeft(j)};
+    const std::int64_t h = host().Clocks().Now();
+    const std::int64_t j = joiner().Clocks().Now();
+    return {host().Clocks().Clocks().OwnMsLeft(h), host().Clocks().Clocks().OpponentMsLeft(h),
+            joiner().Clocks().Clocks().OwnMsLeft(j), joiner().Clocks().Clocks().OpponentMsLeft(j)};
   }
   // Each clock now is within `slack` of its value at the loss, counting the
   // time it has run since the game went on.
@@ -118,10 +118,10 @@ class Resume : public TwoWindows {
     hostWindow = &NewWindow("host");
     joinerWindow = &NewWindow("joiner");
   }
-  TMainWindow& host() const { return *hostWindow; }
-  TMainWindow& joiner() const { return *joinerWindow; }
-  TMainWindow* hostWindow = nullptr;
-  TMainWindow* joinerWindow = nullptr;
+  TWindowDriver& host() const { return *hostWindow; }
+  TWindowDriver& joiner() const { return *joinerWindow; }
+  TWindowDriver* hostWindow = nullptr;
+  TWindowDriver* joinerWindow = nullptr;
   std::unique_ptr<relay::TRelay> path;
   std::chrono::milliseconds skipped_{0};
 };
@@ -161,15 +161,15 @@ TEST_P(ResumeAfter, TheGameGoesOnWithoutAClick) {
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
   // The labels show where the clocks stopped, what the game goes on from,
   // not the second at which the loss was noticed.
-  for (const TMainWindow* window : {hostWindow, joinerWindow}) {
-    const std::int64_t now = window->clockPanel->Now();
-    EXPECT_EQ(window->clockPanel->labels.own->text().toStdString(),
-              TClocks::Format(window->clockPanel->Clocks().OwnSecondsLeft(now)));
-    EXPECT_EQ(window->clockPanel->labels.opponent->text().toStdString(),
-              TClocks::Format(window->clockPanel->Clocks().OpponentSecondsLeft(now)));
+  for (const TWindowDriver* window : {hostWindow, joinerWindow}) {
+    const std::int64_t now = window->Clocks().Now();
+    EXPECT_EQ(window->Clocks().labels.own->text().toStdString(),
+              TClocks::Format(window->Clocks().Clocks().OwnSecondsLeft(now)));
+    EXPECT_EQ(window->Clocks().labels.opponent->text().toStdString(),
+              TClocks::Format(window->Clocks().Clocks().OpponentSecondsLeft(now)));
   }
   // The board waits, and says no "Your move": a click on it does nothing.
-  for (const TMainWindow* window : {hostWindow, joinerWindow}) EXPECT_TRUE(window->turnLabel->isHidden());
+  for (const TWindowDriver* window : {hostWindow, joinerWindow}) EXPECT_TRUE(window->TurnLabel()->isHidden());
   ClickSquare(host(), "g1");
   ClickSquare(host(), "f3");
   // The rest of an outage passes on the wait's own time: the attempts go by
@@ -229,8 +229,8 @@ TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
   StartTimedGame();
   if (HasFailure()) return;
   const std::vector<std::string> moves = Moves(host());
-  const std::string port = host().connection->port;
-  const QString opponent = host().opponentNickLabel->text();
+  const std::string port = host().Connection()->port;
+  const QString opponent = host().OpponentNickLabel()->text();
   const std::size_t boxesBefore = boxes.size();
   path->Down(true);
   path->Cut();
@@ -277,7 +277,7 @@ TEST_F(Resume, AStrangerOnThePortDuringTheWaitLearnsAndChangesNothing) {
   }
   EXPECT_EQ(Moves(host()), moves);
   EXPECT_EQ(Moves(joiner()), moves);
-  EXPECT_EQ(host().opponentNickLabel->text(), opponent);
+  EXPECT_EQ(host().OpponentNickLabel()->text(), opponent);
   EXPECT_EQ(boxes.size(), boxesBefore);
   for (const std::string& line : ChatLines(host())) EXPECT_EQ(line.find("Trust me"), std::string::npos);
   PlayLine(host(), joiner(), "g1f3 b8c6");
@@ -292,11 +292,11 @@ TEST_F(Resume, AMoveLostWithTheLinkArrivesExactlyOnce) {
   path->Stall(true);
   ClickSquare(host(), "g1");
   ClickSquare(host(), "f3");
-  ASSERT_FALSE(host().board->ownTurn);
+  ASSERT_FALSE(host().Board().ownTurn);
   path->Cut();
   path->Stall(false);
   ASSERT_TRUE(WaitFor([&] { return !host().Reconnecting() && !joiner().Reconnecting(); }, 20s));
-  ASSERT_TRUE(WaitFor([&] { return InStep(host(), joiner()) && joiner().board->ownTurn; }));
+  ASSERT_TRUE(WaitFor([&] { return InStep(host(), joiner()) && joiner().Board().ownTurn; }));
   EXPECT_EQ(Moves(joiner()), (std::vector<std::string>{"e4 e5", "Nf3 "}));
   EXPECT_EQ(Moves(host()), Moves(joiner()));
   // Only once: the joiner's answer fits the position with one Nf3.
@@ -314,12 +314,12 @@ TEST_F(Resume, LongerThanTheLimitTheGameIsSavedAsInterrupted) {
   path->Cut();
   ASSERT_TRUE(WaitFor([&] { return Waiting(host()) && Waiting(joiner()); }, 10s));
   ASSERT_TRUE(WaitFor([&] { return NotConnected(host()) && NotConnected(joiner()); }, 10s));
-  for (TMainWindow* window : {hostWindow, joinerWindow}) {
+  for (TWindowDriver* window : {hostWindow, joinerWindow}) {
     EXPECT_TRUE(window->Restore().Banner()->isHidden());
     bool saved = false;
     for (const std::string& line : ChatLines(*window))
       saved = saved || line.find("saves/") != std::string::npos;
-    EXPECT_TRUE(saved) << window->logName;
+    EXPECT_TRUE(saved) << window->LogName();
   }
   // As when a link breaks outside a game: each player is told.
   const std::vector<TBox>& shown = BoxesShown(2);

@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "core/DiagLog.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
@@ -92,37 +92,37 @@ TEST_F(RouterWindows, CreateDialogShowsTheRoutersAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Build(c.network));
-    TMainWindow& w = NewWindow(c.name);
-    w.settings.portMapping = true;
+    TWindowDriver& w = NewWindow(c.name);
+    w.Settings().portMapping = true;
     std::string shown;
     WhenModal([&] {
-      Retype(w.createServerDialog->nickEdit, "Alica");
-      Retype(w.createServerDialog->portEdit, QString::number(kPort));
-      Click(w.createServerDialog->createButton);
+      Retype(w.CreateServerDialog()->nickEdit, "Alica");
+      Retype(w.CreateServerDialog()->portEdit, QString::number(kPort));
+      Click(w.CreateServerDialog()->createButton);
       EXPECT_TRUE(WaitFor(
           [&] {
-            const std::string text = w.createServerDialog->routerLabel->text().toStdString();
+            const std::string text = w.CreateServerDialog()->routerLabel->text().toStdString();
             return !text.empty() && text != asking;
           },
           20s));
-      shown = w.createServerDialog->routerLabel->text().toStdString();
+      shown = w.CreateServerDialog()->routerLabel->text().toStdString();
       if (const QByteArray folder = qgetenv("MORVANE_GRAB_DIR"); !folder.isEmpty())
-        w.createServerDialog->grab().save(QString::fromUtf8(folder) + "/create-dialog-" + c.name + ".png");
-      TConnection* server = w.createServerDialog->Attempt();
+        w.CreateServerDialog()->grab().save(QString::fromUtf8(folder) + "/create-dialog-" + c.name + ".png");
+      TConnection* server = w.CreateServerDialog()->Attempt();
       ASSERT_TRUE(server != nullptr && server->portMapper);
       const bool mapped = c.protocol != TMappingProtocol::None;
       EXPECT_EQ(server->portMapper->State().protocol, c.protocol);
       if (mapped) {
         EXPECT_TRUE(lab->Forwards(kPort)) << lab->Rules();
       }
-      Click(w.createServerDialog->cancelButton);
-      EXPECT_TRUE(w.createServerDialog->routerLabel->text().isEmpty());
+      Click(w.CreateServerDialog()->cancelButton);
+      EXPECT_TRUE(w.CreateServerDialog()->routerLabel->text().isEmpty());
       EXPECT_TRUE(WaitFor([&] { return server->portMapper->State().stage == TMappingState::TStage::Idle; }))
           << "the cancelled server's mapping is removed";
       if (mapped) {
         EXPECT_FALSE(lab->Forwards(kPort)) << lab->Rules();
       }
-      QTest::keyClick(w.createServerDialog, Qt::Key_Escape);
+      QTest::keyClick(w.CreateServerDialog(), Qt::Key_Escape);
     });
     ClickThroughDialog(w.Menu().createServer);
     EXPECT_EQ(shown, c.shown);
@@ -133,37 +133,38 @@ TEST_F(RouterWindows, CreateDialogShowsTheRoutersAnswer) {
 TEST_F(RouterWindows, FarPlayerJoinsTheAddressTheCreateDialogShows) {
   // The diagnostic log, in the test's working folder.
   ASSERT_TRUE(ProgramLog().Open("diag.log"));
-  TMainWindow& home = NewWindow("home");
-  TMainWindow& far = NewWindow("far");
-  home.settings.portMapping = true;
+  TWindowDriver& home = NewWindow("home");
+  TWindowDriver& far = NewWindow("far");
+  home.Settings().portMapping = true;
   const std::string outside = std::string(kExternal) + ":" + std::to_string(kPort);
   std::string shown;
   ASSERT_TRUE(Build(TNetwork::NatPmpRouter));
   WhenModal([&] {
-    Retype(home.createServerDialog->nickEdit, "Alica");
-    Retype(home.createServerDialog->portEdit, QString::number(kPort));
-    Click(home.createServerDialog->createButton);
+    Retype(home.CreateServerDialog()->nickEdit, "Alica");
+    Retype(home.CreateServerDialog()->portEdit, QString::number(kPort));
+    Click(home.CreateServerDialog()->createButton);
     const std::string mapped = TextWithValue(Lookup("FCREATE_MAPPING_DONE"), outside);
     EXPECT_TRUE(
-        WaitFor([&] { return home.createServerDialog->routerLabel->text().toStdString() == mapped; }, 20s))
-        << home.createServerDialog->routerLabel->text().toStdString();
-    shown = home.createServerDialog->routerLabel->text().toStdString();
+        WaitFor([&] { return home.CreateServerDialog()->routerLabel->text().toStdString() == mapped; }, 20s))
+        << home.CreateServerDialog()->routerLabel->text().toStdString();
+    shown = home.CreateServerDialog()->routerLabel->text().toStdString();
     if (const QByteArray folder = qgetenv("MORVANE_GRAB_DIR"); !folder.isEmpty())
-      home.createServerDialog->grab().save(QString::fromUtf8(folder) + "/create-dialog-behind-router.png");
+      home.CreateServerDialog()->grab().save(QString::fromUtf8(folder) + "/create-dialog-behind-router.png");
     // The far player types what the host reads out.
     ASSERT_TRUE(lab->EnterFar());
     WhenModal([&] {
-      Retype(far.joinDialog->nickEdit, "Boris");
-      Retype(far.joinDialog->addressEdit, kExternal);
-      Retype(far.joinDialog->portEdit, QString::number(kPort));
-      QTest::keyClick(far.joinDialog->portEdit, Qt::Key_Return);
+      Retype(far.JoinDialog()->nickEdit, "Boris");
+      Retype(far.JoinDialog()->addressEdit, kExternal);
+      Retype(far.JoinDialog()->portEdit, QString::number(kPort));
+      QTest::keyClick(far.JoinDialog()->portEdit, Qt::Key_Return);
     });
     Click(far.Menu().join);
   });
   Click(home.Menu().createServer);
   std::printf("create dialog behind the router: %s\n", shown.c_str());
-  ASSERT_TRUE(WaitFor(
-      [&] { return home.opponentNickLabel->text() == "Boris" && far.opponentNickLabel->text() == "Alica"; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return home.OpponentNickLabel()->text() == "Boris" && far.OpponentNickLabel()->text() == "Alica";
+  }));
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(lab->Forwards(kPort)) << "the mapping stands while the two play";
   const std::string link = home.CurrentConnection()->LinkCode();

@@ -41,17 +41,17 @@ class SavedGames : public TwoWindows {
   // Two connected windows, animation off: Alica (server, A) and Boris.
   // `restoring`: off, the two speak as programs that cannot restore a lost
   // link, and a link lost in a game ends it at once.
-  std::pair<TMainWindow&, TMainWindow&> Pair(bool restoring = true) {
-    TMainWindow& a = NewWindow("A");
-    TMainWindow& b = NewWindow("B");
-    for (TMainWindow* w : {&a, &b}) {
-      w->boardView->display.animateMoves = false;
-      w->offerSecureLink = restoring;
+  std::pair<TWindowDriver&, TWindowDriver&> Pair(bool restoring = true) {
+    TWindowDriver& a = NewWindow("A");
+    TWindowDriver& b = NewWindow("B");
+    for (TWindowDriver* w : {&a, &b}) {
+      w->View().display.animateMoves = false;
+      w->OfferSecureLink(restoring);
     }
     here = fs::current_path();
     // Each player's documents folder, where the file dialogs first open.
-    for (TMainWindow* w : {&a, &b}) {
-      w->Saved().documentsFolder = here / ("documents-" + w->logName);
+    for (TWindowDriver* w : {&a, &b}) {
+      w->Saved().documentsFolder = here / ("documents-" + w->LogName());
       fs::create_directories(w->Saved().documentsFolder);
     }
     ConnectPair(a, b, FreePort());
@@ -60,7 +60,7 @@ class SavedGames : public TwoWindows {
 
   // The next file dialog of `window` answers `name` (a path; empty:
   // cancel) and keeps the request.
-  void Answer(TMainWindow& window, const fs::path& name) {
+  void Answer(TWindowDriver& window, const fs::path& name) {
     window.Saved().fileDialog = [this, name](const TFileRequest& request) {
       requests.push_back(request);
       return QString::fromStdString(name.string());
@@ -69,51 +69,51 @@ class SavedGames : public TwoWindows {
 
   // Everything `from` sent before has arrived at `to` when this returns:
   // a chat line sent last comes last.
-  void Flush(TMainWindow& from, TMainWindow& to) {
+  void Flush(TWindowDriver& from, TWindowDriver& to) {
     const std::string marker = "marker " + std::to_string(++markers_);
-    ASSERT_TRUE(from.connection->SendChat(marker));
-    ASSERT_TRUE(WaitFor([&] { return LastChat(to) == " <" + from.connection->nick + ">: " + marker; }));
+    ASSERT_TRUE(from.Connection()->SendChat(marker));
+    ASSERT_TRUE(WaitFor([&] { return LastChat(to) == " <" + from.Connection()->nick + ">: " + marker; }));
   }
 
-  static bool HasLine(const TMainWindow& window, const std::string& line) {
+  static bool HasLine(const TWindowDriver& window, const std::string& line) {
     for (const std::string& each : ChatLines(window))
       if (Untimed(each) == ": " + line) return true;
     return false;
   }
 
   // The pieces of a board, square by square.
-  static std::vector<std::optional<TPiece>> Pieces(const TMainWindow& window) {
+  static std::vector<std::optional<TPiece>> Pieces(const TWindowDriver& window) {
     std::vector<std::optional<TPiece>> pieces;
     for (int column = 1; column <= 8; ++column)
       for (int row = 1; row <= 8; ++row) {
-        const TSquareContent& piece = window.board->At(column, row);
+        const TSquareContent& piece = window.Board().At(column, row);
         pieces.push_back(piece ? std::optional<TPiece>(*piece) : std::nullopt);
       }
     return pieces;
   }
 
   // Both windows play the same game from opposite sides.
-  void ExpectSameGame(const TMainWindow& white, const TMainWindow& black) {
+  void ExpectSameGame(const TWindowDriver& white, const TWindowDriver& black) {
     ASSERT_TRUE(WaitFor([&] { return Running(white) && Running(black) && InStep(white, black); }));
-    EXPECT_EQ(white.board->ownColour, kWhite);
-    EXPECT_EQ(black.board->ownColour, kBlack);
-    EXPECT_NE(white.board->ownTurn, black.board->ownTurn);
+    EXPECT_EQ(white.Board().ownColour, kWhite);
+    EXPECT_EQ(black.Board().ownColour, kBlack);
+    EXPECT_NE(white.Board().ownTurn, black.Board().ownTurn);
     EXPECT_EQ(Pieces(white), Pieces(black));
   }
 
   // Each window keeps its interrupted games in a folder of its own, as
   // two programs on two machines do.
-  static void OwnFolder(TMainWindow& window, const fs::path& folder) {
+  static void OwnFolder(TWindowDriver& window, const fs::path& folder) {
     fs::create_directories(folder / "saves");
     window.Saved().startFolder = folder;
     window.Saved().documentsFolder = folder;
   }
-  static fs::path Saves(const TMainWindow& window) { return window.Saved().startFolder / "saves"; }
-  static std::vector<TInterruptedGame> WithIds(const TMainWindow& window) {
+  static fs::path Saves(const TWindowDriver& window) { return window.Saved().startFolder / "saves"; }
+  static std::vector<TInterruptedGame> WithIds(const TWindowDriver& window) {
     return InterruptedGamesWithIds(Saves(window));
   }
   // The saved-game files lying in a window's "saves/".
-  static std::size_t SavedFiles(const TMainWindow& window) {
+  static std::size_t SavedFiles(const TWindowDriver& window) {
     std::size_t count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(Saves(window)))
       if (entry.path().extension() == ".mrv") ++count;
@@ -124,17 +124,17 @@ class SavedGames : public TwoWindows {
     return parsed.game ? parsed.game->moves.size() : 999;
   }
   // The window's games with ids are exactly one, of `id` with `moves` half-moves.
-  static void ExpectKept(const TMainWindow& window, const TGameId& id, std::size_t moves) {
+  static void ExpectKept(const TWindowDriver& window, const TGameId& id, std::size_t moves) {
     // The running game is written a moment after its half-move.
     WaitFor([&] {
       const std::vector<TInterruptedGame> games = WithIds(window);
       return games.size() == 1 && games[0].id.id == id && MovesIn(games[0].file) == moves;
     });
     const std::vector<TInterruptedGame> games = WithIds(window);
-    ASSERT_EQ(games.size(), 1u) << window.logName;
-    EXPECT_EQ(games[0].id.id, id) << window.logName;
-    EXPECT_EQ(MovesIn(games[0].file), moves) << window.logName;
-    EXPECT_EQ(SavedFiles(window), 1u) << window.logName;
+    ASSERT_EQ(games.size(), 1u) << window.LogName();
+    EXPECT_EQ(games[0].id.id, id) << window.LogName();
+    EXPECT_EQ(MovesIn(games[0].file), moves) << window.LogName();
+    EXPECT_EQ(SavedFiles(window), 1u) << window.LogName();
   }
 
   fs::path here;
@@ -146,8 +146,8 @@ class SavedGames : public TwoWindows {
 
 TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   const std::vector<std::string> moves = Moves(a);
@@ -162,7 +162,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.Saved().documentsFolder)
       << "the player's documents";
   // The name offered: both nicks and the game's date.
-  std::string date = a.match->GameDate();
+  std::string date = a.Match().GameDate();
   std::replace(date.begin(), date.end(), '.', '-');
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()),
             a.Saved().documentsFolder / ("Alica-Boris-" + date + ".mrv"));
@@ -182,26 +182,26 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   answer = [](const TBox&) { return TMsgResult::Yes; };
   ClickAndSettle(b, b.Menu().game);  // Boris resigns
   ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && Idle(a) && Idle(b); }));
-  EXPECT_EQ(a.scoreLabel->text(), "1 : 0");
-  a.board->promotionPiece = kBishop;
-  b.board->promotionPiece = kRook;
+  EXPECT_EQ(a.ScoreLabel()->text(), "1 : 0");
+  a.Board().promotionPiece = kBishop;
+  b.Board().promotionPiece = kRook;
   Answer(a, here / "alica");  // the extension is added
   ClickAndSettle(a, a.Menu().load);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(a), moves);
   EXPECT_EQ(Pieces(a), pieces);
-  EXPECT_TRUE(b.board->ownTurn);
-  for (TMainWindow* w : {&a, &b}) {
-    EXPECT_EQ(w->scoreLabel->text(), "0 : 0") << "the scores of the save";
-    EXPECT_TRUE(w->clockPanel->labels.own->isHidden());
+  EXPECT_TRUE(b.Board().ownTurn);
+  for (TWindowDriver* w : {&a, &b}) {
+    EXPECT_EQ(w->ScoreLabel()->text(), "0 : 0") << "the scores of the save";
+    EXPECT_TRUE(w->Clocks().labels.own->isHidden());
     EXPECT_TRUE(w->Menu().load->isHidden());
     EXPECT_FALSE(w->Menu().exportMoves->isHidden());
   }
   EXPECT_TRUE(HasLine(a, Lookup("FMAIN_CHAT_GAME_LOADED_AND_STARTED")));
   EXPECT_TRUE(HasLine(b, TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_GAME_LOADED_AND_STARTED"), "Alica")));
   // Each side announced its promotion piece after the replay.
-  ASSERT_TRUE(WaitFor([&] { return a.board->opponentPromotionPiece == kRook; }));
-  ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kBishop; }));
+  ASSERT_TRUE(WaitFor([&] { return a.Board().opponentPromotionPiece == kRook; }));
+  ASSERT_TRUE(WaitFor([&] { return b.Board().opponentPromotionPiece == kBishop; }));
   PlayLine(a, b, "b8c6 f1c4 g8f6");
   EXPECT_EQ(Moves(b).size(), 3u);
 
@@ -212,7 +212,7 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
   ClickAndSettle(b, b.Menu().load);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(b), moves);
-  EXPECT_TRUE(b.board->ownTurn);
+  EXPECT_TRUE(b.Board().ownTurn);
   EXPECT_EQ(fs::path(requests.back().folder.toStdString()), here) << "the folder used last";
   PlayLine(a, b, "b8c6 f1b5");
   EXPECT_EQ(Moves(a)[2], "Bb5 ");
@@ -220,8 +220,8 @@ TEST_F(SavedGames, SavedDuringAGameAndLoadedOnEitherSideBothContinue) {
 
 TEST_F(SavedGames, ShortFormCarriesTheScoresOnly) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   StartGame(a, b, true);
   answer = [](const TBox&) { return TMsgResult::Yes; };
   ClickAndSettle(b, b.Menu().game);  // Boris resigns: 1 : 0
@@ -230,19 +230,19 @@ TEST_F(SavedGames, ShortFormCarriesTheScoresOnly) {
   ClickAndSettle(b, b.Menu().save);
   StartGame(a, b, false);
   ClickAndSettle(a, a.Menu().game);  // Alica resigns: 1 : 1
-  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && a.scoreLabel->text() == "1 : 1"; }));
+  ASSERT_TRUE(WaitFor([&] { return !Running(a) && !Running(b) && a.ScoreLabel()->text() == "1 : 1"; }));
   Answer(b, here / "score.mrv");
   ClickAndSettle(b, b.Menu().load);
-  ASSERT_TRUE(WaitFor([&] { return a.scoreLabel->text() == "1 : 0"; }));
-  EXPECT_EQ(b.scoreLabel->text(), "0 : 1");
+  ASSERT_TRUE(WaitFor([&] { return a.ScoreLabel()->text() == "1 : 0"; }));
+  EXPECT_EQ(b.ScoreLabel()->text(), "0 : 1");
   EXPECT_FALSE(Running(a) || Running(b));
   EXPECT_FALSE(a.Menu().game->isHidden());
 }
 
 TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   const std::string tooLong(kMaxSavedGameTextBytes + 1, '1');
   const struct {
     const char* name;
@@ -290,7 +290,7 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
     return LastChat(b) == ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_LOAD_REFUSED"), "Alica");
   }));
   EXPECT_FALSE(Running(b));
-  EXPECT_EQ(b.scoreLabel->text(), "0 : 0");
+  EXPECT_EQ(b.ScoreLabel()->text(), "0 : 0");
   EXPECT_TRUE(Connected(b));
 }
 
@@ -299,23 +299,23 @@ TEST_F(SavedGames, BrokenFilesAreRefusedAndNothingIsSent) {
 // told. (The opponent here reads nothing, as a program that ignores "nac".)
 TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   const fs::path file = here / "game.mrv";
   WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
-  ASSERT_NE(a.loadWait, nullptr);
-  EXPECT_EQ(a.loadWait->interval(), std::chrono::milliseconds(kLoadAnswerWait).count());
-  a.loadWait->setInterval(300);  // the test does not sit out the ten seconds
+  ASSERT_NE(a.LoadWait(), nullptr);
+  EXPECT_EQ(a.LoadWait()->interval(), std::chrono::milliseconds(kLoadAnswerWait).count());
+  a.LoadWait()->setInterval(300);  // the test does not sit out the ten seconds
   b.Pump().Timer()->stop();
   Answer(a, file);
   Click(a.Menu().load);
   // The file dialog answers from the event loop.
-  ASSERT_TRUE(WaitFor([&] { return a.scoreLabel->text() == "2 : 1"; }));
+  ASSERT_TRUE(WaitFor([&] { return a.ScoreLabel()->text() == "2 : 1"; }));
   EXPECT_TRUE(Running(a));
-  EXPECT_TRUE(a.loadWait->isActive());
+  EXPECT_TRUE(a.LoadWait()->isActive());
   ASSERT_TRUE(
       WaitFor([&] { return HasLine(a, TextWithValue(Lookup("FMAIN_CHAT_LOAD_NOT_TAKEN"), "Boris")); }));
-  EXPECT_EQ(a.scoreLabel->text(), "0 : 0");
+  EXPECT_EQ(a.ScoreLabel()->text(), "0 : 0");
   EXPECT_FALSE(Running(a));
   EXPECT_FALSE(a.Menu().load->isHidden());
 }
@@ -323,10 +323,10 @@ TEST_F(SavedGames, LoadNotTakenInTimeIsGivenUp) {
 // Game messages that do not parse get one chat line for the connection.
 TEST_F(SavedGames, GameMessageThatDoesNotParseIsToldOnce) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   const std::size_t before = ChatLines(b).size();
-  for (const char* payload : {"zzz", "nac", "9999x"}) ASSERT_TRUE(a.connection->SendGame(payload));
+  for (const char* payload : {"zzz", "nac", "9999x"}) ASSERT_TRUE(a.Connection()->SendGame(payload));
   Flush(a, b);
   const std::vector<std::string> lines = ChatSince(b, before);
   ASSERT_EQ(lines.size(), 2u);
@@ -336,8 +336,8 @@ TEST_F(SavedGames, GameMessageThatDoesNotParseIsToldOnce) {
 
 TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   const std::string saved = ": " + TextWithValue(Lookup("FMAIN_CHAT_OPPONENT_SAVED_GAME"), "Alica");
   // Nothing to save before the first game; after it, the scores.
   EXPECT_TRUE(a.Menu().save->isHidden());
@@ -379,8 +379,8 @@ TEST_F(SavedGames, TheOpponentHearsOfASaveOnlyWhenTheFileWasWritten) {
 
 TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   // Nothing to export before the first move.
   Answer(a, here / "none");
   EXPECT_TRUE(a.Menu().exportMoves->isHidden());
@@ -396,12 +396,12 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
   EXPECT_EQ(requests[0].filter, "Portable Game Notation (*.pgn)");
   EXPECT_EQ(fs::path(requests[0].folder.toStdString()), a.Saved().documentsFolder);
   // White's nick first, as the game's tags have them.
-  std::string date = a.match->GameDate();
+  std::string date = a.Match().GameDate();
   std::replace(date.begin(), date.end(), '.', '-');
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()),
             a.Saved().documentsFolder / ("Boris-Alica-" + date + ".pgn"));
   const std::string pgn = FileText(here / "pgn" / "partia.pgn");
-  const std::string expected = "[Event \"Morvane\"]\r\n[Site \"?\"]\r\n[Date \"" + a.match->GameDate() +
+  const std::string expected = "[Event \"Morvane\"]\r\n[Site \"?\"]\r\n[Date \"" + a.Match().GameDate() +
                                "\"]\r\n[Round \"1\"]\r\n[White \"Boris\"]\r\n[Black \"Alica\"]\r\n"
                                "[Result \"*\"]\r\n[TimeControl \"-\"]\r\n\r\n1. e4 e5 *\r\n";
   EXPECT_EQ(pgn, expected);
@@ -422,14 +422,14 @@ TEST_F(SavedGames, MovesExportedAsPgnStartingInTheFolderUsedLast) {
 
 TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   StartGame(a, b, true);
   // White's h-pawn walks up to h7 while Black makes room on h8.
   PlayLine(a, b, "h2h4 g7g5 h4g5 h7h6 g5h6 g8f6 h6h7 h8g8");
-  const uint32_t colour = a.boardView->display.color1;
+  const uint32_t colour = a.View().display.color1;
 
-  TSettingsDialog* dialog = a.settingsDialog;
+  TSettingsDialog* dialog = a.SettingsDialog();
   QTimer::singleShot(0, dialog, [&] {
     ChooseItem(dialog->promotionCombo, 0);  // knight
     ChooseItem(dialog->notationCombo, 2);   // long algebraic
@@ -439,30 +439,30 @@ TEST_F(SavedGames, SettingsDialogDuringAGameReachesTheOpponent) {
     dialog->close();
   });
   ClickThroughDialog(a.Menu().settings);
-  ASSERT_TRUE(WaitFor([&] { return b.board->opponentPromotionPiece == kKnight; })) << "\"prem\" arrived";
-  EXPECT_EQ(a.boardView->display.notation, 2);
-  EXPECT_FALSE(a.moveListImage->isHidden()) << "the move list shows the long notation";
-  EXPECT_NE(a.boardView->display.color1, colour);
+  ASSERT_TRUE(WaitFor([&] { return b.Board().opponentPromotionPiece == kKnight; })) << "\"prem\" arrived";
+  EXPECT_EQ(a.View().display.notation, 2);
+  EXPECT_FALSE(a.MoveListImage()->isHidden()) << "the move list shows the long notation";
+  EXPECT_NE(a.View().display.color1, colour);
   EXPECT_EQ(a.Chat().sendButton->text(), QString::fromUtf8("Odoslať"));
   EXPECT_TRUE(Running(a) && Running(b));
 
   PlayLine(a, b, "h7h8");
   const TSquare h8 = Square("h8");
-  for (TMainWindow* w : {&a, &b}) {
-    const TSquareContent& piece = w->board->At(h8.column, h8.row);
+  for (TWindowDriver* w : {&a, &b}) {
+    const TSquareContent& piece = w->Board().At(h8.column, h8.row);
     ASSERT_TRUE(piece);
     EXPECT_EQ(piece->kind, kKnight);
     EXPECT_EQ(piece->colour, kWhite);
   }
-  EXPECT_EQ(a.board->longMoveTexts.back()[kWhite], b.board->longMoveTexts.back()[kWhite]);
+  EXPECT_EQ(a.Board().longMoveTexts.back()[kWhite], b.Board().longMoveTexts.back()[kWhite]);
 }
 
 // Quit during a game asks first, as Disconnect does; on Yes the window
 // closes and keeps the interrupted game.
 TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "d2d4 d7d5");
   TMsgResult reply = TMsgResult::No;
@@ -471,11 +471,11 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
     return reply;
   };
   ClickAndSettle(a, a.Menu().quit);
-  EXPECT_TRUE(a.isVisible());
+  EXPECT_TRUE(a.Window().isVisible());
   EXPECT_TRUE(Running(a));
   reply = TMsgResult::Yes;
   ClickAndSettle(a, a.Menu().quit);
-  EXPECT_FALSE(a.isVisible());
+  EXPECT_FALSE(a.Window().isVisible());
   const std::optional<fs::path> kept = NewestInterruptedGame(here / "saves", "Boris");
   ASSERT_TRUE(kept);
   const TSavedGameParse parsed = ParseSavedGame(SavedGameTextOfFile(FileText(*kept)));
@@ -487,14 +487,14 @@ TEST_F(SavedGames, QuitDuringAGameAsksAndKeepsTheGame) {
 // by the opponent's nick.
 TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
   auto players = Pair(false);
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
   const std::vector<std::string> moves = Moves(a);
 
   // The line goes dead: both keep the game, named by the other's nick.
-  ::shutdown(b.connection->DataHandle(), SHUT_RDWR);
+  ::shutdown(b.Connection()->DataHandle(), SHUT_RDWR);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
   const fs::path saves = here / "saves";
   const std::optional<fs::path> aFile = NewestInterruptedGame(saves, "Boris");
@@ -515,7 +515,7 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
                                     "saves/" + bFile->filename().string()));
   }));
   EXPECT_FALSE(a.Restore().ResumeCapable() || b.Restore().ResumeCapable());
-  for (TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->Saved().OfferBanner()->isVisible());
+  for (TWindowDriver* w : {&a, &b}) EXPECT_TRUE(w->Saved().OfferBanner()->isVisible());
   EXPECT_EQ(a.Saved().OfferBanner()->Label->text().toStdString(),
             TextWithValue(Lookup("FMAIN_OFFER_INTERRUPTED_GAME"), aFile->stem().string()));
 
@@ -530,7 +530,7 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
   EXPECT_EQ(fs::path(requests[0].selected.toStdString()), *aFile);
   ExpectSameGame(a, b);
   EXPECT_EQ(Moves(b), moves);
-  for (TMainWindow* w : {&a, &b})
+  for (TWindowDriver* w : {&a, &b})
     EXPECT_FALSE(w->Saved().OfferBanner()->isVisible()) << "the offer goes with the game";
   PlayLine(a, b, "b8c6 f1c4");
 
@@ -572,13 +572,13 @@ TEST_F(SavedGames, InterruptedGameIsSavedAndResumedAfterReconnecting) {
 // click; a game that ends as games end leaves nothing behind.
 TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.Restore().ResumeCapable() && b.Restore().ResumeCapable(); }));
-  a.match->NextTerms().timeMode = 2;
-  a.match->NextTerms().limitSeconds = 5 * 60;
+  a.Match().NextTerms().timeMode = 2;
+  a.Match().NextTerms().limitSeconds = 5 * 60;
   StartGame(a, b, true);
   PlayLine(a, b, "e2e4 e7e5");
   // Boris leaves: each side keeps the game with its clocks.
@@ -596,26 +596,26 @@ TEST_F(SavedGames, AGameResumedByOneClickKeepsItsTimeLimitAndClocks) {
   Click(a.Saved().OfferBanner()->Button);
   ExpectSameGame(a, b);
   // Timed on both sides again, each clock where it was, seen from each side.
-  ASSERT_TRUE(WaitFor([&] { return b.clockPanel->Clocks().Running() && a.clockPanel->Clocks().Running(); }));
-  for (TMainWindow* w : {&a, &b}) {
-    EXPECT_EQ(w->clockPanel->Clocks().Mode(), 2) << w->logName;
-    EXPECT_EQ(w->clockPanel->Clocks().LimitSeconds(), 300) << w->logName;
-    EXPECT_FALSE(w->clockPanel->labels.own->isHidden()) << w->logName;
+  ASSERT_TRUE(WaitFor([&] { return b.Clocks().Clocks().Running() && a.Clocks().Clocks().Running(); }));
+  for (TWindowDriver* w : {&a, &b}) {
+    EXPECT_EQ(w->Clocks().Clocks().Mode(), 2) << w->LogName();
+    EXPECT_EQ(w->Clocks().Clocks().LimitSeconds(), 300) << w->LogName();
+    EXPECT_FALSE(w->Clocks().labels.own->isHidden()) << w->LogName();
     // A timed game has no Save game, from the load on.
-    EXPECT_TRUE(w->Menu().save->isHidden()) << w->logName;
+    EXPECT_TRUE(w->Menu().save->isHidden()) << w->LogName();
   }
   const auto near = [](std::int64_t is, std::int64_t was) { return is <= was && is >= was - 3000; };
-  EXPECT_TRUE(near(a.clockPanel->Clocks().OwnMsLeft(a.clockPanel->Now()), saved.ownMs));
-  EXPECT_TRUE(near(a.clockPanel->Clocks().OpponentMsLeft(a.clockPanel->Now()), saved.opponentMs));
-  EXPECT_TRUE(near(b.clockPanel->Clocks().OwnMsLeft(b.clockPanel->Now()), saved.opponentMs));
-  EXPECT_TRUE(near(b.clockPanel->Clocks().OpponentMsLeft(b.clockPanel->Now()), saved.ownMs));
+  EXPECT_TRUE(near(a.Clocks().Clocks().OwnMsLeft(a.Clocks().Now()), saved.ownMs));
+  EXPECT_TRUE(near(a.Clocks().Clocks().OpponentMsLeft(a.Clocks().Now()), saved.opponentMs));
+  EXPECT_TRUE(near(b.Clocks().Clocks().OwnMsLeft(b.Clocks().Now()), saved.opponentMs));
+  EXPECT_TRUE(near(b.Clocks().Clocks().OpponentMsLeft(b.Clocks().Now()), saved.ownMs));
   PlayLine(a, b, "g1f3");
 }
 
 TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.Restore().ResumeCapable() && b.Restore().ResumeCapable(); }));
@@ -623,9 +623,9 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   const TGameId id = a.Restore().RunningGameId();
   ASSERT_TRUE(IsGameId(id));
   EXPECT_EQ(b.Restore().RunningGameId(), id);
-  for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 0);
+  for (const TWindowDriver* w : {&a, &b}) ExpectKept(*w, id, 0);
   PlayLine(a, b, "e2e4 e7e5 g1f3");
-  for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 3);
+  for (const TWindowDriver* w : {&a, &b}) ExpectKept(*w, id, 3);
   const std::vector<std::string> moves = Moves(a);
   const fs::path aKept = WithIds(a)[0].file;
   const fs::path bKept = WithIds(b)[0].file;
@@ -635,14 +635,14 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   answer = [](const TBox&) { return TMsgResult::Yes; };
   ClickAndSettle(b, b.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, id, 3);
+  for (const TWindowDriver* w : {&a, &b}) ExpectKept(*w, id, 3);
   EXPECT_EQ(WithIds(a)[0].file, aKept);
   EXPECT_EQ(WithIds(b)[0].file, bKept);
   EXPECT_TRUE(HasLine(
       a, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_SAVED"), "saves/" + aKept.filename().string())));
 
   // Back under other nicks: the game is offered by its id on both sides.
-  for (TMainWindow* w : {&a, &b})
+  for (TWindowDriver* w : {&a, &b})
     w->Saved().fileDialog = [this](const TFileRequest& request) {
       requests.push_back(request);
       return QString();
@@ -651,7 +651,7 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   ASSERT_TRUE(WaitFor([&] { return a.Saved().OfferedById() && b.Saved().OfferedById(); }));
   EXPECT_EQ(a.Saved().OfferedGame(), aKept);
   EXPECT_EQ(b.Saved().OfferedGame(), bKept);
-  for (const TMainWindow* w : {&a, &b}) EXPECT_TRUE(w->Saved().OfferBanner()->isVisible()) << w->logName;
+  for (const TWindowDriver* w : {&a, &b}) EXPECT_TRUE(w->Saved().OfferBanner()->isVisible()) << w->LogName();
   EXPECT_TRUE(HasLine(
       b, TextWithValue(Lookup("FMAIN_CHAT_INTERRUPTED_OFFER"), "saves/" + bKept.filename().string())));
   EXPECT_EQ(a.Saved().OfferBanner()->Button->text().toStdString(), Lookup("FMAIN_OFFER_BUTTON_RESUME"));
@@ -666,14 +666,14 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
   ASSERT_TRUE(WaitFor(
       [&] { return !fs::exists(bKept) && b.Restore().RunningGameId() == a.Restore().RunningGameId(); }));
   for (const auto& [w, kept] : {std::pair{&a, aKept}, std::pair{&b, bKept}}) {
-    EXPECT_EQ(ReadInterruptedId(Saves(*w) / "resumed" / kept.filename())->id, id) << w->logName;
-    EXPECT_FALSE(w->Saved().OfferBanner()->isVisible()) << w->logName;
+    EXPECT_EQ(ReadInterruptedId(Saves(*w) / "resumed" / kept.filename())->id, id) << w->LogName();
+    EXPECT_FALSE(w->Saved().OfferBanner()->isVisible()) << w->LogName();
   }
   const TGameId resumed = a.Restore().RunningGameId();
   EXPECT_TRUE(IsGameId(resumed));
   EXPECT_NE(resumed, id);
   PlayLine(a, b, "b8c6");
-  for (const TMainWindow* w : {&a, &b}) ExpectKept(*w, resumed, 4);
+  for (const TWindowDriver* w : {&a, &b}) ExpectKept(*w, resumed, 4);
   EXPECT_NE(WithIds(a)[0].file, aKept);
 
   // The game ends as games end: nothing is left to offer.
@@ -687,14 +687,14 @@ TEST_F(SavedGames, GameKeptWhileItRunsIsOfferedByIdAndResumedWithOneClick) {
 // game only one side holds (the other resumed or finished it, or it was
 // played with somebody else) is not offered by id.
 TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
-  TMainWindow& a = NewWindow("A");
-  TMainWindow& b = NewWindow("B");
+  TWindowDriver& a = NewWindow("A");
+  TWindowDriver& b = NewWindow("B");
   here = fs::current_path();
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   const std::string x(32, '1'), y(32, '2'), z(32, '3');
   // Each game's secret as both its players hold it.
-  const auto put = [](TMainWindow& w, const std::string& name, const std::string& id, std::int64_t at) {
+  const auto put = [](TWindowDriver& w, const std::string& name, const std::string& id, std::int64_t at) {
     const fs::path file = Saves(w) / name;
     WriteFile(file, SavedGameFileContent("2/1/3/0/2024.05.01/1/1/ e4 e5/ e2-e4 e7-e5/"));
     if (!id.empty()) {
@@ -719,7 +719,7 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
   // Alica is offered her game without an id by nick, Boris nothing.
   ClickAndSettle(a, a.Menu().disconnect);
   ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }));
-  for (const TMainWindow* w : {&a, &b})
+  for (const TWindowDriver* w : {&a, &b})
     EXPECT_FALSE(w->Saved().OfferBanner()->isVisible()) << "withdrawn with the connection";
   ASSERT_TRUE(RetireInterruptedGame(bShared));
   // Each side's diagnostic log says when the other's list has come: the
@@ -727,14 +727,16 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
   const fs::path logFile = here / "diag.log";
   TDiagLog log;
   ASSERT_TRUE(log.Open(logFile.string()));
-  a.diagLog = b.diagLog = &log;
+  a.SetDiagLog(&log);
+  b.SetDiagLog(&log);
   ConnectPair(a, b, FreePort());
   const bool listsCame = WaitFor([&] {
     const std::string text = FileText(logFile);
     return text.find(" A recv resume O") != std::string::npos &&
            text.find(" B recv resume O") != std::string::npos;
   });
-  a.diagLog = b.diagLog = &ProgramLog();
+  a.SetDiagLog(&ProgramLog());
+  b.SetDiagLog(&ProgramLog());
   ASSERT_TRUE(listsCame);
   EXPECT_EQ(a.Saved().OfferedGame(), byNick);
   EXPECT_FALSE(a.Saved().OfferedById());
@@ -750,8 +752,8 @@ TEST_F(SavedGames, OnlyAGameBothHoldIsOfferedById) {
 // game no longer runs there) and resume it with one click.
 TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   auto players = Pair();
-  TMainWindow& a = players.first;
-  TMainWindow& b = players.second;
+  TWindowDriver& a = players.first;
+  TWindowDriver& b = players.second;
   OwnFolder(a, here / "alica");
   OwnFolder(b, here / "boris");
   ASSERT_TRUE(WaitFor([&] { return a.Restore().ResumeCapable() && b.Restore().ResumeCapable(); }));
@@ -761,7 +763,7 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   const std::vector<std::string> moves = Moves(a);
   ExpectKept(a, id, 3);
   const fs::path aKept = WithIds(a)[0].file;
-  const std::string port = a.connection->port;
+  const std::string port = a.Connection()->port;
 
   // Alica's program dies: what it kept stays in its folder, and the window
   // standing in for the dead program neither writes there nor waits for
@@ -769,18 +771,18 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   a.Saved().Interrupted() = TInterruptedGames();
   OwnFolder(a, here / "gone");
   a.Restore().resumeLimit = std::chrono::milliseconds(0);
-  ::shutdown(a.connection->DataHandle(), SHUT_RDWR);
+  ::shutdown(a.Connection()->DataHandle(), SHUT_RDWR);
   ASSERT_TRUE(WaitFor([&] { return b.Reconnecting() && NotConnected(a); }));
   EXPECT_TRUE(Running(b)) << "the board waits for the link";
 
   // Started again in Alica's folder, it creates the server again.
-  TMainWindow& c = NewWindow("C");
-  c.boardView->display.animateMoves = false;
+  TWindowDriver& c = NewWindow("C");
+  c.View().display.animateMoves = false;
   OwnFolder(c, here / "alica");
   WhenModal([&] {
-    Retype(c.createServerDialog->nickEdit, "Alica2");
-    Retype(c.createServerDialog->portEdit, QString::fromStdString(port));
-    Click(c.createServerDialog->createButton);
+    Retype(c.CreateServerDialog()->nickEdit, "Alica2");
+    Retype(c.CreateServerDialog()->portEdit, QString::fromStdString(port));
+    Click(c.CreateServerDialog()->createButton);
   });
   Click(c.Menu().createServer);
   ASSERT_TRUE(WaitFor([&] { return b.Saved().OfferedById() && c.Saved().OfferedById(); }, 15000ms));
@@ -799,7 +801,7 @@ TEST_F(SavedGames, RestartedProgramIsOfferedTheGameItKept) {
   EXPECT_NE(WithIds(b)[0].file, b.Saved().OfferedGame());
   EXPECT_TRUE(fs::exists(Saves(c) / "resumed" / aKept.filename()));
   PlayLine(b, c, "e7e6");
-  for (const TMainWindow* w : {&b, &c}) ExpectKept(*w, c.Restore().RunningGameId(), 4);
+  for (const TWindowDriver* w : {&b, &c}) ExpectKept(*w, c.Restore().RunningGameId(), 4);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "core/DiagLog.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
@@ -129,13 +129,13 @@ inline TSquare Square(std::string_view name) {
 // windows go back to the program's log when it ends.
 class TTestLog {
  public:
-  TTestLog(std::string path, std::initializer_list<TMainWindow*> windows)
+  TTestLog(std::string path, std::initializer_list<TWindowDriver*> windows)
       : path_(std::move(path)), windows_(windows) {
     EXPECT_TRUE(log_.Open(path_));
-    for (TMainWindow* window : windows_) window->diagLog = &log_;
+    for (TWindowDriver* window : windows_) window->SetDiagLog(&log_);
   }
   ~TTestLog() {
-    for (TMainWindow* window : windows_) window->diagLog = &ProgramLog();
+    for (TWindowDriver* window : windows_) window->SetDiagLog(&ProgramLog());
   }
   TTestLog(const TTestLog&) = delete;
   TTestLog& operator=(const TTestLog&) = delete;
@@ -149,7 +149,7 @@ class TTestLog {
 
  private:
   std::string path_;
-  std::vector<TMainWindow*> windows_;
+  std::vector<TWindowDriver*> windows_;
   TDiagLog log_;
 };
 
@@ -171,18 +171,18 @@ class TwoWindows : public ::testing::Test {
     folder_.Leave();
   }
 
-  TMainWindow& NewWindow(const std::string& name) {
-    windows_.push_back(std::make_unique<TMainWindow>());
-    TMainWindow& window = *windows_.back();
-    window.logName = name;
+  TWindowDriver& NewWindow(const std::string& name) {
+    windows_.push_back(std::make_unique<TWindowDriver>());
+    TWindowDriver& window = *windows_.back();
+    window.SetLogName(name);
     // Each window is an installation of its own, with its own identity
     // and its own verified players.
     window.Trust().identityFile = name + ".identity.key";
     window.Trust().knownPlayersFile = name + ".known-players.txt";
-    window.show();
+    window.Window().show();
     // Servers made by the tests stay off the home router (a test that is
     // about that turns it on again).
-    window.settings.portMapping = false;
+    window.Settings().portMapping = false;
     return window;
   }
 
@@ -190,19 +190,19 @@ class TwoWindows : public ::testing::Test {
   // once the server listens. A port that a parallel test took meanwhile
   // makes the dialog report that the server cannot be made: that box is
   // taken back, and false returned, for the caller to try another port.
-  bool CreateServer(TMainWindow& server, const char* nick, std::uint16_t port) {
-    Retype(server.createServerDialog->nickEdit, QString::fromUtf8(nick));
-    Retype(server.createServerDialog->portEdit, QString::number(port));
+  bool CreateServer(TWindowDriver& server, const char* nick, std::uint16_t port) {
+    Retype(server.CreateServerDialog()->nickEdit, QString::fromUtf8(nick));
+    Retype(server.CreateServerDialog()->portEdit, QString::number(port));
     const std::size_t boxesBefore = boxes.size();
-    Click(server.createServerDialog->createButton);
-    EXPECT_EQ(server.createServerDialog->height(), TCreateServerDialog::kExtendedHeight);
+    Click(server.CreateServerDialog()->createButton);
+    EXPECT_EQ(server.CreateServerDialog()->height(), TCreateServerDialog::kExtendedHeight);
     // A person takes longer than the server's worker needs to listen; a test
     // does not.
     EXPECT_TRUE(WaitFor([&] {
-      const TConnection* attempt = server.createServerDialog->Attempt();
+      const TConnection* attempt = server.CreateServerDialog()->Attempt();
       return attempt == nullptr || attempt->listening.load();
     }));
-    if (server.createServerDialog->Attempt() != nullptr) return true;
+    if (server.CreateServerDialog()->Attempt() != nullptr) return true;
     EXPECT_EQ(boxes.size(), boxesBefore + 1);
     if (boxes.size() == boxesBefore + 1 && boxes.back().text == Lookup("FCREATE_MSG_NO_SERVER"))
       boxes.pop_back();
@@ -211,17 +211,17 @@ class TwoWindows : public ::testing::Test {
 
   // The server player creates a server on a free port and the client player
   // joins it; returns once both show the other's nick.
-  void ConnectPair(TMainWindow& server, TMainWindow& client, std::uint16_t port,
+  void ConnectPair(TWindowDriver& server, TWindowDriver& client, std::uint16_t port,
                    const char* serverNick = "Alica", const char* clientNick = "Boris",
                    const char* address = "127.0.0.1") {
     StartPair(server, client, port, serverNick, clientNick, address);
     // The labels may still show the nicks of an earlier connection: the new
     // connection objects know the nicks once they have arrived. A long nick
     // is shown elided, whole in the tool tip.
-    const auto hasNick = [](const TMainWindow& window) {
-      return Connected(window) && window.connection && !window.connection->opponentNick.empty() &&
-             (window.opponentNickLabel->text() == FromUtf8(window.connection->opponentNick) ||
-              window.opponentNickLabel->toolTip() == FromUtf8(window.connection->opponentNick));
+    const auto hasNick = [](const TWindowDriver& window) {
+      return Connected(window) && window.Connection() && !window.Connection()->opponentNick.empty() &&
+             (window.OpponentNickLabel()->text() == FromUtf8(window.Connection()->opponentNick) ||
+              window.OpponentNickLabel()->toolTip() == FromUtf8(window.Connection()->opponentNick));
     };
     // A joiner whose host offered the upgrade waits for its answer as long as a
     // slow path needs: a test that stops the answer waits that long.
@@ -229,7 +229,7 @@ class TwoWindows : public ::testing::Test {
   }
 
   // The two players' clicks of ConnectPair, without waiting for the link.
-  void StartPair(TMainWindow& server, TMainWindow& client, std::uint16_t port,
+  void StartPair(TWindowDriver& server, TWindowDriver& client, std::uint16_t port,
                  const char* serverNick = "Alica", const char* clientNick = "Boris",
                  const char* address = "127.0.0.1") {
     // The scripts run from the event loop, after this function has returned:
@@ -244,17 +244,17 @@ class TwoWindows : public ::testing::Test {
       // own copy of the port.
       const std::uint16_t joined = joinVia ? joinVia(port) : port;
       WhenModal([&client, clientNick, address, joined] {
-        Retype(client.joinDialog->nickEdit, QString::fromUtf8(clientNick));
-        Retype(client.joinDialog->addressEdit, address);
-        Retype(client.joinDialog->portEdit, QString::number(joined));
-        QTest::keyClick(client.joinDialog->portEdit, Qt::Key_Return);
+        Retype(client.JoinDialog()->nickEdit, QString::fromUtf8(clientNick));
+        Retype(client.JoinDialog()->addressEdit, address);
+        Retype(client.JoinDialog()->portEdit, QString::number(joined));
+        QTest::keyClick(client.JoinDialog()->portEdit, Qt::Key_Return);
       });
       Click(client.Menu().join);
     });
     Click(server.Menu().createServer);
   }
 
-  static std::vector<std::string> ChatLines(const TMainWindow& window) {
+  static std::vector<std::string> ChatLines(const TWindowDriver& window) {
     std::vector<std::string> lines;
     for (const QString& line : window.Chat().log->toPlainText().split('\n'))
       lines.push_back(line.toStdString());
@@ -262,84 +262,84 @@ class TwoWindows : public ::testing::Test {
   }
   // The chat line without its time stamp "[hh:mm:ss]".
   static std::string Untimed(const std::string& line) { return line.size() > 10 ? line.substr(10) : line; }
-  static std::string LastChat(const TMainWindow& window) { return Untimed(ChatLines(window).back()); }
+  static std::string LastChat(const TWindowDriver& window) { return Untimed(ChatLines(window).back()); }
   // The chat lines from the `from`-th on, without their time stamps.
-  static std::vector<std::string> ChatSince(const TMainWindow& window, std::size_t from) {
+  static std::vector<std::string> ChatSince(const TWindowDriver& window, std::size_t from) {
     const std::vector<std::string> lines = ChatLines(window);
     std::vector<std::string> untimed;
     for (std::size_t i = from; i < lines.size(); ++i) untimed.push_back(Untimed(lines[i]));
     return untimed;
   }
 
-  static bool Connected(const TMainWindow& window) {
+  static bool Connected(const TWindowDriver& window) {
     return window.Menu().createServer->isHidden() && !window.Menu().disconnect->isHidden() &&
            window.Chat().messageLine->isEnabled() && window.Pump().Timer()->isActive();
   }
-  static bool NotConnected(const TMainWindow& window) {
+  static bool NotConnected(const TWindowDriver& window) {
     return !window.Menu().createServer->isHidden() && !window.Menu().join->isHidden() &&
            window.Menu().disconnect->isHidden() && window.Menu().game->isHidden() &&
            !window.Chat().messageLine->isEnabled() && !window.Pump().Timer()->isActive() &&
-           window.scoreLabel->isHidden();
+           window.ScoreLabel()->isHidden();
   }
 
   // ---- Games ----
 
-  static bool Running(const TMainWindow& window) { return window.match->GameRunning(); }
-  static bool Idle(const TMainWindow& window) { return !window.BoardBusy() && !window.match->Busy(); }
+  static bool Running(const TWindowDriver& window) { return window.Match().GameRunning(); }
+  static bool Idle(const TWindowDriver& window) { return !window.BoardBusy() && !window.Match().Busy(); }
 
   // Both players click the start button, the server first, with the
   // server's colour chosen by its check box. Returns when both play.
-  void StartGame(TMainWindow& server, TMainWindow& client, bool serverWhite) {
-    if (server.colourCheckBox->isChecked() != serverWhite) Click(server.colourCheckBox);
-    ASSERT_EQ(server.colourCheckBox->isChecked(), serverWhite);
+  void StartGame(TWindowDriver& server, TWindowDriver& client, bool serverWhite) {
+    if (server.ColourBox()->isChecked() != serverWhite) Click(server.ColourBox());
+    ASSERT_EQ(server.ColourBox()->isChecked(), serverWhite);
     Click(server.Menu().game);
     Click(client.Menu().game);
     ASSERT_TRUE(WaitFor([&] { return Running(server) && Running(client) && Idle(server) && Idle(client); }));
   }
 
   // A left click on the middle of a square of the window's board.
-  static void ClickSquare(TMainWindow& window, std::string_view name,
+  static void ClickSquare(TWindowDriver& window, std::string_view name,
                           Qt::MouseButton button = Qt::LeftButton) {
     const TSquare square = Square(name);
     const TPoint corner =
-        window.boardView->geometry.SquareCorner(square.column, square.row, window.board->ownColour);
-    const int half = window.boardView->geometry.squareSize / 2;
-    QTest::mouseClick(window.boardImage, button, {}, QPoint(corner.x + half, corner.y + half));
+        window.View().geometry.SquareCorner(square.column, square.row, window.Board().ownColour);
+    const int half = window.View().geometry.squareSize / 2;
+    QTest::mouseClick(window.BoardImage(), button, {}, QPoint(corner.x + half, corner.y + half));
   }
 
   // The algebraic move list of a window, row by row: "e4 e5".
-  static std::vector<std::string> Moves(const TMainWindow& window, bool algebraic = true) {
+  static std::vector<std::string> Moves(const TWindowDriver& window, bool algebraic = true) {
     std::vector<std::string> rows;
-    for (const TMoveRow& row : algebraic ? window.board->moveTexts : window.board->longMoveTexts)
+    for (const TMoveRow& row : algebraic ? window.Board().moveTexts : window.Board().longMoveTexts)
       rows.push_back(row[kWhite] + " " + row[kBlack]);
     return rows;
   }
 
   // Both boards quiet (no animation, pause or shown move), both move lists
   // the same.
-  bool InStep(const TMainWindow& a, const TMainWindow& b) const {
+  bool InStep(const TWindowDriver& a, const TWindowDriver& b) const {
     return Idle(a) && Idle(b) && Moves(a) == Moves(b) && Moves(a, false) == Moves(b, false);
   }
 
   // The mover plays from -> to by two clicks on its board; returns when the
   // opponent has it on its board (and has answered any end it caused).
-  void Play(TMainWindow& mover, TMainWindow& other, std::string_view from, std::string_view to) {
-    ASSERT_TRUE(mover.board->ownTurn) << from << to;
+  void Play(TWindowDriver& mover, TWindowDriver& other, std::string_view from, std::string_view to) {
+    ASSERT_TRUE(mover.Board().ownTurn) << from << to;
     ClickSquare(mover, from);
     ClickSquare(mover, to);
-    ASSERT_FALSE(mover.board->ownTurn) << "the move " << from << to << " was not taken";
-    ASSERT_TRUE(WaitFor([&] { return InStep(mover, other) && (other.board->ownTurn || !Running(other)); }))
+    ASSERT_FALSE(mover.Board().ownTurn) << "the move " << from << to << " was not taken";
+    ASSERT_TRUE(WaitFor([&] { return InStep(mover, other) && (other.Board().ownTurn || !Running(other)); }))
         << from << to;
   }
 
   // Plays "f2f3 e7e5 ..." between the two, White first; `white` is the
   // window that plays white.
-  void PlayLine(TMainWindow& white, TMainWindow& black, std::string_view line) {
-    bool whiteMoves = white.board->ownTurn;
+  void PlayLine(TWindowDriver& white, TWindowDriver& black, std::string_view line) {
+    bool whiteMoves = white.Board().ownTurn;
     for (std::size_t at = 0; at + 4 <= line.size();) {
       const std::string_view move = line.substr(at, 4);
-      TMainWindow& mover = whiteMoves ? white : black;
-      TMainWindow& other = whiteMoves ? black : white;
+      TWindowDriver& mover = whiteMoves ? white : black;
+      TWindowDriver& other = whiteMoves ? black : white;
       Play(mover, other, move.substr(0, 2), move.substr(2, 2));
       if (HasFailure()) return;
       whiteMoves = !whiteMoves;
@@ -373,10 +373,10 @@ class TwoWindows : public ::testing::Test {
   // shows it: everything `from` sent before has been handled by `to`. Returns
   // the line as `to` shows it (after its time stamp), for a test that then
   // checks that nothing else came before it.
-  std::string Flush(TMainWindow& from, TMainWindow& to) {
+  std::string Flush(TWindowDriver& from, TWindowDriver& to) {
     const std::string marker = "marker " + std::to_string(++markers_);
-    const std::string line = " <" + from.connection->nick + ">: " + marker;
-    EXPECT_TRUE(from.connection->SendChat(marker));
+    const std::string line = " <" + from.Connection()->nick + ">: " + marker;
+    EXPECT_TRUE(from.Connection()->SendChat(marker));
     EXPECT_TRUE(WaitFor([&] { return LastChat(to) == line; })) << marker;
     return line;
   }
@@ -388,29 +388,29 @@ class TwoWindows : public ::testing::Test {
 
   // Everything `from` wrote on its link has been taken by the peer's system
   // (sent and acknowledged).
-  static bool Delivered(TMainWindow& from) {
-    if (!from.connection || from.connection->QueuedBytes() != 0) return false;
-    const int handle = from.connection->DataHandle();
+  static bool Delivered(TWindowDriver& from) {
+    if (!from.Connection() || from.Connection()->QueuedBytes() != 0) return false;
+    const int handle = from.Connection()->DataHandle();
     int unacknowledged = 0;
     return handle >= 0 && ::ioctl(handle, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
   }
   // The peer has closed its end of `window`'s link: all it sent before is
   // in `window`'s socket.
-  static bool PeerClosed(TMainWindow& window) {
-    if (!window.connection || window.connection->DataHandle() < 0) return false;
-    pollfd watched{window.connection->DataHandle(), POLLRDHUP, 0};
+  static bool PeerClosed(TWindowDriver& window) {
+    if (!window.Connection() || window.Connection()->DataHandle() < 0) return false;
+    pollfd watched{window.Connection()->DataHandle(), POLLRDHUP, 0};
     return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP)) != 0;
   }
   // Returns once `window`'s message pump's beat (Pump().Timer()) has fired `beats` times
   // from now: the dispatcher has looked at what waits.
-  static void DispatcherBeats(TMainWindow& window, int beats = 2) {
+  static void DispatcherBeats(TWindowDriver& window, int beats = 2) {
     QSignalSpy fired(window.Pump().Timer(), &QTimer::timeout);
     EXPECT_TRUE(WaitFor([&] { return fired.count() >= beats; }));
   }
 
   // Clicks `image` of `window` and returns once the boxes and dialogs that
   // the click opened (one after another) have all been answered.
-  static void ClickAndSettle(TMainWindow& window, QWidget* image) {
+  static void ClickAndSettle(TWindowDriver& window, QWidget* image) {
     Click(image);
     WaitFor([&] { return !window.Pump().BoxesOpen(); });
   }
@@ -427,7 +427,7 @@ class TwoWindows : public ::testing::Test {
  private:
   int markers_ = 0;
   TWorkingFolder folder_;
-  std::vector<std::unique_ptr<TMainWindow>> windows_;
+  std::vector<std::unique_ptr<TWindowDriver>> windows_;
 };
 
 }  // namespace two_windows

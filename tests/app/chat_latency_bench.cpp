@@ -37,7 +37,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "net/Connection.h"
 #include "tests/WaitFor.h"
 #include "tests/app/LatencyBench.h"
@@ -59,7 +59,7 @@ using test_wait::WaitFor;
 // the calls of its read notifier.
 class TDispatcherWakes {
  public:
-  explicit TDispatcherWakes(TMainWindow& window) : beats_(window.Pump().Timer(), &QTimer::timeout) {
+  explicit TDispatcherWakes(TWindowDriver& window) : beats_(window.Pump().Timer(), &QTimer::timeout) {
     for (QSocketNotifier* notifier : window.findChildren<QSocketNotifier*>())
       if (notifier->type() == QSocketNotifier::Read)
         reads_.push_back(std::make_unique<QSignalSpy>(notifier, &QSocketNotifier::activated));
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     return TMsgResult::Ok;
   });
 
-  TMainWindow a, b;
+  TWindowDriver a, b;
   a.show();
   b.show();
   if (!latency_bench::ConnectDirectly(a, b)) return 1;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     const std::string text = "m" + std::to_string(i) + std::string(i % 6, 'x');
     QElapsedTimer clock;
     clock.start();
-    if (!a.connection->SendChat(text)) return 1;
+    if (!a.Connection()->SendChat(text)) return 1;
     const QString expected = QString::fromStdString("<Alica>: " + text);
     // Waited for in an event loop that sleeps only while nothing happens, as
     // the program's own does (a wait in fixed steps would measure the steps).
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     int sent = 0;
     const TDispatcherWakes wakes(b);
     const double share =
-        IdleShare(idleSeconds, [&] { a.connection->SendChat("waiting " + std::to_string(sent++)); });
+        IdleShare(idleSeconds, [&] { a.Connection()->SendChat("waiting " + std::to_string(sent++)); });
     std::printf("box open on one window, %d chats waiting, %d s: %.2f %% of one core (%d dispatcher wakes)\n",
                 sent, idleSeconds, share, wakes.Count());
     for (QMessageBox* box : b.findChildren<QMessageBox*>()) box->accept();
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     const double baseline = ResidentMiB();
     const std::string filler(40'000, 'x');
     for (int i = 0; i < floodChats; ++i) {
-      if (!a.connection->SendChat(std::to_string(i) + filler)) return 1;
+      if (!a.Connection()->SendChat(std::to_string(i) + filler)) return 1;
       // Received as they come, as two programs would.
       if (i % 20 == 19 && !WaitFor([&] {
             return b.Chat().log->document()->lastBlock().text().contains(

@@ -16,7 +16,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "view/BoardView.h"
 #include "view/MoveAnimation.h"
 #include "rules/Board.h"
@@ -39,15 +39,15 @@ constexpr const char* kLine =
     "a3b5 b8a8 b5a3 a6b8 a4a6 d6d4 b1a1 d4d3 f4e2 b8c6 a3b5";
 constexpr int kMoves = 200;
 
-void ClickSquare(TMainWindow& window, const std::string& name) {
+void ClickSquare(TWindowDriver& window, const std::string& name) {
   const int column = name[0] - 'a' + 1;
   const int row = 9 - (name[1] - '0');
-  const TPoint corner = window.boardView->geometry.SquareCorner(column, row, window.board->ownColour);
-  const int half = window.boardView->geometry.squareSize / 2;
-  QTest::mouseClick(window.boardImage, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
+  const TPoint corner = window.View().geometry.SquareCorner(column, row, window.Board().ownColour);
+  const int half = window.View().geometry.squareSize / 2;
+  QTest::mouseClick(window.BoardImage(), Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
 }
 
-bool Quiet(const TMainWindow& w) { return !w.BoardBusy() && !w.match->Busy(); }
+bool Quiet(const TWindowDriver& w) { return !w.BoardBusy() && !w.Match().Busy(); }
 
 }  // namespace
 
@@ -63,14 +63,14 @@ int main(int argc, char** argv) {
     return box.buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
   });
 
-  TMainWindow a, b;
+  TWindowDriver a, b;
   a.show();
   b.show();
   if (!ConnectDirectly(a, b)) return 1;
-  for (TMainWindow* w : {&a, &b}) {
-    w->boardView->display.animateMoves = false;
-    w->boardView->display.moveSounds = false;
-    w->boardView->display.chatSounds = false;
+  for (TWindowDriver* w : {&a, &b}) {
+    w->View().display.animateMoves = false;
+    w->View().display.moveSounds = false;
+    w->View().display.chatSounds = false;
   }
 
   std::vector<std::string> line;
@@ -81,19 +81,20 @@ int main(int argc, char** argv) {
   while (static_cast<int>(ms.size()) < kMoves) {
     a.GameClick();
     b.GameClick();
-    if (!WaitFor([&] { return a.match->GameRunning() && b.match->GameRunning() && Quiet(a) && Quiet(b); })) {
-      std::fprintf(stderr, "no game started: %d / %d / %d %d\n", static_cast<int>(a.match->State()),
-                   static_cast<int>(b.match->State()), Quiet(a), Quiet(b));
+    if (!WaitFor(
+            [&] { return a.Match().GameRunning() && b.Match().GameRunning() && Quiet(a) && Quiet(b); })) {
+      std::fprintf(stderr, "no game started: %d / %d / %d %d\n", static_cast<int>(a.Match().State()),
+                   static_cast<int>(b.Match().State()), Quiet(a), Quiet(b));
       return 1;
     }
-    TMainWindow& white = a.board->ownColour == kWhite ? a : b;
-    TMainWindow& black = &white == &a ? b : a;
+    TWindowDriver& white = a.Board().ownColour == kWhite ? a : b;
+    TWindowDriver& black = &white == &a ? b : a;
     for (std::size_t i = 0; i < line.size() && static_cast<int>(ms.size()) < kMoves; ++i) {
-      TMainWindow& mover = i % 2 == 0 ? white : black;
-      TMainWindow& other = i % 2 == 0 ? black : white;
+      TWindowDriver& mover = i % 2 == 0 ? white : black;
+      TWindowDriver& other = i % 2 == 0 ? black : white;
       // Half-moves entered in the opponent's list.
       const auto countNow = [&] {
-        const auto& texts = other.board->moveTexts;
+        const auto& texts = other.Board().moveTexts;
         return texts.size() * 2 + (texts.empty() || texts.back()[kBlack].empty() ? 0 : 1);
       };
       const std::size_t entries = countNow();
@@ -111,9 +112,10 @@ int main(int argc, char** argv) {
       if (!WaitFor([&] { return Quiet(a) && Quiet(b); })) return 1;
     }
     // The side to move resigns; the next game starts afresh.
-    TMainWindow& toMove = a.board->ownTurn ? a : b;
+    TWindowDriver& toMove = a.Board().ownTurn ? a : b;
     toMove.GameClick();
-    if (!WaitFor([&] { return !a.match->GameRunning() && !b.match->GameRunning() && Quiet(a) && Quiet(b); }))
+    if (!WaitFor(
+            [&] { return !a.Match().GameRunning() && !b.Match().GameRunning() && Quiet(a) && Quiet(b); }))
       return 1;
   }
 

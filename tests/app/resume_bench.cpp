@@ -23,7 +23,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "app/MainWindow.h"
+#include "tests/app/WindowDriver.h"
 #include "net/Connection.h"
 #include "view/BoardView.h"
 #include "view/MoveAnimation.h"
@@ -51,15 +51,15 @@ const std::vector<std::string> kMoves = {
     "f3g1", "d7b8", "a2a3", "a7a6", "g1f3", "g8f6", "f3g1", "f6g8", "h2h3", "h7h6", "g1f3",
     "g8f6", "f3g1", "f6g8", "g2g3", "g7g6", "g1f3", "g8f6", "f3g1", "f6g8"};
 
-void ClickSquare(TMainWindow& window, const std::string& square) {
-  const TPoint corner = window.boardView->geometry.SquareCorner(square[0] - 'a' + 1, 9 - (square[1] - '0'),
-                                                                window.board->ownColour);
-  const int half = window.boardView->geometry.squareSize / 2;
-  QTest::mouseClick(window.boardImage, Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
+void ClickSquare(TWindowDriver& window, const std::string& square) {
+  const TPoint corner = window.View().geometry.SquareCorner(square[0] - 'a' + 1, 9 - (square[1] - '0'),
+                                                            window.Board().ownColour);
+  const int half = window.View().geometry.squareSize / 2;
+  QTest::mouseClick(window.BoardImage(), Qt::LeftButton, {}, QPoint(corner.x + half, corner.y + half));
 }
 
-bool Quiet(const TMainWindow& w) { return !w.BoardBusy() && !w.match->Busy(); }
-bool Playing(const TMainWindow& w) { return w.match->GameRunning() && !w.Reconnecting(); }
+bool Quiet(const TWindowDriver& w) { return !w.BoardBusy() && !w.Match().Busy(); }
+bool Playing(const TWindowDriver& w) { return w.Match().GameRunning() && !w.Reconnecting(); }
 
 }  // namespace
 
@@ -73,13 +73,13 @@ int main(int argc, char** argv) {
   if (!folder.Enter({"lng", "gfx"})) return 1;
   folder.HandleBoxes([](const TMessageBox&) { return TMsgResult::Ok; });
 
-  TMainWindow a, b;
+  TWindowDriver a, b;
   a.show();
   b.show();
-  for (TMainWindow* w : {&a, &b}) {
-    w->boardView->display.animateMoves = false;
-    w->boardView->display.moveSounds = false;
-    w->boardView->display.chatSounds = false;
+  for (TWindowDriver* w : {&a, &b}) {
+    w->View().display.animateMoves = false;
+    w->View().display.moveSounds = false;
+    w->View().display.chatSounds = false;
   }
 
   // The server listens; the client joins through the relay, on a port of
@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
   a.SetConnection(std::move(listening));
   b.SetConnection(
       std::make_unique<TConnection>(false, "Klient", "Boris", std::to_string(path.Port()), "127.0.0.1"));
-  if (!WaitFor([&] { return b.connection->connected.load(); })) return 1;
+  if (!WaitFor([&] { return b.Connection()->connected.load(); })) return 1;
   b.ConnectionMade("FJOIN_CHAT_CONNECTION_OK");
-  if (!WaitFor([&] { return a.connection->connected.load(); })) return 1;
+  if (!WaitFor([&] { return a.Connection()->connected.load(); })) return 1;
   a.ConnectionMade("FCREATE_CHAT_CONNECTION_OK");
   if (!WaitFor([&] { return a.Restore().ResumeCapable() && b.Restore().ResumeCapable(); })) {
     std::fprintf(stderr, "the two windows do not resume games on this link\n");
@@ -101,21 +101,21 @@ int main(int argc, char** argv) {
   }
 
   // Ten minutes each for the whole game.
-  a.match->NextTerms().timeMode = 2;
-  a.match->NextTerms().limitSeconds = 10 * 60;
+  a.Match().NextTerms().timeMode = 2;
+  a.Match().NextTerms().limitSeconds = 10 * 60;
   a.GameClick();
   b.GameClick();
   if (!WaitFor([&] { return Playing(a) && Playing(b) && Quiet(a) && Quiet(b); })) return 1;
-  TMainWindow& white = a.board->ownColour == kWhite ? a : b;
-  TMainWindow& black = &white == &a ? b : a;
+  TWindowDriver& white = a.Board().ownColour == kWhite ? a : b;
+  TWindowDriver& black = &white == &a ? b : a;
   std::size_t played = 0;
   const auto playMove = [&] {
-    TMainWindow& mover = played % 2 == 0 ? white : black;
-    TMainWindow& other = played % 2 == 0 ? black : white;
+    TWindowDriver& mover = played % 2 == 0 ? white : black;
+    TWindowDriver& other = played % 2 == 0 ? black : white;
     const std::string& move = kMoves[played++ % kMoves.size()];
     ClickSquare(mover, move.substr(0, 2));
     ClickSquare(mover, move.substr(2, 2));
-    return WaitFor([&] { return other.board->ownTurn && Quiet(a) && Quiet(b); });
+    return WaitFor([&] { return other.Board().ownTurn && Quiet(a) && Quiet(b); });
   };
   for (int i = 0; i < 4; ++i)
     if (!playMove()) return 1;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     Clock::time_point on[2];
     if (!WaitFor(
             [&] {
-              for (TMainWindow* w : {&a, &b})
+              for (TWindowDriver* w : {&a, &b})
                 if (on[w == &b] == Clock::time_point{} && Playing(*w)) on[w == &b] = Clock::now();
               return on[0] != Clock::time_point{} && on[1] != Clock::time_point{};
             },
