@@ -10,7 +10,9 @@
 #include "rules/Board.h"
 #include "view/BoardView.h"
 
-bool TMainWindow::ChatSoundsOn() const { return boardView == nullptr || boardView->display.chatSounds; }
+bool TMainWindow::ChatSoundsOn() const {
+  return boardPanel_->View() == nullptr || boardPanel_->View()->display.chatSounds;
+}
 
 void TMainWindow::PlaySound(const std::string& file) { sounds->Play(file); }
 

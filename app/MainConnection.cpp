@@ -108,7 +108,7 @@ void TMainWindow::EnterIdleState() {
   if (match)
     match->Connected(server, connection ? connection->nick : std::string(),
                      connection ? connection->opponentNick : std::string());
-  if (moveList) moveList->OnConnected();
+  if (boardPanel_->MoveList()) boardPanel_->MoveList()->OnConnected();
   ApplyMatchView();
   chat_->messageLine->setFocus();
   chat_->Slide(true);
@@ -124,12 +124,12 @@ void TMainWindow::EnterNotConnectedState() {
   if (match) match->Disconnected();
   if (board != nullptr) board->ClearPosition(true);
   ApplyMatchView();
-  for (QLabel* label : {chat_->typingLabel, reviewLabel}) label->hide();
+  for (QLabel* label : {chat_->typingLabel, boardPanel_->reviewLabel}) label->hide();
   clockPanel->Clear();
   chat_->typingTimer->stop();
   chat_->Slide(false);
   trust_->ClearLinkTrust();
-  DrawMenuBackground();
+  boardPanel_->DrawMenuBackground();
   LogEvent("state", "-> not-connected");
 }
 
@@ -158,7 +158,7 @@ void TMainWindow::Disconnect() {
     return;
   }
   // The leaving side keeps the interrupted game as the other side does.
-  SaveInterruptedGame();
+  saved_->SaveInterruptedGame();
   if (connection) connection->Disconnect();
   LogEvent("send", "disconnect");
   EnterNotConnectedState();
@@ -244,7 +244,7 @@ bool TMainWindow::AnnounceOpponent() {
 void TMainWindow::OpponentDisconnected() {
   // A running game is kept in a file before the state without a connection
   // clears it.
-  SaveInterruptedGame();
+  saved_->SaveInterruptedGame();
   const std::string nick = connection ? connection->opponentNick : std::string();
   clockPanel->Stop(false);  // a running clock stops with the game, before the box
   // The state changes before the box: nothing must poll a connection that
@@ -256,7 +256,7 @@ void TMainWindow::OpponentDisconnected() {
 }
 
 void TMainWindow::ConnectionBroken(TLinkEnd end) {
-  SaveInterruptedGame();
+  saved_->SaveInterruptedGame();
   clockPanel->Stop(false);
   pump_->Stop();
   LogEvent("link", end == TLinkEnd::Tampered           ? "tampered"
@@ -273,3 +273,5 @@ void TMainWindow::ConnectionBroken(TLinkEnd end) {
                                                    : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
           TMsgIcon::Error);
 }
+
+bool TMainWindow::Reconnecting() const { return restore_->Reconnecting(); }

@@ -61,8 +61,8 @@ std::string LoggedGameMessage(const TGameMessage& message) {
 void TMainWindow::CreateMatch() {
   match = std::make_unique<TMatch>(*board, *sides_);
 
-  boardHooks.canMoveNow = [this] { return match && match->CanMoveNow(); };
-  boardHooks.ownMoveMade = [this](TSquare from, TSquare to, TMoveResult result) {
+  boardPanel_->hooks.canMoveNow = [this] { return match && match->CanMoveNow(); };
+  boardPanel_->hooks.ownMoveMade = [this](TSquare from, TSquare to, TMoveResult result) {
     if (!match) return;
     // The board brings the move list up to date after the pause that
     // follows the move, as for every own move.
@@ -70,11 +70,11 @@ void TMainWindow::CreateMatch() {
     match->OwnMoveMade(from, to, result);
     ownMoveInFlight_ = false;
   };
-  boardHooks.ownMovePauseOver = [this] {
+  boardPanel_->hooks.ownMovePauseOver = [this] {
     if (match) match->OwnMovePauseEnded();
   };
   // Messages that waited for the board are taken now.
-  boardHooks.idle = [this] { pump_->Resume(); };
+  boardPanel_->hooks.idle = [this] { pump_->Resume(); };
 
   if (loadWait == nullptr) {
     loadWait = new QTimer(this);
@@ -179,13 +179,6 @@ void TMainWindow::DropQuestion() {
   delete question;
 }
 
-void TMainWindow::ShowCheckNotice(std::string_view text) {
-  SetPlainText(checkLabel, std::string(text));
-  checkLabel->show();
-  if (boardView == nullptr || boardView->display.chatSounds) PlaySound("snd/chat.wav");
-  LogEvent("notice", text);
-}
-
 void TMainWindow::ShowState(const TMatchView& view) {
   // A picture button that comes into view shows its normal picture.
   const auto showImage = [this](TImage* image, bool show) {
@@ -219,14 +212,15 @@ void TMainWindow::ShowState(const TMatchView& view) {
   ownMoveLogged_ = view.turnNotice;
   turnLabel->setVisible(view.turnNotice && !Reconnecting());
   // The check notice goes with the own move it belongs to.
-  if (!view.turnNotice) checkLabel->hide();
+  if (!view.turnNotice) boardPanel_->checkLabel->hide();
   // The move list shows while connected, when a notation is chosen.
-  const bool moveListShown = view.moveList && boardView && boardView->display.notation != 0;
-  if (moveListShown && moveListImage->isHidden()) {
-    if (moveList) moveList->DrawMoveList(0, 0);
-    moveListImage->show();
+  const bool moveListShown =
+      view.moveList && boardPanel_->View() && boardPanel_->View()->display.notation != 0;
+  if (moveListShown && boardPanel_->moveListImage->isHidden()) {
+    if (boardPanel_->MoveList()) boardPanel_->MoveList()->DrawMoveList(0, 0);
+    boardPanel_->moveListImage->show();
   } else if (!moveListShown) {
-    moveListImage->hide();
+    boardPanel_->moveListImage->hide();
   }
 
   if (match) {
@@ -251,12 +245,12 @@ void TMainWindow::ApplyMatchView() {
 }
 
 void TMainWindow::TSides::Redraw() {
-  if (window_.board != nullptr) window_.boardView->DrawBoard(*window_.board);
+  if (window_.board != nullptr) window_.boardPanel_->View()->DrawBoard(*window_.board);
 }
 
 void TMainWindow::MoveListChanged(bool toFirstRow) {
-  if (!moveList || board == nullptr || ownMoveInFlight_) return;
-  TMoveList& list = *moveList;
+  if (!boardPanel_->MoveList() || board == nullptr || ownMoveInFlight_) return;
+  TMoveList& list = *boardPanel_->MoveList();
   if (toFirstRow) list.OnGameStart();
   // The panel follows the lists as they stand: every row on its last page,
   // the latest half-move marked (after a result, the result's place).
@@ -271,14 +265,15 @@ void TMainWindow::MoveListChanged(bool toFirstRow) {
     list.firstShown = list.lastPageFirst;
     list.ViewLatestPly(result ? 1 : 0);
   }
-  if (boardView->display.notation == 1 || boardView->display.notation == 2) list.DrawMoveList(0, 0);
+  if (boardPanel_->View()->display.notation == 1 || boardPanel_->View()->display.notation == 2)
+    list.DrawMoveList(0, 0);
 }
 
 void TMainWindow::TSides::ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) {
   // The match hears that the move is shown from the event loop, never from
   // inside its own call: without animation the board is done at once. A
   // match that has gone meanwhile (a new connection) is not told.
-  window_.ShowMoveOnBoard(from, to, castling, [this, shower = window_.match.get()] {
+  window_.boardPanel_->ShowMove(from, to, castling, [this, shower = window_.match.get()] {
     QTimer::singleShot(0, &window_, [this, shower] {
       if (window_.match && window_.match.get() == shower) window_.match->OpponentMoveShown();
     });
@@ -315,7 +310,7 @@ TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored)
     return TLoadResult::Refused;
   }
   const TSavedGame& game = *parsed.game;
-  if (moveList) moveList->BeforeReplay();
+  if (boardPanel_->MoveList()) boardPanel_->MoveList()->BeforeReplay();
   const std::optional<TScores> scores = ::ApplySavedGame(*board, game, !mirrored);
   if (!scores) return TLoadResult::Refused;
   if (match) {
@@ -326,7 +321,8 @@ TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored)
     else
       match->SetRecord(game.round, match->GameDate(), match->TimeControl());
   }
-  if (moveList && game.running) moveList->AfterReplay(static_cast<int32_t>(game.moves.size()));
+  if (boardPanel_->MoveList() && game.running)
+    boardPanel_->MoveList()->AfterReplay(static_cast<int32_t>(game.moves.size()));
   return game.running ? TLoadResult::Running : TLoadResult::ScoresOnly;
 }
 
@@ -335,7 +331,7 @@ TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored)
 QRect TMainWindow::TSides::BoardSquares() const {
   // Either corner may be the top left one: the board turns with the colour
   // played.
-  const TBoardGeometry& geometry = window_.boardView->geometry;
+  const TBoardGeometry& geometry = window_.boardPanel_->View()->geometry;
   const TPoint a8 = geometry.SquareCorner(1, 1, window_.board->ownColour);
   const TPoint h1 = geometry.SquareCorner(8, 8, window_.board->ownColour);
   const int side = geometry.squareSize * 8;
@@ -374,3 +370,5 @@ void TMainWindow::TSides::StartOverOnLink() {
   window_.EnterIdleState();
   window_.AnnounceOpponent();
 }
+
+bool TMainWindow::TSides::OwnMoveShown() const { return !window_.turnLabel->isHidden(); }

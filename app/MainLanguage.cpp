@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 
 #include "app/MainWindow.h"
+#include "app/WindowSides.h"
 #include "app/AboutDialog.h"
 #include "core/DataFolders.h"
 #include "play/GameSettingsDialog.h"
@@ -84,10 +85,11 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
     }
     texts.Set(key.key, TranslatedText(joined, key.key));
     // The headings of the move list and of the captured pieces change at once.
-    if (key.key == "FMAIN_CAP_BLACK_MOVES" && !moveListImage->isHidden() && moveList)
-      moveList->DrawMoveList(0, 0);
+    if (key.key == "FMAIN_CAP_BLACK_MOVES" && !boardPanel_->moveListImage->isHidden() &&
+        boardPanel_->MoveList())
+      boardPanel_->MoveList()->DrawMoveList(0, 0);
     if (key.key == "FMAIN_CAP_CAPTURED_PIECES" && !menu_->disconnect->isHidden() && board != nullptr)
-      boardView->DrawCaptured(*board);
+      boardPanel_->View()->DrawCaptured(*board);
   }
   // Each window puts its own captions where they belong.
   const TCaptionText text = [&captions](std::string_view key) {
@@ -102,5 +104,5 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
   SetCaption(turnLabel, text("FMAIN_CAP_LABEL_MOVE"));
   SetCaption(colourCheckBox, text("FMAIN_CAP_CHECKBOX_PIECES_COLOR"));
   SetCaption(chat_->sendButton, text("FMAIN_CAP_BUTTON_SEND_MESSAGE"));
-  SetCaption(reviewLabel, text("FMAIN_CAP_LABEL_REVIEW"));
+  SetCaption(boardPanel_->reviewLabel, text("FMAIN_CAP_LABEL_REVIEW"));
 }

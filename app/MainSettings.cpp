@@ -15,7 +15,7 @@
 TBoard* TMainWindow::TSides::SettingsBoard() { return window_.board; }
 
 TDisplaySettings* TMainWindow::TSides::SettingsDisplay() {
-  return window_.boardView ? &window_.boardView->display : nullptr;
+  return window_.boardPanel_->View() ? &window_.boardPanel_->View()->display : nullptr;
 }
 
 TGameFacts TMainWindow::SettingsGame() const {
@@ -36,23 +36,24 @@ void TMainWindow::TSides::RedrawBoard() {
   if (window_.board == nullptr) return;
   // The half-move on the board: the live position, or the past one the
   // player is looking at in the move list.
-  window_.boardView->DrawPly(*window_.board, window_.moveList ? window_.moveList->ViewedPly() : -1);
+  window_.boardPanel_->View()->DrawPly(
+      *window_.board, window_.boardPanel_->MoveList() ? window_.boardPanel_->MoveList()->ViewedPly() : -1);
 }
 
 void TMainWindow::TSides::ResizeMoveList(bool showCaptured) {
-  if (window_.moveList) window_.moveList->SetCapacity(showCaptured);
+  if (window_.boardPanel_->MoveList()) window_.boardPanel_->MoveList()->SetCapacity(showCaptured);
 }
 
 void TMainWindow::TSides::RedrawMoveList() {
-  if (window_.moveList) window_.moveList->DrawMoveList(0, 0);
+  if (window_.boardPanel_->MoveList()) window_.boardPanel_->MoveList()->DrawMoveList(0, 0);
 }
 
 void TMainWindow::TSides::ShowMoveList(bool show) {
   if (show) {
     RedrawMoveList();
-    window_.moveListImage->show();
+    window_.boardPanel_->moveListImage->show();
   } else {
-    window_.moveListImage->hide();
+    window_.boardPanel_->moveListImage->hide();
   }
 }
 

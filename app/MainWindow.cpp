@@ -36,18 +36,6 @@
 #include "view/MoveList.h"
 #include "view/SettingsDialog.h"
 
-namespace {
-
-QLabel* PlaceFormLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
-                       Qt::Alignment alignment, bool visible, int pixelHeight = 11, bool bold = false) {
-  QLabel* label = PlaceLabel(parent, text, x, y, width, height, alignment);
-  if (bold || pixelHeight != 11) label->setFont(ProgramFont(pixelHeight, bold));
-  label->setVisible(visible);
-  return label;
-}
-
-}  // namespace
-
 TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_unique<TSides>(*this)) {
   InitResources();
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -57,11 +45,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
   setFixedSize(kWidth, kDesignedHeight);
   move(kDesignedLeft, kDesignedTop);
 
-  boardImage = Place<TImage>(this, 0, 0, 896, 544);
-  FitCanvas(*boardImage);
-  boardImage->installEventFilter(this);
-  moveListImage = Place<TImage>(this, 536, 188, 175, 343);
-  moveListImage->hide();
+  boardPanel_ = std::make_unique<TBoardPanel>(*this, *sides_);
+  boardPanel_->boardImage->installEventFilter(this);
 
   chat_ = std::make_unique<TChatPanel>(*this, *sides_, QSize(kWidth, kClosedHeight),
                                        QSize(kWidth, kDesignedHeight));
@@ -70,36 +55,17 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
 
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
   const auto centre = Qt::AlignCenter;
-  scoreLabel = PlaceFormLabel(this, "0 : 0", 544, 27, 125, 36, centre, false, 27, true);
-  ownNickLabel = PlaceFormLabel(this, "", 560, 16, 90, 15, left, false);
-  opponentNickLabel = PlaceFormLabel(this, "", 568, 59, 90, 14, Qt::AlignRight | Qt::AlignVCenter, false);
+  scoreLabel = PlaceLabel(this, "0 : 0", 544, 27, 125, 36, centre, false, 27, true);
+  ownNickLabel = PlaceLabel(this, "", 560, 16, 90, 15, left, false);
+  opponentNickLabel = PlaceLabel(this, "", 568, 59, 90, 14, Qt::AlignRight | Qt::AlignVCenter, false);
   clockPanel = std::make_unique<TClockPanel>(
       this,
-      TClockPanel::TLabels{PlaceFormLabel(this, "", 562, 83, 96, 16, centre, true),
-                           PlaceFormLabel(this, "", 562, 99, 96, 26, centre, false, 19, true),
-                           PlaceFormLabel(this, "", 560, 139, 98, 16, centre, true),
-                           PlaceFormLabel(this, "", 562, 155, 96, 26, centre, false, 19, true)},
+      TClockPanel::TLabels{PlaceLabel(this, "", 562, 83, 96, 16, centre, true),
+                           PlaceLabel(this, "", 562, 99, 96, 26, centre, false, 19, true),
+                           PlaceLabel(this, "", 560, 139, 98, 16, centre, true),
+                           PlaceLabel(this, "", 562, 155, 96, 26, centre, false, 19, true)},
       ClockHooks());
-  turnLabel = PlaceFormLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
-  // The check notice: no box, so that it never sits on the player's clock.
-  // It stands left of the turn notice, where only the colour check box of
-  // the time between games would be; the review notice takes the right.
-  checkLabel = PlaceFormLabel(this, "", 10, 513, 202, 20, Qt::AlignRight | Qt::AlignVCenter, false, 16, true);
-  {
-    QPalette palette = checkLabel->palette();
-    palette.setColor(QPalette::WindowText, QColor(200, 0, 0));
-    checkLabel->setPalette(palette);
-  }
-  // Beside the turn notice, in the blue that marks the shown move in the
-  // move list; two lines at most.
-  reviewLabel = PlaceFormLabel(this, "Staršia pozícia: kliknutím na šachovnicu sa vrátite", 322, 506, 212, 32,
-                               left, false, 11, true);
-  reviewLabel->setWordWrap(true);
-  {
-    QPalette palette = reviewLabel->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    reviewLabel->setPalette(palette);
-  }
+  turnLabel = PlaceLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
   trust_ = std::make_unique<TOpponentTrust>(*this, *sides_, *chat_, *opponentNickLabel);
   restore_ = std::make_unique<TLinkRestore>(*this, *sides_, *chat_, *pump_);
 
@@ -112,11 +78,6 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
   connect(colourCheckBox, &QCheckBox::clicked, this, [this] { chat_->messageLine->setFocus(); });
 
   menu_ = std::make_unique<TPictureMenu>(*this, *sides_);
-
-  connect(moveListImage, &TImage::mouseDown, this,
-          [this](Qt::MouseButton, Qt::MouseButtons, int x, int y) { MoveListMouseDown(x, y); });
-  connect(moveListImage, &TImage::mouseMove, this, &TMainWindow::MoveListMouseMove);
-  connect(moveListImage, &TImage::mouseLeave, this, &TMainWindow::MoveListMouseLeave);
 
   diagLog = &ProgramLog();
 
@@ -131,7 +92,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
   // closes.
   for (QDialog* dialog : std::initializer_list<QDialog*>{createServerDialog, joinDialog, gameSettingsDialog})
     connect(dialog, &QDialog::finished, this, &TMainWindow::SettingsChanged);
-  ConnectBoard();
+  boardPanel_->HoldBackWhileBusy(menu_->Images());
   ConnectClocks();
   saved_ = std::make_unique<TSavedGames>(*this, *sides_, *chat_, *menu_, *restore_, *clockPanel);
 
@@ -158,9 +119,9 @@ void TMainWindow::showEvent(QShowEvent* event) {
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The board area covers the window, so its first paint is the window's.
-  if (watched == boardImage && event->type() == QEvent::Paint && !painted_ && shown_) {
+  if (watched == boardPanel_->boardImage && event->type() == QEvent::Paint && !painted_ && shown_) {
     painted_ = true;
-    boardImage->removeEventFilter(this);
+    boardPanel_->boardImage->removeEventFilter(this);
     // Let the painted picture reach the screen first.
     QTimer::singleShot(0, this, [this] { emit firstPainted(); });
   }
@@ -171,10 +132,8 @@ void TMainWindow::FormShow() {
   if (!ReadSettings()) return;
   trust_->Identity();
   trust_->ShowState();
-  moveList = std::make_unique<TMoveList>(*board, *boardView, *moveListImage,
-                                         [this](std::string_view key) { return Text(key); });
-  moveList->SetCapacity(boardView->display.showCaptured);
-  DrawMenuBackground();
+  boardPanel_->MakeMoveList(*board);
+  boardPanel_->DrawMenuBackground();
 }
 
 bool TMainWindow::ReadSettings() {
@@ -194,31 +153,25 @@ bool TMainWindow::ReadSettings() {
   startupFlag = false;
   if (!loaded) return false;  // no translation at all: the window is closing
 
-  boardView = std::make_unique<TBoardView>(boardImage, [this](std::string_view key) { return Text(key); });
-  boardView->checkNoticeShown = [this](std::string_view text) { ShowCheckNotice(text); };
-  boardView->gameFacts = [this] { return SettingsGame(); };
-  boardView->LoadPieces();
-  boardView->AttachSurface();
-  board = new TBoard(boardView.get());
+  board = new TBoard(&boardPanel_->MakeView());
   CreateMatch();
   match->SetClocks(clockPanel.get());
   if (joined && !joined->empty()) {
-    TBoardSettings boardSettings = BoardSettingsOf(*board, boardView->display, match->NextTerms());
+    TBoardSettings boardSettings = BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms());
     ReadBoardSettings(*joined, boardSettings);
-    ApplyBoardSettings(boardSettings, *board, boardView->display, match->NextTerms());
+    ApplyBoardSettings(boardSettings, *board, boardPanel_->View()->display, match->NextTerms());
   }
-  boardView->painted = [this](int32_t ply) { BoardPainted(ply); };
   // Nothing is written at start: the first change writes the file.
   settings.language = language;
-  writtenSettings_ =
-      FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y());
+  writtenSettings_ = FormatSettings(
+      settings, BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms()), x(), y());
   return true;
 }
 
 bool TMainWindow::WriteSettings() {
   settings.language = language;
-  const std::string text =
-      FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y());
+  const std::string text = FormatSettings(
+      settings, BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms()), x(), y());
   if (!WriteFileAtomically(kSettingsFileName, text, false)) return false;
   writtenSettings_ = text;
   return true;
@@ -226,10 +179,10 @@ bool TMainWindow::WriteSettings() {
 
 void TMainWindow::SettingsChanged() {
   // Not before start-up has read the file, nor after it was cut short.
-  if (board == nullptr || !boardView->ready || writtenSettings_.empty()) return;
+  if (board == nullptr || !boardPanel_->View()->ready || writtenSettings_.empty()) return;
   settings.language = language;
-  if (FormatSettings(settings, BoardSettingsOf(*board, boardView->display, match->NextTerms()), x(), y()) ==
-      writtenSettings_)
+  if (FormatSettings(settings, BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms()), x(),
+                     y()) == writtenSettings_)
     return;
   // A file that cannot be written now is tried again at the next change
   // and when the program closes.
@@ -240,7 +193,7 @@ void TMainWindow::FormDestroy() {
   pump_->Timer()->stop();
   chat_->StopTimers();
   clockPanel->timer->stop();
-  if (board != nullptr && boardView->ready) {
+  if (board != nullptr && boardPanel_->View()->ready) {
     // A settings file that cannot be written must not keep the program from
     // ending; the settings of this run are lost then.
     WriteSettings();
@@ -250,11 +203,10 @@ void TMainWindow::FormDestroy() {
   pump_->StopWatching();
   if (connection) connection->Disconnect();
   menu_->ClearPictures();
-  moveList.reset();
+  boardPanel_->Close();
   match.reset();
   delete board;
   board = nullptr;
-  boardView.reset();
 }
 
 // ---- Menu ----
@@ -269,31 +221,6 @@ TButtonSet TMainWindow::GameButtonSet() const {
     default:
       return TButtonSet::StartGame;
   }
-}
-
-void TMainWindow::DrawMenuBackground() {
-  const QImage background(ResourcePath(QStringLiteral("pozadie")));
-  FitCanvas(*boardImage);
-  QPainter painter(&boardImage->picture());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(0, 0, boardImage->width(), boardImage->height()), background);
-  painter.end();
-  boardImage->update();
-}
-
-void TMainWindow::MoveListMouseDown(int x, int y) {
-  if (!moveList || board == nullptr) return;
-  moveList->MoveListMouseDown(x, y);
-  // An earlier half-move than the last one is on the board now, or still.
-  if (boardView->reviewing && moveList->ViewedPly() < board->LastPly()) reviewLabel->show();
-}
-
-void TMainWindow::MoveListMouseMove(int x, int y) {
-  if (moveList) moveList->MoveListMouseMove(x, y);
-}
-
-void TMainWindow::MoveListMouseLeave() {
-  if (moveList) moveList->MoveListMouseLeave();
 }
 
 void TMainWindow::TSides::CreateServerClick() {
@@ -324,7 +251,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   // A running game: asked first, and kept in a file as the other side keeps it.
   event->ignore();
   ConfirmLeavingGame([this] {
-    SaveInterruptedGame();
+    saved_->SaveInterruptedGame();
     leaving_ = true;
     close();
   });
@@ -348,5 +275,5 @@ void TMainWindow::TSides::FileFolderChosen(const std::string& folder) {
 }
 
 QRect TMainWindow::TSides::BoardArea() const {
-  return QRect(0, 0, window_.menu_->createServer->x(), window_.boardImage->height());
+  return QRect(0, 0, window_.menu_->createServer->x(), window_.boardPanel_->boardImage->height());
 }

@@ -6,7 +6,18 @@
 // subject. A call that several interfaces share stands under the first.
 #pragma once
 
+#include "app/BoardPanel.h"
+#include "app/ChatPanel.h"
+#include "app/ClockPanel.h"
+#include "app/LinkRestore.h"
 #include "app/MainWindow.h"
+#include "app/MessagePump.h"
+#include "app/OpponentTrust.h"
+#include "app/PictureMenu.h"
+#include "app/SavedGames.h"
+#include "play/ConnectionHost.h"
+#include "play/GameSettingsDialog.h"
+#include "view/SettingsHost.h"
 
 class TMainWindow::TSides final : public TSettingsHost,
                                   public TConnectionHost,
@@ -17,7 +28,8 @@ class TMainWindow::TSides final : public TSettingsHost,
                                   public TTrustHost,
                                   public TRestoreHost,
                                   public TSavedHost,
-                                  public TPumpHost {
+                                  public TPumpHost,
+                                  public TBoardHost {
  public:
   explicit TSides(TMainWindow& window) : window_(window) {}
 
@@ -114,7 +126,7 @@ class TMainWindow::TSides final : public TSettingsHost,
   std::optional<TRecoveryGame> GameAtLoss(int64_t millisSinceHeard) override;
   void ContinueAfterRestore(const TResumeDecision& decision) override;
   void StartOverOnLink() override;
-  void SaveInterruptedGame() override { window_.SaveInterruptedGame(); }
+  void SaveInterruptedGame() override { window_.saved_->SaveInterruptedGame(); }
   void EnterNotConnectedState() override { window_.EnterNotConnectedState(); }
   void OpponentDisconnected() override { window_.OpponentDisconnected(); }
   void PeerInterruptedGames(const std::vector<std::string>& tags) override {
@@ -136,18 +148,22 @@ class TMainWindow::TSides final : public TSettingsHost,
   }
   void HoldDispatcher() override { window_.pump_->Hold(); }
   void ReleaseDispatcher() override { window_.pump_->Release(); }
-  bool BoxesOpen() const override { return window_.BoxesOpen(); }
+  bool BoxesOpen() const override { return window_.pump_->BoxesOpen(); }
   TBoard* GameBoard() override { return window_.board; }
   const std::string& FileFolder() const override { return window_.settings.fileFolder; }
   void FileFolderChosen(const std::string& folder) override;
   QRect BoardArea() const override;
 
   // ---- The message pump ----
-  bool BoardBusy() const override { return window_.BoardBusy(); }
+  bool BoardBusy() const override { return window_.boardPanel_->Busy(); }
   void SendHeldGameMessages() override { window_.SendHeldGameMessages(); }
   void Dispatch(const TReceived& message) override;
   void MessagesHandedOn() override;
   void LinkEnded(TLinkEnd end) override;
+
+  // ---- The board area ----
+  bool Reconnecting() const override { return window_.Reconnecting(); }
+  bool OwnMoveShown() const override;
 
  private:
   TMainWindow& window_;

@@ -26,6 +26,14 @@ QLabel* PlaceLabel(QWidget* parent, const char* text, int x, int y, int width, i
   return label;
 }
 
+QLabel* PlaceLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
+                   Qt::Alignment alignment, bool visible, int pixelHeight, bool bold) {
+  QLabel* label = PlaceLabel(parent, text, x, y, width, height, alignment);
+  if (bold || pixelHeight != 11) label->setFont(ProgramFont(pixelHeight, bold));
+  label->setVisible(visible);
+  return label;
+}
+
 namespace {
 QString WithoutMnemonic(const QString& text) {
   QString escaped = text;

@@ -35,6 +35,10 @@ W* Place(QWidget* parent, int x, int y, int width, int height) {
 // A label at a fixed place showing `text` (UTF-8) as plain text.
 QLabel* PlaceLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+// The same in the program's font of `pixelHeight`, bold or not, shown or
+// hidden.
+QLabel* PlaceLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
+                   Qt::Alignment alignment, bool visible, int pixelHeight = 11, bool bold = false);
 
 // Captions from translation texts. Button and group-box captions show an
 // ampersand as it is, not as a keyboard mnemonic; labels show plain text.

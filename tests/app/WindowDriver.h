@@ -21,7 +21,15 @@
 #include <QTimer>
 
 #include "app/AboutDialog.h"
+#include "app/BoardPanel.h"
+#include "app/ChatPanel.h"
+#include "app/ClockPanel.h"
+#include "app/LinkRestore.h"
 #include "app/MainWindow.h"
+#include "app/MessagePump.h"
+#include "app/OpponentTrust.h"
+#include "app/PictureMenu.h"
+#include "app/SavedGames.h"
 #include "app/Sounds.h"
 #include "play/CreateServerDialog.h"
 #include "play/GameSettingsDialog.h"
@@ -55,23 +63,23 @@ class TWindowDriver {
   TSoundPlayer& Sounds() const { return *window_->sounds; }
 
   // ---- The window's parts ----
-  TPictureMenu& Menu() const { return window_->Menu(); }
-  TChatPanel& Chat() const { return window_->Chat(); }
-  TSavedGames& Saved() const { return window_->Saved(); }
-  TLinkRestore& Restore() const { return window_->Restore(); }
-  TOpponentTrust& Trust() const { return window_->Trust(); }
-  TMessagePump& Pump() const { return window_->Pump(); }
+  TPictureMenu& Menu() const { return *window_->menu_; }
+  TChatPanel& Chat() const { return *window_->chat_; }
+  TSavedGames& Saved() const { return *window_->saved_; }
+  TLinkRestore& Restore() const { return *window_->restore_; }
+  TOpponentTrust& Trust() const { return *window_->trust_; }
+  TMessagePump& Pump() const { return *window_->pump_; }
   TClockPanel& Clocks() const { return *window_->clockPanel; }
 
   // ---- What the player sees ----
-  TImage* BoardImage() const { return window_->boardImage; }
-  TImage* MoveListImage() const { return window_->moveListImage; }
+  TImage* BoardImage() const { return window_->boardPanel_->boardImage; }
+  TImage* MoveListImage() const { return window_->boardPanel_->moveListImage; }
   QLabel* ScoreLabel() const { return window_->scoreLabel; }
   QLabel* OwnNickLabel() const { return window_->ownNickLabel; }
   QLabel* OpponentNickLabel() const { return window_->opponentNickLabel; }
   QLabel* TurnLabel() const { return window_->turnLabel; }
-  QLabel* CheckLabel() const { return window_->checkLabel; }
-  QLabel* ReviewLabel() const { return window_->reviewLabel; }
+  QLabel* CheckLabel() const { return window_->boardPanel_->checkLabel; }
+  QLabel* ReviewLabel() const { return window_->boardPanel_->reviewLabel; }
   QCheckBox* ColourBox() const { return window_->colourCheckBox; }
   TCreateServerDialog* CreateServerDialog() const { return window_->createServerDialog; }
   TJoinDialog* JoinDialog() const { return window_->joinDialog; }
@@ -84,14 +92,14 @@ class TWindowDriver {
   // Start-up has made the board object (and with it the match).
   bool Started() const { return window_->board != nullptr; }
   TBoard& Board() const { return *window_->board; }
-  TBoardView& View() const { return *window_->boardView; }
-  TMoveList& MoveList() const { return *window_->moveList; }
+  TBoardView& View() const { return *window_->boardPanel_->View(); }
+  TMoveList& MoveList() const { return *window_->boardPanel_->MoveList(); }
   TMatch& Match() const { return *window_->match; }
   std::unique_ptr<TConnection>& Connection() const { return window_->connection; }
-  TBoardHooks& BoardHooks() const { return window_->boardHooks; }
+  TBoardHooks& BoardHooks() const { return window_->boardPanel_->hooks; }
   QTimer* LoadWait() const { return window_->loadWait; }
-  bool BoardBusy() const { return window_->BoardBusy(); }
-  bool BoxesOpen() const { return window_->BoxesOpen(); }
+  bool BoardBusy() const { return window_->boardPanel_->Busy(); }
+  bool BoxesOpen() const { return window_->pump_->BoxesOpen(); }
   bool Reconnecting() const { return window_->Reconnecting(); }
   TButtonSet GameButtonSet() const { return window_->GameButtonSet(); }
 
@@ -116,10 +124,10 @@ class TWindowDriver {
     window_->OpenBox(over, title, text, icon, buttons, std::move(answered));
   }
   void ShowMoveOnBoard(TSquare from, TSquare to, uint8_t castling, std::function<void()> done) const {
-    window_->ShowMoveOnBoard(from, to, castling, std::move(done));
+    window_->boardPanel_->ShowMove(from, to, castling, std::move(done));
   }
   void BoardPause(int milliseconds, std::function<void()> done) const {
-    window_->BoardPause(milliseconds, std::move(done));
+    window_->boardPanel_->Pause(milliseconds, std::move(done));
   }
 
  private:
