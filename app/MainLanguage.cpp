@@ -101,6 +101,7 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
   gameSettingsDialog->SetCaptions(text);
   SetCaption(turnLabel, text("FMAIN_CAP_LABEL_MOVE"));
   SetCaption(colourCheckBox, text("FMAIN_CAP_CHECKBOX_PIECES_COLOR"));
+  FitToText(colourCheckBox);
   SetCaption(chat_->sendButton, text("FMAIN_CAP_BUTTON_SEND_MESSAGE"));
   SetCaption(reviewLabel, text("FMAIN_CAP_LABEL_REVIEW"));
 }

@@ -152,4 +152,5 @@ void TGameSettingsDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(serverColoursRadio, text("FGAME_CAP_RADIO_COLOR_CHOOSING2"));
   SetCaption(okButton, text("FGAME_CAP_BUTTON_OK"));
   SetCaption(cancelButton, text("FGAME_CAP_BUTTON_CANCEL"));
+  FitToTexts(this);
 }

@@ -552,4 +552,5 @@ void TSettingsDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(networkGroup, text("FSETTINGS_CAP_GROUPBOX_NETWORK"));
   SetCaption(portMappingCheck, text("FSETTINGS_CAP_CHECKBOX_PORT_MAPPING"));
   SetCaption(onlySecureCheck, text("FSETTINGS_CAP_CHECKBOX_ONLY_SECURE"));
+  FitToTexts(this);
 }
