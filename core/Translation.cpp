@@ -384,7 +384,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 82> kBuiltIn
     {"FMAIN_SEPARATOR_LINK_WITH", "— New connection with %s —"},
 }};
 
-constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};
+constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenčina"}}};
 
 }  // namespace
 

@@ -65,8 +65,8 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FABOUT_CAP_LABEL_ENCRYPTION_PACKAGE", "Encryption library:", "Šifrovacia knižnica:"},
 
       // Game-settings dialog.
-      {"FGAME_CAP_FORM", "Game settings", "Nastavenia hry"},
-      {"FGAME_CAP_GROUPBOX_GAME", " Game settings ", " Nastavenia hry  "},
+      {"FGAME_CAP_FORM", "Game settings", "Nastavenia partie"},
+      {"FGAME_CAP_GROUPBOX_GAME", " Game settings ", " Nastavenia partie "},
       {"FGAME_CAP_CHECKBOX_TIMELIMIT1", "Set a time limit for each move",
        "Obmedziť každý ťah časovým limitom"},
       {"FGAME_CAP_CHECKBOX_TIMELIMIT2", "Set a time limit for all moves together",
