@@ -89,10 +89,12 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
     if (key.key == "FMAIN_CAP_CAPTURED_PIECES" && !menu_->disconnect->isHidden() && board != nullptr)
       boardView->DrawCaptured(*board);
   }
-  // Each window puts its own captions where they belong.
-  const TCaptionText text = [&captions](std::string_view key) {
+  // Each window puts its own captions where they belong; a window that
+  // joins a stored text to its captions (the about dialog's credit endings)
+  // finds it the same way.
+  const TCaptionText text = [this, &captions](std::string_view key) {
     const auto found = captions.find(key);
-    return found != captions.end() ? found->second : QString();
+    return found != captions.end() ? found->second : FromUtf8(texts.Get(key));
   };
   createServerDialog->SetCaptions(text);
   joinDialog->SetCaptions(text);
