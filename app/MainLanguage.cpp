@@ -24,6 +24,7 @@
 #include "view/FormKit.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
+#include "view/QtTexts.h"
 #include "view/SettingsDialog.h"
 
 namespace {
@@ -44,6 +45,11 @@ bool TMainWindow::LoadLanguage(const std::string& code) {
     ApplyTranslation(*joined);
     menu_->LoadPictures(code);
     language = code;
+    // Qt's own texts (box buttons, file dialogs) follow, for every window of
+    // the program.
+    if (!UseQtTranslations(code))
+      LogEvent("language", "Qt's own texts stay in English: no qtbase_" + code + ".qm in " +
+                               QtTranslationsFolder().toStdString());
     if (trust_) trust_->ShowState();
     if (!startupFlag) SelectLanguageInList(settingsDialog, LanguageIndex(code));
     return true;
