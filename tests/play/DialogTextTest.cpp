@@ -14,8 +14,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -221,14 +223,33 @@ std::pair<QString, QString> QuestionButtons() {
   return texts;
 }
 
-TEST(QtTexts, BoxButtonsFollowTheLanguage) {
+// The accept and cancel buttons of Qt's own file dialog (the one the program
+// gets where the platform offers none), without the keyboard mnemonic.
+std::pair<QString, QString> FileDialogButtons() {
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  if (buttons == nullptr) return {};
+  std::pair<QString, QString> texts;
+  for (QAbstractButton* button : buttons->buttons()) {
+    const QString text = button->text().remove(QLatin1Char('&'));
+    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) texts.first = text;
+    if (buttons->buttonRole(button) == QDialogButtonBox::RejectRole) texts.second = text;
+  }
+  return texts;
+}
+
+TEST(QtTexts, ButtonsOfBoxesAndFileDialogsFollowTheLanguage) {
   const QString file = QtTranslationsFolder() + QStringLiteral("/qtbase_sk.qm");
   ASSERT_TRUE(QFile::exists(file)) << file.toStdString()
                                    << " is missing: install qt6-translations-l10n (scripts/install-deps.sh)";
   ASSERT_TRUE(UseQtTranslations("sk"));
   EXPECT_EQ(QuestionButtons(), std::make_pair(QString::fromUtf8("Áno"), QStringLiteral("Nie")));
+  EXPECT_EQ(FileDialogButtons(), std::make_pair(QString::fromUtf8("Uložiť"), QString::fromUtf8("Zrušiť")));
   ASSERT_TRUE(UseQtTranslations("en"));
   EXPECT_EQ(QuestionButtons(), std::make_pair(QStringLiteral("Yes"), QStringLiteral("No")));
+  EXPECT_EQ(FileDialogButtons(), std::make_pair(QStringLiteral("Save"), QStringLiteral("Cancel")));
   // A language without Qt's file leaves Qt's texts in English.
   EXPECT_FALSE(UseQtTranslations("xx"));
   EXPECT_EQ(QuestionButtons(), std::make_pair(QStringLiteral("Yes"), QStringLiteral("No")));
