@@ -188,14 +188,18 @@ void FitToTexts(QWidget* window) {
   const int designedWidth = window->property(kDesignedPlace).toRect().width();
   const std::vector<QWidget*> children = DesignedChildren(window);
   FitChildren(children);
-  int width = designedWidth;
-  for (QWidget* child : children) width = std::max(width, child->x() + child->width() + kMargin);
-  // A control at the window's right edge stays there, the buttons on its row
-  // going along; what spans the window from edge to edge spans the new
-  // width.
   const auto distanceToEdge = [designedWidth](const QRect& designed) {
     return designedWidth - designed.x() - designed.width();
   };
+  // The margin, or less for a child designed closer to the edge (a picture
+  // in the corner).
+  int width = designedWidth;
+  for (QWidget* child : children)
+    width = std::max(
+        width, child->x() + child->width() + std::clamp(distanceToEdge(DesignedPlace(child)), 0, kMargin));
+  // A control at the window's right edge stays there, the buttons on its row
+  // going along; what spans the window from edge to edge spans the new
+  // width.
   for (QWidget* child : children) {
     const QRect designed = DesignedPlace(child);
     if (distanceToEdge(designed) > kMargin) continue;

@@ -30,6 +30,7 @@
 #include "play/GameSettingsDialog.h"
 #include "play/JoinDialog.h"
 #include "view/Dialogs.h"
+#include "view/Image.h"
 #include "view/QtTexts.h"
 #include "view/SettingsDialog.h"
 #include "view/SettingsHost.h"
@@ -206,6 +207,18 @@ TEST_F(DialogTexts, ADialogGrowsForALongerLanguageAndComesBack) {
   dialog->SetCaptions(TextsOf(Joined("en")));
   EXPECT_EQ(dialog->size(), english);
   EXPECT_EQ(dialog->cancelButton->geometry(), cancelInEnglish);
+}
+
+TEST_F(DialogTexts, ADialogWhoseTextsFitKeepsItsDesignedPlaces) {
+  // Short texts everywhere: the about dialog keeps its size, and its picture
+  // stays in the corner it was designed into, close to the edge.
+  // The dialog is designed 400 x 214 with the picture in its top right
+  // corner.
+  const std::unique_ptr<TAboutDialog> dialog(new TAboutDialog());
+  dialog->SetCaptions([](std::string_view) { return QStringLiteral("x"); });
+  EXPECT_EQ(dialog->size(), QSize(400, 214));
+  EXPECT_EQ(dialog->boxPicture->geometry(), QRect(274, -8, 126, 136));
+  EXPECT_EQ(dialog->webLabel->text(), "xx");
 }
 
 // The Yes and No of an open question box, without the keyboard mnemonic.
