@@ -4,20 +4,38 @@
 #include <QPainter>
 
 #include "app/Resources.h"
+#include "core/Translation.h"
+#include "view/Dialogs.h"
 #include "view/FormKit.h"
 #include "view/Image.h"
 
 namespace {
 
-// The endings name who made what in this build; they read the same in
-// every language.
-constexpr const char* kLicenceEnding = " all rights reserved, the Morvane developers";
-constexpr const char* kBackgroundEnding = " the Morvane developers";
-constexpr const char* kWebEnding = " not published yet";
-constexpr const char* kProgrammedInEnding = " C++20 and Qt 6 - https://www.qt.io";
-constexpr const char* kPiecesEnding = " Morvane - own drawings";
-constexpr const char* kNetworkingEnding = " our own POSIX socket layer - https://pubs.opengroup.org";
-constexpr const char* kEncryptionEnding = " Botan 2 - https://botan.randombit.net";
+// Each credit line: the label, the key of its lead-in and the key of the
+// ending that names who made what in this build. The endings are stored
+// texts with built-in English ones, so a line reads whole before any
+// translation is loaded.
+struct TCreditLine {
+  QLabel* TAboutDialog::*label;
+  std::string_view leadKey;
+  std::string_view endingKey;
+};
+constexpr TCreditLine kCreditLines[] = {
+    {&TAboutDialog::licenceLabel, "FABOUT_CAP_LABEL_LICENCE", "FABOUT_ENDING_LICENCE"},
+    {&TAboutDialog::backgroundCreditLabel, "FABOUT_CAP_LABEL_AUTHOR_BACKGROUD", "FABOUT_ENDING_BACKGROUND"},
+    {&TAboutDialog::webLabel, "FABOUT_CAP_LABEL_WEBSITE", "FABOUT_ENDING_WEBSITE"},
+    {&TAboutDialog::writtenInLabel, "FABOUT_CAP_LABEL_PROGRAMMED_IN", "FABOUT_ENDING_PROGRAMMED_IN"},
+    {&TAboutDialog::pieceArtLabel, "FABOUT_CAP_LABEL_PIECES_PICTURES", "FABOUT_ENDING_PIECES"},
+    {&TAboutDialog::networkLibraryLabel, "FABOUT_CAP_LABEL_NETWORKING_UNIT", "FABOUT_ENDING_NETWORKING"},
+    {&TAboutDialog::encryptionLabel, "FABOUT_CAP_LABEL_ENCRYPTION_PACKAGE", "FABOUT_ENDING_ENCRYPTION"},
+};
+constexpr std::string_view kRightsKey = "FABOUT_RIGHTS";
+
+// The text of `key`, or its built-in English text when there is none.
+QString TextOrBuiltIn(const TCaptionText& text, std::string_view key) {
+  const QString translated = text(key);
+  return translated.isEmpty() ? FromUtf8(BuiltInText(key)) : translated;
+}
 
 // A picture drawn into an image control: scaled into its whole area, or at
 // its own size from the top left corner (what does not fit is cut off).
@@ -52,7 +70,8 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
   titleLabel->setFont(ProgramFont(29, true));
   Label1 = PlaceLabel(this, kVersion, 210, 26, 27, 14);
   Label1->setFont(QFont());
-  rightsLabel = PlaceLabel(this, "© 2026 Morvane developers", 8, 80, 152, 14);
+  rightsLabel = PlaceLabel(this, "", 8, 80, 152, 14);
+  SetCaption(rightsLabel, FromUtf8(BuiltInText(kRightsKey)));
 
   // Until a translation is loaded each line shows its fixed ending alone.
   const auto credit = [this](int top, int width) { return PlaceLabel(this, "", 8, top, width, 14); };
@@ -64,21 +83,16 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
   pieceArtLabel = credit(160, 384);
   networkLibraryLabel = credit(176, 384);
   encryptionLabel = credit(192, 384);
-  for (QLabel* label : {licenceLabel, backgroundCreditLabel, webLabel, writtenInLabel, pieceArtLabel,
-                        networkLibraryLabel, encryptionLabel})
-    SetCredit(label, QString());
+  for (const TCreditLine& line : kCreditLines) {
+    endings_[this->*line.label] = FromUtf8(BuiltInText(line.endingKey));
+    SetCredit(this->*line.label, QString());
+  }
+  FitToTexts(this);
 }
 
 QString TAboutDialog::FixedEnding(const QLabel* label) const {
-  const char* ending = "";
-  if (label == licenceLabel) ending = kLicenceEnding;
-  if (label == backgroundCreditLabel) ending = kBackgroundEnding;
-  if (label == webLabel) ending = kWebEnding;
-  if (label == writtenInLabel) ending = kProgrammedInEnding;
-  if (label == pieceArtLabel) ending = kPiecesEnding;
-  if (label == networkLibraryLabel) ending = kNetworkingEnding;
-  if (label == encryptionLabel) ending = kEncryptionEnding;
-  return QString::fromUtf8(ending);
+  const auto found = endings_.find(label);
+  return found != endings_.end() ? found->second : QString();
 }
 
 void TAboutDialog::SetCredit(QLabel* label, const QString& text) {
@@ -86,13 +100,12 @@ void TAboutDialog::SetCredit(QLabel* label, const QString& text) {
 }
 
 void TAboutDialog::SetCaptions(const TCaptionText& text) {
-  // The credit lines keep a fixed ending after the translated lead-in.
+  // The credit lines join a translated lead-in and its ending.
   setWindowTitle(text("FABOUT_CAP_FORM"));
-  SetCredit(licenceLabel, text("FABOUT_CAP_LABEL_LICENCE"));
-  SetCredit(backgroundCreditLabel, text("FABOUT_CAP_LABEL_AUTHOR_BACKGROUD"));
-  SetCredit(webLabel, text("FABOUT_CAP_LABEL_WEBSITE"));
-  SetCredit(writtenInLabel, text("FABOUT_CAP_LABEL_PROGRAMMED_IN"));
-  SetCredit(pieceArtLabel, text("FABOUT_CAP_LABEL_PIECES_PICTURES"));
-  SetCredit(networkLibraryLabel, text("FABOUT_CAP_LABEL_NETWORKING_UNIT"));
-  SetCredit(encryptionLabel, text("FABOUT_CAP_LABEL_ENCRYPTION_PACKAGE"));
+  SetCaption(rightsLabel, TextOrBuiltIn(text, kRightsKey));
+  for (const TCreditLine& line : kCreditLines) {
+    endings_[this->*line.label] = TextOrBuiltIn(text, line.endingKey);
+    SetCredit(this->*line.label, text(line.leadKey));
+  }
+  FitToTexts(this);
 }

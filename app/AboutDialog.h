@@ -1,7 +1,9 @@
 // TAboutDialog: the about dialog: the program's name and version, the rights line,
-// the licence and the credits. Its translated lines are a lead-in from the
-// translation file followed by a fixed ending that names the makers.
+// the licence and the credits. Its credit lines are a lead-in followed by an
+// ending that names the makers, both from the translation file.
 #pragma once
+
+#include <map>
 
 #include <QDialog>
 
@@ -24,7 +26,7 @@ class TAboutDialog : public QDialog {
   QLabel* titleLabel;
   QLabel* Label1;       // the version
   TImage* boxPicture;   // the open chess box
-  QLabel* rightsLabel;  // the rights line; the same in every language
+  QLabel* rightsLabel;  // the rights line
   QLabel* licenceLabel;
   QLabel* backgroundCreditLabel;
   QLabel* webLabel;
@@ -35,11 +37,14 @@ class TAboutDialog : public QDialog {
   // Its texts in the player's language.
   void SetCaptions(const TCaptionText& text);
 
-  // Sets a translated line: the lead-in `text` followed by the label's fixed
-  // ending.
+  // Sets a credit line: the lead-in `text` followed by the label's ending.
   void SetCredit(QLabel* label, const QString& text);
-  // The fixed ending of a translated line ("" for other labels).
+  // The ending of a credit line in the current language ("" for other
+  // labels).
   QString FixedEnding(const QLabel* label) const;
 
   void FormShow() {}
+
+ private:
+  std::map<const QLabel*, QString> endings_;
 };

@@ -25,6 +25,7 @@
 #include "view/FormKit.h"
 #include "view/Image.h"
 #include "view/MoveList.h"
+#include "view/QtTexts.h"
 #include "view/SettingsDialog.h"
 
 namespace {
@@ -45,6 +46,11 @@ bool TMainWindow::LoadLanguage(const std::string& code) {
     ApplyTranslation(*joined);
     menu_->LoadPictures(code);
     language = code;
+    // Qt's own texts (box buttons, file dialogs) follow, for every window of
+    // the program.
+    if (!UseQtTranslations(code))
+      LogEvent("language", "Qt's own texts stay in English: no qtbase_" + code + ".qm in " +
+                               QtTranslationsFolder().toStdString());
     if (trust_) trust_->ShowState();
     if (!startupFlag) SelectLanguageInList(settingsDialog, LanguageIndex(code));
     return true;
@@ -91,10 +97,12 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
     if (key.key == "FMAIN_CAP_CAPTURED_PIECES" && !menu_->disconnect->isHidden() && board != nullptr)
       boardPanel_->View()->DrawCaptured(*board);
   }
-  // Each window puts its own captions where they belong.
-  const TCaptionText text = [&captions](std::string_view key) {
+  // Each window puts its own captions where they belong; a window that
+  // joins a stored text to its captions (the about dialog's credit endings)
+  // finds it the same way.
+  const TCaptionText text = [this, &captions](std::string_view key) {
     const auto found = captions.find(key);
-    return found != captions.end() ? found->second : QString();
+    return found != captions.end() ? found->second : FromUtf8(texts.Get(key));
   };
   createServerDialog->SetCaptions(text);
   joinDialog->SetCaptions(text);
@@ -103,6 +111,7 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
   gameSettingsDialog->SetCaptions(text);
   SetCaption(turnLabel, text("FMAIN_CAP_LABEL_MOVE"));
   SetCaption(colourCheckBox, text("FMAIN_CAP_CHECKBOX_PIECES_COLOR"));
+  FitToText(colourCheckBox);
   SetCaption(chat_->sendButton, text("FMAIN_CAP_BUTTON_SEND_MESSAGE"));
   SetCaption(boardPanel_->reviewLabel, text("FMAIN_CAP_LABEL_REVIEW"));
 }

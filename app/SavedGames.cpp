@@ -45,8 +45,9 @@ namespace {
 constexpr std::string_view kGameBoxTitle = "Morvane";
 // How long after a half-move the running game is written to its file.
 constexpr int kKeepWriteDelayMs = 150;
-const QString kSavedGameFilter = QStringLiteral("Morvane Save (*.mrv)");
-const QString kPgnFilter = QStringLiteral("Portable Game Notation (*.pgn)");
+// The file types the dialogs show, as stored texts of the player's language.
+constexpr std::string_view kSavedGameFilterKey = "FMAIN_FILTER_SAVED_GAME";
+constexpr std::string_view kPgnFilterKey = "FMAIN_FILTER_PGN";
 
 // A saved-game file is one Base64 line of a text of at most
 // kMaxSavedGameTextBytes; anything much larger is not one of ours.
@@ -103,7 +104,10 @@ void TSavedGames::ChooseFile(bool save, std::string_view extension, const std::s
                              std::function<void(std::string)> chosen) {
   TFileRequest request;
   request.save = save;
-  request.filter = extension == kPgnExtension ? kPgnFilter : kSavedGameFilter;
+  const std::string_view filterKey = extension == kPgnExtension ? kPgnFilterKey : kSavedGameFilterKey;
+  // Before any language is loaded the type reads in English.
+  const std::string& filter = host_.Text(filterKey);
+  request.filter = FromUtf8(filter.empty() ? BuiltInText(filterKey) : std::string_view(filter));
   // The folder used last, else the player's documents; an interrupted game
   // on offer is preselected in its folder; a save suggests a name.
   const fs::path folder = FileDialogFolder(fs::path(host_.FileFolder()), documentsFolder, startFolder);

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 218> kKeys{{
+constexpr std::array<TTranslationKey, 228> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -242,10 +242,20 @@ constexpr std::array<TTranslationKey, 218> kKeys{{
     {"FMAIN_TERMS_NO_THREATS", S},
     {"FMAIN_SEPARATOR_NEW_LINK", S},
     {"FMAIN_SEPARATOR_LINK_WITH", S},
+    {"FABOUT_RIGHTS", S},
+    {"FABOUT_ENDING_LICENCE", S},
+    {"FABOUT_ENDING_BACKGROUND", S},
+    {"FABOUT_ENDING_WEBSITE", S},
+    {"FABOUT_ENDING_PROGRAMMED_IN", S},
+    {"FABOUT_ENDING_PIECES", S},
+    {"FABOUT_ENDING_NETWORKING", S},
+    {"FABOUT_ENDING_ENCRYPTION", S},
+    {"FMAIN_FILTER_SAVED_GAME", S},
+    {"FMAIN_FILTER_PGN", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 82> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 92> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -382,9 +392,19 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 82> kBuiltIn
     {"FMAIN_TERMS_NO_THREATS", "threatened pieces are not shown"},
     {"FMAIN_SEPARATOR_NEW_LINK", "— New connection —"},
     {"FMAIN_SEPARATOR_LINK_WITH", "— New connection with %s —"},
+    {"FABOUT_RIGHTS", "© 2026 Morvane developers"},
+    {"FABOUT_ENDING_LICENCE", " all rights reserved, the Morvane developers"},
+    {"FABOUT_ENDING_BACKGROUND", " the Morvane developers"},
+    {"FABOUT_ENDING_WEBSITE", " not published yet"},
+    {"FABOUT_ENDING_PROGRAMMED_IN", " C++20 and Qt 6 - https://www.qt.io"},
+    {"FABOUT_ENDING_PIECES", " Morvane - own drawings"},
+    {"FABOUT_ENDING_NETWORKING", " our own POSIX socket layer - https://pubs.opengroup.org"},
+    {"FABOUT_ENDING_ENCRYPTION", " Botan 2 - https://botan.randombit.net"},
+    {"FMAIN_FILTER_SAVED_GAME", "Morvane Save (*.mrv)"},
+    {"FMAIN_FILTER_PGN", "Portable Game Notation (*.pgn)"},
 }};
 
-constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenský"}}};
+constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenčina"}}};
 
 }  // namespace
 

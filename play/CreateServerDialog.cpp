@@ -211,4 +211,5 @@ void TCreateServerDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(cancelButton, text("FCREATE_CAP_BUTTON_CANCEL"));
   SetCaption(statusLabel, text("FCREATE_CAP_LABEL_INFO"));
   SetCaption(addressesTitleLabel, text("FCREATE_CAP_LABEL_ADDRESSES"));
+  FitToTexts(this);
 }

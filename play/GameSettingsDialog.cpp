@@ -23,10 +23,10 @@ QLabel* RangeLabel(QWidget* parent, uint8_t mode, int y) {
 }  // namespace
 
 TGameSettingsDialog::TGameSettingsDialog(QWidget* parent) : QDialog(parent) {
-  SetUpDialog(this, "Nastavenia hry", 420, 262);
+  SetUpDialog(this, "Nastavenia partie", 420, 262);
 
   gameGroup = Place<QGroupBox>(this, 8, 4, 404, 214);
-  gameGroup->setTitle(QString::fromUtf8(" Nastavenia hry  "));
+  gameGroup->setTitle(QString::fromUtf8(" Nastavenia partie "));
   moveLimitCheck = Place<QCheckBox>(gameGroup, 12, 22, 284, 17);
   moveLimitCheck->setText(QString::fromUtf8("Obmedziť každý ťah časovým limitom"));
   moveRangeLabel = RangeLabel(gameGroup, 1, 22);
@@ -152,4 +152,5 @@ void TGameSettingsDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(serverColoursRadio, text("FGAME_CAP_RADIO_COLOR_CHOOSING2"));
   SetCaption(okButton, text("FGAME_CAP_BUTTON_OK"));
   SetCaption(cancelButton, text("FGAME_CAP_BUTTON_CANCEL"));
+  FitToTexts(this);
 }

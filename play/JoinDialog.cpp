@@ -172,4 +172,5 @@ void TJoinDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(portLabel, text("FJOIN_CAP_LABEL_PORT"));
   SetCaption(joinButton, text("FJOIN_CAP_BUTTON_JOIN"));
   SetCaption(statusLabel, text("FJOIN_CAP_LABEL_INFO"));
+  FitToTexts(this);
 }

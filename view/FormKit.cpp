@@ -1,5 +1,8 @@
 #include "view/FormKit.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QComboBox>
 #include <QSignalBlocker>
 
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
+#include <QVariant>
 
 QFont ProgramFont(int pixelHeight, bool bold) {
   QFont font(QStringLiteral("Tahoma"));
@@ -97,4 +101,136 @@ void SetListItems(QComboBox* box, const QStringList& items) {
   box->clear();
   box->addItems(items);
   box->setCurrentIndex(selected);
+}
+
+namespace {
+
+// The place a control was given when its window was built, kept on the
+// control at the first fit.
+constexpr const char* kDesignedPlace = "designedPlace";
+
+QRect DesignedPlace(QWidget* widget) {
+  const QVariant kept = widget->property(kDesignedPlace);
+  if (kept.isValid()) return kept.toRect();
+  widget->setProperty(kDesignedPlace, widget->geometry());
+  return widget->geometry();
+}
+
+// The width that shows a control's whole text; 0 for a control without one
+// and for a label that wraps its text.
+int TextWidth(QWidget* widget) {
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->wordWrap() ? 0 : label->sizeHint().width();
+  if (qobject_cast<QAbstractButton*>(widget) != nullptr) return widget->sizeHint().width();
+  return 0;
+}
+
+bool SameRow(const QRect& a, const QRect& b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); }
+
+// The children of a designed window or group box, back on their designed
+// places, from left to right.
+std::vector<QWidget*> DesignedChildren(QWidget* parent) {
+  std::vector<QWidget*> children;
+  for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    child->setGeometry(DesignedPlace(child));
+    children.push_back(child);
+  }
+  std::stable_sort(children.begin(), children.end(),
+                   [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+  return children;
+}
+
+int FitGroup(QGroupBox* group);
+
+// Widens each child of `parent` to what it needs and pushes the children
+// after it on its row along.
+void FitChildren(const std::vector<QWidget*>& children) {
+  for (QWidget* child : children) {
+    auto* group = qobject_cast<QGroupBox*>(child);
+    const int need = group != nullptr ? FitGroup(group) : TextWidth(child);
+    const QRect before = child->geometry();
+    const int growth = need - before.width();
+    if (growth <= 0) continue;
+    child->resize(need, before.height());
+    for (QWidget* other : children)
+      if (other != child && other->x() > before.right() && SameRow(other->geometry(), before))
+        other->move(other->x() + growth, other->y());
+  }
+  // Group boxes placed in one column keep one width.
+  for (QWidget* child : children) {
+    if (qobject_cast<QGroupBox*>(child) == nullptr) continue;
+    const QRect designed = DesignedPlace(child);
+    int width = child->width();
+    for (QWidget* other : children)
+      if (qobject_cast<QGroupBox*>(other) != nullptr && other->x() == child->x() &&
+          DesignedPlace(other).width() == designed.width())
+        width = std::max(width, other->width());
+    child->resize(width, child->height());
+  }
+}
+
+// The right edge of the children, with the margin they were designed with.
+int NeededWidth(const std::vector<QWidget*>& children, int designedWidth, int minimumMargin) {
+  int designedRight = 0;
+  int right = 0;
+  for (QWidget* child : children) {
+    designedRight = std::max(designedRight, DesignedPlace(child).x() + DesignedPlace(child).width());
+    right = std::max(right, child->x() + child->width());
+  }
+  const int margin = std::max(minimumMargin, designedWidth - designedRight);
+  return std::max(designedWidth, right + margin);
+}
+
+// Fits a group box's controls; returns the width the box needs.
+int FitGroup(QGroupBox* group) {
+  const std::vector<QWidget*> children = DesignedChildren(group);
+  FitChildren(children);
+  return std::max(NeededWidth(children, DesignedPlace(group).width(), 0), group->minimumSizeHint().width());
+}
+
+}  // namespace
+
+void FitToTexts(QWidget* window) {
+  constexpr int kMargin = 8;  // SetUpDialog's windows keep their children 8 pixels in
+  if (!window->property(kDesignedPlace).isValid()) window->setProperty(kDesignedPlace, window->geometry());
+  const int designedWidth = window->property(kDesignedPlace).toRect().width();
+  const std::vector<QWidget*> children = DesignedChildren(window);
+  FitChildren(children);
+  const auto distanceToEdge = [designedWidth](const QRect& designed) {
+    return designedWidth - designed.x() - designed.width();
+  };
+  // The margin, or less for a child designed closer to the edge (a picture
+  // in the corner).
+  int width = designedWidth;
+  for (QWidget* child : children)
+    width = std::max(
+        width, child->x() + child->width() + std::clamp(distanceToEdge(DesignedPlace(child)), 0, kMargin));
+  // A control at the window's right edge stays there, the buttons on its row
+  // going along; what spans the window from edge to edge spans the new
+  // width.
+  for (QWidget* child : children) {
+    const QRect designed = DesignedPlace(child);
+    if (distanceToEdge(designed) > kMargin) continue;
+    if (designed.x() <= kMargin) {
+      child->resize(width - distanceToEdge(designed) - child->x(), child->height());
+      continue;
+    }
+    const int shift = width - distanceToEdge(designed) - (child->x() + child->width());
+    if (shift <= 0) continue;
+    const QRect row = child->geometry();
+    child->move(child->x() + shift, child->y());
+    for (QWidget* other : children)
+      if (other != child && qobject_cast<QAbstractButton*>(other) != nullptr && other->x() > kMargin &&
+          distanceToEdge(DesignedPlace(other)) > kMargin && SameRow(other->geometry(), row))
+        other->move(other->x() + shift, other->y());
+  }
+  if (window->isWindow())
+    window->setFixedSize(width, window->height());
+  else
+    window->resize(width, window->height());
+}
+
+void FitToText(QWidget* control) {
+  const QRect designed = DesignedPlace(control);
+  control->resize(std::max(designed.width(), TextWidth(control)), designed.height());
 }

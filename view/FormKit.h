@@ -55,6 +55,20 @@ void SetListItems(QComboBox* box, const QStringList& items);
 // program font and the designed caption.
 void SetUpDialog(QDialog* dialog, const char* caption, int width, int height);
 
+// Makes room for the texts of a window with a designed layout (`window` a
+// dialog set up by SetUpDialog): every label, button and check box whose
+// text is wider than its place is widened to its text (a word-wrapped label
+// wraps instead), pushing the controls after it on its row to the right; a
+// group box grows around its controls, group boxes placed in one column keep
+// one width, and the window grows around its children, its controls at the
+// right edge going along with it. Each call starts again from the designed
+// places, so a language with shorter texts gets the designed look back. Call
+// after the texts are set.
+void FitToTexts(QWidget* window);
+// The same for one control in a designed window: widened to its text, or
+// back to its designed width when that is enough.
+void FitToText(QWidget* control);
+
 // Shows a group box's caption in bold while its controls keep the regular
 // program font. Call after the controls have been created.
 void BoldGroupCaption(QGroupBox* box);

@@ -13,8 +13,10 @@
 #include <QScrollBar>
 
 #include "core/DisplaySettings.h"
+#include "core/Translation.h"
 #include "rules/Board.h"
 #include "view/BoardPaint.h"
+#include "view/Dialogs.h"
 #include "view/FormKit.h"
 #include "view/Image.h"
 #include "view/SettingsHost.h"
@@ -44,8 +46,13 @@ constexpr std::array<TColourPreset, 11> kColourPresets{{
     {"Zelené odtiene", "Shades of green", RGB(52, 109, 94), RGB(222, 255, 241)},
 }};
 
-// The languages of languageCombo, in item order (the names stay untranslated).
-constexpr std::array<const char*, 2> kLanguageCodes{"en", "sk"};
+// The items of languageCombo: each language by its own name, whatever the
+// language in use.
+QStringList LanguageNames() {
+  QStringList names;
+  for (const TLanguage& language : Languages()) names << FromUtf8(language.name);
+  return names;
+}
 
 QColor ColourOf(uint32_t colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -151,7 +158,8 @@ TSettingsDialog::TSettingsDialog(TSettingsHost& host, QWidget* parent) : QDialog
 
   languageGroup = PlaceGroup(this, " Jazyk ", 296, 238, 216, 72);
   languageLabel = PlaceLabel(languageGroup, "Jazyk prostredia:", 12, 22, 196, 14);
-  languageCombo = PlaceList(languageGroup, 12, 40, 192, {"English", "Slovenský"});
+  languageCombo = PlaceList(languageGroup, 12, 40, 192, {});
+  languageCombo->addItems(LanguageNames());
   BoldGroupCaption(languageGroup);
 
   networkGroup = PlaceGroup(this, " Sieť ", 296, 318, 216, 70);
@@ -268,14 +276,14 @@ void TSettingsDialog::FormShow() {
   notationCombo->setCurrentIndex(Display()->notation);
 
   languageCombo->clear();
-  languageCombo->addItems({QStringLiteral("English"), QString::fromUtf8("Slovenský")});
+  languageCombo->addItems(LanguageNames());
   SelectLanguage(host_.LanguageCode());
 }
 
 void TSettingsDialog::SelectLanguage(const std::string& code) {
   const TFilling filling(*this);
-  for (std::size_t i = 0; i < kLanguageCodes.size(); ++i)
-    if (code == kLanguageCodes[i]) languageCombo->setCurrentIndex(static_cast<int>(i));
+  for (std::size_t i = 0; i < Languages().size(); ++i)
+    if (code == Languages()[i].code) languageCombo->setCurrentIndex(static_cast<int>(i));
 }
 
 // ---- Colours ----
@@ -492,8 +500,8 @@ void TSettingsDialog::NotationComboChanged() {
 
 void TSettingsDialog::LanguageComboChanged() {
   const int index = languageCombo->currentIndex();
-  if (Filling() || index < 0 || index >= static_cast<int>(kLanguageCodes.size())) return;
-  const std::string code = kLanguageCodes[static_cast<std::size_t>(index)];
+  if (Filling() || index < 0 || index >= static_cast<int>(Languages().size())) return;
+  const std::string code(Languages()[static_cast<std::size_t>(index)].code);
   if (code == host_.LanguageCode()) return;
   host_.ChangeLanguage(code);
   // Loaded or not, the list shows the language now in use.
@@ -552,4 +560,5 @@ void TSettingsDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(networkGroup, text("FSETTINGS_CAP_GROUPBOX_NETWORK"));
   SetCaption(portMappingCheck, text("FSETTINGS_CAP_CHECKBOX_PORT_MAPPING"));
   SetCaption(onlySecureCheck, text("FSETTINGS_CAP_CHECKBOX_ONLY_SECURE"));
+  FitToTexts(this);
 }

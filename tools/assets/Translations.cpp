@@ -65,8 +65,8 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FABOUT_CAP_LABEL_ENCRYPTION_PACKAGE", "Encryption library:", "Šifrovacia knižnica:"},
 
       // Game-settings dialog.
-      {"FGAME_CAP_FORM", "Game settings", "Nastavenia hry"},
-      {"FGAME_CAP_GROUPBOX_GAME", " Game settings ", " Nastavenia hry  "},
+      {"FGAME_CAP_FORM", "Game settings", "Nastavenia partie"},
+      {"FGAME_CAP_GROUPBOX_GAME", " Game settings ", " Nastavenia partie "},
       {"FGAME_CAP_CHECKBOX_TIMELIMIT1", "Set a time limit for each move",
        "Obmedziť každý ťah časovým limitom"},
       {"FGAME_CAP_CHECKBOX_TIMELIMIT2", "Set a time limit for all moves together",
@@ -462,6 +462,22 @@ const std::vector<TranslationEntry>& TranslationTable() {
       {"FMAIN_TERMS_NO_THREATS", "threatened pieces are not shown", "ohrozené kamene sa nezobrazujú"},
       {"FMAIN_SEPARATOR_NEW_LINK", "— New connection —", "— Nové spojenie —"},
       {"FMAIN_SEPARATOR_LINK_WITH", "— New connection with %s —", "— Nové spojenie s hráčom %s —"},
+      // Added after the designed keys: the about dialog's rights line and the
+      // endings of its credit lines; the file types of the file dialogs.
+      {"FABOUT_RIGHTS", "© 2026 Morvane developers", "© 2026 vývojári programu Morvane"},
+      {"FABOUT_ENDING_LICENCE", " all rights reserved, the Morvane developers",
+       " všetky práva vyhradené, vývojári programu Morvane"},
+      {"FABOUT_ENDING_BACKGROUND", " the Morvane developers", " vývojári programu Morvane"},
+      {"FABOUT_ENDING_WEBSITE", " not published yet", " zatiaľ nezverejnená"},
+      {"FABOUT_ENDING_PROGRAMMED_IN", " C++20 and Qt 6 - https://www.qt.io",
+       " C++20 a Qt 6 - https://www.qt.io"},
+      {"FABOUT_ENDING_PIECES", " Morvane - own drawings", " Morvane - vlastné kresby"},
+      {"FABOUT_ENDING_NETWORKING", " our own POSIX socket layer - https://pubs.opengroup.org",
+       " vlastná vrstva nad soketmi POSIX - https://pubs.opengroup.org"},
+      {"FABOUT_ENDING_ENCRYPTION", " Botan 2 - https://botan.randombit.net",
+       " Botan 2 - https://botan.randombit.net"},
+      {"FMAIN_FILTER_SAVED_GAME", "Morvane Save (*.mrv)", "Uložená partia Morvane (*.mrv)"},
+      {"FMAIN_FILTER_PGN", "Portable Game Notation (*.pgn)", "Zápis ťahov PGN (*.pgn)"},
   };
   return table;
 }
@@ -688,6 +704,16 @@ const std::vector<std::string>& LoaderKeys() {
       "FMAIN_TERMS_NO_THREATS",
       "FMAIN_SEPARATOR_NEW_LINK",
       "FMAIN_SEPARATOR_LINK_WITH",
+      "FABOUT_RIGHTS",
+      "FABOUT_ENDING_LICENCE",
+      "FABOUT_ENDING_BACKGROUND",
+      "FABOUT_ENDING_WEBSITE",
+      "FABOUT_ENDING_PROGRAMMED_IN",
+      "FABOUT_ENDING_PIECES",
+      "FABOUT_ENDING_NETWORKING",
+      "FABOUT_ENDING_ENCRYPTION",
+      "FMAIN_FILTER_SAVED_GAME",
+      "FMAIN_FILTER_PGN",
   };
   return keys;
 }
