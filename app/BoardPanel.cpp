@@ -5,12 +5,16 @@
 #include "app/BoardPanel.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
 #include "app/Resources.h"
+#include "core/Translation.h"
+#include "rules/SquareName.h"
+#include "rules/TypedMove.h"
 #include "view/BoardAnimator.h"
 #include "view/BoardClicks.h"
 #include "view/BoardPaint.h"
@@ -85,6 +89,21 @@ TBoardPanel::TBoardPanel(QWidget& window, TBoardHost& host) : window_(window), h
     if (moveList_) moveList_->MoveListMouseLeave();
   });
   HoldBackWhileBusy(std::span(&moveListImage, 1));
+
+  // The board takes the keyboard by Tab or Ctrl+B; a click leaves it where
+  // it is (in the message line, mostly).
+  boardImage->setFocusPolicy(Qt::TabFocus);
+  QObject::connect(boardImage, &TImage::keyPressed, &window, [this](QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+    if (BoardKey(event->key())) event->accept();
+  });
+  QObject::connect(boardImage, &TImage::focusChanged, &window, [this](bool in, Qt::FocusReason reason) {
+    if (!in)
+      ShowCursor(false);
+    else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+             reason == Qt::ShortcutFocusReason)
+      ShowCursor(true);
+  });
 }
 
 TBoardPanel::~TBoardPanel() = default;
@@ -195,6 +214,13 @@ void TBoardPanel::MoveListMouseDown(int x, int y) {
 }
 
 void TBoardPanel::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
+  Press([&] {
+    return ClickBoard(*view_, *board_, (buttons & Qt::LeftButton) != 0, (buttons & Qt::RightButton) != 0,
+                      host_.OwnMoveShown(), x, y);
+  });
+}
+
+void TBoardPanel::Press(const std::function<TBoardClick()>& press) {
   // Nothing on the board answers while a move is animated or paused after.
   // Nor while a lost link is being restored: the game waits.
   if (board_ == nullptr || !view_ || Busy() || host_.Reconnecting()) return;
@@ -205,10 +231,11 @@ void TBoardPanel::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
     return;
   }
   if (hooks.canMoveNow && !hooks.canMoveNow()) return;
-  const TBoardClick click = ClickBoard(*view_, *board_, (buttons & Qt::LeftButton) != 0,
-                                       (buttons & Qt::RightButton) != 0, host_.OwnMoveShown(), x, y);
-  if (click.kind != TClickKind::Move) return;
+  const TBoardClick click = press();
+  if (click.kind == TClickKind::Move) PlayOwnMove(click);
+}
 
+void TBoardPanel::PlayOwnMove(const TBoardClick& click) {
   // The move stands on the board: the match sends it and ends the turn now.
   if (hooks.ownMoveMade) hooks.ownMoveMade(click.from, click.to, click.result);
 
@@ -229,4 +256,100 @@ void TBoardPanel::BoardMouseDown(Qt::MouseButtons buttons, int x, int y) {
                 CastlingCode(click.result), afterAnimation);
   else
     afterAnimation();
+}
+
+void TBoardPanel::ShowCursor(bool shown) {
+  if (!view_ || board_ == nullptr) return;
+  if (shown && cursor_.OwnColour() != board_->ownColour) cursor_.Reset(board_->ownColour);
+  const std::optional<TSquare> wanted = shown ? std::optional(cursor_.Square()) : std::nullopt;
+  if (view_->cursor == wanted) return;
+  view_->cursor = wanted;
+  Redraw();
+}
+
+void TBoardPanel::Redraw() {
+  // The board shows only while a connection stands (the menu background
+  // otherwise), and a past position carries no cursor.
+  if (board_ != nullptr && view_ && !view_->reviewing && !Busy() && host_.ConnectionStands())
+    view_->DrawBoard(*board_);
+}
+
+bool TBoardPanel::BoardKey(int key) {
+  if (board_ == nullptr || !view_ || !host_.ConnectionStands()) return false;
+  const bool wasShown = view_->cursor.has_value();
+  ShowCursor(true);
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      // The first arrow only shows where the cursor stands.
+      constexpr TArrow kArrows[] = {TArrow::Left, TArrow::Up, TArrow::Right, TArrow::Down};
+      if (wasShown && cursor_.Step(kArrows[key - Qt::Key_Left])) {
+        view_->cursor = cursor_.Square();
+        Redraw();
+      }
+      return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      Press([this] {
+        return ClickSquare(*view_, *board_, true, false, host_.OwnMoveShown(), cursor_.Square());
+      });
+      return true;
+    case Qt::Key_Escape:
+      if (board_->selectedSquare == 0) return false;  // left to the window
+      Press([this] {
+        return ClickSquare(*view_, *board_, false, true, host_.OwnMoveShown(), cursor_.Square());
+      });
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string TBoardPanel::PlayTypedMove(std::string_view text) {
+  const auto said = [this, text](std::string_view key) { return TextWithValue(host_.Text(key), text); };
+  if (board_ == nullptr || !view_ || Busy() || host_.Reconnecting()) return said("FMAIN_MOVE_NOT_NOW");
+  // A typed move is made on the current position, whatever the board shows.
+  if (!reviewLabel->isHidden()) ReturnToCurrentPosition();
+  if ((hooks.canMoveNow && !hooks.canMoveNow()) || !BoardTakesPress(*view_, *board_, host_.OwnMoveShown()))
+    return said("FMAIN_MOVE_NOT_NOW");
+  const uint8_t promotionPiece = board_->promotionPiece;
+  const TTypedMove typed = ReadTypedMove(*board_, text, promotionPiece);
+  switch (typed.verdict) {
+    case TTypedVerdict::Move:
+      break;
+    case TTypedVerdict::Ambiguous: {
+      // "Nd2 (b1, f3)": the move as typed and the squares it could come from.
+      std::string squares;
+      for (const TSquare& square : typed.candidates)
+        squares += (squares.empty() ? "" : ", ") + SquareName(square);
+      return TextWithValue(host_.Text("FMAIN_MOVE_AMBIGUOUS"), std::string(text) + " (" + squares + ")");
+    }
+    case TTypedVerdict::Illegal:
+      return said("FMAIN_MOVE_ILLEGAL");
+    case TTypedVerdict::PromotionNotAllowed:
+      return said("FMAIN_MOVE_NO_PROMOTION");
+    default:
+      return said("FMAIN_MOVE_UNREADABLE");
+  }
+  // Another promotion piece than the player's own is announced for this move
+  // only: the opponent's program promotes this player's pawns by the piece
+  // it was last told, and is told the player's own again after the move.
+  const bool otherPiece = typed.promotion && *typed.promotion != promotionPiece;
+  if (otherPiece) {
+    board_->promotionPiece = static_cast<uint8_t>(*typed.promotion);
+    host_.PromotionChanged(board_->promotionPiece);
+  }
+  Press([this, &typed] {
+    board_->SelectSquare(typed.from.column, typed.from.row);
+    return ClickSquare(*view_, *board_, true, false, host_.OwnMoveShown(), typed.to);
+  });
+  if (otherPiece) {
+    board_->promotionPiece = promotionPiece;
+    host_.PromotionChanged(promotionPiece);
+  }
+  return {};
 }

@@ -17,6 +17,8 @@
 
 #include "app/WindowServices.h"
 #include "rules/Board.h"
+#include "view/BoardClicks.h"
+#include "view/BoardCursor.h"
 #include "view/GameFacts.h"
 
 class QLabel;
@@ -64,6 +66,11 @@ class TBoardHost : public virtual TWindowServices {
   // The position on the board changed back to the current one: the move
   // list follows (`toFirstRow` as the match's MoveListChanged).
   virtual void MoveListChanged(bool toFirstRow) = 0;
+  // A connection stands: the board, not the menu background, is shown.
+  virtual bool ConnectionStands() const = 0;
+  // The board's promotion piece changed: the opponent's program, which
+  // promotes this player's pawns, is told.
+  virtual void PromotionChanged(uint8_t piece) = 0;
 };
 
 class TBoardPanel {
@@ -105,12 +112,27 @@ class TBoardPanel {
   void ShowCheckNotice(std::string_view text);
   // The menu background, where the board is drawn from start-up on.
   void DrawMenuBackground();
+  // A move the player typed ("Nf3", "e7e8q"), made as clicks would make it.
+  // Empty when it was made; otherwise the message that says why not.
+  std::string PlayTypedMove(std::string_view text);
+  // The keyboard's cursor (shown while the board has the keyboard).
+  TSquare CursorSquare() const { return cursor_.Square(); }
 
  private:
-  // A click on the board: selects, deselects or makes the own move, which is
-  // then handed to the hooks, animated, sounded, paused after and entered in
-  // the move list.
+  // A click on the board, or Enter, Space or Escape on the cursor's square:
+  // selects, deselects or makes the own move, which is then handed to the
+  // hooks, animated, sounded, paused after and entered in the move list.
+  // `press` makes the click once the board takes one.
   void BoardMouseDown(Qt::MouseButtons buttons, int x, int y);
+  void Press(const std::function<TBoardClick()>& press);
+  void PlayOwnMove(const TBoardClick& move);
+  // The board's keys: the arrows step the cursor, Enter or Space press its
+  // square, Escape drops the selection. True when the key was taken.
+  bool BoardKey(int key);
+  // The cursor shows from the first key on, or when the board got the
+  // keyboard by Tab, until the board loses it.
+  void ShowCursor(bool shown);
+  void Redraw();
   // Animates a move from the event loop and calls `done` after the final
   // frame (at once when nothing can be animated). `back` 1: the move has been
   // applied already, 0: not yet; `castling` 1 short, 2 long, else 0.
@@ -132,6 +154,7 @@ class TBoardPanel {
   QWidget& window_;
   TBoardHost& host_;
   TBoard* board_ = nullptr;
+  TBoardCursor cursor_;
   std::unique_ptr<TBoardView> view_;
   std::unique_ptr<TMoveList> moveList_;
 };

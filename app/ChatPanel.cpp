@@ -65,6 +65,9 @@ TChatPanel::TChatPanel(QWidget& window, TChatHost& host, QSize closed, QSize ope
 
   messageLine = Place<QTextEdit>(&window, 144, 640, 744, 42);
   messageLine->setAcceptRichText(false);
+  // Tab goes on to the next control, as everywhere else; a chat line has no
+  // use for a tab character.
+  messageLine->setTabChangesFocus(true);
   messageLine->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   messageLine->setEnabled(false);
   // The message line holds at most kMessageLength characters: a longer text

@@ -16,7 +16,16 @@ bool TMainWindow::ChatSoundsOn() const {
 
 void TMainWindow::PlaySound(const std::string& file) { sounds->Play(file); }
 
-void TMainWindow::TSides::SendTypedChat(const std::string& text) {
+void TMainWindow::TSides::SendTypedChat(const std::string& typed) {
+  // A line that starts with "/" is a move ("/Nf3", "/e2e4"); one that starts
+  // with "//" is a chat line that starts with "/".
+  if (typed.starts_with('/') && !typed.starts_with("//")) {
+    window_.LogEvent("typed move", typed.substr(1));
+    const std::string refused = window_.boardPanel_->PlayTypedMove(typed.substr(1));
+    if (!refused.empty()) window_.chat_->AddLine(refused, std::string(), false);
+    return;
+  }
+  const std::string text = typed.starts_with("//") ? typed.substr(1) : typed;
   if (window_.Reconnecting()) {
     // Goes out once the link stands again.
     window_.restore_->HoldChatWhileReconnecting(text);

@@ -195,6 +195,7 @@ void TMainWindow::ShowState(const TMatchView& view) {
   // The game entry's picture follows the start flags on the board, which the view
   // was made from.
   showImage(menu_->game, view.game);
+  menu_->NameEntries();
   showImage(menu_->draw, view.draw);
   showImage(menu_->gameSettings, view.gameSettings);
   showImage(menu_->save, view.saveGame);

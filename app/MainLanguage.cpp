@@ -45,6 +45,7 @@ bool TMainWindow::LoadLanguage(const std::string& code) {
   if (const std::optional<std::string> joined = ReadJoinedFile(DataFile(TranslationPath(code)))) {
     ApplyTranslation(*joined);
     menu_->LoadPictures(code);
+    menu_->NameEntries();
     language = code;
     // Qt's own texts (box buttons, file dialogs) follow, for every window of
     // the program.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimer>
@@ -93,6 +94,13 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
   for (QDialog* dialog : std::initializer_list<QDialog*>{createServerDialog, joinDialog, gameSettingsDialog})
     connect(dialog, &QDialog::finished, this, &TMainWindow::SettingsChanged);
   boardPanel_->HoldBackWhileBusy(menu_->Images());
+  // Keys that take the keyboard to the board (Ctrl+B) and to the message
+  // line (Ctrl+L).
+  connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+B")), this), &QShortcut::activated, this,
+          [this] { boardPanel_->boardImage->setFocus(Qt::ShortcutFocusReason); });
+  connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), this), &QShortcut::activated, this, [this] {
+    if (chat_->messageLine->isEnabled()) chat_->messageLine->setFocus(Qt::ShortcutFocusReason);
+  });
   ConnectClocks();
   saved_ = std::make_unique<TSavedGames>(*this, *sides_, *chat_, *menu_, *restore_, *clockPanel);
 

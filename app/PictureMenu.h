@@ -1,6 +1,8 @@
 // The menu of picture buttons at the right of the main window: one image per
 // entry, with the pictures of the current language, the lit picture while
-// the pointer is over it, and the window's action behind a click.
+// the pointer is over it, and the window's action behind a click. Each entry
+// is also a key of the window (Ctrl+N creates a server, ...) and takes the
+// keyboard by Tab: Enter or Space then runs it.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include "app/PictureButton.h"
+#include "app/WindowServices.h"
 
 class QWidget;
 class TImage;
@@ -36,7 +39,7 @@ inline constexpr int kButtonSetCount = 14;
 QString ButtonResourceName(std::string_view language, TButtonSet set);
 
 // What a click on an entry does, and which picture set the game entry shows.
-class TMenuHost {
+class TMenuHost : public virtual TWindowServices {
  public:
   virtual ~TMenuHost() = default;
   virtual void CreateServerClick() = 0;
@@ -86,11 +89,16 @@ class TPictureMenu {
   void LoadPictures(const std::string& code);
   // Lets go of the pictures (the window is going).
   void ClearPictures();
+  // The names of the entries (for screen readers and tool tips, with the
+  // entry's key) in the current language.
+  void NameEntries();
 
  private:
   // Puts the normal (1) or highlighted (2) picture of its button into a
   // visible menu image; a hidden one is left alone.
   void ShowPicture(TImage* image, int index);
+  // The entry's action, when its image shows.
+  void Run(TImage* image, void (TMenuHost::*action)());
 
   TMenuHost& host_;
 };

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 228> kKeys{{
+constexpr std::array<TTranslationKey, 247> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -252,10 +252,29 @@ constexpr std::array<TTranslationKey, 228> kKeys{{
     {"FABOUT_ENDING_ENCRYPTION", S},
     {"FMAIN_FILTER_SAVED_GAME", S},
     {"FMAIN_FILTER_PGN", S},
+    {"FMAIN_MENU_CREATE_SERVER", S},
+    {"FMAIN_MENU_JOIN", S},
+    {"FMAIN_MENU_GAME_SETTINGS", S},
+    {"FMAIN_MENU_SETTINGS", S},
+    {"FMAIN_MENU_ABOUT", S},
+    {"FMAIN_MENU_DISCONNECT", S},
+    {"FMAIN_MENU_QUIT", S},
+    {"FMAIN_MENU_START_GAME", S},
+    {"FMAIN_MENU_CANCEL_GAME", S},
+    {"FMAIN_MENU_RESIGN", S},
+    {"FMAIN_MENU_OFFER_DRAW", S},
+    {"FMAIN_MENU_EXPORT_MOVES", S},
+    {"FMAIN_MENU_LOAD_GAME", S},
+    {"FMAIN_MENU_SAVE_GAME", S},
+    {"FMAIN_MOVE_NOT_NOW", S},
+    {"FMAIN_MOVE_UNREADABLE", S},
+    {"FMAIN_MOVE_ILLEGAL", S},
+    {"FMAIN_MOVE_AMBIGUOUS", S},
+    {"FMAIN_MOVE_NO_PROMOTION", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 92> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 111> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -402,6 +421,25 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 92> kBuiltIn
     {"FABOUT_ENDING_ENCRYPTION", " Botan 2 - https://botan.randombit.net"},
     {"FMAIN_FILTER_SAVED_GAME", "Morvane Save (*.mrv)"},
     {"FMAIN_FILTER_PGN", "Portable Game Notation (*.pgn)"},
+    {"FMAIN_MENU_CREATE_SERVER", "Create server"},
+    {"FMAIN_MENU_JOIN", "Join game"},
+    {"FMAIN_MENU_GAME_SETTINGS", "Game settings"},
+    {"FMAIN_MENU_SETTINGS", "Settings"},
+    {"FMAIN_MENU_ABOUT", "About"},
+    {"FMAIN_MENU_DISCONNECT", "Disconnect"},
+    {"FMAIN_MENU_QUIT", "Quit"},
+    {"FMAIN_MENU_START_GAME", "Start game"},
+    {"FMAIN_MENU_CANCEL_GAME", "Cancel game"},
+    {"FMAIN_MENU_RESIGN", "Resign"},
+    {"FMAIN_MENU_OFFER_DRAW", "Offer a draw"},
+    {"FMAIN_MENU_EXPORT_MOVES", "Export moves (PGN)"},
+    {"FMAIN_MENU_LOAD_GAME", "Load game"},
+    {"FMAIN_MENU_SAVE_GAME", "Save game"},
+    {"FMAIN_MOVE_NOT_NOW", "%s: it is not your move now."},
+    {"FMAIN_MOVE_UNREADABLE", "“%s” is not a move. Type a move after / like /Nf3, /exd5, /O-O, /e8=Q or /g1f3."},
+    {"FMAIN_MOVE_ILLEGAL", "%s is not a legal move in this position."},
+    {"FMAIN_MOVE_AMBIGUOUS", "%s: more than one piece can make this move. Add the file or rank it comes from, like Nbd2."},
+    {"FMAIN_MOVE_NO_PROMOTION", "%s: only a pawn that reaches the last rank is promoted."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenčina"}}};

@@ -2,17 +2,23 @@
 
 #include "view/BoardView.h"
 
-bool BoardTakesClick(const TBoardView& view, const TBoard& board, bool turnNoticeShown, int32_t x,
-                     int32_t y) {
-  return !view.reviewing && turnNoticeShown && view.GameFacts().running && board.ownTurn &&
-         view.geometry.IsOnBoard(x, y);
+bool BoardTakesPress(const TBoardView& view, const TBoard& board, bool turnNoticeShown) {
+  return !view.reviewing && turnNoticeShown && view.GameFacts().running && board.ownTurn;
 }
 
 TBoardClick ClickBoard(TBoardView& view, TBoard& board, bool left, bool right, bool turnNoticeShown,
                        int32_t x, int32_t y) {
+  if (!view.geometry.IsOnBoard(x, y)) return {};
+  const TSquare square{view.geometry.ColumnAt(x, board.ownColour), view.geometry.RowAt(y, board.ownColour)};
+  return ClickSquare(view, board, left, right, turnNoticeShown, square);
+}
+
+TBoardClick ClickSquare(TBoardView& view, TBoard& board, bool left, bool right, bool turnNoticeShown,
+                        TSquare square) {
   TBoardClick click;
   if (!left && !right) return click;
-  if (!BoardTakesClick(view, board, turnNoticeShown, x, y)) return click;
+  if (square.column < 1 || square.column > 8 || square.row < 1 || square.row > 8) return click;
+  if (!BoardTakesPress(view, board, turnNoticeShown)) return click;
   if (!left) {
     board.ClearSelection();
     view.DrawBoard(board);
@@ -20,8 +26,8 @@ TBoardClick ClickBoard(TBoardView& view, TBoard& board, bool left, bool right, b
     return click;
   }
 
-  const uint8_t column = view.geometry.ColumnAt(x, board.ownColour);
-  const uint8_t row = view.geometry.RowAt(y, board.ownColour);
+  const uint8_t column = square.column;
+  const uint8_t row = square.row;
   if (board.selectedSquare != 0 && board.IsMoveTarget(column, row)) {
     const TSquare from{board.SelectedColumn(), board.SelectedRow()};
     const TMoveResult result = board.MakeOwnMove(column, row);

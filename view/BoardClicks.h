@@ -22,10 +22,10 @@ struct TBoardClick {
   TMoveResult result = TMoveResult::Normal;  // MakeOwnMove's result for a move
 };
 
-// The conditions under which the board takes a click at all: no past position
-// on the view, the turn notice shown, a game running, the local player's
-// move, and the pixel inside the squares.
-bool BoardTakesClick(const TBoardView& view, const TBoard& board, bool turnNoticeShown, int32_t x, int32_t y);
+// The conditions under which the board takes a click or a key at all: no past
+// position on the view, the turn notice shown, a game running and the local
+// player's move. A click must also hit the squares.
+bool BoardTakesPress(const TBoardView& view, const TBoard& board, bool turnNoticeShown);
 
 // A mouse press at pixel (x, y) of the board image. `left` and `right` are the
 // buttons held down. A left click on a square the selected piece may move to
@@ -35,6 +35,12 @@ bool BoardTakesClick(const TBoardView& view, const TBoard& board, bool turnNotic
 // button) drops the selection and redraws.
 TBoardClick ClickBoard(TBoardView& view, TBoard& board, bool left, bool right, bool turnNoticeShown,
                        int32_t x, int32_t y);
+
+// The same press on a square (column and row as the board counts them), as
+// the keyboard gives it: Enter or Space is a left click on the cursor's
+// square, Escape a right click.
+TBoardClick ClickSquare(TBoardView& view, TBoard& board, bool left, bool right, bool turnNoticeShown,
+                        TSquare square);
 
 // The castling code AnimateMove takes for a move result: 1 short, 2 long,
 // 0 for every other move.

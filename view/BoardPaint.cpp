@@ -26,6 +26,8 @@ constexpr QRgb kMoveDark = qRgb(120, 220, 70);
 constexpr QRgb kThreatLight = qRgb(255, 170, 170);
 constexpr QRgb kThreatDark = qRgb(240, 130, 130);
 constexpr QRgb kLastMoveColour = qRgb(110, 175, 255);
+constexpr QRgb kCursorOuter = qRgb(20, 20, 20);
+constexpr QRgb kCursorInner = qRgb(255, 150, 0);
 
 // The fill of the classic rectangle (x1, y1)-(x2, y2).
 QRect CanvasRect(int x1, int y1, int x2, int y2) { return QRect(x1, y1, x2 - x1, y2 - y1); }
@@ -209,6 +211,16 @@ void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
         painter.drawImage(x + (s - picture.width()) / 2, y + (s - picture.height()) / 2, picture);
       }
     }
+  }
+  // The keyboard's cursor: a frame in two colours, so that it shows on light
+  // and dark squares and over every highlight.
+  if (cursor && !past && cursor->column >= 1 && cursor->column <= 8 && cursor->row >= 1 && cursor->row <= 8) {
+    const TPoint corner = geometry.SquareCorner(cursor->column, cursor->row, board.ownColour);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(kCursorOuter), 4));
+    painter.drawRect(corner.x + 2, corner.y + 2, s - 4, s - 4);
+    painter.setPen(QPen(QColor(kCursorInner), 2));
+    painter.drawRect(corner.x + 5, corner.y + 5, s - 10, s - 10);
   }
   painter.end();
 

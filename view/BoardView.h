@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,9 @@ class TBoardView : public TCheckWatcher {
   // A past position from the history is on the image (DrawPly), not the
   // live one.
   bool reviewing = false;
+  // The keyboard's cursor, framed on the live board while the board has the
+  // keyboard; none otherwise.
+  std::optional<TSquare> cursor;
 
   // Binds the image (see the constructor) and clears it; once.
   void AttachSurface();

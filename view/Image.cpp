@@ -1,5 +1,6 @@
 #include "view/Image.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -19,9 +20,21 @@ void TImage::setPicture(const QImage& image) {
 
 void TImage::repaintNow() { repaint(); }
 
+void TImage::setFocusFrame(bool on) {
+  focusFrame_ = on;
+  update();
+}
+
 void TImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(0, 0, picture_);
+  if (focusFrame_ && hasFocus()) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(20, 20, 20), 3));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    painter.setPen(QPen(QColor(255, 150, 0), 1, Qt::DashLine));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+  }
 }
 
 void TImage::resizeEvent(QResizeEvent*) {
@@ -54,3 +67,21 @@ void TImage::mouseMoveEvent(QMouseEvent* event) {
 void TImage::enterEvent(QEnterEvent*) { emit mouseEnter(); }
 
 void TImage::leaveEvent(QEvent*) { emit mouseLeave(); }
+
+void TImage::keyPressEvent(QKeyEvent* event) {
+  event->ignore();
+  emit keyPressed(event);
+  if (!event->isAccepted()) QWidget::keyPressEvent(event);
+}
+
+void TImage::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (focusFrame_) update();
+  emit focusChanged(true, event->reason());
+}
+
+void TImage::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  if (focusFrame_) update();
+  emit focusChanged(false, event->reason());
+}

@@ -20,6 +20,9 @@ class TImage : public QWidget {
   void setPicture(const QImage& image);
   // Shows the canvas at once, without waiting for the event loop.
   void repaintNow();
+  // Draws a focus frame over the picture while the image has the keyboard
+  // (for an image that works as a button).
+  void setFocusFrame(bool on);
 
  signals:
   void mouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
@@ -28,6 +31,10 @@ class TImage : public QWidget {
   void mouseEnter();
   void mouseLeave();
   void clicked();
+  // A key pressed while the image has the keyboard: a receiver that takes it
+  // accepts the event; otherwise it goes on to the parent.
+  void keyPressed(QKeyEvent* event);
+  void focusChanged(bool in, Qt::FocusReason reason);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,7 +44,11 @@ class TImage : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QImage picture_;
+  bool focusFrame_ = false;
 };

@@ -112,8 +112,9 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
       WaitFor([&] { return a.Chat().log->toPlainText().endsWith(QString::fromUtf8("prvý\ndruhý")); }));
   EXPECT_EQ(Untimed(ChatLines(a)[ChatLines(a).size() - 2]), " <Boris>: prvý");
 
-  // A chat text that reads like a disconnect stays chat.
-  Type(b.Chat().messageLine, "/odp/");
+  // A chat text that reads like a disconnect stays chat. (A line that starts
+  // with one "/" is a typed move: "//" sends one "/".)
+  Type(b.Chat().messageLine, "//odp/");
   QTest::keyClick(b.Chat().messageLine, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return LastChat(a) == " <Boris>: /odp/"; }));
   // Nothing follows it on either side.

@@ -31,21 +31,13 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-// A chat line without a speaker, as the window writes it after the time.
-std::string Notice(const char* key, const std::string& nick = {}) {
-  return ": " + TextWithValue(Lookup(key), nick);
-}
-
 class Game : public TwoWindows {
  protected:
   // Alica's server (a) and Boris's client (b), connected, without animation
   // unless a test wants it.
   void SetUp() override {
     TwoWindows::SetUp();
-    a = &NewWindow("A");
-    b = &NewWindow("B");
-    for (TWindowDriver* w : {a, b}) w->View().display.animateMoves = false;
-    ConnectPair(*a, *b, FreePort());
+    ConnectQuietPair(a, b);
   }
 
   // Marks where the chat logs and the boxes stand, to look at what follows.

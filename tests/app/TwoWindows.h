@@ -70,6 +70,11 @@ using test_ports::FreePort;
 // The English text of a translation key, as the program's file has it.
 inline std::string Lookup(const char* key) { return LookupText(*ReadJoinedFile(TranslationPath("en")), key); }
 
+// A chat line without a speaker, as the window writes it after the time.
+inline std::string Notice(const char* key, const std::string& value = {}) {
+  return ": " + TextWithValue(Lookup(key), value);
+}
+
 // Types `text` key by key; characters beyond ASCII come as the keyboard
 // layout would send them, as text without a key code of their own.
 inline void Type(QWidget* widget, const QString& text) {
@@ -184,6 +189,15 @@ class TwoWindows : public ::testing::Test {
     // about that turns it on again).
     window.Settings().portMapping = false;
     return window;
+  }
+
+  // Alica's server and Boris's client, connected, with the animation off
+  // (a test that is about it turns it on).
+  void ConnectQuietPair(TWindowDriver*& server, TWindowDriver*& client) {
+    server = &NewWindow("A");
+    client = &NewWindow("B");
+    for (TWindowDriver* w : {server, client}) w->View().display.animateMoves = false;
+    ConnectPair(*server, *client, FreePort());
   }
 
   // Types `port` into the open create-server dialog and clicks Create; true

@@ -96,6 +96,7 @@ class TWindowDriver {
   TMoveList& MoveList() const { return *window_->boardPanel_->MoveList(); }
   TMatch& Match() const { return *window_->match; }
   std::unique_ptr<TConnection>& Connection() const { return window_->connection; }
+  TSquare CursorSquare() const { return window_->boardPanel_->CursorSquare(); }
   TBoardHooks& BoardHooks() const { return window_->boardPanel_->hooks; }
   QTimer* LoadWait() const { return window_->loadWait; }
   bool BoardBusy() const { return window_->boardPanel_->Busy(); }
