@@ -478,6 +478,32 @@ const std::vector<TranslationEntry>& TranslationTable() {
        " Botan 2 - https://botan.randombit.net"},
       {"FMAIN_FILTER_SAVED_GAME", "Morvane Save (*.mrv)", "Uložená partia Morvane (*.mrv)"},
       {"FMAIN_FILTER_PGN", "Portable Game Notation (*.pgn)", "Zápis ťahov PGN (*.pgn)"},
+      // Added after the designed keys: what a screen reader says of the board
+      // (its name, the squares, the pieces in the grammatical gender of each),
+      // of the move list, the nicks, the clocks and the score, and the material
+      // read out on request.
+      {"FACCESS_BOARD", "Chessboard", "Šachovnica"},
+      {"FACCESS_EMPTY", "empty", "prázdne"},
+      {"FACCESS_WHITE_PAWN", "white pawn", "biely pešiak"},
+      {"FACCESS_WHITE_KNIGHT", "white knight", "biely jazdec"},
+      {"FACCESS_WHITE_BISHOP", "white bishop", "biely strelec"},
+      {"FACCESS_WHITE_ROOK", "white rook", "biela veža"},
+      {"FACCESS_WHITE_QUEEN", "white queen", "biela dáma"},
+      {"FACCESS_WHITE_KING", "white king", "biely kráľ"},
+      {"FACCESS_BLACK_PAWN", "black pawn", "čierny pešiak"},
+      {"FACCESS_BLACK_KNIGHT", "black knight", "čierny jazdec"},
+      {"FACCESS_BLACK_BISHOP", "black bishop", "čierny strelec"},
+      {"FACCESS_BLACK_ROOK", "black rook", "čierna veža"},
+      {"FACCESS_BLACK_QUEEN", "black queen", "čierna dáma"},
+      {"FACCESS_BLACK_KING", "black king", "čierny kráľ"},
+      {"FACCESS_MOVE_LIST", "Moves", "Ťahy"},
+      {"FACCESS_NO_MOVES", "No moves yet", "Zatiaľ žiadne ťahy"},
+      {"FACCESS_YOU", "You", "Vy"},
+      {"FACCESS_YOUR_TIME", "Your time", "Váš čas"},
+      {"FACCESS_OPPONENT_TIME", "Opponent's time", "Čas protihráča"},
+      {"FACCESS_SCORE", "Score: yours, then the opponent's", "Skóre: vaše, potom protihráča"},
+      {"FACCESS_MATERIAL_WHITE", "White material: %s", "Materiál bielych: %s"},
+      {"FACCESS_MATERIAL_BLACK", "Black material: %s", "Materiál čiernych: %s"},
   };
   return table;
 }
@@ -714,6 +740,28 @@ const std::vector<std::string>& LoaderKeys() {
       "FABOUT_ENDING_ENCRYPTION",
       "FMAIN_FILTER_SAVED_GAME",
       "FMAIN_FILTER_PGN",
+      "FACCESS_BOARD",
+      "FACCESS_EMPTY",
+      "FACCESS_WHITE_PAWN",
+      "FACCESS_WHITE_KNIGHT",
+      "FACCESS_WHITE_BISHOP",
+      "FACCESS_WHITE_ROOK",
+      "FACCESS_WHITE_QUEEN",
+      "FACCESS_WHITE_KING",
+      "FACCESS_BLACK_PAWN",
+      "FACCESS_BLACK_KNIGHT",
+      "FACCESS_BLACK_BISHOP",
+      "FACCESS_BLACK_ROOK",
+      "FACCESS_BLACK_QUEEN",
+      "FACCESS_BLACK_KING",
+      "FACCESS_MOVE_LIST",
+      "FACCESS_NO_MOVES",
+      "FACCESS_YOU",
+      "FACCESS_YOUR_TIME",
+      "FACCESS_OPPONENT_TIME",
+      "FACCESS_SCORE",
+      "FACCESS_MATERIAL_WHITE",
+      "FACCESS_MATERIAL_BLACK",
   };
   return keys;
 }
@@ -771,6 +819,8 @@ bool KeyTakesValue(const std::string& key) {
       "FMAIN_TERMS_MOVE_LIMIT",
       "FMAIN_TERMS_GAME_LIMIT",
       "FMAIN_SEPARATOR_LINK_WITH",
+      "FACCESS_MATERIAL_WHITE",
+      "FACCESS_MATERIAL_BLACK",
   };
   return std::any_of(std::begin(withValue), std::end(withValue),
                      [&](const char* name) { return key == name; });
