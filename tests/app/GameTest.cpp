@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QCheckBox>
@@ -42,10 +43,7 @@ class Game : public TwoWindows {
   // unless a test wants it.
   void SetUp() override {
     TwoWindows::SetUp();
-    a = &NewWindow("A");
-    b = &NewWindow("B");
-    for (TWindowDriver* w : {a, b}) w->View().display.animateMoves = false;
-    ConnectPair(*a, *b, FreePort());
+    std::tie(a, b) = QuietPair();
   }
 
   // Marks where the chat logs and the boxes stand, to look at what follows.

@@ -228,6 +228,16 @@ class TwoWindows : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return hasNick(server) && hasNick(client); }, 15000ms));
   }
 
+  // Alica's server ("A") and Boris's client ("B"), connected, without
+  // animation unless a test wants it.
+  std::pair<TWindowDriver*, TWindowDriver*> QuietPair() {
+    TWindowDriver* server = &NewWindow("A");
+    TWindowDriver* client = &NewWindow("B");
+    for (TWindowDriver* w : {server, client}) w->View().display.animateMoves = false;
+    ConnectPair(*server, *client, FreePort());
+    return {server, client};
+  }
+
   // The two players' clicks of ConnectPair, without waiting for the link.
   void StartPair(TWindowDriver& server, TWindowDriver& client, std::uint16_t port,
                  const char* serverNick = "Alica", const char* clientNick = "Boris",
