@@ -15,10 +15,12 @@
 #include <QTimer>
 
 #include "app/MainWindow.h"
+#include "app/AccessPanel.h"
 #include "app/WindowSides.h"
 #include "game/SavedGame.h"
 #include "net/Connection.h"
 #include "rules/Board.h"
+#include "view/BoardAccessible.h"
 #include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
@@ -69,6 +71,9 @@ void TMainWindow::CreateMatch() {
     ownMoveInFlight_ = true;
     match->OwnMoveMade(from, to, result);
     ownMoveInFlight_ = false;
+    // The move list panel's picture follows after the pause; its description
+    // and the board's cells follow the move at once.
+    access_->MovesChanged();
   };
   boardPanel_->hooks.ownMovePauseOver = [this] {
     if (match) match->OwnMovePauseEnded();
@@ -138,7 +143,9 @@ void TMainWindow::SendHeldGameMessages() {
 }
 
 void TMainWindow::TSides::AddChatLine(std::string_view key, std::string_view arg) {
-  window_.chat_->AddLine(TextWithValue(window_.Text(key), arg), std::string());
+  const std::string line = TextWithValue(window_.Text(key), arg);
+  window_.chat_->AddLine(line, std::string());
+  window_.access_->MatchLine(line);
 }
 
 void TMainWindow::TSides::AddStartNotice(const TStartNotice& notice) {
@@ -161,6 +168,8 @@ void TMainWindow::TSides::Ask(std::string_view key, std::function<void(bool)> an
 void TMainWindow::TSides::AskAside(std::string_view key, std::function<void(bool)> answered) {
   window_.DropQuestion();
   window_.LogEvent("box", std::string(kGameBoxTitle) + ": " + window_.Text(key) + " (aside)");
+  // Spoken too: the player may be busy on the board when it comes.
+  window_.access_->Say(window_.Text(key));
   // Not window-modal and not holding the dispatcher: the player may go on
   // moving while the question stands.
   window_.question_ = OpenAsideBox(TMessageBox{&window_, FromUtf8(kGameBoxTitle), FromUtf8(window_.Text(key)),
@@ -231,6 +240,8 @@ void TMainWindow::ShowState(const TMatchView& view) {
       if (state == TMatchState::Running && board != nullptr)
         line += board->ownColour == kWhite ? " white" : " black";
       LogEvent("match", line);
+      // A game that ended with the link still up: its last line says how.
+      if (loggedState_ == TMatchState::Running && state != TMatchState::NotConnected) access_->GameEnded();
       loggedState_ = state;
     }
   }
@@ -247,6 +258,7 @@ void TMainWindow::ApplyMatchView() {
 
 void TMainWindow::TSides::Redraw() {
   if (window_.board != nullptr) window_.boardPanel_->View()->DrawBoard(*window_.board);
+  window_.access_->boardReader->PositionChanged();
 }
 
 void TMainWindow::MoveListChanged(bool toFirstRow) {
@@ -268,6 +280,7 @@ void TMainWindow::MoveListChanged(bool toFirstRow) {
   }
   if (boardPanel_->View()->display.notation == 1 || boardPanel_->View()->display.notation == 2)
     list.DrawMoveList(0, 0);
+  access_->MovesChanged();
 }
 
 void TMainWindow::TSides::ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) {
@@ -276,7 +289,10 @@ void TMainWindow::TSides::ShowOpponentMove(TSquare from, TSquare to, uint8_t cas
   // match that has gone meanwhile (a new connection) is not told.
   window_.boardPanel_->ShowMove(from, to, castling, [this, shower = window_.match.get()] {
     QTimer::singleShot(0, &window_, [this, shower] {
-      if (window_.match && window_.match.get() == shower) window_.match->OpponentMoveShown();
+      if (!window_.match || window_.match.get() != shower) return;
+      window_.access_->OpponentMoveComing(true);
+      window_.match->OpponentMoveShown();
+      window_.access_->OpponentMoveComing(false);
     });
   });
 }

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 
 #include "app/MainWindow.h"
+#include "app/AccessPanel.h"
 #include "app/WindowSides.h"
 #include "app/AboutDialog.h"
 #include "core/DataFolders.h"
@@ -115,4 +116,5 @@ void TMainWindow::ApplyTranslation(std::string_view joined) {
   FitToText(colourCheckBox);
   SetCaption(chat_->sendButton, text("FMAIN_CAP_BUTTON_SEND_MESSAGE"));
   SetCaption(boardPanel_->reviewLabel, text("FMAIN_CAP_LABEL_REVIEW"));
+  if (access_) access_->ApplyTexts();
 }

@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "app/AccessPanel.h"
 #include "app/BoardSettings.h"
 #include "app/AboutDialog.h"
 #include "app/Sounds.h"
@@ -103,6 +104,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
   });
   ConnectClocks();
   saved_ = std::make_unique<TSavedGames>(*this, *sides_, *chat_, *menu_, *restore_, *clockPanel);
+  access_ =
+      std::make_unique<TAccessPanel>(*this, *sides_, *boardPanel_, *clockPanel,
+                                     TAccessPanel::TLabels{scoreLabel, ownNickLabel, opponentNickLabel});
 
   FormCreate();
 }
@@ -162,6 +166,7 @@ bool TMainWindow::ReadSettings() {
   if (!loaded) return false;  // no translation at all: the window is closing
 
   board = new TBoard(&boardPanel_->MakeView());
+  access_->SetBoard(board);
   CreateMatch();
   match->SetClocks(clockPanel.get());
   if (joined && !joined->empty()) {
@@ -213,6 +218,7 @@ void TMainWindow::FormDestroy() {
   menu_->ClearPictures();
   boardPanel_->Close();
   match.reset();
+  access_->SetBoard(nullptr);
   delete board;
   board = nullptr;
 }

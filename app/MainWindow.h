@@ -38,6 +38,7 @@ class QDialog;
 class QLabel;
 class QTimer;
 class TAboutDialog;
+class TAccessPanel;
 class TChatPanel;
 class TCreateServerDialog;
 class TDiagLog;
@@ -211,6 +212,8 @@ class TMainWindow : public QWidget {
   std::unique_ptr<TOpponentTrust> trust_;
   std::unique_ptr<TLinkRestore> restore_;
   std::unique_ptr<TSavedGames> saved_;
+  // Last: it reads the board panel, the clocks and the labels above.
+  std::unique_ptr<TAccessPanel> access_;
   bool shown_ = false;
   bool painted_ = false;
 };

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 247> kKeys{{
+constexpr std::array<TTranslationKey, 269> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -271,10 +271,34 @@ constexpr std::array<TTranslationKey, 247> kKeys{{
     {"FMAIN_MOVE_ILLEGAL", S},
     {"FMAIN_MOVE_AMBIGUOUS", S},
     {"FMAIN_MOVE_NO_PROMOTION", S},
+    // What a screen reader says of the board, the move list, the labels and
+    // the material.
+    {"FACCESS_BOARD", S},
+    {"FACCESS_EMPTY", S},
+    {"FACCESS_WHITE_PAWN", S},
+    {"FACCESS_WHITE_KNIGHT", S},
+    {"FACCESS_WHITE_BISHOP", S},
+    {"FACCESS_WHITE_ROOK", S},
+    {"FACCESS_WHITE_QUEEN", S},
+    {"FACCESS_WHITE_KING", S},
+    {"FACCESS_BLACK_PAWN", S},
+    {"FACCESS_BLACK_KNIGHT", S},
+    {"FACCESS_BLACK_BISHOP", S},
+    {"FACCESS_BLACK_ROOK", S},
+    {"FACCESS_BLACK_QUEEN", S},
+    {"FACCESS_BLACK_KING", S},
+    {"FACCESS_MOVE_LIST", S},
+    {"FACCESS_NO_MOVES", S},
+    {"FACCESS_YOU", S},
+    {"FACCESS_YOUR_TIME", S},
+    {"FACCESS_OPPONENT_TIME", S},
+    {"FACCESS_SCORE", S},
+    {"FACCESS_MATERIAL_WHITE", S},
+    {"FACCESS_MATERIAL_BLACK", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 111> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 133> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -436,10 +460,34 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 111> kBuiltI
     {"FMAIN_MENU_LOAD_GAME", "Load game"},
     {"FMAIN_MENU_SAVE_GAME", "Save game"},
     {"FMAIN_MOVE_NOT_NOW", "%s: it is not your move now."},
-    {"FMAIN_MOVE_UNREADABLE", "“%s” is not a move. Type a move after / like /Nf3, /exd5, /O-O, /e8=Q or /g1f3."},
+    {"FMAIN_MOVE_UNREADABLE",
+     "“%s” is not a move. Type a move after / like /Nf3, /exd5, /O-O, /e8=Q or /g1f3."},
     {"FMAIN_MOVE_ILLEGAL", "%s is not a legal move in this position."},
-    {"FMAIN_MOVE_AMBIGUOUS", "%s: more than one piece can make this move. Add the file or rank it comes from, like Nbd2."},
+    {"FMAIN_MOVE_AMBIGUOUS",
+     "%s: more than one piece can make this move. Add the file or rank it comes from, like Nbd2."},
     {"FMAIN_MOVE_NO_PROMOTION", "%s: only a pawn that reaches the last rank is promoted."},
+    {"FACCESS_BOARD", "Chessboard"},
+    {"FACCESS_EMPTY", "empty"},
+    {"FACCESS_WHITE_PAWN", "white pawn"},
+    {"FACCESS_WHITE_KNIGHT", "white knight"},
+    {"FACCESS_WHITE_BISHOP", "white bishop"},
+    {"FACCESS_WHITE_ROOK", "white rook"},
+    {"FACCESS_WHITE_QUEEN", "white queen"},
+    {"FACCESS_WHITE_KING", "white king"},
+    {"FACCESS_BLACK_PAWN", "black pawn"},
+    {"FACCESS_BLACK_KNIGHT", "black knight"},
+    {"FACCESS_BLACK_BISHOP", "black bishop"},
+    {"FACCESS_BLACK_ROOK", "black rook"},
+    {"FACCESS_BLACK_QUEEN", "black queen"},
+    {"FACCESS_BLACK_KING", "black king"},
+    {"FACCESS_MOVE_LIST", "Moves"},
+    {"FACCESS_NO_MOVES", "No moves yet"},
+    {"FACCESS_YOU", "You"},
+    {"FACCESS_YOUR_TIME", "Your time"},
+    {"FACCESS_OPPONENT_TIME", "Opponent's time"},
+    {"FACCESS_SCORE", "Score: yours, then the opponent's"},
+    {"FACCESS_MATERIAL_WHITE", "White material: %s"},
+    {"FACCESS_MATERIAL_BLACK", "Black material: %s"},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenčina"}}};

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev clang-format
   fonts-wine fonts-dejavu-core
   xvfb xauth xdotool x11-xkb-utils
+  dbus at-spi2-core python3-pyatspi
   pgn-extract
   dpkg-dev file desktop-file-utils appstream lintian
   libminiupnpc-dev libnatpmp-dev

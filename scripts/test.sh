@@ -3,7 +3,8 @@
 #  1. the whole program with its tests (windows on Qt's offscreen platform),
 #     the installed program and its Debian package (with their validators);
 #  2. two real program instances under a virtual display, driven as players
-#     drive them (create, join, chat, disconnect), and a game that goes on
+#     drive them (create, join, chat, disconnect), read as a screen reader
+#     reads them (the board's table, the move announced), and a game that goes on
 #     after the network path between them is killed and comes back, and
 #     across a home router whose cable is pulled and whose link loses packets
 #     (as root);
@@ -59,6 +60,7 @@ trap 'kill -- -"$others" 2>/dev/null || true' EXIT
 
 echo "== End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/two-players.sh" "$top/build/test/app/morvane"
+"$top/tests/e2e/screen-reader.sh" "$top/build/test/app/morvane"
 "$top/tests/e2e/reconnect.sh" "$top/build/test/app/morvane" "$top/build/test/tests/e2e/morvane_relay"
 "$top/tests/e2e/router-reconnect.sh" "$top/build/test/app/morvane"
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QCheckBox>
@@ -37,7 +38,7 @@ class Game : public TwoWindows {
   // unless a test wants it.
   void SetUp() override {
     TwoWindows::SetUp();
-    ConnectQuietPair(a, b);
+    std::tie(a, b) = QuietPair();
   }
 
   // Marks where the chat logs and the boxes stand, to look at what follows.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -33,7 +34,7 @@ class Keyboard : public TwoWindows {
   // game running, no animation.
   void SetUp() override {
     TwoWindows::SetUp();
-    ConnectQuietPair(a, b);
+    std::tie(a, b) = QuietPair();
     StartGame(*a, *b, true);
   }
 

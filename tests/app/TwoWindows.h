@@ -191,15 +191,6 @@ class TwoWindows : public ::testing::Test {
     return window;
   }
 
-  // Alica's server and Boris's client, connected, with the animation off
-  // (a test that is about it turns it on).
-  void ConnectQuietPair(TWindowDriver*& server, TWindowDriver*& client) {
-    server = &NewWindow("A");
-    client = &NewWindow("B");
-    for (TWindowDriver* w : {server, client}) w->View().display.animateMoves = false;
-    ConnectPair(*server, *client, FreePort());
-  }
-
   // Types `port` into the open create-server dialog and clicks Create; true
   // once the server listens. A port that a parallel test took meanwhile
   // makes the dialog report that the server cannot be made: that box is
@@ -240,6 +231,16 @@ class TwoWindows : public ::testing::Test {
     // A joiner whose host offered the upgrade waits for its answer as long as a
     // slow path needs: a test that stops the answer waits that long.
     ASSERT_TRUE(WaitFor([&] { return hasNick(server) && hasNick(client); }, 15000ms));
+  }
+
+  // Alica's server ("A") and Boris's client ("B"), connected, without
+  // animation unless a test wants it.
+  std::pair<TWindowDriver*, TWindowDriver*> QuietPair() {
+    TWindowDriver* server = &NewWindow("A");
+    TWindowDriver* client = &NewWindow("B");
+    for (TWindowDriver* w : {server, client}) w->View().display.animateMoves = false;
+    ConnectPair(*server, *client, FreePort());
+    return {server, client};
   }
 
   // The two players' clicks of ConnectPair, without waiting for the link.

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "app/AboutDialog.h"
+#include "app/AccessPanel.h"
 #include "app/BoardPanel.h"
 #include "app/ChatPanel.h"
 #include "app/ClockPanel.h"
@@ -70,6 +71,7 @@ class TWindowDriver {
   TOpponentTrust& Trust() const { return *window_->trust_; }
   TMessagePump& Pump() const { return *window_->pump_; }
   TClockPanel& Clocks() const { return *window_->clockPanel; }
+  TAccessPanel& Access() const { return *window_->access_; }
 
   // ---- What the player sees ----
   TImage* BoardImage() const { return window_->boardPanel_->boardImage; }

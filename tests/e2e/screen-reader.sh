@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# End to end, as a screen reader meets the game: two real program instances
+# under a virtual X display with an accessibility bus (AT-SPI), connected and
+# playing. A script of ours reads them through that bus as a screen reader
+# does: the board is a table of 8 x 8 cells named in the order the player sees
+# them, the cell of e4 reads "e4, white pawn" once White has played 1.e4, and
+# Black's program announces the move through an alert that shows with
+# "White: e4". The script follows each program's diagnostic log and waits on
+# its lines (and on the reader's), never on fixed sleeps.
+#
+#   tests/e2e/screen-reader.sh [path/to/morvane]
+#
+# Needs Xvfb, xdotool, dbus, at-spi2-core and python3-pyatspi.
+set -euo pipefail
+
+program=$(realpath "${1:-$(dirname "$0")/../../build/test/app/morvane}")
+# shellcheck source=tests/e2e/players.sh
+. "$(dirname "$0")/players.sh"
+reader=(/usr/bin/python3 "$top/tests/e2e/screen_reader.py")
+
+start_display
+# A session bus of our own: the programs and the reader find the
+# accessibility bus through it (the bus launcher starts on their first ask).
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
+pids+=($!)
+wait_for "the session bus" grep -q . "$work/bus"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+# Qt speaks to the accessibility bus with no screen reader running.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+start_player alice 0
+start_player boris 1000
+port=$(free_port)
+create_server alice Alica "$port"
+join_server boris Boris 127.0.0.1 "$port"
+wait_linked alice Alica boris Boris
+start_game alice boris
+white_pid_var="${white}_pid"
+black_pid_var="${black}_pid"
+
+# Black's program is listened to before White moves.
+"${reader[@]}" listen "${!black_pid_var}" "White: e4" "$timeout_s" >"$work/heard" 2>"$work/heard.err" &
+listener=$!
+wait_log "$work/heard" "^listening"
+play "$white" white 1 e2 e4 "$black"
+black_log_var="${black}_log"
+wait_log "${!black_log_var}" "announce White: e4"
+wait "$listener" || fail "the alert of Black's program was not heard: $(cat "$work/heard" "$work/heard.err")"
+grep -q "^heard White: e4$" "$work/heard" || fail "heard: $(cat "$work/heard")"
+
+# Both boards read as tables, each from its player's side.
+"${reader[@]}" board "${!white_pid_var}" e4 >"$work/white-board" || fail "White's board: $(cat "$work/white-board")"
+"${reader[@]}" board "${!black_pid_var}" e4 >"$work/black-board" || fail "Black's board: $(cat "$work/black-board")"
+for read in "$work/white-board" "$work/black-board"; do
+  grep -q "^table Chessboard 8x8 64$" "$read" || fail "not the board's table: $(cat "$read")"
+  grep -q "^cell e4, white pawn$" "$read" || fail "e4 reads otherwise: $(cat "$read")"
+done
+grep -q "^first a8, black rook$" "$work/white-board" || fail "White's board is not seen from White's side"
+grep -q "^first h1, white rook$" "$work/black-board" || fail "Black's board is not seen from Black's side"
+
+echo "screen reader: both boards read as 8x8 tables from their own sides, e4 read as a white pawn, Black heard \"White: e4\""

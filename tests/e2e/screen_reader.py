@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""What a screen reader reads of a running Morvane, through the accessibility
+bus (AT-SPI), for tests/e2e/screen-reader.sh.
+
+  screen_reader.py board PID SQUARE     prints the board table of the program
+                                        PID ("table NAME ROWSxCOLUMNS CHILDREN",
+                                        "first NAME" for its top left cell) and
+                                        "cell NAME" for the cell of SQUARE
+  screen_reader.py listen PID TEXT SECS prints "listening" once it listens,
+                                        then "heard NAME" when an alert of PID
+                                        shows with TEXT in its name; exits 1
+                                        after SECS without one
+"""
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def find(node, role, depth=0):
+    if node is None or depth > 40:
+        return None
+    if node.getRole() == role:
+        return node
+    for child in node:
+        found = find(child, role, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def board(pid, square):
+    table = find(application(pid), pyatspi.ROLE_TABLE)
+    if table is None:
+        print("no table")
+        return 1
+    shape = table.queryTable()
+    print(f"table {table.name} {shape.nRows}x{shape.nColumns} {table.childCount}")
+    print(f"first {shape.getAccessibleAt(0, 0).name}")
+    for index in range(table.childCount):
+        cell = table.getChildAtIndex(index)
+        if cell.name.startswith(square + ", "):
+            print(f"cell {cell.name}")
+            return 0
+    print("no cell")
+    return 1
+
+
+def listen(pid, text, seconds):
+    result = {"code": 1}
+
+    def heard(event):
+        try:
+            source = event.source
+            if source.get_process_id() != pid or source.getRole() != pyatspi.ROLE_ALERT:
+                return
+            name = source.name
+        except Exception:  # an object gone meanwhile
+            return
+        if text in name and source.getState().contains(pyatspi.STATE_SHOWING):
+            print(f"heard {name}", flush=True)
+            result["code"] = 0
+            pyatspi.Registry.stop()
+
+    def ready():
+        print("listening", flush=True)
+        return False
+
+    def give_up():
+        print("timed out", flush=True)
+        pyatspi.Registry.stop()
+        return False
+
+    pyatspi.Registry.registerEventListener(
+        heard, "object:state-changed:showing", "object:property-change:accessible-name")
+    GLib.idle_add(ready)
+    GLib.timeout_add_seconds(seconds, give_up)
+    pyatspi.Registry.start()
+    return result["code"]
+
+
+if __name__ == "__main__":
+    mode, pid = sys.argv[1], int(sys.argv[2])
+    if mode == "board":
+        sys.exit(board(pid, sys.argv[3]))
+    sys.exit(listen(pid, sys.argv[3], int(sys.argv[4])))
