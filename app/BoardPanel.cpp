@@ -265,6 +265,7 @@ void TBoardPanel::ShowCursor(bool shown) {
   if (view_->cursor == wanted) return;
   view_->cursor = wanted;
   Redraw();
+  if (hooks.cursorMoved) hooks.cursorMoved();
 }
 
 void TBoardPanel::Redraw() {
@@ -288,6 +289,7 @@ bool TBoardPanel::BoardKey(int key) {
       if (wasShown && cursor_.Step(kArrows[key - Qt::Key_Left])) {
         view_->cursor = cursor_.Square();
         Redraw();
+        if (hooks.cursorMoved) hooks.cursorMoved();
       }
       return true;
     }

@@ -46,6 +46,8 @@ struct TBoardHooks {
   // Every animation and pause of the board has ended: messages that waited
   // may be handled now.
   std::function<void()> idle;
+  // The keyboard's cursor showed or stepped to another square.
+  std::function<void()> cursorMoved;
 };
 
 // The pause after an own move, in milliseconds.

@@ -31,6 +31,7 @@
 #include "play/CreateServerDialog.h"
 #include "rules/Board.h"
 #include "view/BoardPaint.h"
+#include "view/BoardAccessible.h"
 #include "view/BoardView.h"
 #include "view/Dialogs.h"
 #include "view/FormKit.h"
@@ -107,6 +108,11 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
   access_ =
       std::make_unique<TAccessPanel>(*this, *sides_, *boardPanel_, *clockPanel,
                                      TAccessPanel::TLabels{scoreLabel, ownNickLabel, opponentNickLabel});
+  // The board's reader follows the keyboard's cursor: its cell has the focus.
+  access_->boardReader->cursor = [this] {
+    return boardPanel_->View() != nullptr ? boardPanel_->View()->cursor : std::nullopt;
+  };
+  boardPanel_->hooks.cursorMoved = [this] { access_->boardReader->CursorMoved(); };
 
   FormCreate();
 }

@@ -30,10 +30,10 @@ void TImage::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, picture_);
   if (focusFrame_ && hasFocus()) {
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(20, 20, 20), 3));
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
-    painter.setPen(QPen(QColor(255, 150, 0), 1, Qt::DashLine));
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    painter.setPen(QPen(QColor(255, 150, 0), 4));
+    painter.drawRect(rect().adjusted(2, 2, -2, -2));
+    painter.setPen(QPen(QColor(20, 20, 20), 1));
+    painter.drawRect(rect().adjusted(4, 4, -5, -5));
   }
 }
 

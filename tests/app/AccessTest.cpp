@@ -17,6 +17,7 @@
 #include "rules/Board.h"
 #include "tests/app/TwoWindows.h"
 #include "view/Announcement.h"
+#include "rules/SquareName.h"
 #include "view/BoardAccessible.h"
 
 using namespace two_windows;
@@ -117,6 +118,20 @@ TEST_F(Access, CursorCellHasTheSelection) {
   EXPECT_EQ(board->tableInterface()->selectedCells().front(), board->child(6 * 8 + 2));
   EXPECT_EQ(board->child(6 * 8 + 2)->text(QAccessible::Name).toStdString(), "f7, black pawn");
   EXPECT_FALSE(board->child(6 * 8 + 3)->state().selected);
+}
+
+// The keyboard's cursor is the reader's cursor: the board takes the keyboard
+// and its cell is selected; an arrow moves the selection with it.
+TEST_F(Access, KeyboardCursorIsTheSelectedCell) {
+  Activate(*b);
+  QAccessibleInterface* board = BoardOf(*b);
+  QTest::keyClick(&b->Window(), Qt::Key_B, Qt::ControlModifier);
+  ASSERT_TRUE(b->BoardImage()->hasFocus());
+  EXPECT_TRUE(board->child(6 * 8 + 3)->state().selected) << "e7 for Black";
+  QTest::keyClick(b->BoardImage(), Qt::Key_Left);
+  EXPECT_EQ(SquareName(b->CursorSquare()), "f7");
+  ASSERT_EQ(board->tableInterface()->selectedCellCount(), 1);
+  EXPECT_EQ(board->tableInterface()->selectedCells().front(), board->child(6 * 8 + 2));
 }
 
 TEST_F(Access, OpponentMoveCheckEndAndDrawOfferAreSpoken) {

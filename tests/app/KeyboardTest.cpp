@@ -38,13 +38,6 @@ class Keyboard : public TwoWindows {
     StartGame(*a, *b, true);
   }
 
-  // Makes `w` the active window: the keyboard and the window's keys go to
-  // one window at a time, the one the player works in.
-  static void Activate(TWindowDriver& w) {
-    w.Window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.Window()));
-  }
-
   // Steps the cursor of `w`'s board to `name` by arrows, as the player sees
   // the board (from Black's side for Black), and presses Enter there.
   static void EnterOn(TWindowDriver& w, std::string_view name) {

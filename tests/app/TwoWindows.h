@@ -312,6 +312,13 @@ class TwoWindows : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Running(server) && Running(client) && Idle(server) && Idle(client); }));
   }
 
+  // Makes `w` the active window: the keyboard and the window's keys go to
+  // one window at a time, the one the player works in.
+  static void Activate(TWindowDriver& w) {
+    w.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.Window()));
+  }
+
   // A left click on the middle of a square of the window's board.
   static void ClickSquare(TWindowDriver& window, std::string_view name,
                           Qt::MouseButton button = Qt::LeftButton) {
