@@ -10,11 +10,11 @@
 #include "rules/Board.h"
 #include "view/BoardView.h"
 
-bool TMainWindow::ChatSoundsOn() const {
-  return boardPanel_->View() == nullptr || boardPanel_->View()->display.chatSounds;
+bool TMainWindow::TSides::ChatSoundsOn() const {
+  return window_.boardPanel_->View() == nullptr || window_.boardPanel_->View()->display.chatSounds;
 }
 
-void TMainWindow::PlaySound(const std::string& file) { sounds->Play(file); }
+void TMainWindow::TSides::PlaySound(const std::string& file) { window_.sounds->Play(file); }
 
 void TMainWindow::TSides::SendTypedChat(const std::string& typed) {
   // A line that starts with "/" is a move ("/Nf3", "/e2e4"); one that starts
@@ -35,7 +35,7 @@ void TMainWindow::TSides::SendTypedChat(const std::string& typed) {
       window_.LogEvent("send", "chat");
       // The send sound is this line's sound: the chat sound would cut it off
       // at once.
-      if (window_.ChatSoundsOn()) window_.PlaySound("snd/odoslat.wav");
+      if (ChatSoundsOn()) PlaySound("snd/odoslat.wav");
       window_.chat_->AddLine(text, window_.connection->nick, false);
     }
     window_.pump_->WatchWrites();

@@ -9,19 +9,19 @@
 #include "rules/Board.h"
 #include "view/Image.h"
 
-TClockPanel::THooks TMainWindow::ClockHooks() {
+TClockPanel::THooks TMainWindow::TSides::ClockHooks() {
   TClockPanel::THooks hooks;
-  hooks.gameStarted = [this] { restore_->GameStartedOnLink(); };
+  hooks.gameStarted = [this] { window_.restore_->GameStartedOnLink(); };
   // The game is over (or another is loaded): its id goes with it.
-  hooks.gameStopped = [this] { restore_->ForgetRunningGame(); };
-  hooks.ownKingInCheck = [this] { return board != nullptr && board->InCheck(); };
-  hooks.moveBeingShown = [this] { return match && match->Busy(); };
+  hooks.gameStopped = [this] { window_.restore_->ForgetRunningGame(); };
+  hooks.ownKingInCheck = [this] { return window_.board != nullptr && window_.board->InCheck(); };
+  hooks.moveBeingShown = [this] { return window_.match && window_.match->Busy(); };
   hooks.act = [this](TClockAction action) {
-    if (match) match->ClockAction(action);
+    if (window_.match) window_.match->ClockAction(action);
   };
   hooks.nicks = [this] {
-    return connection ? std::pair(connection->nick, connection->opponentNick)
-                      : std::pair<std::string, std::string>();
+    return window_.connection ? std::pair(window_.connection->nick, window_.connection->opponentNick)
+                              : std::pair<std::string, std::string>();
   };
   hooks.log = [this](std::string_view detail) { LogEvent("clock", detail); };
   return hooks;
@@ -44,14 +44,14 @@ void TMainWindow::TSides::ContinueClocks(const TKeptClocks& kept, bool mirrored)
 
 // ---- The game-settings dialog ----
 
-void TMainWindow::GameSettingsClick() {
-  if (menu_->gameSettings->isHidden()) return;
+void TMainWindow::TSides::GameSettingsClick() {
+  if (window_.menu_->gameSettings->isHidden()) return;
   // Only the server's player sets up the next games, and only while no game
   // runs and no own start request waits: the running game keeps its settings.
-  if (!match || !match->IsConnected() || !match->IsServer()) return;
-  const TMatchState state = match->State();
+  if (!window_.match || !window_.match->IsConnected() || !window_.match->IsServer()) return;
+  const TMatchState state = window_.match->State();
   if (state != TMatchState::Idle && state != TMatchState::Asked) return;
-  OpenDialog(gameSettingsDialog);
+  window_.OpenDialog(window_.gameSettingsDialog);
 }
 
 TGameTerms* TMainWindow::TSides::NextGameTerms() {

@@ -31,29 +31,29 @@ TShellSettings& TMainWindow::TSides::RememberedConnection() { return window_.set
 
 std::string TMainWindow::TSides::ConnectionText(std::string_view key) const { return window_.Text(key); }
 
-void TMainWindow::SetConnection(std::unique_ptr<TConnection> made) {
-  pump_->StopWatching();
+void TMainWindow::TSides::SetConnection(std::unique_ptr<TConnection> made) {
+  window_.pump_->StopWatching();
   if (made) {
-    made->secureUpgrade = offerSecureLink;
+    made->secureUpgrade = window_.offerSecureLink;
     // The worker reads the identity: it is set only before the worker runs
     // (an object started elsewhere keeps a key of its own).
-    if (!made->Started()) made->identity = trust_->Identity();
+    if (!made->Started()) made->identity = window_.trust_->Identity();
   }
   // The old object stops and waits for its worker as it goes.
-  connection = std::move(made);
+  window_.connection = std::move(made);
 }
 
-TConnection* TMainWindow::CurrentConnection() { return connection.get(); }
+TConnection* TMainWindow::TSides::CurrentConnection() { return window_.connection.get(); }
 
 void TMainWindow::TSides::ReleaseConnection() {
   window_.pump_->StopWatching();
   window_.connection.reset();
 }
 
-void TMainWindow::ConnectionMade(std::string_view chatKey) {
-  chat_->MarkNewConnection();
-  chat_->AddLine(Text(chatKey), {});
-  EnterIdleState();
+void TMainWindow::TSides::ConnectionMade(std::string_view chatKey) {
+  window_.chat_->MarkNewConnection();
+  window_.chat_->AddLine(Text(chatKey), {});
+  window_.EnterIdleState();
 }
 
 void TMainWindow::TSides::ShowBox(QWidget* parent, std::string_view title, std::string_view text,
@@ -180,7 +180,7 @@ void TMainWindow::TSides::LinkEnded(TLinkEnd end) {
   if (window_.Reconnecting()) {
     // The wait watches links of its own: the lost one has nothing more to say.
   } else if (end != TLinkEnd::Broken || !window_.restore_->StartReconnect()) {
-    window_.ConnectionBroken(end);
+    ConnectionBroken(end);
   }
 }
 
@@ -193,7 +193,7 @@ void TMainWindow::TSides::Dispatch(const TReceived& message) {
         if (window_.match) window_.match->SetOpponentNick(message.text);
         break;
       }
-      if (!window_.AnnounceOpponent()) break;
+      if (!AnnounceOpponent()) break;
       window_.saved_->OfferInterruptedGame(message.text);
       break;
     case TMessageKind::Chat:
@@ -210,7 +210,7 @@ void TMainWindow::TSides::Dispatch(const TReceived& message) {
       }
       window_.restore_->PlainGameMessageArrived(message.text);
       if (const std::optional<TGameMessage> game = ParseGameMessage(message.text)) {
-        window_.GameMessageReceived(*game);
+        GameMessageReceived(*game, std::nullopt);
       } else {
         window_.LogEvent("drop", "game message that does not parse");
         if (window_.match) window_.match->GameMessageNotUnderstood();
@@ -218,7 +218,7 @@ void TMainWindow::TSides::Dispatch(const TReceived& message) {
       break;
     case TMessageKind::Disconnect:
       if (window_.Reconnecting()) break;
-      window_.OpponentDisconnected();
+      OpponentDisconnected();
       break;
     case TMessageKind::Resume:
       window_.restore_->ResumeMessageReceived(message.text);
@@ -228,50 +228,50 @@ void TMainWindow::TSides::Dispatch(const TReceived& message) {
   }
 }
 
-bool TMainWindow::AnnounceOpponent() {
-  if (!connection) return false;
-  const std::string& nick = connection->opponentNick;
-  chat_->NameConnection(nick);
-  chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), nick), {});
-  chat_->SetTypingCaption(nick);
-  SetElidedPlainText(opponentNickLabel, nick);
-  if (match) match->SetOpponentNick(nick);
+bool TMainWindow::TSides::AnnounceOpponent() {
+  if (!window_.connection) return false;
+  const std::string& nick = window_.connection->opponentNick;
+  window_.chat_->NameConnection(nick);
+  window_.chat_->AddLine(TextWithValue(Text("FMAIN_CHAT_OPPONENT_NICK"), nick), {});
+  window_.chat_->SetTypingCaption(nick);
+  SetElidedPlainText(window_.opponentNickLabel, nick);
+  if (window_.match) window_.match->SetOpponentNick(nick);
   // The handshake is done: what the link is worth, and the code to compare
   // where there is one.
-  return trust_->ShowLinkTrust();
+  return window_.trust_->ShowLinkTrust();
 }
 
-void TMainWindow::OpponentDisconnected() {
+void TMainWindow::TSides::OpponentDisconnected() {
   // A running game is kept in a file before the state without a connection
   // clears it.
-  saved_->SaveInterruptedGame();
-  const std::string nick = connection ? connection->opponentNick : std::string();
-  clockPanel->Stop(false);  // a running clock stops with the game, before the box
+  window_.saved_->SaveInterruptedGame();
+  const std::string nick = window_.connection ? window_.connection->opponentNick : std::string();
+  window_.clockPanel->Stop(false);  // a running clock stops with the game, before the box
   // The state changes before the box: nothing must poll a connection that
   // is gone.
-  pump_->Stop();
+  window_.pump_->Stop();
   EnterNotConnectedState();
-  OpenBox(this, Text("GLOBAL_MSG_TITLE_WARINING"),
-          TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
+  window_.OpenBox(&window_, Text("GLOBAL_MSG_TITLE_WARINING"),
+                  TextWithValue(Text("FMAIN_MSG_OPPONENT_DISCONNECTED"), nick), TMsgIcon::Warning);
 }
 
-void TMainWindow::ConnectionBroken(TLinkEnd end) {
-  saved_->SaveInterruptedGame();
-  clockPanel->Stop(false);
-  pump_->Stop();
+void TMainWindow::TSides::ConnectionBroken(TLinkEnd end) {
+  window_.saved_->SaveInterruptedGame();
+  window_.clockPanel->Stop(false);
+  window_.pump_->Stop();
   LogEvent("link", end == TLinkEnd::Tampered           ? "tampered"
                    : end == TLinkEnd::NotUnderstood    ? "not understood"
                    : end == TLinkEnd::NoAnswer         ? "no answer"
                    : end == TLinkEnd::ClosedBeforeNick ? "closed before the nick"
                                                        : "broken");
   EnterNotConnectedState();
-  OpenBox(this, Text("GLOBAL_MSG_TITLE_ERROR"),
-          Text(end == TLinkEnd::Tampered           ? "FMAIN_MSG_TAMPERED"
-               : end == TLinkEnd::NotUnderstood    ? "FMAIN_MSG_NOT_UNDERSTOOD"
-               : end == TLinkEnd::NoAnswer         ? "FMAIN_MSG_SERVER_NO_ANSWER"
-               : end == TLinkEnd::ClosedBeforeNick ? "FMAIN_MSG_SERVER_CLOSED_EARLY"
-                                                   : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
-          TMsgIcon::Error);
+  window_.OpenBox(&window_, Text("GLOBAL_MSG_TITLE_ERROR"),
+                  Text(end == TLinkEnd::Tampered           ? "FMAIN_MSG_TAMPERED"
+                       : end == TLinkEnd::NotUnderstood    ? "FMAIN_MSG_NOT_UNDERSTOOD"
+                       : end == TLinkEnd::NoAnswer         ? "FMAIN_MSG_SERVER_NO_ANSWER"
+                       : end == TLinkEnd::ClosedBeforeNick ? "FMAIN_MSG_SERVER_CLOSED_EARLY"
+                                                           : "FMAIN_MSG_CONNECTION_BROKE_DOWN"),
+                  TMsgIcon::Error);
 }
 
 bool TMainWindow::Reconnecting() const { return restore_->Reconnecting(); }

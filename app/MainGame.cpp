@@ -103,9 +103,10 @@ void TMainWindow::TSides::DrawClick() {
   window_.match->DrawClick();
 }
 
-void TMainWindow::GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck) {
+void TMainWindow::TSides::GameMessageReceived(const TGameMessage& message,
+                                              std::optional<std::uint64_t> peerAck) {
   LogEvent("game", LoggedGameMessage(message));
-  if (match) match->Receive(message, peerAck);
+  if (window_.match) window_.match->Receive(message, peerAck);
 }
 
 // ---- The match's host ----
@@ -135,10 +136,11 @@ void TMainWindow::Send(const TGameMessage& message) {
   pump_->WatchWrites();
 }
 
-void TMainWindow::SendHeldGameMessages() {
-  if (!connection || connection->wrappedKey.empty() || heldGameMessages_.empty()) return;
+void TMainWindow::TSides::SendHeldGameMessages() {
+  if (!window_.connection || window_.connection->wrappedKey.empty() || window_.heldGameMessages_.empty())
+    return;
   std::vector<TGameMessage> held;
-  held.swap(heldGameMessages_);
+  held.swap(window_.heldGameMessages_);
   for (const TGameMessage& message : held) Send(message);
 }
 
@@ -166,7 +168,7 @@ void TMainWindow::TSides::Ask(std::string_view key, std::function<void(bool)> an
 }
 
 void TMainWindow::TSides::AskAside(std::string_view key, std::function<void(bool)> answered) {
-  window_.DropQuestion();
+  DropQuestion();
   window_.LogEvent("box", std::string(kGameBoxTitle) + ": " + window_.Text(key) + " (aside)");
   // Spoken too: the player may be busy on the board when it comes.
   window_.access_->Say(window_.Text(key));
@@ -180,10 +182,10 @@ void TMainWindow::TSides::AskAside(std::string_view key, std::function<void(bool
                                    });
 }
 
-void TMainWindow::DropQuestion() {
-  if (question_ == nullptr) return;
+void TMainWindow::TSides::DropQuestion() {
+  if (window_.question_ == nullptr) return;
   LogEvent("box", "question taken back");
-  QObject* question = std::exchange(question_, nullptr);
+  QObject* question = std::exchange(window_.question_, nullptr);
   question->disconnect();
   delete question;
 }
@@ -261,26 +263,27 @@ void TMainWindow::TSides::Redraw() {
   window_.access_->boardReader->PositionChanged();
 }
 
-void TMainWindow::MoveListChanged(bool toFirstRow) {
-  if (!boardPanel_->MoveList() || board == nullptr || ownMoveInFlight_) return;
-  TMoveList& list = *boardPanel_->MoveList();
+void TMainWindow::TSides::MoveListChanged(bool toFirstRow) {
+  if (!window_.boardPanel_->MoveList() || window_.board == nullptr || window_.ownMoveInFlight_) return;
+  TMoveList& list = *window_.boardPanel_->MoveList();
   if (toFirstRow) list.OnGameStart();
   // The panel follows the lists as they stand: every row on its last page,
   // the latest half-move marked (after a result, the result's place).
-  const auto rows = static_cast<int32_t>(board->moveTexts.size());
+  const auto rows = static_cast<int32_t>(window_.board->moveTexts.size());
   if (rows > 0) {
-    const TMoveRow& last = board->moveTexts.back();
+    const TMoveRow& last = window_.board->moveTexts.back();
     const std::string& latest = last[kBlack].empty() ? last[kWhite] : last[kBlack];
-    const bool result = !(match && match->GameRunning()) && IsResultText(latest);
+    const bool result = !(window_.match && window_.match->GameRunning()) && IsResultText(latest);
     list.moveRows = rows;
     list.lastPageFirst = std::max<int32_t>(1, rows - list.rowCapacity + 1);
     list.lastShown = rows;
     list.firstShown = list.lastPageFirst;
     list.ViewLatestPly(result ? 1 : 0);
   }
-  if (boardPanel_->View()->display.notation == 1 || boardPanel_->View()->display.notation == 2)
+  if (window_.boardPanel_->View()->display.notation == 1 ||
+      window_.boardPanel_->View()->display.notation == 2)
     list.DrawMoveList(0, 0);
-  access_->MovesChanged();
+  window_.access_->MovesChanged();
 }
 
 void TMainWindow::TSides::ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) {
@@ -309,7 +312,7 @@ std::string TMainWindow::TSides::Today() {
 }
 
 TLoadResult TMainWindow::TSides::ApplySavedGame(const std::string& text, bool mirrored) {
-  const TLoadResult result = window_.ReplaySavedGame(text, mirrored);
+  const TLoadResult result = ReplaySavedGame(text, mirrored);
   // The peer's "I" that follows names the game only when its load runs
   // here (a load set aside for a crossing one of ours is not played).
   if (mirrored) window_.restore_->PeerLoadApplied(result == TLoadResult::Running);
@@ -319,27 +322,27 @@ TLoadResult TMainWindow::TSides::ApplySavedGame(const std::string& text, bool mi
 
 void TMainWindow::TSides::StartLoadWait() { window_.loadWait->start(); }
 
-TLoadResult TMainWindow::ReplaySavedGame(const std::string& text, bool mirrored) {
-  if (board == nullptr) return TLoadResult::Refused;
+TLoadResult TMainWindow::TSides::ReplaySavedGame(const std::string& text, bool mirrored) {
+  if (window_.board == nullptr) return TLoadResult::Refused;
   const TSavedGameParse parsed = ParseSavedGame(text);
   if (!parsed.game) {
     LogEvent("load", "refused: " + std::string(SavedGameErrorName(parsed.error)));
     return TLoadResult::Refused;
   }
   const TSavedGame& game = *parsed.game;
-  if (boardPanel_->MoveList()) boardPanel_->MoveList()->BeforeReplay();
-  const std::optional<TScores> scores = ::ApplySavedGame(*board, game, !mirrored);
+  if (window_.boardPanel_->MoveList()) window_.boardPanel_->MoveList()->BeforeReplay();
+  const std::optional<TScores> scores = ::ApplySavedGame(*window_.board, game, !mirrored);
   if (!scores) return TLoadResult::Refused;
-  if (match) {
-    match->SetScores(*scores);
-    match->SetThreatsForbidden(game.threatsForbidden);
+  if (window_.match) {
+    window_.match->SetScores(*scores);
+    window_.match->SetThreatsForbidden(game.threatsForbidden);
     if (game.running)
-      match->SetRecord(game.round, game.date, "-");
+      window_.match->SetRecord(game.round, game.date, "-");
     else
-      match->SetRecord(game.round, match->GameDate(), match->TimeControl());
+      window_.match->SetRecord(game.round, window_.match->GameDate(), window_.match->TimeControl());
   }
-  if (boardPanel_->MoveList() && game.running)
-    boardPanel_->MoveList()->AfterReplay(static_cast<int32_t>(game.moves.size()));
+  if (window_.boardPanel_->MoveList() && game.running)
+    window_.boardPanel_->MoveList()->AfterReplay(static_cast<int32_t>(game.moves.size()));
   return game.running ? TLoadResult::Running : TLoadResult::ScoresOnly;
 }
 
@@ -385,7 +388,7 @@ void TMainWindow::TSides::StartOverOnLink() {
   if (window_.board != nullptr) window_.board->ClearPosition(true);
   window_.pump_->Timer()->stop();
   window_.EnterIdleState();
-  window_.AnnounceOpponent();
+  AnnounceOpponent();
 }
 
 bool TMainWindow::TSides::OwnMoveShown() const { return !window_.turnLabel->isHidden(); }

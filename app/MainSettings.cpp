@@ -18,8 +18,9 @@ TDisplaySettings* TMainWindow::TSides::SettingsDisplay() {
   return window_.boardPanel_->View() ? &window_.boardPanel_->View()->display : nullptr;
 }
 
-TGameFacts TMainWindow::SettingsGame() const {
-  return match ? TGameFacts{match->GameRunning(), match->ThreatsForbidden()} : TGameFacts{};
+TGameFacts TMainWindow::TSides::SettingsGame() const {
+  return window_.match ? TGameFacts{window_.match->GameRunning(), window_.match->ThreatsForbidden()}
+                       : TGameFacts{};
 }
 
 bool TMainWindow::TSides::ConnectionStands() const { return !window_.menu_->disconnect->isHidden(); }

@@ -67,7 +67,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
                            PlaceLabel(this, "", 562, 99, 96, 26, centre, false, 19, true),
                            PlaceLabel(this, "", 560, 139, 98, 16, centre, true),
                            PlaceLabel(this, "", 562, 155, 96, 26, centre, false, 19, true)},
-      ClockHooks());
+      sides_->ClockHooks());
   turnLabel = PlaceLabel(this, "Ste na ťahu", 216, 513, 98, 20, left, false, 16, true);
   trust_ = std::make_unique<TOpponentTrust>(*this, *sides_, *chat_, *opponentNickLabel);
   restore_ = std::make_unique<TLinkRestore>(*this, *sides_, *chat_, *pump_);
@@ -94,7 +94,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
   // The connection texts and the game settings are taken when their dialog
   // closes.
   for (QDialog* dialog : std::initializer_list<QDialog*>{createServerDialog, joinDialog, gameSettingsDialog})
-    connect(dialog, &QDialog::finished, this, &TMainWindow::SettingsChanged);
+    connect(dialog, &QDialog::finished, this, [this] { sides_->SettingsChanged(); });
   boardPanel_->HoldBackWhileBusy(menu_->Images());
   // Keys that take the keyboard to the board (Ctrl+B) and to the message
   // line (Ctrl+L).
@@ -196,16 +196,19 @@ bool TMainWindow::WriteSettings() {
   return true;
 }
 
-void TMainWindow::SettingsChanged() {
+void TMainWindow::TSides::SettingsChanged() {
   // Not before start-up has read the file, nor after it was cut short.
-  if (board == nullptr || !boardPanel_->View()->ready || writtenSettings_.empty()) return;
-  settings.language = language;
-  if (FormatSettings(settings, BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms()), x(),
-                     y()) == writtenSettings_)
+  if (window_.board == nullptr || !window_.boardPanel_->View()->ready || window_.writtenSettings_.empty())
+    return;
+  window_.settings.language = window_.language;
+  if (FormatSettings(
+          window_.settings,
+          BoardSettingsOf(*window_.board, window_.boardPanel_->View()->display, window_.match->NextTerms()),
+          window_.x(), window_.y()) == window_.writtenSettings_)
     return;
   // A file that cannot be written now is tried again at the next change
   // and when the program closes.
-  WriteSettings();
+  window_.WriteSettings();
 }
 
 void TMainWindow::FormDestroy() {
@@ -231,9 +234,9 @@ void TMainWindow::FormDestroy() {
 
 // ---- Menu ----
 
-TButtonSet TMainWindow::GameButtonSet() const {
-  if (board == nullptr || !match) return TButtonSet::StartGame;
-  switch (match->State()) {
+TButtonSet TMainWindow::TSides::GameButtonSet() const {
+  if (window_.board == nullptr || !window_.match) return TButtonSet::StartGame;
+  switch (window_.match->State()) {
     case TMatchState::Waiting:
       return TButtonSet::CancelGame;
     case TMatchState::Running:
@@ -291,7 +294,7 @@ QRect TMainWindow::TSides::WarningArea() const { return QRect(0, 8, window_.menu
 
 void TMainWindow::TSides::FileFolderChosen(const std::string& folder) {
   window_.settings.fileFolder = folder;
-  window_.SettingsChanged();
+  SettingsChanged();
 }
 
 QRect TMainWindow::TSides::BoardArea() const {

@@ -24,13 +24,10 @@
 
 #include <QWidget>
 
-#include "app/BoardPanel.h"
-#include "app/ClockPanel.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
 #include "game/GameMessage.h"
 #include "game/Match.h"
-#include "net/Connection.h"
 #include "view/Dialogs.h"
 
 class QCheckBox;
@@ -39,7 +36,11 @@ class QLabel;
 class QTimer;
 class TAboutDialog;
 class TAccessPanel;
+class TBoard;
+class TBoardPanel;
 class TChatPanel;
+class TClockPanel;
+class TConnection;
 class TCreateServerDialog;
 class TDiagLog;
 class TGameSettingsDialog;
@@ -95,15 +96,12 @@ class TMainWindow : public QWidget {
   // the match. False when no translation could be found (start-up ends).
   bool ReadSettings();
   bool WriteSettings();
-  // Writes the file when a setting differs from what was last written.
-  void SettingsChanged();
   // Loads the translation of `code`, following the fall-back rules on a
   // missing file; sets every caption and stored text from it.
   bool LoadLanguage(const std::string& code);
   void ApplyTranslation(std::string_view joined);
   const std::string& Text(std::string_view key) const { return texts.Get(key); }
   void LogEvent(std::string_view category, std::string_view detail = {});
-  void PlaySound(const std::string& file);
   // A dialog of this window, window-modal without an event loop of its own,
   // and a box over `over`, written to the diagnostic log; received messages
   // wait while either is open. `answered` runs once the box is closed.
@@ -114,41 +112,19 @@ class TMainWindow : public QWidget {
   // ---- What the match decides (MainGame.cpp) ----
   void CreateMatch();
   void GameClick();
-  void GameSettingsClick();
-  TButtonSet GameButtonSet() const;
-  // Whether a game runs and threats are forbidden.
-  TGameFacts SettingsGame() const;
   void Send(const TGameMessage& message);
-  void SendHeldGameMessages();
-  // The single entry point of received game messages. `peerAck`: on a
-  // numbered link, how many of our game messages the peer's match had taken.
-  void GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck = std::nullopt);
-  // Applies a saved-game text to the board (checked whole first).
-  TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);
   void ApplyMatchView();
   void ShowState(const TMatchView& view);
-  void DropQuestion();
-  void MoveListChanged(bool toFirstRow);
   bool Reconnecting() const;
 
   // ---- The connection (MainConnection.cpp, MainChat.cpp) ----
-  void SetConnection(std::unique_ptr<TConnection> connection);
-  TConnection* CurrentConnection();
-  void ConnectionMade(std::string_view chatKey);
-  // The opponent's nick and the link's code and protection shown; false when
-  // the link was refused (not protected, and only secure links are played).
-  bool AnnounceOpponent();
   void EnterIdleState();
   void EnterNotConnectedState();
-  void OpponentDisconnected();
-  void ConnectionBroken(TLinkEnd end);
   // Asks before a running game is left by Disconnect or Quit; `leave` runs at
   // once when no game runs, or on Yes.
   void ConfirmLeavingGame(std::function<void()> leave);
   void Disconnect();
-  bool ChatSoundsOn() const;
-  // The clocks' hooks into this window and the match (MainClock.cpp).
-  TClockPanel::THooks ClockHooks();
+  // The game-settings dialog's host (MainClock.cpp).
   void ConnectClocks();
 
   // ---- State (declared before the parts, which outlive none of it) ----

@@ -36,7 +36,7 @@ class TMainWindow::TSides final : public TSettingsHost,
   // ---- The settings dialog ----
   TBoard* SettingsBoard() override;
   TDisplaySettings* SettingsDisplay() override;
-  TGameFacts SettingsGame() const override { return window_.SettingsGame(); }
+  TGameFacts SettingsGame() const override;
   bool ConnectionStands() const override;
   void RedrawBoard() override;
   void ResizeMoveList(bool showCaptured) override;
@@ -45,7 +45,7 @@ class TMainWindow::TSides final : public TSettingsHost,
   void PromotionChanged(uint8_t piece) override;
   std::string LanguageCode() const override;
   bool ChangeLanguage(const std::string& code) override;
-  void SettingsChanged() override { window_.SettingsChanged(); }
+  void SettingsChanged() override;
   bool PortMapping() const override;
   void SetPortMapping(bool on) override;
   bool OnlySecureLinks() const override;
@@ -54,12 +54,10 @@ class TMainWindow::TSides final : public TSettingsHost,
   // ---- The connection dialogs ----
   TShellSettings& RememberedConnection() override;
   std::string ConnectionText(std::string_view key) const override;
-  void SetConnection(std::unique_ptr<TConnection> connection) override {
-    window_.SetConnection(std::move(connection));
-  }
-  TConnection* CurrentConnection() override { return window_.CurrentConnection(); }
+  void SetConnection(std::unique_ptr<TConnection> connection) override;
+  TConnection* CurrentConnection() override;
   void ReleaseConnection() override;
-  void ConnectionMade(std::string_view chatKey) override { window_.ConnectionMade(chatKey); }
+  void ConnectionMade(std::string_view chatKey) override;
   void ShowBox(QWidget* parent, std::string_view title, std::string_view text, TMsgIcon icon) override;
   void LogEvent(std::string_view category, std::string_view detail) override {
     window_.LogEvent(category, detail);
@@ -74,10 +72,10 @@ class TMainWindow::TSides final : public TSettingsHost,
   void ShowMessage(std::string_view key) override;
   void Ask(std::string_view key, std::function<void(bool)> answered) override;
   void AskAside(std::string_view key, std::function<void(bool)> answered) override;
-  void DropQuestion() override { window_.DropQuestion(); }
+  void DropQuestion() override;
   void ShowState(const TMatchView& view) override { window_.ShowState(view); }
   void Redraw() override;
-  void MoveListChanged(bool toFirstRow) override { window_.MoveListChanged(toFirstRow); }
+  void MoveListChanged(bool toFirstRow) override;
   void ShowOpponentMove(TSquare from, TSquare to, uint8_t castling) override;
   bool ColourBoxTicked() override;
   bool DrawWhite() override;
@@ -93,8 +91,8 @@ class TMainWindow::TSides final : public TSettingsHost,
 
   // ---- The chat panel ----
   const std::string& Text(std::string_view key) const override { return window_.Text(key); }
-  bool ChatSoundsOn() const override { return window_.ChatSoundsOn(); }
-  void PlaySound(const std::string& file) override { window_.PlaySound(file); }
+  bool ChatSoundsOn() const override;
+  void PlaySound(const std::string& file) override;
   void SendTypedChat(const std::string& text) override;
   void MessageLineTyped() override;
 
@@ -102,7 +100,7 @@ class TMainWindow::TSides final : public TSettingsHost,
   void CreateServerClick() override;
   void GameClick() override { window_.GameClick(); }
   void JoinClick() override;
-  void GameSettingsClick() override { window_.GameSettingsClick(); }
+  void GameSettingsClick() override;
   void DrawClick() override;
   void ExportClick() override { window_.saved_->ExportClick(); }
   void SettingsClick() override;
@@ -111,7 +109,7 @@ class TMainWindow::TSides final : public TSettingsHost,
   void SaveClick() override { window_.saved_->SaveClick(); }
   void DisconnectClick() override;
   void QuitClick() override;
-  TButtonSet GameButtonSet() const override { return window_.GameButtonSet(); }
+  TButtonSet GameButtonSet() const override;
 
   // ---- Who the opponent is ----
   void RefuseLink() override;
@@ -128,7 +126,7 @@ class TMainWindow::TSides final : public TSettingsHost,
   void StartOverOnLink() override;
   void SaveInterruptedGame() override { window_.saved_->SaveInterruptedGame(); }
   void EnterNotConnectedState() override { window_.EnterNotConnectedState(); }
-  void OpponentDisconnected() override { window_.OpponentDisconnected(); }
+  void OpponentDisconnected() override;
   void PeerInterruptedGames(const std::vector<std::string>& tags) override {
     window_.saved_->PeerInterruptedGames(tags);
   }
@@ -136,9 +134,7 @@ class TMainWindow::TSides final : public TSettingsHost,
   std::vector<std::string> OwnOfferTags(char role, const std::vector<std::uint8_t>& linkSecret) override {
     return window_.saved_->OwnOfferTags(role, linkSecret);
   }
-  void GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck) override {
-    window_.GameMessageReceived(message, peerAck);
-  }
+  void GameMessageReceived(const TGameMessage& message, std::optional<std::uint64_t> peerAck) override;
   void ContinueClocks(const TKeptClocks& kept, bool mirrored) override;
 
   // ---- Saved games ----
@@ -156,7 +152,7 @@ class TMainWindow::TSides final : public TSettingsHost,
 
   // ---- The message pump ----
   bool BoardBusy() const override { return window_.boardPanel_->Busy(); }
-  void SendHeldGameMessages() override { window_.SendHeldGameMessages(); }
+  void SendHeldGameMessages() override;
   void Dispatch(const TReceived& message) override;
   void MessagesHandedOn() override;
   void LinkEnded(TLinkEnd end) override;
@@ -164,6 +160,16 @@ class TMainWindow::TSides final : public TSettingsHost,
   // ---- The board area ----
   bool Reconnecting() const override { return window_.Reconnecting(); }
   bool OwnMoveShown() const override;
+
+  // ---- What only these sides call ----
+  // The clocks' hooks into the window and the match.
+  TClockPanel::THooks ClockHooks();
+  // Applies a saved-game text to the board (checked whole first).
+  TLoadResult ReplaySavedGame(const std::string& text, bool mirrored);
+  // The opponent's nick and the link's code and protection shown; false when
+  // the link was refused (not protected, and only secure links are played).
+  bool AnnounceOpponent();
+  void ConnectionBroken(TLinkEnd end);
 
  private:
   TMainWindow& window_;

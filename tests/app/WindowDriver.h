@@ -32,6 +32,7 @@
 #include "app/PictureMenu.h"
 #include "app/SavedGames.h"
 #include "app/Sounds.h"
+#include "app/WindowSides.h"
 #include "play/CreateServerDialog.h"
 #include "play/GameSettingsDialog.h"
 #include "play/JoinDialog.h"
@@ -104,7 +105,7 @@ class TWindowDriver {
   bool BoardBusy() const { return window_->boardPanel_->Busy(); }
   bool BoxesOpen() const { return window_->pump_->BoxesOpen(); }
   bool Reconnecting() const { return window_->Reconnecting(); }
-  TButtonSet GameButtonSet() const { return window_->GameButtonSet(); }
+  TButtonSet GameButtonSet() const { return window_->sides_->GameButtonSet(); }
 
   // ---- Steps the tests take without the widget a player uses ----
   // Start-up again, and a language or translation loaded.
@@ -114,13 +115,13 @@ class TWindowDriver {
   void ApplyTranslation(std::string_view joined) const { window_->ApplyTranslation(joined); }
   // The start or game-settings picture's action, visible or not.
   void GameClick() const { window_->GameClick(); }
-  void GameSettingsClick() const { window_->GameSettingsClick(); }
+  void GameSettingsClick() const { window_->sides_->GameSettingsClick(); }
   // A connection handed over as a connection dialog hands it.
   void SetConnection(std::unique_ptr<TConnection> connection) const {
-    window_->SetConnection(std::move(connection));
+    window_->sides_->SetConnection(std::move(connection));
   }
-  TConnection* CurrentConnection() const { return window_->CurrentConnection(); }
-  void ConnectionMade(std::string_view chatKey) const { window_->ConnectionMade(chatKey); }
+  TConnection* CurrentConnection() const { return window_->sides_->CurrentConnection(); }
+  void ConnectionMade(std::string_view chatKey) const { window_->sides_->ConnectionMade(chatKey); }
   void Send(const TGameMessage& message) const { window_->Send(message); }
   void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
                TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {}) const {
