@@ -166,9 +166,19 @@ void TBoardPanel::DrawMenuBackground() {
   FitCanvas(*boardImage);
   QPainter painter(&boardImage->picture());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(0, 0, boardImage->width(), boardImage->height()), background);
+  painter.drawImage(QRect(QPoint(0, 0), boardImage->CanvasSize()), background);
   painter.end();
   boardImage->update();
+  menuBackground_ = true;
+}
+
+void TBoardPanel::Redraw() {
+  if (Busy()) return;
+  if (menuBackground_)
+    DrawMenuBackground();
+  else if (board_ != nullptr && paintedPly_)
+    view_->PaintBoard(*board_, *paintedPly_);
+  if (moveList_ && !moveListImage->isHidden()) moveList_->DrawMoveList(0, 0);
 }
 
 void TBoardPanel::ReturnToCurrentPosition() {
@@ -180,6 +190,8 @@ void TBoardPanel::ReturnToCurrentPosition() {
 }
 
 void TBoardPanel::Painted(int32_t ply) {
+  menuBackground_ = false;
+  paintedPly_ = ply;
   // Whatever paints the current position (a move arriving, a new game, the
   // end of a game) ends the review.
   if (board_ != nullptr && (ply < 0 || ply >= board_->LastPly())) reviewLabel->hide();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <span>
@@ -105,6 +106,11 @@ class TBoardPanel {
   void ShowCheckNotice(std::string_view text);
   // The menu background, where the board is drawn from start-up on.
   void DrawMenuBackground();
+  // Draws the canvas and the move list panel again, after their size or the
+  // screen changed: the menu background or the position last painted, with
+  // its highlights. An animation running meanwhile draws its own frames and
+  // the board after them.
+  void Redraw();
 
  private:
   // A click on the board: selects, deselects or makes the own move, which is
@@ -134,4 +140,8 @@ class TBoardPanel {
   TBoard* board_ = nullptr;
   std::unique_ptr<TBoardView> view_;
   std::unique_ptr<TMoveList> moveList_;
+  // What the canvas shows: the menu background, or the position of the
+  // half-move last painted (-1 the live one; none before the first).
+  bool menuBackground_ = false;
+  std::optional<int32_t> paintedPly_;
 };

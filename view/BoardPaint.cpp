@@ -86,16 +86,7 @@ void DrawCanvasText(QPainter& painter, const TCanvasFont& font, int x, int y, co
   painter.drawText(x, y + font.ascent, text);
 }
 
-void FitCanvas(TImage& image) {
-  const QSize size = image.size().expandedTo(QSize(1, 1));
-  if (image.picture().size() == size) return;
-  QImage fitted(size, QImage::Format_RGB32);
-  fitted.fill(image.palette().color(QPalette::Button));
-  QPainter painter(&fitted);
-  painter.drawImage(0, 0, image.picture());
-  painter.end();
-  image.picture() = fitted;
-}
+void FitCanvas(TImage& image) { image.FitCanvas(); }
 
 void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
   if (surface_ == nullptr) return;
@@ -126,6 +117,8 @@ void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
   canvas.fill(face);
 
   QPainter painter(&canvas);
+  // The pictures are drawn at the canvas's scale and pixel ratio.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
   if (display.showCoordinates) {
     const TCanvasFont& font = BoardFonts().size11Bold;
@@ -222,6 +215,7 @@ void TBoardView::PaintCaptured(const TBoard& board) {
   const QColor face = surface_->palette().color(QPalette::Button);
   const TBoardFonts& fonts = BoardFonts();
   QPainter painter(&surface_->picture());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
   // The trailing spaces cover the end of a longer heading of another language.
   const QString heading = FromUtf8(Text("FMAIN_CAP_CAPTURED_PIECES") + std::string(11, ' '));

@@ -81,6 +81,12 @@ class TWindowDriver {
   QLabel* CheckLabel() const { return window_->boardPanel_->checkLabel; }
   QLabel* ReviewLabel() const { return window_->boardPanel_->reviewLabel; }
   QCheckBox* ColourBox() const { return window_->colourCheckBox; }
+  // Where the board image shows the point (x, y) of its canvas (the board's
+  // geometry): the middle of that canvas pixel at the layout's scale.
+  QPoint OnBoardImage(int x, int y) const {
+    const double scale = BoardImage()->Scale();
+    return QPoint(static_cast<int>((x + 0.5) * scale), static_cast<int>((y + 0.5) * scale));
+  }
   TCreateServerDialog* CreateServerDialog() const { return window_->createServerDialog; }
   TJoinDialog* JoinDialog() const { return window_->joinDialog; }
   TSettingsDialog* SettingsDialog() const { return window_->settingsDialog; }
