@@ -178,19 +178,26 @@ void TMainWindow::LayOut() {
 }
 
 void TMainWindow::ChatSlid() {
-  // The room the screen has below the window and, for the rest, above it.
-  int room = 0;
+  // A maximised window keeps its size: the board area makes the room. Its
+  // normal place gives back what it grew for the chat area as it shuts.
+  const bool keepsSize = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  // Otherwise the room the screen has below the window and, for the rest,
+  // above it.
   const QRect area = screen() != nullptr ? screen()->availableGeometry() : QRect();
-  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && area.isValid())
+  int room = 0;
+  if (!keepsSize && area.isValid())
     room = std::max(0, area.bottom() - frameGeometry().bottom()) +
            std::max(0, frameGeometry().top() - area.top());
   const int growth = std::min(chat_->Shown(), grownForChat_ + room);
   const int change = growth - grownForChat_;
   grownForChat_ = growth;
   // The smallest window holds the part of the chat area that shows.
-  if (change < 0) resize(width(), height() + change);
+  if (keepsSize)
+    normalPlace_.setHeight(normalPlace_.height() + change);
+  else if (change < 0)
+    resize(width(), height() + change);
   setMinimumSize(MinimumSize());
-  if (change > 0) {
+  if (!keepsSize && change > 0) {
     resize(width(), height() + change);
     if (const int below = area.bottom() - frameGeometry().bottom(); below < 0) move(x(), y() + below);
   }

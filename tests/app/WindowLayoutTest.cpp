@@ -176,10 +176,8 @@ TEST_F(WindowLayout, AGameFitsAndPlaysAtEverySize) {
 
   // Maximised: the board area as large as the screen's height allows.
   a.Window().showMaximized();
-  ASSERT_TRUE(WaitFor([&] { return a.Window().isMaximized(); }));
-  // A window system gives it the screen's free area; the offscreen platform
-  // leaves that to the test.
-  a.Window().setGeometry(screen);
+  ASSERT_TRUE(WaitFor([&] { return a.Window().isMaximized() && a.Window().frameGeometry() == screen; }));
+  const QSize maximised = a.Window().size();
   ExpectLaidOut(a, designed, "maximised");
 
   // A disconnect (leaving the game) shuts the chat area: the board area
@@ -190,6 +188,7 @@ TEST_F(WindowLayout, AGameFitsAndPlaysAtEverySize) {
   ASSERT_TRUE(WaitFor([&] { return a.Chat().Shown() == 0 && b.Chat().Shown() == 0; }));
   AnswerOpenBoxes();
   EXPECT_FALSE(a.Window().rect().intersects(a.Chat().messageLine->geometry()));
+  EXPECT_EQ(a.Window().size(), maximised) << "a maximised window keeps its size";
   ExpectLaidOut(a, designed, "maximised-shut", false);
   EXPECT_EQ(b.Window().height(), TMainWindow::kClosedHeight) << "the window shrinks by what it grew";
 }
