@@ -199,7 +199,8 @@ void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
 
       if (piece && piece->kind >= kPawn && piece->kind <= kKing && piece->colour <= kWhite) {
         const QImage& picture = pictures_[piece->kind][piece->colour];
-        painter.drawImage(x + (s - picture.width()) / 2, y + (s - picture.height()) / 2, picture);
+        painter.drawImage(x + (s - picture.width()) / 2, y + (s - picture.height()) / 2,
+                          DrawnPicture(piece->kind, piece->colour));
       }
     }
   }
@@ -237,7 +238,7 @@ void TBoardView::PaintCaptured(const TBoard& board) {
     if (board.capturedValue[column.colour] == 0) continue;
     int below = 360;  // under the lowest row that holds a piece
     for (int kind = kPawn; kind <= kQueen; ++kind) {
-      const QImage& picture = pictures_[kind][column.colour];
+      const QImage& picture = DrawnPicture(kind, column.colour);
       for (int m = 1; m <= board.capturedCount[kind][column.colour]; ++m) {
         const int right = column.right - 10 * m;
         painter.drawImage(CanvasRect(right - 30, 360 + 30 * kind, right, 390 + 30 * kind), picture);

@@ -96,6 +96,9 @@ class WindowLayout : public TwoWindows {
     const double ratio = std::max(1.0, w.BoardImage()->Scale() * w.Window().devicePixelRatioF());
     EXPECT_DOUBLE_EQ(canvas.devicePixelRatio(), ratio);
     EXPECT_EQ(canvas.size(), (QSizeF(w.BoardImage()->size()) / w.BoardImage()->Scale() * ratio).toSize());
+    // The pieces come from their pictures of twice the pixels where the
+    // canvas has more pixels than designed.
+    EXPECT_DOUBLE_EQ(w.View().DrawnPicture(kKing, kWhite).devicePixelRatio(), ratio > 1 ? 2.0 : 1.0);
     // The board is drawn at the scale of the window: squares that stay
     // empty in the game played show their colour where the window shows
     // them.
