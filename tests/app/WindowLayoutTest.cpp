@@ -27,6 +27,7 @@
 #include "view/BoardPaint.h"
 #include "view/BoardView.h"
 #include "view/Image.h"
+#include "view/MoveList.h"
 
 using namespace two_windows;
 using test_ports::FreePort;
@@ -108,7 +109,8 @@ class WindowLayout : public TwoWindows {
       const TSquare square = Square(name);
       const TPoint corner = w.View().geometry.SquareCorner(square.column, square.row, w.Board().ownColour);
       const int half = w.View().geometry.squareSize / 2;
-      const QPoint at = w.OnBoardImage(corner.x + half, corner.y + half) * shownBoard.devicePixelRatio();
+      const QPoint at =
+          w.OnImage(w.BoardImage(), corner.x + half, corner.y + half) * shownBoard.devicePixelRatio();
       const bool light = square.row % 2 == square.column % 2;
       const QColor colour = BoardColour(light ? w.View().display.color2 : w.View().display.color1);
       EXPECT_EQ(QColor(shownBoard.pixel(at)), colour) << name;
@@ -172,6 +174,14 @@ TEST_F(WindowLayout, AGameFitsAndPlaysAtEverySize) {
     ExpectLaidOut(a, designed, s.name);
     const double scale = a.BoardImage()->Scale();
     EXPECT_LE(std::lround(TMainWindow::kWidth * scale), a.Window().width()) << s.name;
+    // White's move in the list's first row shows its position; a click on
+    // the board brings the game back.
+    QTest::mouseClick(a.MoveListImage(), Qt::LeftButton, {},
+                      a.OnImage(a.MoveListImage(), TMoveList::kWhiteX + 10, TMoveList::kRowHeight + 12));
+    EXPECT_TRUE(a.View().reviewing) << s.name;
+    EXPECT_EQ(a.MoveList().viewedHalf, 1) << s.name;
+    ClickSquare(a, "a3");
+    EXPECT_FALSE(a.View().reviewing) << s.name;
     PlayLine(a, b, std::string(s.white) + " " + s.black);
   }
   EXPECT_EQ(a.Board().moveTexts.size(), 6u) << "every move was taken by clicks";
