@@ -300,6 +300,9 @@ TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
     for (int i = 0; i < maxSteps && window->Chat().slideTimer->isActive(); ++i) {
       window->Chat().SlideTick();
       heights.push_back(window->Window().height());
+      // The screen has room: the window grows with the chat area, and the
+      // board area keeps its size.
+      EXPECT_EQ(window->BoardImage()->size(), QSize(896, 544));
     }
     return heights;
   };
