@@ -185,9 +185,19 @@ void TBoardPanel::DrawMenuBackground() {
   FitCanvas(*boardImage);
   QPainter painter(&boardImage->picture());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(0, 0, boardImage->width(), boardImage->height()), background);
+  painter.drawImage(QRect(QPoint(0, 0), boardImage->CanvasSize()), background);
   painter.end();
   boardImage->update();
+  menuBackground_ = true;
+}
+
+void TBoardPanel::Redraw() {
+  if (Busy()) return;
+  if (menuBackground_)
+    DrawMenuBackground();
+  else if (board_ != nullptr && paintedPly_)
+    view_->PaintBoard(*board_, *paintedPly_);
+  if (moveList_ && !moveListImage->isHidden()) moveList_->DrawMoveList(0, 0);
 }
 
 void TBoardPanel::ReturnToCurrentPosition() {
@@ -199,6 +209,8 @@ void TBoardPanel::ReturnToCurrentPosition() {
 }
 
 void TBoardPanel::Painted(int32_t ply) {
+  menuBackground_ = false;
+  paintedPly_ = ply;
   // Whatever paints the current position (a move arriving, a new game, the
   // end of a game) ends the review.
   if (board_ != nullptr && (ply < 0 || ply >= board_->LastPly())) reviewLabel->hide();
@@ -266,13 +278,6 @@ void TBoardPanel::ShowCursor(bool shown) {
   view_->cursor = wanted;
   Redraw();
   if (hooks.cursorMoved) hooks.cursorMoved();
-}
-
-void TBoardPanel::Redraw() {
-  // The board shows only while a connection stands (the menu background
-  // otherwise), and a past position carries no cursor.
-  if (board_ != nullptr && view_ && !view_->reviewing && !Busy() && host_.ConnectionStands())
-    view_->DrawBoard(*board_);
 }
 
 bool TBoardPanel::BoardKey(int key) {

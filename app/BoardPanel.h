@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <span>
@@ -119,6 +120,11 @@ class TBoardPanel {
   std::string PlayTypedMove(std::string_view text);
   // The keyboard's cursor (shown while the board has the keyboard).
   TSquare CursorSquare() const { return cursor_.Square(); }
+  // Draws the canvas and the move list panel again, after their size or the
+  // screen changed: the menu background or the position last painted, with
+  // its highlights. An animation running meanwhile draws its own frames and
+  // the board after them.
+  void Redraw();
 
  private:
   // A click on the board, or Enter, Space or Escape on the cursor's square:
@@ -134,7 +140,6 @@ class TBoardPanel {
   // The cursor shows from the first key on, or when the board got the
   // keyboard by Tab, until the board loses it.
   void ShowCursor(bool shown);
-  void Redraw();
   // Animates a move from the event loop and calls `done` after the final
   // frame (at once when nothing can be animated). `back` 1: the move has been
   // applied already, 0: not yet; `castling` 1 short, 2 long, else 0.
@@ -159,4 +164,8 @@ class TBoardPanel {
   TBoardCursor cursor_;
   std::unique_ptr<TBoardView> view_;
   std::unique_ptr<TMoveList> moveList_;
+  // What the canvas shows: the menu background, or the position of the
+  // half-move last painted (-1 the live one; none before the first).
+  bool menuBackground_ = false;
+  std::optional<int32_t> paintedPly_;
 };

@@ -59,8 +59,8 @@ QString TypingCaption(const std::string& pattern, const QString& nick, const QLa
 
 }  // namespace
 
-TChatPanel::TChatPanel(QWidget& window, TChatHost& host, QSize closed, QSize opened)
-    : window_(window), host_(host), closed_(closed), opened_(opened) {
+TChatPanel::TChatPanel(QWidget& window, TChatHost& host) : window_(window), host_(host) {
+  // Where the designed window has them; Place moves them to the area's place.
   log = Place<TChatLog>(&window, 8, 552, 700, 80);
 
   messageLine = Place<QTextEdit>(&window, 144, 640, 744, 42);
@@ -158,16 +158,26 @@ void TChatPanel::Slide(bool opening) {
 }
 
 void TChatPanel::SlideTick() {
-  // Opens in steps of 10 from 542 to 692, shuts from 692 to 542; changing the
-  // flag midway turns the slide round at the current height.
-  const int h = window_.height();
-  if (open && h <= opened_.height() - 10)
-    window_.setFixedSize(opened_.width(), h + 10);
-  else if (!open && h >= closed_.height() + 10)
-    window_.setFixedSize(closed_.width(), h - 10);
+  // Opens and shuts in steps of 10 pixels; changing the flag midway turns
+  // the slide round where it is.
+  if (open && shown_ < kHeight)
+    shown_ = std::min(shown_ + 10, kHeight);
+  else if (!open && shown_ > 0)
+    shown_ = std::max(shown_ - 10, 0);
   else
     slideTimer->stop();
+  if (slid) slid();
   window_.repaint();
+}
+
+void TChatPanel::Place(const QRect& area) {
+  // As designed in an area of kHeight: the log 10 pixels below its top edge,
+  // the message line 10 above its bottom edge.
+  const int bottom = area.top() + area.height();
+  log->setGeometry(area.left() + 8, area.top() + 10, area.width() - 8 - kBesideWidth, area.height() - 70);
+  messageLine->setGeometry(area.left() + 144, bottom - 52, area.width() - 152, 42);
+  typingLabel->setGeometry(area.left() + 8, bottom - 52, 128, 14);
+  sendButton->setGeometry(area.left() + 8, bottom - 34, 128, 24);
 }
 
 void TChatPanel::StopTimers() {

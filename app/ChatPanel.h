@@ -3,10 +3,11 @@
 // shuts the area. What is sent, and to whom, is the host's business.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include <QSize>
+#include <QRect>
 
 #include "app/WindowServices.h"
 #include "view/ChatLog.h"
@@ -35,9 +36,12 @@ class TChatPanel {
   static constexpr int kMessageLength = 600;
   static constexpr int kLogLines = TChatLog::kMaxEntries;
 
-  // Places the widgets in `window`, whose height the slide changes between
-  // closed.height() and opened.height().
-  TChatPanel(QWidget& window, TChatHost& host, QSize closed, QSize opened);
+  // The open chat area's height as designed (it may get more).
+  static constexpr int kHeight = 150;
+
+  // Makes the widgets in `window`, which lays them out (Place) and follows
+  // the slide (slid).
+  TChatPanel(QWidget& window, TChatHost& host);
 
   TChatLog* log;           // chat log
   QTextEdit* messageLine;  // message line, at most kMessageLength characters
@@ -47,6 +51,9 @@ class TChatPanel {
   QTimer* typingTimer;  // 1500 ms: end of the typing notice
   // True while the chat area is to be open. Slide() sets it.
   bool open = false;
+  // Called after each step of the slide: the window makes room for the
+  // part of the area that shows and lays it out.
+  std::function<void()> slid;
 
   // Adds a time-stamped entry to the chat log; `speaker` empty for notices.
   // Plays the chat sound unless `sound` is false. Line breaks in `text` stay
@@ -70,6 +77,15 @@ class TChatPanel {
   // The chat area opens (true) or shuts (false), and one step of that slide.
   void Slide(bool opening);
   void SlideTick();
+  // How much of the area shows: 0 shut, kHeight open, between while it
+  // slides.
+  int Shown() const { return shown_; }
+  // Lays the widgets out in `area` of the window (at least kHeight high):
+  // the log above, taking the height the area has beyond its design, the
+  // message line with the send button at the bottom. The log leaves
+  // kBesideWidth pixels free at the right for the opponent's panel.
+  static constexpr int kBesideWidth = 188;
+  void Place(const QRect& area);
   void StopTimers();
   // Enter sends (and is taken: true); Shift+Enter is left to the message
   // line, which breaks the line.
@@ -81,8 +97,7 @@ class TChatPanel {
 
   QWidget& window_;
   TChatHost& host_;
-  QSize closed_;
-  QSize opened_;
+  int shown_ = 0;
   // Set while a send empties the message line, so that the emptying is not
   // taken for typing.
   bool enterFlag_ = false;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QRect>
 #include <QWidget>
 
 #include "core/SettingsFile.h"
@@ -63,11 +64,15 @@ class TMainWindow : public QWidget {
   std::unique_ptr<TSides> sides_;
 
  public:
+  // The designed window: the board area with the menu, kWidth by
+  // kClosedHeight, and below it the chat area (TChatPanel::kHeight) once a
+  // connection opens it. The window may be larger or smaller: the board
+  // area is the designed one at a scale, down to kMinimumScale, which fits a
+  // 1366 x 768 screen with a panel, the chat area open.
   static constexpr int kWidth = 896;
   static constexpr int kDesignedHeight = 692;  // chat area open
   static constexpr int kClosedHeight = 542;    // board and menu only
-  static constexpr int kDesignedLeft = 108;
-  static constexpr int kDesignedTop = 139;
+  static constexpr double kMinimumScale = 0.85;
 
   explicit TMainWindow(QWidget* parent = nullptr);
   ~TMainWindow() override;
@@ -78,6 +83,8 @@ class TMainWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   // A running game asks before the window closes.
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +103,21 @@ class TMainWindow : public QWidget {
   // the match. False when no translation could be found (start-up ends).
   bool ReadSettings();
   bool WriteSettings();
+  // The window's place as the settings file keeps it.
+  TWindowPlace WindowPlace() const;
+  // Puts the window where the settings file kept it, brought onto a screen
+  // that is there now; on a first start centred on the primary screen.
+  void PlaceOnScreen();
+
+  // ---- Layout (MainWindow.cpp) ----
+  // Lays the board area out at the scale the window's size allows, the chat
+  // area below it, and has the board area drawn again at a new scale.
+  void LayOut();
+  // One step of the chat area's slide: the window grows with it as far as
+  // the screen lets it, moving up where the screen ends below it (and
+  // shrinks back by as much), then is laid out.
+  void ChatSlid();
+  QSize MinimumSize() const;
   // Loads the translation of `code`, following the fall-back rules on a
   // missing file; sets every caption and stored text from it.
   bool LoadLanguage(const std::string& code);
@@ -192,4 +214,13 @@ class TMainWindow : public QWidget {
   std::unique_ptr<TAccessPanel> access_;
   bool shown_ = false;
   bool painted_ = false;
+  // The controls of the board area, shown at the layout's scale; the scale
+  // and the screen's pixel ratio the board area was last drawn at.
+  std::vector<QWidget*> boardAreaControls_;
+  double drawnScale_ = 0;
+  double drawnRatio_ = 0;
+  // How much taller the window became for the chat area.
+  int grownForChat_ = 0;
+  // The window's place when it is neither maximised nor full screen.
+  QRect normalPlace_;
 };

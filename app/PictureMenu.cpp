@@ -169,6 +169,10 @@ void TPictureMenu::ShowPicture(TImage* image, int index) {
 void TPictureMenu::LoadPictures(const std::string& code) {
   for (int set = 0; set < kButtonSetCount; ++set)
     buttons[set].Load(ButtonResourceName(code, static_cast<TButtonSet>(set)));
+  ShowPictures();
+}
+
+void TPictureMenu::ShowPictures() {
   for (const TMenuEntry& entry : kMenu) {
     TImage* image = this->*entry.image;
     FitCanvas(*image);

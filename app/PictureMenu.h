@@ -87,6 +87,8 @@ class TPictureMenu {
   const TPictureButton& ButtonOf(const TImage* image) const;
   // Loads the 14 buttons of the language and shows their normal pictures.
   void LoadPictures(const std::string& code);
+  // Shows the normal pictures again, drawn for the images' present size.
+  void ShowPictures();
   // Lets go of the pictures (the window is going).
   void ClearPictures();
   // The names of the entries (for screen readers and tool tips, with the

@@ -100,6 +100,12 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings) {
   settings.language = (language == "en" || language == "sk") ? language : "en";
   if (const auto x = SettingInt(joined, "window_x")) settings.windowX = x;
   if (const auto y = SettingInt(joined, "window_y")) settings.windowY = y;
+  // A size too small to be one is no size.
+  if (const auto width = SettingInt(joined, "window_width"); InRange(width, 1, INT32_MAX))
+    settings.windowWidth = width;
+  if (const auto height = SettingInt(joined, "window_height"); InRange(height, 1, INT32_MAX))
+    settings.windowHeight = height;
+  ReadSwitch(joined, "window_maximized", settings.windowMaximized);
   ReadSwitch(joined, "port_mapping", settings.portMapping);
   ReadSwitch(joined, "only_secure_links", settings.onlySecureLinks);
   settings.fileFolder = SettingText(joined, "file_folder");
@@ -148,8 +154,8 @@ void ReadBoardSettings(std::string_view joined, TBoardSettings& board) {
   ReadSwitch(joined, "color_choosing", terms.serverChoosesColours);
 }
 
-std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board, int32_t windowX,
-                           int32_t windowY) {
+std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board,
+                           const TWindowPlace& window) {
   std::string out;
   AddLine(out, "nick", settings.nick);
   AddLine(out, "create_port", settings.createPort);
@@ -168,8 +174,11 @@ std::string FormatSettings(const TShellSettings& settings, const TBoardSettings&
   AddSwitch(out, "forbid_threats", board.terms.threatsForbidden);
   AddSwitch(out, "color_choosing", board.terms.serverChoosesColours);
   AddLine(out, "language", settings.language);
-  AddNumber(out, "window_x", int64_t{windowX});
-  AddNumber(out, "window_y", int64_t{windowY});
+  AddNumber(out, "window_x", int64_t{window.x});
+  AddNumber(out, "window_y", int64_t{window.y});
+  AddNumber(out, "window_width", int64_t{window.width});
+  AddNumber(out, "window_height", int64_t{window.height});
+  AddSwitch(out, "window_maximized", window.maximized);
   AddSwitch(out, "port_mapping", settings.portMapping);
   AddSwitch(out, "only_secure_links", settings.onlySecureLinks);
   // Last: a folder's name is the player's text, and a key found in it must

@@ -30,7 +30,7 @@ std::string SettingText(std::string_view joined, std::string_view key);
 std::optional<int32_t> SettingInt(std::string_view joined, std::string_view key);
 
 // What the shell keeps of the settings: the connection texts, the language
-// and the window position.
+// and the window's place.
 struct TShellSettings {
   std::string nick;
   std::string createPort = "7077";
@@ -39,6 +39,11 @@ struct TShellSettings {
   std::string language = "en";
   std::optional<int32_t> windowX;  // set only when the file gives one
   std::optional<int32_t> windowY;
+  // The size of the window's inside without the chat area's share, and
+  // whether it was maximised (files of older versions keep neither).
+  std::optional<int32_t> windowWidth;
+  std::optional<int32_t> windowHeight;
+  bool windowMaximized = false;
   // Whether a new server asks the home router to forward its port.
   bool portMapping = true;
   // Whether a link that is not sealed (a peer of the envelope alone, or an
@@ -66,7 +71,18 @@ struct TBoardSettings : TDisplaySettings {
   friend bool operator==(const TBoardSettings&, const TBoardSettings&) = default;
 };
 
-// Takes the connection texts, the language and the window position from the
+// Where the window stood when the settings were written: the top-left corner
+// of its frame, the size of its inside (as TShellSettings keeps it) and
+// whether it was maximised.
+struct TWindowPlace {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool maximized = false;
+};
+
+// Takes the connection texts, the language and the window's place from the
 // joined text of an existing file. Missing texts become empty; the texts are
 // cut to their byte limits without splitting a character.
 void ReadShellSettings(std::string_view joined, TShellSettings& settings);
@@ -76,6 +92,6 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings);
 // minutes and seconds have their own fall-backs, see the .cpp).
 void ReadBoardSettings(std::string_view joined, TBoardSettings& board);
 
-// The 26 lines of the settings file, each ended by CR LF.
-std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board, int32_t windowX,
-                           int32_t windowY);
+// The 31 lines of the settings file, each ended by CR LF.
+std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board,
+                           const TWindowPlace& window);

@@ -11,6 +11,7 @@ void DrawAnimationFrame(QImage& canvas, const QImage& background, const TFrame& 
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(0, 0, background);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(frame.piece.x, frame.piece.y, piece);
   if (rook != nullptr) painter.drawImage(frame.rook.x, frame.rook.y, *rook);
 }

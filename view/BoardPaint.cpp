@@ -88,16 +88,7 @@ void DrawCanvasText(QPainter& painter, const TCanvasFont& font, int x, int y, co
   painter.drawText(x, y + font.ascent, text);
 }
 
-void FitCanvas(TImage& image) {
-  const QSize size = image.size().expandedTo(QSize(1, 1));
-  if (image.picture().size() == size) return;
-  QImage fitted(size, QImage::Format_RGB32);
-  fitted.fill(image.palette().color(QPalette::Button));
-  QPainter painter(&fitted);
-  painter.drawImage(0, 0, image.picture());
-  painter.end();
-  image.picture() = fitted;
-}
+void FitCanvas(TImage& image) { image.FitCanvas(); }
 
 void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
   if (surface_ == nullptr) return;
@@ -128,6 +119,8 @@ void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
   canvas.fill(face);
 
   QPainter painter(&canvas);
+  // The pictures are drawn at the canvas's scale and pixel ratio.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
   if (display.showCoordinates) {
     const TCanvasFont& font = BoardFonts().size11Bold;
@@ -208,7 +201,8 @@ void TBoardView::PaintBoard(const TBoard& board, int32_t ply) {
 
       if (piece && piece->kind >= kPawn && piece->kind <= kKing && piece->colour <= kWhite) {
         const QImage& picture = pictures_[piece->kind][piece->colour];
-        painter.drawImage(x + (s - picture.width()) / 2, y + (s - picture.height()) / 2, picture);
+        painter.drawImage(x + (s - picture.width()) / 2, y + (s - picture.height()) / 2,
+                          DrawnPicture(piece->kind, piece->colour));
       }
     }
   }
@@ -234,6 +228,7 @@ void TBoardView::PaintCaptured(const TBoard& board) {
   const QColor face = surface_->palette().color(QPalette::Button);
   const TBoardFonts& fonts = BoardFonts();
   QPainter painter(&surface_->picture());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
   // The trailing spaces cover the end of a longer heading of another language.
   const QString heading = FromUtf8(Text("FMAIN_CAP_CAPTURED_PIECES") + std::string(11, ' '));
@@ -255,7 +250,7 @@ void TBoardView::PaintCaptured(const TBoard& board) {
     if (board.capturedValue[column.colour] == 0) continue;
     int below = 360;  // under the lowest row that holds a piece
     for (int kind = kPawn; kind <= kQueen; ++kind) {
-      const QImage& picture = pictures_[kind][column.colour];
+      const QImage& picture = DrawnPicture(kind, column.colour);
       for (int m = 1; m <= board.capturedCount[kind][column.colour]; ++m) {
         const int right = column.right - 10 * m;
         painter.drawImage(CanvasRect(right - 30, 360 + 30 * kind, right, 390 + 30 * kind), picture);

@@ -78,7 +78,7 @@ void TBoardView::AnimateMove(TBoard& board, uint8_t fromColumn, uint8_t fromRow,
   }
   const QImage background = surface_->picture().copy();
   const auto picture = [this](const TPiece& piece) -> const QImage& {
-    return pictures_[piece.kind][piece.colour == kWhite ? 1 : 0];
+    return DrawnPicture(piece.kind, piece.colour == kWhite ? 1 : 0);
   };
   const QImage rook = animation->rook ? picture(animation->rook->piece) : QImage();
   animator_->Run(*surface_, background, *animation, picture(animation->piece.piece), rook, std::move(done));
@@ -141,8 +141,21 @@ void TBoardView::LoadPieces() {
         HaltProgram(0);
       }
       pictures_[kind][colour] = WithTransparentBackground(loaded);
+      // The sharp picture is optional; one not of twice the size is left out.
+      const std::string sharpPath = path.substr(0, path.size() - 4) + "@2x.bmp";
+      QImage sharp;
+      if (sharp.load(QString::fromStdString(DataFile(sharpPath))) && sharp.size() == 2 * loaded.size()) {
+        sharpPictures_[kind][colour] = WithTransparentBackground(sharp);
+        sharpPictures_[kind][colour].setDevicePixelRatio(2);
+      }
     }
   }
+}
+
+const QImage& TBoardView::DrawnPicture(int kind, int colour) const {
+  const QImage& sharp = sharpPictures_[kind][colour];
+  const bool finer = surface_ != nullptr && surface_->picture().devicePixelRatio() > 1;
+  return finer && !sharp.isNull() ? sharp : pictures_[kind][colour];
 }
 
 std::string TBoardView::Text(std::string_view key) const { return text_ ? text_(key) : std::string(); }

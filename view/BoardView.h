@@ -83,6 +83,11 @@ class TBoardView : public TCheckWatcher {
   // The picture of a piece (kind 0..5, colour 0 black / 1 white), with its
   // transparent colour already made transparent.
   const QImage& Picture(int kind, int colour) const { return pictures_[kind][colour]; }
+  // The picture to draw on the board image: the one of twice the pixels
+  // (gfx/<colour>_<kind>@2x.bmp, when there is one) where the image has more
+  // pixels than designed, so that a piece stays sharp; drawn at the size of
+  // Picture either way.
+  const QImage& DrawnPicture(int kind, int colour) const;
   // The sizes of the twelve pictures, [kind][colour].
   TPictureSizes PictureSizes() const;
 
@@ -112,5 +117,8 @@ class TBoardView : public TCheckWatcher {
   bool attached_ = false;
   TextLookup text_;
   std::array<std::array<QImage, 2>, 6> pictures_;
+  // The pictures of twice the pixels (a device pixel ratio of 2); null
+  // where a picture has none.
+  std::array<std::array<QImage, 2>, 6> sharpPictures_;
   std::unique_ptr<TBoardAnimator> animator_;
 };

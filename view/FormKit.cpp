@@ -1,6 +1,7 @@
 #include "view/FormKit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QValidator>
 #include <QVariant>
+
+#include "view/Image.h"
 
 QFont ProgramFont(int pixelHeight, bool bold) {
   QFont font(QStringLiteral("Tahoma"));
@@ -230,7 +233,60 @@ void FitToTexts(QWidget* window) {
     window->resize(width, window->height());
 }
 
+namespace {
+
+// What a control shown at a scale keeps: its designed place and font size,
+// and the scale and offset it is shown at.
+constexpr const char* kScaledPlace = "scaledPlace";
+constexpr const char* kScaledFont = "scaledFontPixels";
+constexpr const char* kScale = "shownScale";
+constexpr const char* kOffset = "shownOffset";
+// Set by FitToText: the control is widened to its text wherever it is shown.
+constexpr const char* kFitsText = "fitsText";
+
+int Scaled(int value, double scale) { return static_cast<int>(std::lround(value * scale)); }
+
+}  // namespace
+
+void ShowAtScale(QWidget* control, double scale, QPoint offset) {
+  if (!control->property(kScaledPlace).isValid()) {
+    control->setProperty(kScaledPlace, control->geometry());
+    control->setProperty(kScaledFont, control->font().pixelSize());
+  }
+  control->setProperty(kScale, scale);
+  control->setProperty(kOffset, offset);
+  // Both edges scaled, so that controls designed edge to edge stay so.
+  const QRect designed = control->property(kScaledPlace).toRect();
+  const QPoint topLeft(Scaled(designed.left(), scale), Scaled(designed.top(), scale));
+  const QPoint end(Scaled(designed.left() + designed.width(), scale),
+                   Scaled(designed.top() + designed.height(), scale));
+  control->setGeometry(QRect(topLeft + offset, QSize(end.x() - topLeft.x(), end.y() - topLeft.y())));
+  if (const int pixels = control->property(kScaledFont).toInt(); pixels > 0) {
+    QFont font = control->font();
+    font.setPixelSize(std::max(1, Scaled(pixels, scale)));
+    control->setFont(font);
+  }
+  if (auto* image = qobject_cast<TImage*>(control)) image->SetScale(scale);
+  // Its text measured in the scaled font.
+  if (control->property(kFitsText).toBool())
+    control->resize(std::max(control->width(), TextWidth(control)), control->height());
+}
+
+void ResizeDesigned(QWidget* control, QSize size) {
+  if (!control->property(kScaledPlace).isValid()) {
+    control->resize(size);
+    return;
+  }
+  control->setProperty(kScaledPlace, QRect(control->property(kScaledPlace).toRect().topLeft(), size));
+  ShowAtScale(control, control->property(kScale).toDouble(), control->property(kOffset).toPoint());
+}
+
 void FitToText(QWidget* control) {
+  control->setProperty(kFitsText, true);
+  if (control->property(kScaledPlace).isValid()) {
+    ShowAtScale(control, control->property(kScale).toDouble(), control->property(kOffset).toPoint());
+    return;
+  }
   const QRect designed = DesignedPlace(control);
   control->resize(std::max(designed.width(), TextWidth(control)), designed.height());
 }

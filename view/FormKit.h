@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include <QFont>
+#include <QPoint>
+#include <QSize>
 #include <QStringList>
 #include <QString>
 #include <Qt>
@@ -31,6 +33,15 @@ W* Place(QWidget* parent, int x, int y, int width, int height) {
   widget->setGeometry(x, y, width, height);
   return widget;
 }
+
+// A control of a designed layout shown larger or smaller: placed at its
+// designed place (the place it had at the first call) times `scale`, moved by
+// `offset`, with its font's pixel size scaled along and, for an image
+// control, its canvas drawn at the scale.
+void ShowAtScale(QWidget* control, double scale, QPoint offset);
+// A new designed size for a control (its designed top-left corner stays),
+// shown at the scale and offset ShowAtScale last gave it.
+void ResizeDesigned(QWidget* control, QSize size);
 
 // A label at a fixed place showing `text` (UTF-8) as plain text.
 QLabel* PlaceLabel(QWidget* parent, const char* text, int x, int y, int width, int height,
@@ -66,7 +77,8 @@ void SetUpDialog(QDialog* dialog, const char* caption, int width, int height);
 // after the texts are set.
 void FitToTexts(QWidget* window);
 // The same for one control in a designed window: widened to its text, or
-// back to its designed width when that is enough.
+// back to its designed width when that is enough (at the scale it is shown
+// at, from then on).
 void FitToText(QWidget* control);
 
 // Shows a group box's caption in bold while its controls keep the regular

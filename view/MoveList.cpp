@@ -9,6 +9,7 @@
 #include "view/BoardPaint.h"
 #include "view/BoardView.h"
 #include "view/Dialogs.h"
+#include "view/FormKit.h"
 #include "view/Image.h"
 
 namespace {
@@ -186,7 +187,7 @@ void TMoveList::AfterReplay(int32_t halfMoves) {
 
 void TMoveList::SetCapacity(bool showCaptured) {
   rowCapacity = showCaptured ? 4 : 12;
-  panel_.resize(kPanelWidth, showCaptured ? kShortHeight : kTallHeight);
+  ResizeDesigned(&panel_, QSize(kPanelWidth, showCaptured ? kShortHeight : kTallHeight));
   FitCanvas(panel_);
   lastPageFirst = std::max<int32_t>(1, moveRows - rowCapacity + 1);
   firstShown = lastPageFirst;

@@ -296,7 +296,8 @@ void TSettingsDialog::DrawSwatch(TImage* swatch, uint32_t colour, bool edited) {
   const int frame = edited ? 2 : 1;
   canvas.fill(edited ? QColor(255, 0, 0) : QColor(Qt::black));
   QPainter painter(&canvas);
-  painter.fillRect(canvas.rect().adjusted(frame, frame, -frame, -frame), ColourOf(colour));
+  painter.fillRect(QRect(QPoint(), swatch->CanvasSize()).adjusted(frame, frame, -frame, -frame),
+                   ColourOf(colour));
   painter.end();
   swatch->update();
 }
@@ -310,8 +311,8 @@ void TSettingsDialog::DrawPreview() {
   // A 2 x 2 check of the two colours framed by the first one.
   FitCanvas(*colourPreview);
   QImage& canvas = colourPreview->picture();
-  const int w = canvas.width();
-  const int h = canvas.height();
+  const int w = colourPreview->CanvasSize().width();
+  const int h = colourPreview->CanvasSize().height();
   const int m = 4;
   const QColor first = ColourOf(pendingColor1);
   const QColor second = ColourOf(pendingColor2);

@@ -71,8 +71,10 @@ TEST_F(Connect, CreateJoinAndChatBothWays) {
   EXPECT_EQ(a.OwnNickLabel()->text(), "Alica");
   EXPECT_EQ(a.OpponentNickLabel()->text(), "Boris");
   EXPECT_EQ(b.OpponentNickLabel()->text(), "Alica");
-  EXPECT_TRUE(WaitFor([&] { return a.Window().height() == TMainWindow::kDesignedHeight; }))
-      << "the chat area opens";
+  EXPECT_TRUE(WaitFor([&] {
+    return a.Chat().Shown() == TChatPanel::kHeight &&
+           a.Window().rect().contains(a.Chat().messageLine->geometry());
+  })) << "the chat area opens";
 
   // The chat log: the connection line, the opponent's nick, the link code
   // with the word that the link is secure, the same on both sides.
@@ -273,8 +275,10 @@ TEST_F(Connect, EitherSideDisconnects) {
               TextWithValue(Lookup("FMAIN_MSG_OPPONENT_DISCONNECTED"), leaving.Connection()->nick));
     EXPECT_EQ(boxes[0].icon, TMsgIcon::Warning);
     EXPECT_FALSE(staying.Chat().open);
-    EXPECT_TRUE(WaitFor([&] { return staying.Window().height() == TMainWindow::kClosedHeight; }))
-        << "the chat area shuts";
+    EXPECT_TRUE(WaitFor([&] {
+      return staying.Chat().Shown() == 0 &&
+             !staying.Window().rect().intersects(staying.Chat().log->geometry());
+    })) << "the chat area shuts";
     // Both can connect again, the other way round.
     ConnectPair(b, a, FreePort());
     EXPECT_TRUE(Connected(a) && Connected(b));

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -138,6 +140,14 @@ void SaveWindowPictures(const std::vector<QWidget*>& windows, const std::string&
                         window->metaObject()->className() + ".png");
 }
 
+// The window's frame lies in the middle of its screen's free area (across,
+// down or both), give or take the pixel of an odd difference.
+bool CentredOnItsScreen(const QWidget& window, Qt::Orientations along = Qt::Horizontal | Qt::Vertical) {
+  const QPoint off = window.frameGeometry().center() - window.screen()->availableGeometry().center();
+  return (!(along & Qt::Horizontal) || std::abs(off.x()) <= 1) &&
+         (!(along & Qt::Vertical) || std::abs(off.y()) <= 1);
+}
+
 bool SamePicture(const QImage& a, const QImage& b) {
   return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
@@ -147,7 +157,7 @@ TEST_F(MainWindow, StartState) {
   ASSERT_TRUE(window->Started());
   EXPECT_EQ(window->Window().windowTitle(), "Morvane");
   EXPECT_EQ(window->Window().size(), QSize(896, 542));
-  EXPECT_EQ(window->Window().pos(), QPoint(108, 139));
+  EXPECT_TRUE(CentredOnItsScreen(window->Window()));
   EXPECT_EQ(window->Language(), "en");
 
   const std::set<TImage*> shown{window->Menu().createServer, window->Menu().join, window->Menu().settings,
@@ -290,6 +300,9 @@ TEST_F(MainWindow, ChatAreaSlidesInFifteenStepsAndTurnsRound) {
     for (int i = 0; i < maxSteps && window->Chat().slideTimer->isActive(); ++i) {
       window->Chat().SlideTick();
       heights.push_back(window->Window().height());
+      // The screen has room: the window grows with the chat area, and the
+      // board area keeps its size.
+      EXPECT_EQ(window->BoardImage()->size(), QSize(896, 544));
     }
     return heights;
   };
@@ -541,7 +554,9 @@ TEST_F(MainWindow, SettingsAreAppliedAtStartAndWrittenAtExit) {
             "nick = Ján;\r\ncreate_port = 8000;\r\ncaptured_pieces = 0;\r\nnotation = 2;\r\n"
             "window_x = 300;\r\nwindow_y = -2;\r\nlanguage = sk;\r\n");
   Start();
-  EXPECT_EQ(window->Window().pos(), QPoint(300, 139));
+  // The missing edge centres the window.
+  EXPECT_EQ(window->Window().x(), 300);
+  EXPECT_TRUE(CentredOnItsScreen(window->Window(), Qt::Vertical));
   EXPECT_EQ(window->Settings().nick, "Ján");
   EXPECT_EQ(window->Language(), "sk");
   EXPECT_FALSE(window->View().display.showCaptured);
@@ -567,7 +582,7 @@ TEST_F(MainWindow, UnreadableSettingsFileGivesDefaultsAndExitStillEnds) {
   Start();
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(window->Settings().createPort, "7077");
-  EXPECT_EQ(window->Window().pos(), QPoint(108, 139));
+  EXPECT_TRUE(CentredOnItsScreen(window->Window()));
   EXPECT_TRUE(window->View().display.showCaptured);
   DestroyForms();  // the failed write does not stop the exit
   EXPECT_TRUE(fs::is_directory(kSettingsFileName));

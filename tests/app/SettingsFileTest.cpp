@@ -75,6 +75,10 @@ TEST(SettingsShell, ConnectionTextsLanguageAndWindow) {
   EXPECT_EQ(s.language, "sk");
   EXPECT_EQ(s.windowX, -5);
   EXPECT_EQ(s.windowY, 300);
+  // A file of an older version keeps no size: the window takes its designed one.
+  EXPECT_FALSE(s.windowWidth.has_value());
+  EXPECT_FALSE(s.windowHeight.has_value());
+  EXPECT_FALSE(s.windowMaximized);
   EXPECT_FALSE(s.portMapping);
   // The address is cut where the longest host name ends.
   ReadShellSettings("join_ip_address = " + std::string(300, 'a') + ";", s);
@@ -93,7 +97,10 @@ TEST(SettingsShell, NickCutNeverSplitsACharacter) {
 TEST(SettingsShell, EmptyOrOddFileGivesEmptyTextsEnglishAndNoMove) {
   const struct {
     const char* joined;
-  } cases[] = {{""}, {"language = SK;window_x = -2;"}, {"language = fr;window_y = 1.5;"}};
+  } cases[] = {{""},
+               {"language = SK;window_x = -2;"},
+               {"language = fr;window_y = 1.5;"},
+               {"window_width = 0;window_height = -40;window_maximized = 0;"}};
   for (const auto& c : cases) {
     TShellSettings s;
     s.language = "sk";
@@ -104,6 +111,9 @@ TEST(SettingsShell, EmptyOrOddFileGivesEmptyTextsEnglishAndNoMove) {
     EXPECT_EQ(s.language, "en") << c.joined;
     EXPECT_FALSE(s.windowX.has_value()) << c.joined;
     EXPECT_FALSE(s.windowY.has_value()) << c.joined;
+    EXPECT_FALSE(s.windowWidth.has_value()) << c.joined;
+    EXPECT_FALSE(s.windowHeight.has_value()) << c.joined;
+    EXPECT_FALSE(s.windowMaximized) << c.joined;
     EXPECT_TRUE(s.portMapping) << "on unless the file turns it off: " << c.joined;
   }
 }
@@ -191,14 +201,14 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   board.terms.threatsForbidden = true;
   board.terms.serverChoosesColours = false;
 
-  const std::string text = FormatSettings(shell, board, -20, 700);
-  // 28 lines, each "key = value;" ended by CR LF.
+  const std::string text = FormatSettings(shell, board, {-20, 700, 1000, 640, true});
+  // 31 lines, each "key = value;" ended by CR LF.
   std::size_t lines = 0;
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
     EXPECT_EQ(text[at - 1], ';');
     ++lines;
   }
-  EXPECT_EQ(lines, 28u);
+  EXPECT_EQ(lines, 31u);
   EXPECT_EQ(text.rfind("nick = Ján Novák;\r\ncreate_port = 1024;\r\n", 0), 0u);
   EXPECT_NE(text.find("\r\ncolor2 = -1;\r\nthreats = 0;\r\n"), std::string::npos);
 
@@ -217,6 +227,9 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   EXPECT_EQ(shellBack.fileFolder, shell.fileFolder);
   EXPECT_EQ(shellBack.windowX, -20);
   EXPECT_EQ(shellBack.windowY, 700);
+  EXPECT_EQ(shellBack.windowWidth, 1000);
+  EXPECT_EQ(shellBack.windowHeight, 640);
+  EXPECT_TRUE(shellBack.windowMaximized);
   EXPECT_EQ(back.color1, board.color1);
   EXPECT_EQ(back.color2, board.color2);
   EXPECT_EQ(back.showThreats, board.showThreats);
@@ -243,7 +256,7 @@ TEST(SettingsFile, AFolderTheFileCannotHoldIsLeftOut) {
     TShellSettings shell;
     shell.fileFolder = folder;
     TShellSettings back;
-    ReadShellSettings(JoinLines(FormatSettings(shell, TBoardSettings{}, 0, 0)), back);
+    ReadShellSettings(JoinLines(FormatSettings(shell, TBoardSettings{}, {})), back);
     EXPECT_EQ(back.fileFolder, "") << folder;
   }
 }

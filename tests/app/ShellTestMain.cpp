@@ -6,9 +6,10 @@
 #include "core/DiagLog.h"
 #include "tests/LocalLookups.h"
 #include "view/Dialogs.h"
+#include "tests/app/TestScreen.h"
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseTestScreen();
   QApplication app(argc, argv);
   // The texts are measured in the program's own font, as at run time.
   LoadProgramFonts();

@@ -326,7 +326,8 @@ class TwoWindows : public ::testing::Test {
     const TPoint corner =
         window.View().geometry.SquareCorner(square.column, square.row, window.Board().ownColour);
     const int half = window.View().geometry.squareSize / 2;
-    QTest::mouseClick(window.BoardImage(), button, {}, QPoint(corner.x + half, corner.y + half));
+    QTest::mouseClick(window.BoardImage(), button, {},
+                      window.OnImage(window.BoardImage(), corner.x + half, corner.y + half));
   }
 
   // The algebraic move list of a window, row by row: "e4 e5".

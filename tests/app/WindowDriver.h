@@ -84,6 +84,13 @@ class TWindowDriver {
   QLabel* CheckLabel() const { return window_->boardPanel_->checkLabel; }
   QLabel* ReviewLabel() const { return window_->boardPanel_->reviewLabel; }
   QCheckBox* ColourBox() const { return window_->colourCheckBox; }
+  // Where an image control (the board, the move list) shows the point
+  // (x, y) of its canvas: the middle of that canvas pixel at the layout's
+  // scale.
+  static QPoint OnImage(const TImage* image, int x, int y) {
+    const double scale = image->Scale();
+    return QPoint(static_cast<int>((x + 0.5) * scale), static_cast<int>((y + 0.5) * scale));
+  }
   TCreateServerDialog* CreateServerDialog() const { return window_->createServerDialog; }
   TJoinDialog* JoinDialog() const { return window_->joinDialog; }
   TSettingsDialog* SettingsDialog() const { return window_->settingsDialog; }

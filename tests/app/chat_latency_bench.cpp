@@ -43,6 +43,7 @@
 #include "tests/app/LatencyBench.h"
 #include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
+#include "tests/app/TestScreen.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ double IdleShare(int seconds, const std::function<void()>& meanwhile = {}) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseTestScreen();
   QApplication app(argc, argv);
   const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
 

@@ -24,6 +24,7 @@
 #include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
+#include "tests/app/TestScreen.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool Quiet(const TWindowDriver& w) { return !w.BoardBusy() && !w.Match().Busy();
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseTestScreen();
   QApplication app(argc, argv);
 
   TWorkingFolder folder;

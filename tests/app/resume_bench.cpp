@@ -34,6 +34,7 @@
 #include "tests/app/WorkingFolder.h"
 #include "view/Dialogs.h"
 #include "view/Image.h"
+#include "tests/app/TestScreen.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool Playing(const TWindowDriver& w) { return w.Match().GameRunning() && !w.Reco
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseTestScreen();
   // The line of moves holds enough for this many runs.
   const int runs = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 38) : 20;
   QApplication app(argc, argv);

@@ -55,10 +55,13 @@ bool WriteTranslations(const QString& root);
 // Pictures and sounds -------------------------------------------------------
 
 // The piece picture of kind 0..5 (pawn..king) and colour 0 black / 1 white,
-// on the key-colour background, as it goes into the BMP file.
-QImage PiecePicture(int kind, int colour);
-inline const QRgb kPieceKey = qRgb(255, 0, 255);
+// `size` pixels square, on the key-colour background, as it goes into the
+// BMP file. Each piece has a picture of kPieceSize (gfx/<colour>_<kind>.bmp)
+// and one of twice that for screens of twice the pixels
+// (gfx/<colour>_<kind>@2x.bmp).
 inline constexpr int kPieceSize = 46;
+QImage PiecePicture(int kind, int colour, int size = kPieceSize);
+inline const QRgb kPieceKey = qRgb(255, 0, 255);
 extern const char* const kKindNames[6];
 extern const char* const kColourNames[2];
 bool WritePieces(const QString& root);
@@ -101,10 +104,10 @@ std::string LookUpLikeProgram(const std::string& fileText, const std::string& ke
 // the file is sound: each key once, on a line of its own, found by the
 // program's look-up, "%s" exactly where a value goes in, no text too long.
 std::vector<std::string> CheckTranslationFile(const std::string& fileText);
-// Every fault of a piece picture file: not a 24-bit BMP of at most 50 x 50,
-// key colour (the bottom-left pixel's) inside the piece, pixels blended with
-// the key colour, no piece at all.
-std::vector<std::string> CheckPieceFile(const std::string& bytes);
+// Every fault of a piece picture file: not a 24-bit BMP of at most `most` x
+// `most` (50, a board square), key colour (the bottom-left pixel's) inside
+// the piece, pixels blended with the key colour, no piece at all.
+std::vector<std::string> CheckPieceFile(const std::string& bytes, int most = 50);
 // Every fault of a sound file: not 16-bit mono PCM, too short or long,
 // clipping, silence, a click at either end.
 std::vector<std::string> CheckSoundFile(const std::string& bytes);

@@ -167,7 +167,7 @@ std::vector<std::string> CheckTranslationFile(const std::string& fileText) {
   return faults;
 }
 
-std::vector<std::string> CheckPieceFile(const std::string& bytes) {
+std::vector<std::string> CheckPieceFile(const std::string& bytes, int most) {
   std::vector<std::string> faults;
   if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0 || Le32(bytes, 14) < 40)
     return {"not a Windows bitmap"};
@@ -177,9 +177,9 @@ std::vector<std::string> CheckPieceFile(const std::string& bytes) {
   const uint32_t compression = Le32(bytes, 30);
   const uint32_t offset = Le32(bytes, 10);
   if (bits != 24 || compression != 0) faults.push_back("not an uncompressed 24-bit bitmap");
-  if (width <= 0 || height <= 0 || width > 50 || height > 50)
-    faults.push_back("size " + std::to_string(width) + " x " + std::to_string(height) +
-                     " is not within 50 x 50");
+  if (width <= 0 || height <= 0 || width > most || height > most)
+    faults.push_back("size " + std::to_string(width) + " x " + std::to_string(height) + " is not within " +
+                     std::to_string(most) + " x " + std::to_string(most));
   if (!faults.empty()) return faults;
   const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
   if (bytes.size() < offset + rowBytes * static_cast<size_t>(height)) return {"the pixel data is cut short"};
@@ -287,10 +287,13 @@ std::vector<std::string> CheckRepository(const QString& root) {
   }
   for (int kind = 0; kind < 6; ++kind) {
     for (int colour = 0; colour < 2; ++colour) {
-      const QString file = QString("gfx/%1_%2.bmp").arg(kColourNames[colour], kKindNames[kind]);
-      bool ok = false;
-      const std::string bytes = ReadBytes(root + "/" + file, ok);
-      report(file, ok ? CheckPieceFile(bytes) : std::vector<std::string>{"cannot be read"});
+      for (const int size : {1, 2}) {
+        const QString file = QString(size == 1 ? "gfx/%1_%2.bmp" : "gfx/%1_%2@2x.bmp")
+                                 .arg(kColourNames[colour], kKindNames[kind]);
+        bool ok = false;
+        const std::string bytes = ReadBytes(root + "/" + file, ok);
+        report(file, ok ? CheckPieceFile(bytes, 50 * size) : std::vector<std::string>{"cannot be read"});
+      }
     }
   }
   for (const char* name : {"chat", "odoslat", "move"}) {

@@ -116,19 +116,20 @@ std::string BmpBytes(const QImage& image) {
   return bytes;
 }
 
-QImage PiecePicture(int kind, int colour) {
-  const int big = kPieceSize * kOversample;
+QImage PiecePicture(int kind, int colour, int size) {
+  const int big = size * kOversample;
   QImage canvas(big, big, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   {
     QPainter painter(&canvas);
-    // The 100-unit design box fills 44 of the 46 pixels, centred.
-    const double scale = kOversample * 44.0 / 100.0;
-    painter.translate(kOversample * 1.0, kOversample * 1.0);
+    // The 100-unit design box fills 44 of every 46 pixels, centred.
+    const double pixels = size / double(kPieceSize);
+    const double scale = kOversample * pixels * 44.0 / 100.0;
+    painter.translate(kOversample * pixels, kOversample * pixels);
     painter.scale(scale, scale);
     PaintPiece(painter, kind, StyleFor(colour));
   }
-  return ReduceToKeyed(canvas, kPieceSize, kOversample);
+  return ReduceToKeyed(canvas, size, kOversample);
 }
 
 bool WritePieces(const QString& root) {
@@ -137,6 +138,8 @@ bool WritePieces(const QString& root) {
     for (int colour = 0; colour < 2; ++colour) {
       const QString path = QString("%1/gfx/%2_%3.bmp").arg(root, kColourNames[colour], kKindNames[kind]);
       if (!WriteFile(path, BmpBytes(PiecePicture(kind, colour)))) return false;
+      const QString sharp = QString("%1/gfx/%2_%3@2x.bmp").arg(root, kColourNames[colour], kKindNames[kind]);
+      if (!WriteFile(sharp, BmpBytes(PiecePicture(kind, colour, 2 * kPieceSize)))) return false;
     }
   }
   return true;
