@@ -21,6 +21,7 @@
 
 #include "core/SettingsFile.h"
 #include "tests/WaitFor.h"
+#include "tests/TextFit.h"
 #include "tests/app/TwoWindows.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/app/WorkingFolder.h"
@@ -204,6 +205,25 @@ TEST_F(WindowLayout, AGameFitsAndPlaysAtEverySize) {
   EXPECT_EQ(a.Window().size(), maximised) << "a maximised window keeps its size";
   ExpectLaidOut(a, designed, "maximised-shut", false);
   EXPECT_EQ(b.Window().height(), TMainWindow::kClosedHeight) << "the window shrinks by what it grew";
+}
+
+// Every text of the main window shows whole in each language: connected
+// with the colour choice shown, then with a game running. A picture of each
+// goes to the artifacts.
+TEST_F(WindowLayout, TextsShowWholeInEachLanguage) {
+  auto [a, b] = QuietPair();
+  for (const char* code : {"sk", "en"}) {
+    ASSERT_TRUE(a->LoadLanguage(code));
+    ASSERT_FALSE(a->ColourBox()->isHidden());
+    EXPECT_EQ(CutTexts(&a->Window(), true), std::vector<std::string>()) << code << " between games";
+    SaveWindowPicture(a->Window(), std::string("texts-idle-") + code);
+  }
+  StartGame(*a, *b, true);
+  for (const char* code : {"sk", "en"}) {
+    ASSERT_TRUE(a->LoadLanguage(code));
+    EXPECT_EQ(CutTexts(&a->Window(), true), std::vector<std::string>()) << code << " in a game";
+    SaveWindowPicture(a->Window(), std::string("texts-game-") + code);
+  }
 }
 
 // A window started with what the settings file kept of it.
