@@ -277,7 +277,12 @@ void TBoardPanel::ShowCursor(bool shown) {
   if (view_->cursor == wanted) return;
   view_->cursor = wanted;
   Redraw();
+  CursorMoved();
+}
+
+void TBoardPanel::CursorMoved() {
   if (hooks.cursorMoved) hooks.cursorMoved();
+  host_.LogEvent("cursor", view_->cursor ? SquareName(*view_->cursor) : std::string("hidden"));
 }
 
 bool TBoardPanel::BoardKey(int key) {
@@ -294,7 +299,7 @@ bool TBoardPanel::BoardKey(int key) {
       if (wasShown && cursor_.Step(kArrows[key - Qt::Key_Left])) {
         view_->cursor = cursor_.Square();
         Redraw();
-        if (hooks.cursorMoved) hooks.cursorMoved();
+        CursorMoved();
       }
       return true;
     }

@@ -140,6 +140,9 @@ class TBoardPanel {
   // The cursor shows from the first key on, or when the board got the
   // keyboard by Tab, until the board loses it.
   void ShowCursor(bool shown);
+  // The cursor showed, went or stepped: the hook and the diagnostic log
+  // are told.
+  void CursorMoved();
   // Animates a move from the event loop and calls `done` after the final
   // frame (at once when nothing can be animated). `back` 1: the move has been
   // applied already, 0: not yet; `castling` 1 short, 2 long, else 0.

@@ -59,4 +59,22 @@ done
 grep -q "^first a8, black rook$" "$work/white-board" || fail "White's board is not seen from White's side"
 grep -q "^first h1, white rook$" "$work/black-board" || fail "Black's board is not seen from Black's side"
 
-echo "screen reader: both boards read as 8x8 tables from their own sides, e4 read as a white pawn, Black heard \"White: e4\""
+# Black answers by the keyboard alone, as a player who cannot see the board:
+# Ctrl+B gives the board the keyboard, its cursor on e7 is the selected cell
+# the reader reads, Enter picks the pawn up, two arrows up (towards rank 1
+# on Black's side) and Enter put it on e5, and White's program says so.
+"${reader[@]}" listen "${!white_pid_var}" "Black: e5" "$timeout_s" >"$work/heard-black" 2>"$work/heard-black.err" &
+listener=$!
+wait_log "$work/heard-black" "^listening"
+black_win_var="${black}_win"
+wait_count "${!black_log_var}" "match own move" 1
+xdotool windowfocus --sync "${!black_win_var}"
+key ctrl+b
+wait_log "${!black_log_var}" "cursor e7"
+"${reader[@]}" selected "${!black_pid_var}" >"$work/black-cursor" || fail "Black's cursor: $(cat "$work/black-cursor")"
+grep -q "^selected e7, black pawn$" "$work/black-cursor" || fail "the cursor's cell reads otherwise: $(cat "$work/black-cursor")"
+key Return Up Up Return
+wait_log "${!black_log_var}" "send game move .*e7-e5"
+wait "$listener" || fail "White's program did not say Black's move: $(cat "$work/heard-black" "$work/heard-black.err")"
+
+echo "screen reader: both boards read as 8x8 tables from their own sides, e4 read as a white pawn, Black heard \"White: e4\", answered e5 by keys from the cursor's cell e7, White heard it"

@@ -6,6 +6,9 @@ bus (AT-SPI), for tests/e2e/screen-reader.sh.
                                         PID ("table NAME ROWSxCOLUMNS CHILDREN",
                                         "first NAME" for its top left cell) and
                                         "cell NAME" for the cell of SQUARE
+  screen_reader.py selected PID         prints "selected NAME" for each cell of
+                                        the board that is selected (the
+                                        keyboard's cursor)
   screen_reader.py listen PID TEXT SECS prints "listening" once it listens,
                                         then "heard NAME" when an alert of PID
                                         shows with TEXT in its name; exits 1
@@ -53,6 +56,18 @@ def board(pid, square):
     return 1
 
 
+def selected(pid):
+    table = find(application(pid), pyatspi.ROLE_TABLE)
+    if table is None:
+        print("no table")
+        return 1
+    for index in range(table.childCount):
+        cell = table.getChildAtIndex(index)
+        if cell.getState().contains(pyatspi.STATE_SELECTED):
+            print(f"selected {cell.name}")
+    return 0
+
+
 def listen(pid, text, seconds):
     result = {"code": 1}
 
@@ -90,4 +105,6 @@ if __name__ == "__main__":
     mode, pid = sys.argv[1], int(sys.argv[2])
     if mode == "board":
         sys.exit(board(pid, sys.argv[3]))
+    if mode == "selected":
+        sys.exit(selected(pid))
     sys.exit(listen(pid, sys.argv[3], int(sys.argv[4])))
