@@ -24,6 +24,10 @@ echo "== Format: every C++ file as .clang-format says"
 
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
+# The window tests keep a picture of what they show here (every dialog and
+# the main window in each language and on each test screen), for a person to
+# look at.
+export MORVANE_TEST_ARTIFACTS="$top/build/artifacts"
 
 # The other two builds, compiled at low priority while the program's tests
 # and the end-to-end scripts run: those mostly wait on timers and links and
