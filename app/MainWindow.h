@@ -103,6 +103,18 @@ class TMainWindow : public QWidget {
   // the match. False when no translation could be found (start-up ends).
   bool ReadSettings();
   bool WriteSettings();
+  // Loads the translation of `code`, following the fall-back rules on a
+  // missing file; sets every caption and stored text from it.
+  bool LoadLanguage(const std::string& code);
+  void ApplyTranslation(std::string_view joined);
+  const std::string& Text(std::string_view key) const { return texts.Get(key); }
+  void LogEvent(std::string_view category, std::string_view detail = {});
+  // A dialog of this window, window-modal without an event loop of its own,
+  // and a box over `over`, written to the diagnostic log; received messages
+  // wait while either is open. `answered` runs once the box is closed.
+  void OpenDialog(QDialog* dialog);
+  void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
+               TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {});
   // The window's place as the settings file keeps it.
   TWindowPlace WindowPlace() const;
   // Puts the window where the settings file kept it, brought onto a screen
@@ -118,18 +130,6 @@ class TMainWindow : public QWidget {
   // shrinks back by as much), then is laid out.
   void ChatSlid();
   QSize MinimumSize() const;
-  // Loads the translation of `code`, following the fall-back rules on a
-  // missing file; sets every caption and stored text from it.
-  bool LoadLanguage(const std::string& code);
-  void ApplyTranslation(std::string_view joined);
-  const std::string& Text(std::string_view key) const { return texts.Get(key); }
-  void LogEvent(std::string_view category, std::string_view detail = {});
-  // A dialog of this window, window-modal without an event loop of its own,
-  // and a box over `over`, written to the diagnostic log; received messages
-  // wait while either is open. `answered` runs once the box is closed.
-  void OpenDialog(QDialog* dialog);
-  void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
-               TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {});
 
   // ---- What the match decides (MainGame.cpp) ----
   void CreateMatch();
