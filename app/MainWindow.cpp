@@ -27,6 +27,7 @@
 #include "app/BoardSettings.h"
 #include "app/AboutDialog.h"
 #include "app/Sounds.h"
+#include "app/WindowLayout.h"
 #include "app/WindowSides.h"
 #include "app/Resources.h"
 #include "core/DiagLog.h"
@@ -54,11 +55,23 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
   setWindowTitle(QStringLiteral("Morvane"));
   setFont(ProgramFont());
 
+  layout_ = std::make_unique<TWindowLayout>(
+      *this, TWindowLayout::THooks{[this] { return chat_ ? chat_->Shown() : 0; },
+                                   [this](QRect area) {
+                                     chat_->Place(area);
+                                     // As designed: beside the log, 8 pixels from the right edge.
+                                     trust_->Panel()->setGeometry(area.left() + area.width() - 182,
+                                                                  area.top() + 10, 174, 80);
+                                   },
+                                   [this] {
+                                     boardPanel_->Redraw();
+                                     menu_->ShowPictures();
+                                   }});
   boardPanel_ = std::make_unique<TBoardPanel>(*this, *sides_);
   boardPanel_->boardImage->installEventFilter(this);
 
   chat_ = std::make_unique<TChatPanel>(*this, *sides_);
-  chat_->slid = [this] { ChatSlid(); };
+  chat_->slid = [this] { layout_->ChatSlid(); };
   pump_ = std::make_unique<TMessagePump>(*this, *sides_, *chat_);
   sounds = std::make_unique<TSoundPlayer>();
 
@@ -122,9 +135,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent), sides_(std::make_un
 
   // The board area: every control placed above the chat area, but for the
   // banners, which place themselves over what they cover when they show.
-  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (!child->isWindow() && qobject_cast<TBanner*>(child) == nullptr && child->y() < kClosedHeight)
-      boardAreaControls_.push_back(child);
+  layout_->TakeBoardArea([](const QWidget* child) { return qobject_cast<const TBanner*>(child) != nullptr; });
 
   FormCreate();
 }
@@ -136,9 +147,9 @@ TMainWindow::~TMainWindow() { FormDestroy(); }
 void TMainWindow::FormCreate() {
   // Only the board area and the menu show; the chat area stays out of view
   // until a connection opens it.
-  setMinimumSize(MinimumSize());
+  setMinimumSize(layout_->MinimumSize());
   resize(kWidth, kClosedHeight);
-  LayOut();
+  layout_->LayOut();
   std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
@@ -147,79 +158,20 @@ void TMainWindow::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   // On another screen the board area is drawn for its pixel ratio.
-  if (windowHandle() != nullptr) connect(windowHandle(), &QWindow::screenChanged, this, &TMainWindow::LayOut);
+  if (windowHandle() != nullptr)
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { layout_->LayOut(); });
   FormShow();
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) normalPlace_ = QRect(pos(), size());
-  LayOut();
+  layout_->Moved();
+  layout_->LayOut();
 }
 
 void TMainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) normalPlace_ = QRect(pos(), size());
-}
-
-// ---- Layout ----
-
-QSize TMainWindow::MinimumSize() const {
-  return QSize(static_cast<int>(std::lround(kWidth * kMinimumScale)),
-               static_cast<int>(std::lround(kClosedHeight * kMinimumScale)) + chat_->Shown());
-}
-
-void TMainWindow::LayOut() {
-  // The board area as designed, as large as the window's width and the
-  // height above the chat area allow, centred across the window.
-  const int chatShown = chat_->Shown();
-  const double scale =
-      std::max(0.1, std::min(width() / double(kWidth), (height() - chatShown) / double(kClosedHeight)));
-  const QPoint offset(std::max(0, (width() - static_cast<int>(std::lround(kWidth * scale))) / 2), 0);
-  for (QWidget* control : boardAreaControls_) ShowAtScale(control, scale, offset);
-
-  // The chat area rises from the bottom edge while it slides; open, it takes
-  // all the height below the board area.
-  const int boardBottom = static_cast<int>(std::lround(kClosedHeight * scale));
-  const int top = chatShown < TChatPanel::kHeight ? height() - chatShown
-                                                  : std::min(boardBottom, height() - TChatPanel::kHeight);
-  const QRect chatArea(0, top, width(), std::max(TChatPanel::kHeight, height() - top));
-  chat_->Place(chatArea);
-  // As designed: beside the log, 8 pixels from the right edge.
-  trust_->Panel()->setGeometry(chatArea.left() + chatArea.width() - 182, chatArea.top() + 10, 174, 80);
-
-  if (scale == drawnScale_ && devicePixelRatioF() == drawnRatio_) return;
-  drawnScale_ = scale;
-  drawnRatio_ = devicePixelRatioF();
-  boardPanel_->Redraw();
-  menu_->ShowPictures();
-}
-
-void TMainWindow::ChatSlid() {
-  // A maximised window keeps its size: the board area makes the room. Its
-  // normal place gives back what it grew for the chat area as it shuts.
-  const bool keepsSize = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-  // Otherwise the room the screen has below the window and, for the rest,
-  // above it.
-  const QRect area = screen() != nullptr ? screen()->availableGeometry() : QRect();
-  int room = 0;
-  if (!keepsSize && area.isValid())
-    room = std::max(0, area.bottom() - frameGeometry().bottom()) +
-           std::max(0, frameGeometry().top() - area.top());
-  const int growth = std::min(chat_->Shown(), grownForChat_ + room);
-  const int change = growth - grownForChat_;
-  grownForChat_ = growth;
-  // The smallest window holds the part of the chat area that shows.
-  if (keepsSize)
-    normalPlace_.setHeight(normalPlace_.height() + change);
-  else if (change < 0)
-    resize(width(), height() + change);
-  setMinimumSize(MinimumSize());
-  if (!keepsSize && change > 0) {
-    resize(width(), height() + change);
-    if (const int below = area.bottom() - frameGeometry().bottom(); below < 0) move(x(), y() + below);
-  }
-  LayOut();
+  layout_->Moved();
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -244,7 +196,7 @@ void TMainWindow::FormShow() {
 bool TMainWindow::ReadSettings() {
   const std::optional<std::string> joined = ReadJoinedFile(kSettingsFileName);
   if (joined) ReadShellSettings(*joined, settings);
-  PlaceOnScreen();
+  layout_->PlaceOnScreen(settings);
   // The language comes before the board: the board's picture checks report
   // in translated texts.
   fallbackFlag = false;
@@ -264,42 +216,14 @@ bool TMainWindow::ReadSettings() {
   // Nothing is written at start: the first change writes the file.
   settings.language = language;
   writtenSettings_ = FormatSettings(
-      settings, BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms()), WindowPlace());
+      settings, BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms()), layout_->Place());
   return true;
-}
-
-void TMainWindow::PlaceOnScreen() {
-  std::vector<TWindowRect> screens;
-  const auto rect = [](const QRect& r) { return TWindowRect{r.x(), r.y(), r.width(), r.height()}; };
-  if (QGuiApplication::primaryScreen() != nullptr)
-    screens.push_back(rect(QGuiApplication::primaryScreen()->availableGeometry()));
-  for (QScreen* other : QGuiApplication::screens())
-    if (other != QGuiApplication::primaryScreen()) screens.push_back(rect(other->availableGeometry()));
-  // (While the window is being shown its frame is not settled yet: known
-  // only when the window system has drawn one before.)
-  const QSize frame = frameGeometry().size() - size();
-  const QSize minimum = MinimumSize();
-  const TWindowRect place = PlaceWindow(
-      TKeptPlace{settings.windowX, settings.windowY, settings.windowWidth, settings.windowHeight}, screens,
-      {kWidth, kClosedHeight}, {minimum.width(), minimum.height()}, {frame.width(), frame.height()});
-  resize(place.width, place.height);
-  move(place.x, place.y);
-  normalPlace_ = QRect(pos(), size());
-  if (settings.windowMaximized) setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-TWindowPlace TMainWindow::WindowPlace() const {
-  // A maximised window is kept at the place it comes back to; the chat
-  // area's share of the height is not kept.
-  const QRect normal =
-      windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen) ? normalPlace_ : QRect(pos(), size());
-  return {normal.x(), normal.y(), normal.width(), normal.height() - grownForChat_, isMaximized()};
 }
 
 bool TMainWindow::WriteSettings() {
   settings.language = language;
   const std::string text = FormatSettings(
-      settings, BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms()), WindowPlace());
+      settings, BoardSettingsOf(*board, boardPanel_->View()->display, match->NextTerms()), layout_->Place());
   if (!WriteFileAtomically(kSettingsFileName, text, false)) return false;
   writtenSettings_ = text;
   return true;
@@ -313,7 +237,7 @@ void TMainWindow::TSides::SettingsChanged() {
   if (FormatSettings(
           window_.settings,
           BoardSettingsOf(*window_.board, window_.boardPanel_->View()->display, window_.match->NextTerms()),
-          window_.WindowPlace()) == window_.writtenSettings_)
+          window_.layout_->Place()) == window_.writtenSettings_)
     return;
   // A file that cannot be written now is tried again at the next change
   // and when the program closes.

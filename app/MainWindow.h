@@ -25,6 +25,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "app/WindowLayout.h"
 #include "core/SettingsFile.h"
 #include "core/Translation.h"
 #include "game/GameMessage.h"
@@ -64,15 +65,11 @@ class TMainWindow : public QWidget {
   std::unique_ptr<TSides> sides_;
 
  public:
-  // The designed window: the board area with the menu, kWidth by
-  // kClosedHeight, and below it the chat area (TChatPanel::kHeight) once a
-  // connection opens it. The window may be larger or smaller: the board
-  // area is the designed one at a scale, down to kMinimumScale, which fits a
-  // 1366 x 768 screen with a panel, the chat area open.
-  static constexpr int kWidth = 896;
+  // The designed window (TWindowLayout): the board area with the menu, and
+  // below it the chat area once a connection opens it.
+  static constexpr int kWidth = TWindowLayout::kWidth;
+  static constexpr int kClosedHeight = TWindowLayout::kClosedHeight;
   static constexpr int kDesignedHeight = 692;  // chat area open
-  static constexpr int kClosedHeight = 542;    // board and menu only
-  static constexpr double kMinimumScale = 0.85;
 
   explicit TMainWindow(QWidget* parent = nullptr);
   ~TMainWindow() override;
@@ -115,21 +112,6 @@ class TMainWindow : public QWidget {
   void OpenDialog(QDialog* dialog);
   void OpenBox(QWidget* over, std::string_view title, std::string_view text, TMsgIcon icon,
                TMsgButtons buttons = TMsgButtons::Ok, std::function<void(TMsgResult)> answered = {});
-  // The window's place as the settings file keeps it.
-  TWindowPlace WindowPlace() const;
-  // Puts the window where the settings file kept it, brought onto a screen
-  // that is there now; on a first start centred on the primary screen.
-  void PlaceOnScreen();
-
-  // ---- Layout (MainWindow.cpp) ----
-  // Lays the board area out at the scale the window's size allows, the chat
-  // area below it, and has the board area drawn again at a new scale.
-  void LayOut();
-  // One step of the chat area's slide: the window grows with it as far as
-  // the screen lets it, moving up where the screen ends below it (and
-  // shrinks back by as much), then is laid out.
-  void ChatSlid();
-  QSize MinimumSize() const;
 
   // ---- What the match decides (MainGame.cpp) ----
   void CreateMatch();
@@ -201,6 +183,9 @@ class TMainWindow : public QWidget {
   TAboutDialog* aboutDialog;
   TGameSettingsDialog* gameSettingsDialog;
   // Each declared before the parts that hold it, so that it outlives them.
+  // The window's place and how its areas share it; it reaches the parts only
+  // while they are there.
+  std::unique_ptr<TWindowLayout> layout_;
   std::unique_ptr<TBoardPanel> boardPanel_;
   std::unique_ptr<TClockPanel> clockPanel;
   std::unique_ptr<TSoundPlayer> sounds;
@@ -214,13 +199,4 @@ class TMainWindow : public QWidget {
   std::unique_ptr<TAccessPanel> access_;
   bool shown_ = false;
   bool painted_ = false;
-  // The controls of the board area, shown at the layout's scale; the scale
-  // and the screen's pixel ratio the board area was last drawn at.
-  std::vector<QWidget*> boardAreaControls_;
-  double drawnScale_ = 0;
-  double drawnRatio_ = 0;
-  // How much taller the window became for the chat area.
-  int grownForChat_ = 0;
-  // The window's place when it is neither maximised nor full screen.
-  QRect normalPlace_;
 };
