@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/Sha256.h"
 #include "net/Invitation.h"
+#include "tests/net/SealedCode.h"
 
 namespace {
 
@@ -157,22 +157,6 @@ TEST(InvitationCode, AnyCharacterChangedIsRefused) {
   }
 }
 
-// A code made by hand after the format in the header, with a right checksum:
-// what another program (or someone who means harm) could send.
-std::string Sealed(std::string_view prefix, const std::string& payload) {
-  const TSha256 digest = Sha256({prefix, payload});
-  const std::string bytes = payload + std::string(reinterpret_cast<const char*>(digest.data()), 4);
-  std::string text(prefix);
-  unsigned bits = 0, held = 0;
-  for (const char c : bytes) {
-    bits = (bits << 8) | static_cast<std::uint8_t>(c);
-    for (held += 8; held >= 5; held -= 5)
-      text.push_back("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"[(bits >> (held - 5)) & 31]);
-  }
-  if (held > 0) text.push_back("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"[(bits << (5 - held)) & 31]);
-  return text;
-}
-
 // The payload of a code, a piece at a time.
 struct TPayload {
   std::string bytes;
@@ -196,7 +180,7 @@ struct TPayload {
 };
 
 TEST(InvitationCode, HandMadeCodeOfTheDocumentedFormatReads) {
-  const TOfferRead read = ReadOfferCode(Sealed("MRV-INV1-", TPayload().Head(1).Candidate().bytes),
+  const TOfferRead read = ReadOfferCode(SealedCode("MRV-INV1-", TPayload().Head(1).Candidate().bytes),
                                         TIceRole::Host, kMade, kMaxAge);
   ASSERT_EQ(read.refusal, TOfferRefusal::None);
   EXPECT_EQ(OfferSdp(read.offer),
@@ -242,34 +226,37 @@ TEST(InvitationCode, RefusalsSayWhy) {
       {"from a clock far ahead", invitation, TIceRole::Host, kMade - kMaxAge - 1, TOfferRefusal::Stale},
       {"a time far off the scale", invitation, TIceRole::Host, std::numeric_limits<std::int64_t>::min(),
        TOfferRefusal::Stale},
-      {"no candidates", Sealed("MRV-INV1-", TPayload().Head(0).bytes), TIceRole::Host, kMade,
+      {"no candidates", SealedCode("MRV-INV1-", TPayload().Head(0).bytes), TIceRole::Host, kMade,
        TOfferRefusal::NoCandidates},
-      {"sixteen candidates", Sealed("MRV-INV1-", sixteen.bytes), TIceRole::Host, kMade, TOfferRefusal::None},
-      {"seventeen candidates", Sealed("MRV-INV1-", seventeen.bytes), TIceRole::Host, kMade,
+      {"sixteen candidates", SealedCode("MRV-INV1-", sixteen.bytes), TIceRole::Host, kMade,
+       TOfferRefusal::None},
+      {"seventeen candidates", SealedCode("MRV-INV1-", seventeen.bytes), TIceRole::Host, kMade,
        TOfferRefusal::TooManyCandidates},
       {"a short ufrag",
-       Sealed("MRV-INV1-", TPayload().U32(kMade).U8(2).U8(0).U8(0).U8(0).Pwd().U8(1).Candidate().bytes),
+       SealedCode("MRV-INV1-", TPayload().U32(kMade).U8(2).U8(0).U8(0).U8(0).Pwd().U8(1).Candidate().bytes),
        TIceRole::Host, kMade, TOfferRefusal::BadCredentials},
       {"a short pwd",
-       Sealed("MRV-INV1-",
-              TPayload().U32(kMade).Abcd().U8(20).Raw(std::string(16, '\0')).U8(1).Candidate().bytes),
+       SealedCode("MRV-INV1-",
+                  TPayload().U32(kMade).Abcd().U8(20).Raw(std::string(16, '\0')).U8(1).Candidate().bytes),
        TIceRole::Host, kMade, TOfferRefusal::BadCredentials},
       {"fill bits of a text set",
-       Sealed("MRV-INV1-", TPayload().U32(kMade).U8(4).U8(0).U8(0).U8(0).U8(1).Pwd().U8(1).Candidate().bytes),
+       SealedCode("MRV-INV1-",
+                  TPayload().U32(kMade).U8(4).U8(0).U8(0).U8(0).U8(1).Pwd().U8(1).Candidate().bytes),
        TIceRole::Host, kMade, TOfferRefusal::Malformed},
       {"an unknown candidate type",
-       Sealed("MRV-INV1-", TPayload().Head(1).U8(3).Raw(TPayload().Candidate().bytes.substr(1)).bytes),
+       SealedCode("MRV-INV1-", TPayload().Head(1).U8(3).Raw(TPayload().Candidate().bytes.substr(1)).bytes),
        TIceRole::Host, kMade, TOfferRefusal::Malformed},
       {"an unknown flag",
-       Sealed("MRV-INV1-", TPayload().Head(1).U8(0x80).Raw(TPayload().Candidate().bytes.substr(1)).bytes),
+       SealedCode("MRV-INV1-", TPayload().Head(1).U8(0x80).Raw(TPayload().Candidate().bytes.substr(1)).bytes),
        TIceRole::Host, kMade, TOfferRefusal::Malformed},
       {"component 0",
-       Sealed("MRV-INV1-", TPayload().Head(1).U8(0).U8(0).Raw(TPayload().Candidate().bytes.substr(2)).bytes),
+       SealedCode("MRV-INV1-",
+                  TPayload().Head(1).U8(0).U8(0).Raw(TPayload().Candidate().bytes.substr(2)).bytes),
        TIceRole::Host, kMade, TOfferRefusal::Malformed},
       {"a candidate cut short",
-       Sealed("MRV-INV1-", TPayload().Head(1).Raw(TPayload().Candidate().bytes.substr(0, 10)).bytes),
+       SealedCode("MRV-INV1-", TPayload().Head(1).Raw(TPayload().Candidate().bytes.substr(0, 10)).bytes),
        TIceRole::Host, kMade, TOfferRefusal::Malformed},
-      {"bytes after the candidates", Sealed("MRV-INV1-", TPayload().Head(1).Candidate().U8(0).bytes),
+      {"bytes after the candidates", SealedCode("MRV-INV1-", TPayload().Head(1).Candidate().U8(0).bytes),
        TIceRole::Host, kMade, TOfferRefusal::Malformed},
   };
   for (const Case& c : cases) {
