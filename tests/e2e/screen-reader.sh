@@ -5,8 +5,10 @@
 # does: the board is a table of 8 x 8 cells named in the order the player sees
 # them, the cell of e4 reads "e4, white pawn" once White has played 1.e4, and
 # Black's program announces the move through an alert that shows with
-# "White: e4". The script follows each program's diagnostic log and waits on
-# its lines (and on the reader's), never on fixed sleeps.
+# "White: e4"; Black then answers by keys alone from the cursor's cell, which
+# the reader reads as selected, and White's alert says "Black: e5". The
+# script follows each program's diagnostic log and waits on its lines (and
+# on what the reader reads), never on fixed sleeps.
 #
 #   tests/e2e/screen-reader.sh [path/to/morvane]
 #
@@ -39,15 +41,17 @@ start_game alice boris
 white_pid_var="${white}_pid"
 black_pid_var="${black}_pid"
 
-# Black's program is listened to before White moves.
-"${reader[@]}" listen "${!black_pid_var}" "White: e4" "$timeout_s" >"$work/heard" 2>"$work/heard.err" &
-listener=$!
-wait_log "$work/heard" "^listening"
-play "$white" white 1 e2 e4 "$black"
+black_win_var="${black}_win"
 black_log_var="${black}_log"
+white_log_var="${white}_log"
+# What a screen reader speaks: the program's alert, shown with the text.
+alert_says() {  # pid, text
+  "${reader[@]}" alert "$1" | grep -qF -- "alert $2 (showing)"
+}
+
+play "$white" white 1 e2 e4 "$black"
 wait_log "${!black_log_var}" "announce White: e4"
-wait "$listener" || fail "the alert of Black's program was not heard: $(cat "$work/heard" "$work/heard.err")"
-grep -q "^heard White: e4$" "$work/heard" || fail "heard: $(cat "$work/heard")"
+wait_for "Black's program to say White's move" alert_says "${!black_pid_var}" "White: e4"
 
 # Both boards read as tables, each from its player's side.
 "${reader[@]}" board "${!white_pid_var}" e4 >"$work/white-board" || fail "White's board: $(cat "$work/white-board")"
@@ -63,10 +67,6 @@ grep -q "^first h1, white rook$" "$work/black-board" || fail "Black's board is n
 # Ctrl+B gives the board the keyboard, its cursor on e7 is the selected cell
 # the reader reads, Enter picks the pawn up, two arrows up (towards rank 1
 # on Black's side) and Enter put it on e5, and White's program says so.
-"${reader[@]}" listen "${!white_pid_var}" "Black: e5" "$timeout_s" >"$work/heard-black" 2>"$work/heard-black.err" &
-listener=$!
-wait_log "$work/heard-black" "^listening"
-black_win_var="${black}_win"
 wait_count "${!black_log_var}" "match own move" 1
 xdotool windowfocus --sync "${!black_win_var}"
 key ctrl+b
@@ -75,6 +75,7 @@ wait_log "${!black_log_var}" "cursor e7"
 grep -q "^selected e7, black pawn$" "$work/black-cursor" || fail "the cursor's cell reads otherwise: $(cat "$work/black-cursor")"
 key Return Up Up Return
 wait_log "${!black_log_var}" "send game move .*e7-e5"
-wait "$listener" || fail "White's program did not say Black's move: $(cat "$work/heard-black" "$work/heard-black.err")"
+wait_log "${!white_log_var}" "announce Black: e5"
+wait_for "White's program to say Black's move" alert_says "${!white_pid_var}" "Black: e5"
 
-echo "screen reader: both boards read as 8x8 tables from their own sides, e4 read as a white pawn, Black heard \"White: e4\", answered e5 by keys from the cursor's cell e7, White heard it"
+echo "screen reader: both boards read as 8x8 tables from their own sides, e4 read as a white pawn, Black said \"White: e4\", answered e5 by keys from the cursor's cell e7, White said \"Black: e5\""

@@ -9,15 +9,13 @@ bus (AT-SPI), for tests/e2e/screen-reader.sh.
   screen_reader.py selected PID         prints "selected NAME" for each cell of
                                         the board that is selected (the
                                         keyboard's cursor)
-  screen_reader.py listen PID TEXT SECS prints "listening" once it listens,
-                                        then "heard NAME" when an alert of PID
-                                        shows with TEXT in its name; exits 1
-                                        after SECS without one
+  screen_reader.py alert PID            prints "alert NAME" for the alert of
+                                        the program PID, with " (showing)" while
+                                        it shows: what a screen reader speaks
 """
 import sys
 
 import pyatspi
-from gi.repository import GLib
 
 
 def application(pid):
@@ -68,43 +66,22 @@ def selected(pid):
     return 0
 
 
-def listen(pid, text, seconds):
-    result = {"code": 1}
-
-    def heard(event):
-        try:
-            source = event.source
-            if source.get_process_id() != pid or source.getRole() != pyatspi.ROLE_ALERT:
-                return
-            name = source.name
-        except Exception:  # an object gone meanwhile
-            return
-        if text in name and source.getState().contains(pyatspi.STATE_SHOWING):
-            print(f"heard {name}", flush=True)
-            result["code"] = 0
-            pyatspi.Registry.stop()
-
-    def ready():
-        print("listening", flush=True)
-        return False
-
-    def give_up():
-        print("timed out", flush=True)
-        pyatspi.Registry.stop()
-        return False
-
-    pyatspi.Registry.registerEventListener(
-        heard, "object:state-changed:showing", "object:property-change:accessible-name")
-    GLib.idle_add(ready)
-    GLib.timeout_add_seconds(seconds, give_up)
-    pyatspi.Registry.start()
-    return result["code"]
+def alert(pid):
+    found = find(application(pid), pyatspi.ROLE_ALERT)
+    if found is None:
+        print("no alert")
+        return 1
+    showing = found.getState().contains(pyatspi.STATE_SHOWING)
+    print(f"alert {found.name}" + (" (showing)" if showing else ""))
+    return 0
 
 
 if __name__ == "__main__":
     mode, pid = sys.argv[1], int(sys.argv[2])
     if mode == "board":
         sys.exit(board(pid, sys.argv[3]))
+    if mode == "alert":
+        sys.exit(alert(pid))
     if mode == "selected":
         sys.exit(selected(pid))
     sys.exit(listen(pid, sys.argv[3], int(sys.argv[4])))
