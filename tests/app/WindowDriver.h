@@ -52,7 +52,6 @@ class TWindowDriver {
   // The name of the window's lines in the diagnostic log, and the log.
   const std::string& LogName() const { return window_->logName; }
   void SetLogName(std::string name) const { window_->logName = std::move(name); }
-  TDiagLog* DiagLog() const { return window_->diagLog; }
   void SetDiagLog(TDiagLog* log) const { window_->diagLog = log; }
   // Whether the window's connections offer and accept the secured link.
   void OfferSecureLink(bool offer) const { window_->offerSecureLink = offer; }

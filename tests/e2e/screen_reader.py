@@ -37,16 +37,25 @@ def find(node, role, depth=0):
     return None
 
 
-def board(pid, square):
+def board_table(pid):
     table = find(application(pid), pyatspi.ROLE_TABLE)
     if table is None:
         print("no table")
+    return table
+
+
+def cells(table):
+    return (table.getChildAtIndex(index) for index in range(table.childCount))
+
+
+def board(pid, square):
+    table = board_table(pid)
+    if table is None:
         return 1
     shape = table.queryTable()
     print(f"table {table.name} {shape.nRows}x{shape.nColumns} {table.childCount}")
     print(f"first {shape.getAccessibleAt(0, 0).name}")
-    for index in range(table.childCount):
-        cell = table.getChildAtIndex(index)
+    for cell in cells(table):
         if cell.name.startswith(square + ", "):
             print(f"cell {cell.name}")
             return 0
@@ -55,12 +64,10 @@ def board(pid, square):
 
 
 def selected(pid):
-    table = find(application(pid), pyatspi.ROLE_TABLE)
+    table = board_table(pid)
     if table is None:
-        print("no table")
         return 1
-    for index in range(table.childCount):
-        cell = table.getChildAtIndex(index)
+    for cell in cells(table):
         if cell.getState().contains(pyatspi.STATE_SELECTED):
             print(f"selected {cell.name}")
     return 0
