@@ -11,7 +11,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build/tools"
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S "$repo/tools" -B "$build" >/dev/null
+# The same build folder and generator as the test command's, so that either
+# can use what the other built.
+cmake -S "$repo/tools" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target morvane-assets -j2
 
 "$build/morvane-assets" generate "$repo"
