@@ -7,6 +7,7 @@
 #include <botan/mem_ops.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,6 +49,18 @@ void TConnection::MakeServerKey(bool offerUpgrade) {
 TConnection::~TConnection() {
   Terminate();
   JoinWorker();
+  // The stream's carrier ends after the stream: it hands on what was
+  // written last.
+  socket.Close();
+  acceptedSocket.Close();
+  if (givenStream_ >= 0) close(givenStream_);
+  carrier_.reset();
+}
+
+void TConnection::UseStream(int handle, std::shared_ptr<void> carrier) {
+  if (givenStream_ >= 0) close(givenStream_);
+  givenStream_ = handle;
+  carrier_ = std::move(carrier);
 }
 
 void TConnection::Start() {
@@ -237,21 +250,53 @@ void TConnection::MakeRoomForConnector(std::vector<TConnector>& waiting, const s
 }
 
 void TConnection::ExecuteServer() {
-  const std::optional<std::uint16_t> number = ParsePort(port);
-  if (!number) return Fail();
-  // The port is taken over from connections in TIME_WAIT, but binding still
-  // fails while another socket listens on it. No linger: the accepted
-  // sockets would inherit it, and a close would then wait.
-  if (!CreateListener() || !socket.SetReuseAddress(true) || !socket.BindAddress(listenAddress_, *number) ||
-      !socket.Listen(static_cast<int>(kMaxWaitingConnectors)))
-    return Fail();
-  listening.store(true, std::memory_order_release);
+  // Over a given stream there is nothing to listen on: the one connector is
+  // there from the start, and once it is dropped nobody else comes.
+  const bool overStream = givenStream_ >= 0;
+  if (!overStream) {
+    const std::optional<std::uint16_t> number = ParsePort(port);
+    if (!number) return Fail();
+    // The port is taken over from connections in TIME_WAIT, but binding still
+    // fails while another socket listens on it. No linger: the accepted
+    // sockets would inherit it, and a close would then wait.
+    if (!CreateListener() || !socket.SetReuseAddress(true) || !socket.BindAddress(listenAddress_, *number) ||
+        !socket.Listen(static_cast<int>(kMaxWaitingConnectors)))
+      return Fail();
+    listening.store(true, std::memory_order_release);
+  }
 
   std::vector<TConnector> waiting;
   const auto closeListener = [&] {
     listening.store(false, std::memory_order_release);
     socket.Close();
   };
+  const auto admit = [&](std::unique_ptr<TSocket> connection, Clock::time_point now) {
+    SetLinkOptions(*connection);
+    // The wrapped key is the first thing a client receives; 88 bytes
+    // always fit a new connection's buffer.
+    const std::size_t sent = connection->SendSome(wrappedKey);
+    if (sent != wrappedKey.size()) return;
+    std::string address = connection->PeerAddress();
+    MakeRoomForConnector(waiting, address);
+    TConnector& connector = waiting.emplace_back();
+    connector.address = std::move(address);
+    connector.socket = std::move(connection);
+    connector.splitter = std::make_unique<TMessageSplitter>(wrappedKey);
+    // The client's announcement, its reveal and its nick all come
+    // within the handshake time, which is far longer than the
+    // client's wait for our answer.
+    connector.deadline = now + std::chrono::milliseconds(times.handshakeMs);
+    if (secureUpgrade.load(std::memory_order_acquire))
+      connector.negotiation = std::make_unique<TLinkNegotiation>(
+          TLinkRole::Host, wrappedKey, now, TLinkNegotiation::kDefaultAnswerWait, identity);
+  };
+  if (overStream) {
+    auto given = std::make_unique<TSocket>();
+    given->Adopt(givenStream_);
+    givenStream_ = -1;
+    admit(std::move(given), Clock::now());
+    if (waiting.empty()) return Fail();
+  }
   for (;;) {
     if (Terminated()) {
       closeListener();  // called off: no client gets in any more
@@ -264,7 +309,7 @@ void TConnection::ExecuteServer() {
     fds.push_back({socket.WakeHandle(), POLLIN, 0});
     // The port is always served: a newcomer takes the place of a waiting
     // connector when all are taken (see below).
-    fds.push_back({socket.Handle(), POLLIN, 0});
+    fds.push_back({overStream ? -1 : socket.Handle(), POLLIN, 0});
     Clock::time_point wake = Clock::time_point::max();
     for (const TConnector& connector : waiting) {
       fds.push_back({connector.ended ? -1 : connector.socket->Handle(), POLLIN, 0});
@@ -284,25 +329,7 @@ void TConnection::ExecuteServer() {
     if (fds[1].revents != 0) {
       auto connection = std::make_unique<TSocket>();
       if (socket.Accept(*connection, 0)) {
-        SetLinkOptions(*connection);
-        // The wrapped key is the first thing a client receives; 88 bytes
-        // always fit a new connection's buffer.
-        const std::size_t sent = connection->SendSome(wrappedKey);
-        if (sent == wrappedKey.size()) {
-          std::string address = connection->PeerAddress();
-          MakeRoomForConnector(waiting, address);
-          TConnector& connector = waiting.emplace_back();
-          connector.address = std::move(address);
-          connector.socket = std::move(connection);
-          connector.splitter = std::make_unique<TMessageSplitter>(wrappedKey);
-          // The client's announcement, its reveal and its nick all come
-          // within the handshake time, which is far longer than the
-          // client's wait for our answer.
-          connector.deadline = now + std::chrono::milliseconds(times.handshakeMs);
-          if (secureUpgrade.load(std::memory_order_acquire))
-            connector.negotiation = std::make_unique<TLinkNegotiation>(
-                TLinkRole::Host, wrappedKey, now, TLinkNegotiation::kDefaultAnswerWait, identity);
-        }
+        admit(std::move(connection), now);
       } else if (!Terminated() && socket.LastError() != ETIMEDOUT) {
         return Fail();
       }
@@ -330,13 +357,21 @@ void TConnection::ExecuteServer() {
         ++connector;
       }
     }
+    if (overStream && waiting.empty()) return Fail();
   }
 }
 
 void TConnection::ExecuteClient() {
-  const std::optional<std::uint16_t> number = ParsePort(port);
-  if (!number) return Fail();
-  const bool ok = ConnectToServer(*number);
+  bool ok = false;
+  if (givenStream_ >= 0) {
+    socket.Adopt(givenStream_);
+    givenStream_ = -1;
+    ok = true;
+  } else {
+    const std::optional<std::uint16_t> number = ParsePort(port);
+    if (!number) return Fail();
+    ok = ConnectToServer(*number);
+  }
   if (ok) SetLinkOptions(socket);
   if (Terminated()) {
     socket.Close();  // called off, whether or not the connect got through

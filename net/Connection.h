@@ -163,6 +163,13 @@ class TConnection {
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
 
+  // A link over a stream another object has already made (a path through
+  // NATs found over ICE), instead of a TCP connection: a server takes it as
+  // its one connector instead of listening, a client as its socket instead
+  // of connecting; the rest runs as on TCP. `carrier` is what keeps the
+  // stream going; the connection holds it until its end. Call before
+  // Start(); the connection closes `handle`.
+  void UseStream(int handle, std::shared_ptr<void> carrier);
   // Starts the worker of an object created suspended.
   void Start();
   // Whether Start() has run (the worker may have ended since).
@@ -380,6 +387,9 @@ class TConnection {
   Clock::time_point lastTaken_{};  // when the system last took queued bytes
   bool queueOverflow_ = false;
   std::string listenAddress_;
+  // A stream made elsewhere (UseStream), and what carries it.
+  int givenStream_ = -1;
+  std::shared_ptr<void> carrier_;
   std::mutex droppedMutex_;
   std::vector<std::string> dropped_;
   std::size_t droppedUnlisted_ = 0;

@@ -317,6 +317,9 @@ std::string CleanCode(std::string_view code) {
 
 TOfferRefusal ReadPayload(TByteReader& in, TIceOffer& offer) {
   offer.madeAt = in.U32();
+  const std::uint8_t sideFlags = in.Byte();
+  if ((sideFlags & ~0x01u) != 0) return TOfferRefusal::Malformed;
+  offer.symmetricNat = (sideFlags & 0x01u) != 0;
   offer.ufrag = in.IceText();
   offer.pwd = in.IceText();
   const std::size_t count = in.Byte();
@@ -431,6 +434,7 @@ std::string OfferCode(const TIceOffer& offer) {
     return {};
   TByteWriter out;
   out.U32(static_cast<std::uint32_t>(offer.madeAt));
+  out.Byte(offer.symmetricNat ? 0x01u : 0x00u);
   out.IceText(offer.ufrag);
   out.IceText(offer.pwd);
   out.Byte(static_cast<std::uint8_t>(offer.candidates.size()));

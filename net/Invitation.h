@@ -13,6 +13,8 @@
 // bits of the last character zero) of these bytes, numbers big-endian:
 //
 //   u32  when the offer was made, in seconds since 1970
+//   u8   bit 0: the side's NAT gives each destination a port of its own
+//        (a symmetric NAT); the other bits zero
 //   ice  ufrag                  (4 to 256 characters)
 //   ice  pwd                    (22 to 256 characters)
 //   u8   number of candidates   (1 to 16)
@@ -85,6 +87,10 @@ struct TIceOffer {
   std::string pwd;
   std::vector<TIceCandidate> candidates;
   std::int64_t madeAt = 0;
+  // Behind a NAT that gives each destination a port of its own: only a
+  // relay reaches such a side from behind another one. Carried in the code,
+  // not in SDP.
+  bool symmetricNat = false;
   bool operator==(const TIceOffer&) const = default;
 };
 

@@ -14,7 +14,7 @@ packages=(
   dbus at-spi2-core python3-pyatspi
   pgn-extract
   dpkg-dev file desktop-file-utils appstream lintian
-  libminiupnpc-dev libnatpmp-dev
+  libminiupnpc-dev libnatpmp-dev libnice-dev
   miniupnpd miniupnpd-nftables nftables socat miniupnpc natpmpc iproute2
 )
 

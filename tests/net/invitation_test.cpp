@@ -113,7 +113,8 @@ TEST(InvitationCode, TwoCandidatesMakeAShortCode) {
 }
 
 TEST(InvitationCode, SpacesLineBreaksAndCaseAMessengerAddsAreIgnored) {
-  const TIceOffer offer = TwoCandidates(TIceRole::Host);
+  TIceOffer offer = TwoCandidates(TIceRole::Host);
+  offer.symmetricNat = true;  // and the side's flag comes through
   const std::string code = OfferCode(offer);
   std::string mangled = "  \t";
   for (std::size_t i = 0; i < code.size(); ++i) {
@@ -127,13 +128,19 @@ TEST(InvitationCode, SpacesLineBreaksAndCaseAMessengerAddsAreIgnored) {
   EXPECT_EQ(read.offer, offer);
 }
 
-// Codes of 104 characters (no spare bits in the last one) and of 146 (two).
+// Codes whose last character carries 0 to 4 spare bits (ufrags of 4 to 9
+// characters), and one with an IPv6 candidate.
 TEST(InvitationCode, AnyCharacterChangedIsRefused) {
   const TIceOffer two = TwoCandidates(TIceRole::Joiner);
-  TIceOffer three = two;
-  three.candidates.push_back(two.candidates[0]);
-  three.candidates.back().address = *ParseIpAddress("2001:db8::10");
-  for (const TIceOffer& offer : {two, three}) {
+  std::vector<TIceOffer> offers;
+  for (std::size_t more = 0; more <= 5; ++more) {
+    offers.push_back(two);
+    offers.back().ufrag += std::string(more, 'x');
+  }
+  offers.push_back(two);
+  offers.back().candidates.push_back(two.candidates[0]);
+  offers.back().candidates.back().address = *ParseIpAddress("2001:db8::10");
+  for (const TIceOffer& offer : offers) {
     const std::string code = OfferCode(offer);
     SCOPED_TRACE(code);
     const std::size_t versionAt = std::string_view("MRV-ANS").size();
@@ -174,7 +181,9 @@ struct TPayload {
   TPayload& Abcd() { return U8(3).U8(0x00).U8(0x10).U8(0x83); }
   // 22 times 'A': 132 zero bits, in 17 bytes.
   TPayload& Pwd() { return U8(21).Raw(std::string(17, '\0')); }
-  TPayload& Head(unsigned candidates) { return U32(kMade).Abcd().Pwd().U8(candidates); }
+  // When made, and the side's flags.
+  TPayload& Made(unsigned flags = 0) { return U32(kMade).U8(flags); }
+  TPayload& Head(unsigned candidates, unsigned flags = 0) { return Made(flags).Abcd().Pwd().U8(candidates); }
   // A UDP host candidate "B" at 10.0.0.1:5000.
   TPayload& Candidate() { return U8(0).U8(1).U32(100).U8(0).U8(0x04).U8(10).U8(0).U8(0).U8(1).U16(5000); }
 };
@@ -226,6 +235,10 @@ TEST(InvitationCode, RefusalsSayWhy) {
       {"from a clock far ahead", invitation, TIceRole::Host, kMade - kMaxAge - 1, TOfferRefusal::Stale},
       {"a time far off the scale", invitation, TIceRole::Host, std::numeric_limits<std::int64_t>::min(),
        TOfferRefusal::Stale},
+      {"behind a symmetric NAT", SealedCode("MRV-INV1-", TPayload().Head(1, 0x01).Candidate().bytes),
+       TIceRole::Host, kMade, TOfferRefusal::None},
+      {"an unknown flag of the side", SealedCode("MRV-INV1-", TPayload().Head(1, 0x02).Candidate().bytes),
+       TIceRole::Host, kMade, TOfferRefusal::Malformed},
       {"no candidates", SealedCode("MRV-INV1-", TPayload().Head(0).bytes), TIceRole::Host, kMade,
        TOfferRefusal::NoCandidates},
       {"sixteen candidates", SealedCode("MRV-INV1-", sixteen.bytes), TIceRole::Host, kMade,
@@ -233,15 +246,14 @@ TEST(InvitationCode, RefusalsSayWhy) {
       {"seventeen candidates", SealedCode("MRV-INV1-", seventeen.bytes), TIceRole::Host, kMade,
        TOfferRefusal::TooManyCandidates},
       {"a short ufrag",
-       SealedCode("MRV-INV1-", TPayload().U32(kMade).U8(2).U8(0).U8(0).U8(0).Pwd().U8(1).Candidate().bytes),
+       SealedCode("MRV-INV1-", TPayload().Made().U8(2).U8(0).U8(0).U8(0).Pwd().U8(1).Candidate().bytes),
        TIceRole::Host, kMade, TOfferRefusal::BadCredentials},
       {"a short pwd",
        SealedCode("MRV-INV1-",
-                  TPayload().U32(kMade).Abcd().U8(20).Raw(std::string(16, '\0')).U8(1).Candidate().bytes),
+                  TPayload().Made().Abcd().U8(20).Raw(std::string(16, '\0')).U8(1).Candidate().bytes),
        TIceRole::Host, kMade, TOfferRefusal::BadCredentials},
       {"fill bits of a text set",
-       SealedCode("MRV-INV1-",
-                  TPayload().U32(kMade).U8(4).U8(0).U8(0).U8(0).U8(1).Pwd().U8(1).Candidate().bytes),
+       SealedCode("MRV-INV1-", TPayload().Made().U8(4).U8(0).U8(0).U8(0).U8(1).Pwd().U8(1).Candidate().bytes),
        TIceRole::Host, kMade, TOfferRefusal::Malformed},
       {"an unknown candidate type",
        SealedCode("MRV-INV1-", TPayload().Head(1).U8(3).Raw(TPayload().Candidate().bytes.substr(1)).bytes),
