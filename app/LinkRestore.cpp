@@ -415,8 +415,10 @@ std::unique_ptr<TConnection> TLinkRestore::TWait::TakeTrial(TLinkId link) {
 bool TLinkRestore::StartReconnect() {
   TConnection* connection = host_.CurrentConnection();
   const TMatch* match = host_.GameMatch();
-  if (!resumeCapable_ || !connection || !match || match->State() != TMatchState::Running || gameId_.empty() ||
-      gameSecret_.empty())
+  // A link found over ICE has no address to call again: a new one takes two
+  // new codes, and the game is offered again on it as an interrupted one.
+  if (!resumeCapable_ || !connection || connection->OverGivenStream() || !match ||
+      match->State() != TMatchState::Running || gameId_.empty() || gameSecret_.empty())
     return false;
   const auto now = Now();
   std::optional<TRecoveryGame> game = host_.GameAtLoss(connection->MillisSinceHeard());

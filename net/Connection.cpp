@@ -60,6 +60,7 @@ TConnection::~TConnection() {
 void TConnection::UseStream(int handle, std::shared_ptr<void> carrier) {
   if (givenStream_ >= 0) close(givenStream_);
   givenStream_ = handle;
+  overGivenStream_ = true;
   carrier_ = std::move(carrier);
 }
 

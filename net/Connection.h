@@ -170,6 +170,9 @@ class TConnection {
   // stream going; the connection holds it until its end. Call before
   // Start(); the connection closes `handle`.
   void UseStream(int handle, std::shared_ptr<void> carrier);
+  // Whether the link runs over such a stream: there is no address or port
+  // to call again when it is lost.
+  bool OverGivenStream() const { return overGivenStream_; }
   // Starts the worker of an object created suspended.
   void Start();
   // Whether Start() has run (the worker may have ended since).
@@ -389,6 +392,7 @@ class TConnection {
   std::string listenAddress_;
   // A stream made elsewhere (UseStream), and what carries it.
   int givenStream_ = -1;
+  bool overGivenStream_ = false;
   std::shared_ptr<void> carrier_;
   std::mutex droppedMutex_;
   std::vector<std::string> dropped_;
