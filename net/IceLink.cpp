@@ -176,7 +176,7 @@ class TIceLink::TAgent {
   }
 
   ~TAgent() {
-    g_main_context_invoke(context_, &TAgent::QuitLoop, this);
+    Post(&TAgent::QuitLoop);
     if (thread_.joinable()) thread_.join();
     g_main_loop_unref(loop_);
     g_main_context_unref(context_);
@@ -202,7 +202,7 @@ class TIceLink::TAgent {
       if (remote_ || remoteTaken_) return TOfferRefusal::None;
       remote_ = std::move(read.offer);
     }
-    g_main_context_invoke(context_, &TAgent::ApplyRemoteLater, this);
+    Post(&TAgent::ApplyRemoteLater);
     return TOfferRefusal::None;
   }
 
@@ -214,6 +214,15 @@ class TIceLink::TAgent {
   }
 
  private:
+  // Runs `work` in the agent's thread. (g_main_context_invoke would run it
+  // in the caller's thread while the agent's thread is not in its loop.)
+  void Post(GSourceFunc work) {
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(source, work, this, nullptr);
+    g_source_attach(source, context_);
+    g_source_unref(source);
+  }
+
   // ---- The agent's thread ----
 
   void Run() {
@@ -356,7 +365,11 @@ class TIceLink::TAgent {
 
   static void OnStateChanged(NiceAgent*, guint, guint, guint state, gpointer self) {
     auto& agent = *static_cast<TAgent*>(self);
-    if (state == NICE_COMPONENT_STATE_READY && agent.innerFd_ < 0 && !agent.failed_) {
+    // Connected: a pair answers, and the stream can start (the agent may
+    // still switch to a better pair, under the stream). Ready comes once
+    // the last checks are done, which can take seconds more.
+    if ((state == NICE_COMPONENT_STATE_CONNECTED || state == NICE_COMPONENT_STATE_READY) &&
+        agent.innerFd_ < 0 && !agent.failed_) {
       agent.OpenStream();
     } else if (state == NICE_COMPONENT_STATE_FAILED) {
       agent.Fail(agent.innerFd_ >= 0 ? TIceFailure::Lost : TIceFailure::NoPath);

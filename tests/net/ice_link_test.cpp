@@ -10,16 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "../WaitFor.h"
+#include "IceTestKit.h"
 #include "net/Connection.h"
-#include "net/IceLink.h"
 
 namespace {
 
 using test_wait::WaitFor;
-using namespace std::chrono_literals;
-
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+using namespace ice_test;
 
 // Loopback only, no servers: nothing leaves this computer.
 TIceSettings Loopback() {
@@ -28,74 +25,19 @@ TIceSettings Loopback() {
   return settings;
 }
 
-// The status once `done` holds for it (or the last one seen).
-TIceStatus AwaitStatus(TIceLink& link, const std::function<bool(const TIceStatus&)>& done,
-                       std::chrono::milliseconds limit = 10s) {
-  TIceStatus status = link.Status();
-  WaitFor(
-      [&] {
-        status = link.Status();
-        return done(status);
-      },
-      limit);
-  return status;
-}
-
-bool HasCode(const TIceStatus& status) {
-  return !status.localCode.empty() || status.phase == TIcePhase::Failed;
-}
-bool Settled(const TIceStatus& status) {
-  return status.phase == TIcePhase::Connected || status.phase == TIcePhase::Failed;
-}
-
 // A host and a joiner that have exchanged their codes and found a path.
 struct LinkedPair {
   std::shared_ptr<TIceLink> host = std::make_shared<TIceLink>(TIceRole::Host, Loopback());
   std::shared_ptr<TIceLink> joiner = std::make_shared<TIceLink>(TIceRole::Joiner, Loopback());
 
   void Link() {
-    const TIceStatus invitation = AwaitStatus(*host, HasCode);
-    ASSERT_TRUE(invitation.localCode.starts_with("MRV-INV1-")) << static_cast<int>(invitation.failure);
-    ASSERT_EQ(joiner->TakeRemoteCode(invitation.localCode, Now()), TOfferRefusal::None);
-    const TIceStatus answer = AwaitStatus(*joiner, HasCode);
-    ASSERT_TRUE(answer.localCode.starts_with("MRV-ANS1-"));
-    ASSERT_EQ(host->TakeRemoteCode(answer.localCode, Now()), TOfferRefusal::None);
+    ASSERT_TRUE(ExchangeCodes(*host, *joiner));
     const TIceStatus hostEnd = AwaitStatus(*host, Settled), joinerEnd = AwaitStatus(*joiner, Settled);
     ASSERT_EQ(hostEnd.phase, TIcePhase::Connected);
     ASSERT_EQ(joinerEnd.phase, TIcePhase::Connected);
     EXPECT_EQ(hostEnd.path, TIcePath::Direct) << hostEnd.pathText;
   }
 };
-
-// Writes all of `bytes` to a non-blocking stream while reading the other
-// stream, and gives back what the other stream brought until `want` bytes
-// came or the limit passed.
-std::string Carry(int from, int to, const std::string& bytes, std::size_t want) {
-  std::size_t written = 0;
-  std::string got;
-  WaitFor(
-      [&] {
-        if (written < bytes.size()) {
-          const ssize_t put = send(from, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
-          if (put > 0) written += static_cast<std::size_t>(put);
-        }
-        char buffer[65536];
-        for (;;) {
-          const ssize_t n = recv(to, buffer, sizeof buffer, 0);
-          if (n <= 0) break;
-          got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got.size() >= want;
-      },
-      20s);
-  return got;
-}
-
-std::string Pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed + i / 251) & 0xFF);
-  return bytes;
-}
 
 }  // namespace
 
@@ -136,42 +78,7 @@ TEST(IceLink, ACodeOfTheWrongKindOrAgeIsRefusedAndTheLinkStillTakesTheRightOne) 
 TEST(IceLink, AConnectionRunsOverTheStreamUpToTheGoodbye) {
   LinkedPair pair;
   ASSERT_NO_FATAL_FAILURE(pair.Link());
-  auto server = std::make_unique<TConnection>(true, kRoleServer, "Alice", "", "");
-  auto client = std::make_unique<TConnection>(true, kRoleClient, "Bob", "", "");
-  server->UseStream(pair.host->TakeStream(), pair.host);
-  client->UseStream(pair.joiner->TakeStream(), pair.joiner);
-  pair = {nullptr, nullptr};  // the connections keep the links
-  server->Start();
-  client->Start();
-  std::vector<TReceived> atServer, atClient;
-  const auto pollBoth = [&] {
-    for (TReceived& m : server->Poll().messages) atServer.push_back(std::move(m));
-    if (client)
-      for (TReceived& m : client->Poll().messages) atClient.push_back(std::move(m));
-  };
-  ASSERT_TRUE(WaitFor([&] {
-    pollBoth();
-    return server->opponentNick == "Bob" && client->opponentNick == "Alice";
-  }));
-  EXPECT_EQ(server->Protection(), TLinkProtection::Secure);
-  EXPECT_EQ(client->Protection(), TLinkProtection::Secure);
-  EXPECT_EQ(server->LinkCode(), client->LinkCode());
-
-  ASSERT_TRUE(client->SendChat("hello over ICE"));
-  ASSERT_TRUE(server->SendChat("and back"));
-  ASSERT_TRUE(WaitFor([&] {
-    pollBoth();
-    return atServer.size() >= 2 && atClient.size() >= 2;  // each: the nick, then the chat
-  }));
-  EXPECT_EQ(atServer.back(), (TReceived{TMessageKind::Chat, "hello over ICE"}));
-  EXPECT_EQ(atClient.back(), (TReceived{TMessageKind::Chat, "and back"}));
-
-  client->Disconnect();
-  client.reset();
-  ASSERT_TRUE(WaitFor([&] {
-    pollBoth();
-    return !atServer.empty() && atServer.back().kind == TMessageKind::Disconnect;
-  }));
+  CheckConnectionOver(std::move(pair.host), std::move(pair.joiner));
 }
 
 // A server over a stream has one connector: when it leaves before its nick,

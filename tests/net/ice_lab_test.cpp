@@ -1,0 +1,99 @@
+// Links over ICE through two home routers that map nothing, in network
+// namespaces (ice_lab.sh, run as root): each player's program sits behind a
+// router of its own that masquerades and lets nothing unsolicited in, and
+// the only server in reach is the lab's coturn as STUN and TURN server.
+// Nothing here leaves the lab's namespaces. Without root or coturn the cases
+// skip themselves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "IceLab.h"
+#include "IceTestKit.h"
+
+namespace {
+
+using namespace ice_test;
+using namespace ice_lab;
+using Clock = std::chrono::steady_clock;
+
+struct TNatCase {
+  const char* name;
+  const char* mode;  // of both routers
+  bool turn;         // a TURN server is set on both sides
+  TIcePhase phase;   // where both links end
+  TIceFailure failure;
+  TIcePath path;
+};
+
+class IceThroughNats : public ::testing::TestWithParam<TNatCase> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = ice_lab::Missing(); !why.empty()) GTEST_SKIP() << "ICE lab skipped: " << why;
+    ASSERT_TRUE(lab.Up(GetParam().mode));
+  }
+  TIceLab lab;
+};
+
+}  // namespace
+
+TEST_P(IceThroughNats, TwoCodesMakeALinkOrAPlainFailure) {
+  const TNatCase& c = GetParam();
+  const TIceSettings settings = LabSettings(c.turn);
+  std::shared_ptr<TIceLink> host = lab.LinkIn("a", TIceRole::Host, settings);
+  std::shared_ptr<TIceLink> joiner = lab.LinkIn("b", TIceRole::Joiner, settings);
+  ASSERT_TRUE(host && joiner);
+  ASSERT_TRUE(ExchangeCodes(*host, *joiner));
+  const auto pasted = Clock::now();
+  const TIceStatus hostEnd = AwaitStatus(*host, Settled, 30s), joinerEnd = AwaitStatus(*joiner, Settled, 30s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pasted);
+  std::cerr << c.name << ": " << took.count() << " ms from the answer to both ends settled; host "
+            << hostEnd.pathText << "; joiner " << joinerEnd.pathText << "; failures "
+            << static_cast<int>(hostEnd.failure) << " " << static_cast<int>(joinerEnd.failure)
+            << "; symmetric " << hostEnd.symmetricHere << joinerEnd.symmetricHere << "\n";
+  EXPECT_EQ(hostEnd.symmetricHere, std::string(c.mode) == "symmetric");
+  ASSERT_EQ(joinerEnd.phase, c.phase);
+  ASSERT_EQ(hostEnd.phase, c.phase);
+  if (c.phase == TIcePhase::Failed) {
+    EXPECT_EQ(hostEnd.failure, c.failure);
+    EXPECT_EQ(joinerEnd.failure, c.failure);
+    return;
+  }
+  EXPECT_EQ(hostEnd.path, c.path) << hostEnd.pathText;
+  EXPECT_EQ(joinerEnd.path, c.path) << joinerEnd.pathText;
+
+  // 200 KB each way arrive whole and in order.
+  const int hostStream = host->TakeStream(), joinerStream = joiner->TakeStream();
+  const std::string there = Pattern(200 * 1024, 3), back = Pattern(200 * 1024, 5);
+  EXPECT_EQ(Carry(hostStream, joinerStream, there, there.size()), there);
+  EXPECT_EQ(Carry(joinerStream, hostStream, back, back.size()), back);
+  close(hostStream);
+  close(joinerStream);
+
+  // A second pair of links in the same lab carries a whole connection.
+  host = lab.LinkIn("a", TIceRole::Host, settings);
+  joiner = lab.LinkIn("b", TIceRole::Joiner, settings);
+  ASSERT_TRUE(host && joiner);
+  ASSERT_TRUE(ExchangeCodes(*host, *joiner));
+  ASSERT_EQ(AwaitStatus(*host, Settled, 30s).phase, TIcePhase::Connected);
+  ASSERT_EQ(AwaitStatus(*joiner, Settled, 30s).phase, TIcePhase::Connected);
+  CheckConnectionOver(std::move(host), std::move(joiner));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lab, IceThroughNats,
+    ::testing::Values(TNatCase{"OpenNatsWithStun", "open", false, TIcePhase::Connected, TIceFailure::None,
+                               TIcePath::ThroughNat},
+                      TNatCase{"SymmetricNatsWithTurn", "symmetric", true, TIcePhase::Connected,
+                               TIceFailure::None, TIcePath::Relayed},
+                      TNatCase{"SymmetricNatsWithoutTurn", "symmetric", false, TIcePhase::Failed,
+                               TIceFailure::BothSymmetric, TIcePath::None}),
+    [](const ::testing::TestParamInfo<TNatCase>& info) { return std::string(info.param.name); });
