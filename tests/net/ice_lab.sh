@@ -21,8 +21,13 @@
 #   LAN host's own packet to that peer then gets another external port, so hole punching fails.
 # - coturn is started straight under `ip netns exec` (it execs): a forking wrapper keeps the
 #   namespace alive and it cannot be removed.
-# - Nothing here has a route out: NAME-pub has no default route and no link to the root namespace,
-#   the routers only know their own /24s.
+# - Nothing here has a way out: no namespace has a link to the root namespace, the routers only
+#   know their own /24s, and NAME-pub's default route leads into a sink (a veth whose other end is
+#   down, without ARP). coturn needs that route: ICE asks the relay to send checks to the other
+#   side's private host addresses too, and when such a send fails with "network unreachable"
+#   coturn closes the whole allocation (the client's next request then meets a new session and
+#   gets 438 "Wrong nonce", then 400). Into the sink the send succeeds and the packet is dropped,
+#   as it would be somewhere on the real internet.
 # - coturn's NAT behaviour discovery (RFC 5780) stays off: with two listening addresses it is on by
 #   default, and turnutils_stunclient then waits forever for answers from the other address, which
 #   the routers rightly drop.
@@ -76,6 +81,10 @@ up)
   ip -n "$N-pub" addr add $STUN/24 dev "$N-br"
   ip -n "$N-pub" addr add $STUN2/24 dev "$N-br"
   ip -n "$N-pub" link set "$N-br" up
+  # The rest of the world is a sink: a veth whose other end stays down drops whatever is sent to it.
+  ip -n "$N-pub" link add "$N-v0" type veth peer name "$N-v1"
+  ip -n "$N-pub" link set "$N-v0" arp off up
+  ip -n "$N-pub" route add default dev "$N-v0"
   router a 10.11.0 198.51.100.11 "$masq"
   router b 10.22.0 198.51.100.22 "$masq"
   cat >"$W/turnserver.conf" <<EOF
