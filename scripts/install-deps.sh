@@ -16,6 +16,7 @@ packages=(
   dpkg-dev file desktop-file-utils appstream lintian
   libminiupnpc-dev libnatpmp-dev libnice-dev
   miniupnpd miniupnpd-nftables nftables socat miniupnpc natpmpc iproute2
+  coturn
 )
 
 missing=()
@@ -28,9 +29,10 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
-# miniupnpd asks about its interface through debconf and would start its service; the port
-# mapping tests run their own daemon inside network namespaces, so keep the service down while
-# installing (a policy-rc.d that refuses every start, removed again afterwards).
+# miniupnpd asks about its interface through debconf and would start its service, and so would
+# coturn; the port mapping and ICE tests run their own daemons inside network namespaces, so keep
+# the services down while installing (a policy-rc.d that refuses every start, removed again
+# afterwards).
 policy=/usr/sbin/policy-rc.d
 own_policy=""
 if [ ! -e "$policy" ]; then
@@ -41,3 +43,8 @@ fi
 trap '[ -n "$own_policy" ] && $sudo rm -f "$policy"' EXIT
 echo "miniupnpd miniupnpd/start_daemon boolean false" | $sudo debconf-set-selections 2>/dev/null || true
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# coturn's package enables its service for the next boot (a STUN/TURN server on every address of
+# the machine): the ICE lab starts its own, so switch it off again.
+if [[ " ${missing[*]} " == *" coturn "* ]] && command -v systemctl >/dev/null; then
+  $sudo systemctl disable --now coturn >/dev/null 2>&1 || $sudo systemctl disable coturn >/dev/null 2>&1 || true
+fi
