@@ -196,6 +196,7 @@ void TMainWindow::FormShow() {
 bool TMainWindow::ReadSettings() {
   const std::optional<std::string> joined = ReadJoinedFile(kSettingsFileName);
   if (joined) ReadShellSettings(*joined, settings);
+  settings.ice.turnPassword = writtenTurnPassword_ = ReadTurnPassword(kTurnPasswordFileName);
   layout_->PlaceOnScreen(settings);
   // The language comes before the board: the board's picture checks report
   // in translated texts.
@@ -234,6 +235,9 @@ void TMainWindow::TSides::SettingsChanged() {
   if (window_.board == nullptr || !window_.boardPanel_->View()->ready || window_.writtenSettings_.empty())
     return;
   window_.settings.language = window_.language;
+  if (window_.settings.ice.turnPassword != window_.writtenTurnPassword_ &&
+      WriteTurnPassword(kTurnPasswordFileName, window_.settings.ice.turnPassword))
+    window_.writtenTurnPassword_ = window_.settings.ice.turnPassword;
   if (FormatSettings(
           window_.settings,
           BoardSettingsOf(*window_.board, window_.boardPanel_->View()->display, window_.match->NextTerms()),

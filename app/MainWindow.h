@@ -145,6 +145,8 @@ class TMainWindow : public QWidget {
   // The settings file's text as last written (or as it would be written at
   // start); empty until start-up has read the settings.
   std::string writtenSettings_;
+  // The TURN password as its own file keeps it.
+  std::string writtenTurnPassword_;
   std::string language = "en";
   TStoredTexts texts;
   // Set while a load stands in for a missing language, and until the first

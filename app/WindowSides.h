@@ -50,6 +50,8 @@ class TMainWindow::TSides final : public TSettingsHost,
   void SetPortMapping(bool on) override;
   bool OnlySecureLinks() const override;
   void SetOnlySecureLinks(bool on) override;
+  TIceServerSettings IceServers() const override { return window_.settings.ice; }
+  void SetIceServers(const TIceServerSettings& servers) override { window_.settings.ice = servers; }
 
   // ---- The connection dialogs ----
   TShellSettings& RememberedConnection() override;

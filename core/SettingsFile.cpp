@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/Decimal.h"
+#include "core/FileWrite.h"
 #include "core/Utf8.h"
 
 namespace {
@@ -109,6 +110,11 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings) {
   ReadSwitch(joined, "port_mapping", settings.portMapping);
   ReadSwitch(joined, "only_secure_links", settings.onlySecureLinks);
   settings.fileFolder = SettingText(joined, "file_folder");
+  // Files of older versions have no STUN list: the default stays. A list
+  // the player emptied is kept empty.
+  if (const auto stun = RawValue(joined, "ice_stun_servers")) settings.ice.stunServers = *stun;
+  settings.ice.turnServer = SettingText(joined, "ice_turn_server");
+  settings.ice.turnUser = SettingText(joined, "ice_turn_user");
 }
 
 void ReadBoardSettings(std::string_view joined, TBoardSettings& board) {
@@ -181,9 +187,33 @@ std::string FormatSettings(const TShellSettings& settings, const TBoardSettings&
   AddSwitch(out, "window_maximized", window.maximized);
   AddSwitch(out, "port_mapping", settings.portMapping);
   AddSwitch(out, "only_secure_links", settings.onlySecureLinks);
+  // The player's texts, each kept only when it can be written back as a
+  // value.
+  const auto value = [](const std::string& text) {
+    return text.find_first_of(";\r\n") == std::string::npos ? text : std::string();
+  };
+  AddLine(out, "ice_stun_servers", value(settings.ice.stunServers));
+  AddLine(out, "ice_turn_server", value(settings.ice.turnServer));
+  AddLine(out, "ice_turn_user", value(settings.ice.turnUser));
   // Last: a folder's name is the player's text, and a key found in it must
   // not be taken for a key's own line that comes after.
-  const bool writable = settings.fileFolder.find_first_of(";\r\n") == std::string::npos;
-  AddLine(out, "file_folder", writable ? settings.fileFolder : std::string());
+  AddLine(out, "file_folder", value(settings.fileFolder));
   return out;
+}
+
+std::string ReadTurnPassword(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  if (!file || !std::getline(file, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool WriteTurnPassword(const std::string& path, std::string_view password) {
+  if (password.empty()) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    return !error;
+  }
+  return WriteFileAtomically(path, std::string(password) + "\n", true);
 }

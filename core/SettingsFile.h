@@ -29,6 +29,23 @@ std::string SettingText(std::string_view joined, std::string_view key);
 // not a decimal integer of 32 bits, or the value is -2.
 std::optional<int32_t> SettingInt(std::string_view joined, std::string_view key);
 
+// The servers of games by invitation code, as the player typed them; read
+// into the link's settings when a link is made.
+struct TIceServerSettings {
+  // STUN servers, "host:port" separated by spaces. Two of different
+  // operators: the first two also tell whether this side's NAT gives each
+  // destination a port of its own. Empty: none (only this computer's own
+  // addresses are offered).
+  std::string stunServers = "stun.l.google.com:19302 stun.cloudflare.com:3478";
+  // A TURN relay, "host:port"; empty: none.
+  std::string turnServer;
+  std::string turnUser;
+  // Never in the settings file: kept in a file of its own (see
+  // ReadTurnPassword).
+  std::string turnPassword;
+  friend bool operator==(const TIceServerSettings&, const TIceServerSettings&) = default;
+};
+
 // What the shell keeps of the settings: the connection texts, the language
 // and the window's place.
 struct TShellSettings {
@@ -54,6 +71,8 @@ struct TShellSettings {
   // exports); empty until one was chosen. Kept only when it can be written
   // back as a value (no ";" and no line break in it).
   std::string fileFolder;
+  // The servers of games by invitation code.
+  TIceServerSettings ice;
 };
 
 // Byte limits of the connection texts.
@@ -92,6 +111,18 @@ void ReadShellSettings(std::string_view joined, TShellSettings& settings);
 // minutes and seconds have their own fall-backs, see the .cpp).
 void ReadBoardSettings(std::string_view joined, TBoardSettings& board);
 
-// The 31 lines of the settings file, each ended by CR LF.
+// The 34 lines of the settings file, each ended by CR LF. The TURN password
+// is not among them.
 std::string FormatSettings(const TShellSettings& settings, const TBoardSettings& board,
                            const TWindowPlace& window);
+
+// The TURN password's own file in the working folder, readable and writable
+// by the player alone, as the identity key is.
+inline constexpr const char* kTurnPasswordFileName = "turn-password";
+
+// The password the file at `path` keeps: its first line; empty when there is
+// no file.
+std::string ReadTurnPassword(const std::string& path);
+// Keeps `password` in the file at `path`, written owner-only; an empty
+// password removes the file. False when it could not be written.
+bool WriteTurnPassword(const std::string& path, std::string_view password);

@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 269> kKeys{{
+constexpr std::array<TTranslationKey, 297> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -295,10 +295,38 @@ constexpr std::array<TTranslationKey, 269> kKeys{{
     {"FACCESS_SCORE", S},
     {"FACCESS_MATERIAL_WHITE", S},
     {"FACCESS_MATERIAL_BLACK", S},
+    {"FSETTINGS_CAP_GROUPBOX_ICE", S},
+    {"FSETTINGS_CAP_LABEL_STUN", S},
+    {"FSETTINGS_CAP_LABEL_TURN_SERVER", S},
+    {"FSETTINGS_CAP_LABEL_TURN_USER", S},
+    {"FSETTINGS_CAP_LABEL_TURN_PASSWORD", S},
+    {"FCREATE_CAP_BUTTON_INVITE", S},
+    {"FCREATE_CAP_GROUPBOX_INVITE", S},
+    {"FCREATE_CAP_LABEL_ANSWER", S},
+    {"FCREATE_CAP_BUTTON_CONNECT", S},
+    {"FCREATE_INVITE_GATHERING", S},
+    {"FCREATE_INVITE_READY", S},
+    {"FJOIN_CAP_EDIT_ADDRESS_HINT", S},
+    {"FJOIN_CAP_GROUPBOX_ANSWER", S},
+    {"FJOIN_ANSWER_GATHERING", S},
+    {"FJOIN_ANSWER_READY", S},
+    {"FICE_CAP_BUTTON_COPY", S},
+    {"FICE_CHECKING", S},
+    {"FICE_FAIL_BOTH_SYMMETRIC", S},
+    {"FICE_FAIL_NO_CANDIDATES", S},
+    {"FICE_FAIL_NO_PATH", S},
+    {"FICE_FAIL_LOST", S},
+    {"FICE_CODE_NOT_OURS", S},
+    {"FICE_CODE_DAMAGED", S},
+    {"FICE_CODE_OTHER_VERSION", S},
+    {"FICE_CODE_INVITATION_NOT_ANSWER", S},
+    {"FICE_CODE_ANSWER_NOT_INVITATION", S},
+    {"FICE_CODE_STALE", S},
+    {"FICE_CODE_BAD", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 133> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 161> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -488,6 +516,46 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 133> kBuiltI
     {"FACCESS_SCORE", "Score: yours, then the opponent's"},
     {"FACCESS_MATERIAL_WHITE", "White material: %s"},
     {"FACCESS_MATERIAL_BLACK", "Black material: %s"},
+    {"FSETTINGS_CAP_GROUPBOX_ICE", " Games by invitation code "},
+    {"FSETTINGS_CAP_LABEL_STUN", "STUN servers:"},
+    {"FSETTINGS_CAP_LABEL_TURN_SERVER", "TURN server:"},
+    {"FSETTINGS_CAP_LABEL_TURN_USER", "User:"},
+    {"FSETTINGS_CAP_LABEL_TURN_PASSWORD", "Password:"},
+    {"FCREATE_CAP_BUTTON_INVITE", "Invite with a code…"},
+    {"FCREATE_CAP_GROUPBOX_INVITE", " Invitation code "},
+    {"FCREATE_CAP_LABEL_ANSWER", "Answer code from your opponent:"},
+    {"FCREATE_CAP_BUTTON_CONNECT", "Connect"},
+    {"FCREATE_INVITE_GATHERING", "Preparing the invitation code…"},
+    {"FCREATE_INVITE_READY", "Send this code to your opponent, then paste the answer code they send back."},
+    {"FJOIN_CAP_EDIT_ADDRESS_HINT", "address or invitation code"},
+    {"FJOIN_CAP_GROUPBOX_ANSWER", " Answer code "},
+    {"FJOIN_ANSWER_GATHERING", "Preparing the answer code…"},
+    {"FJOIN_ANSWER_READY",
+     "Send this answer code back to the player who invited you. The game starts when they paste it."},
+    {"FICE_CAP_BUTTON_COPY", "Copy"},
+    {"FICE_CHECKING", "Looking for a path to your opponent…"},
+    {"FICE_FAIL_BOTH_SYMMETRIC",
+     "Both of you are behind routers that give every connection a new port, so no direct path can exist. Set "
+     "a TURN server in the settings (Ctrl+P) and invite again."},
+    {"FICE_FAIL_NO_CANDIDATES",
+     "This computer has no network address to offer: check that it is connected to the network."},
+    {"FICE_FAIL_NO_PATH",
+     "No path to your opponent was found. A TURN server in the settings (Ctrl+P) can carry the game when no "
+     "direct path exists."},
+    {"FICE_FAIL_LOST", "The link to your opponent was lost."},
+    {"FICE_CODE_NOT_OURS",
+     "This is not an invitation or answer code of Morvane. Paste the whole code, starting with MRV-."},
+    {"FICE_CODE_DAMAGED",
+     "The code was changed on the way or is incomplete. Ask for it again and paste it whole."},
+    {"FICE_CODE_OTHER_VERSION",
+     "The code comes from another version of Morvane. Both of you need the same version."},
+    {"FICE_CODE_INVITATION_NOT_ANSWER",
+     "This is an invitation code, not an answer. Paste the answer code your opponent sent back."},
+    {"FICE_CODE_ANSWER_NOT_INVITATION",
+     "This is an answer code, not an invitation. Paste the invitation code the other player sent you."},
+    {"FICE_CODE_STALE",
+     "The code is too old (or the clocks of the two computers differ by over an hour). Ask for a new one."},
+    {"FICE_CODE_BAD", "The code cannot be used. Ask for a new one."},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenčina"}}};

@@ -5,20 +5,41 @@
 // dialog closes before the connection was handed over, and the remembered
 // texts. What differs (the fields, the buttons, the heights, the texts, the
 // cancel of a waiting server) stays in the two dialogs.
+//
+// A game by invitation code goes the same way once its ICE link stands: the
+// dialog makes the link (TIceLink) from the player's servers, watches its
+// wake handle (no polling), passes the codes the player pastes, and hands
+// the link's stream to a connection object that becomes the attempt.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QDialog>
 
+#include "core/SettingsFile.h"
+#include "net/IceLink.h"
 #include "view/FormKit.h"
 
 #include "play/ConnectionHost.h"
 
 class QLineEdit;
+class QSocketNotifier;
 class QTimer;
+
+// The link's settings from the player's servers: the STUN list, and the
+// TURN relay when a server is named.
+TIceSettings IceSettingsOf(const TIceServerSettings& servers);
+// Text the player pasted that is taken as a code rather than an address.
+bool IsInvitationCode(const QString& text);
+// The message of a refused code and of a failed link (translation keys), and
+// the short names the diagnostic log gives them.
+const char* RefusalKey(TOfferRefusal refusal);
+const char* FailureKey(TIceFailure failure);
+const char* RefusalName(TOfferRefusal refusal);
+const char* FailureName(TIceFailure failure);
 
 class TConnectionDialog : public QDialog {
   Q_OBJECT
@@ -71,13 +92,42 @@ class TConnectionDialog : public QDialog {
   // release it.
   void AbandonAttempt();
 
+  // ---- Games by invitation code ----
+  // Makes this dialog's link in `role` from the player's servers and watches
+  // it: each change of its status comes to LinkChanged.
+  void StartLink(TIceRole role);
+  // Ends the link while it is the dialog's own (before its stream went to a
+  // connection).
+  void EndLink();
+  bool Linking() const { return link_ != nullptr; }
+  // The other side's code for the link; a refusal is said in a warning box
+  // and false returned.
+  bool TakeCode(const QString& code);
+  // The link stands: a connection of `role` over its stream becomes the
+  // attempt, watched from then on as one over TCP.
+  void StartStreamAttempt(std::string_view role, QLineEdit* nickEdit);
+  // Whether the current attempt runs over a link's stream.
+  bool StreamAttempt() const { return streamAttempt_; }
+  // The link failed: it ends, and the player reads why in an error box.
+  void ReportLinkFailure(TIceFailure failure);
+  virtual void LinkChanged(const TIceStatus& status) = 0;
+  // The code of `edit` onto the clipboard.
+  static void CopyCode(QLineEdit* edit);
+
   TConnectionHost& host;
 
  private:
+  void LinkWoke();
+
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
 
   TConnection* attempt_ = nullptr;
+  bool streamAttempt_ = false;
+  std::shared_ptr<TIceLink> link_;
+  QSocketNotifier* linkWatch_ = nullptr;
+  // Whether the diagnostic log was told that the link's code is ready.
+  bool codeLogged_ = false;
   std::vector<QLineEdit*> edits_;
 };

@@ -13,6 +13,7 @@
 #include "net/PortAndAddress.h"
 #include "net/PortMapper.h"
 #include "net/Socket.h"
+#include "view/Dialogs.h"
 #include "view/FormKit.h"
 
 TCreateServerDialog::TCreateServerDialog(TConnectionHost& host, QWidget* parent)
@@ -39,13 +40,42 @@ TCreateServerDialog::TCreateServerDialog(TConnectionHost& host, QWidget* parent)
   cancelButton = Place<QPushButton>(createGroup, 96, 110 + kRouterRows, 92, 25);
   cancelButton->setText(QString::fromUtf8("Zrušiť server"));
   cancelButton->setEnabled(false);
-  for (QPushButton* button : {createButton, cancelButton}) button->setAutoDefault(false);
+  inviteButton = Place<QPushButton>(createGroup, 192, 110 + kRouterRows, 88, 25);
+  inviteButton->setText(QString::fromUtf8("Pozvať kódom…"));
+  for (QPushButton* button : {createButton, cancelButton, inviteButton}) button->setAutoDefault(false);
   BoldGroupCaption(createGroup);
 
   statusLabel =
       PlaceLabel(this, "Server vytvorený, čakám na protihráča...", 8, kShrunkHeight, kWidth - 16, 14);
 
-  WatchKeys({nickEdit, portEdit, createButton, cancelButton});
+  // In the status line's place while inviting: what the link is doing.
+  linkStatusLabel = PlaceLabel(this, "", 8, kShrunkHeight, kWidth - 16, 14);
+  linkStatusLabel->hide();
+
+  inviteGroup = Place<QGroupBox>(this, 8, kInviteTop, kWidth - 16, kInviteGroupHeight);
+  inviteGroup->setTitle(QString::fromUtf8(" Pozývací kód "));
+  inviteInfoLabel = PlaceLabel(inviteGroup, "", 12, 18, kWidth - 40, 42, Qt::AlignLeft | Qt::AlignTop);
+  inviteInfoLabel->setWordWrap(true);
+  // A code is longer than the field: it scrolls, and Copy takes it whole.
+  codeEdit = Place<QLineEdit>(inviteGroup, 12, 64, kWidth - 128, 21);
+  codeEdit->setReadOnly(true);
+  copyButton = Place<QPushButton>(inviteGroup, kWidth - 112, 62, 88, 25);
+  copyButton->setText(QString::fromUtf8("Kopírovať"));
+  answerLabel = PlaceLabel(inviteGroup, "Kód odpovede od protihráča:", 12, 92, kWidth - 40, 14);
+  answerEdit = Place<QLineEdit>(inviteGroup, 12, 108, kWidth - 40, 21);
+  answerEdit->setMaxLength(4096);
+  connectButton = Place<QPushButton>(inviteGroup, 12, 134, 92, 25);
+  connectButton->setText(QString::fromUtf8("Pripojiť"));
+  for (QPushButton* button : {copyButton, connectButton}) button->setAutoDefault(false);
+  BoldGroupCaption(inviteGroup);
+  inviteGroup->hide();
+
+  WatchKeys({nickEdit, portEdit, createButton, cancelButton, inviteButton});
+  // Its own keys: it stays writable while the edits above are read-only.
+  answerEdit->installEventFilter(this);
+  connect(inviteButton, &QPushButton::clicked, this, &TCreateServerDialog::InviteButtonClick);
+  connect(connectButton, &QPushButton::clicked, this, &TCreateServerDialog::ConnectButtonClick);
+  connect(copyButton, &QPushButton::clicked, this, [this] { CopyCode(codeEdit); });
   connect(createButton, &QPushButton::clicked, this, &TCreateServerDialog::CreateButtonClick);
   connect(cancelButton, &QPushButton::clicked, this, &TCreateServerDialog::CancelButtonClick);
   connect(dispatchTimer, &QTimer::timeout, this, &TCreateServerDialog::DispatchTick);
@@ -65,7 +95,9 @@ void TCreateServerDialog::ShowAddresses() {
 
 void TCreateServerDialog::ReadyToCreate() {
   createButton->setEnabled(true);
+  inviteButton->setEnabled(true);
   cancelButton->setEnabled(false);
+  ShowInvitation(false);
   SetEditsWritable(true);
   droppedAlarm_.clear();
   routerLabel->clear();
@@ -115,11 +147,73 @@ void TCreateServerDialog::FormShow() {
   if (!remembered.createPort.empty()) portEdit->setText(QString::fromStdString(remembered.createPort));
 }
 
+void TCreateServerDialog::ShowInvitation(bool shown) {
+  inviteGroup->setVisible(shown);
+  statusLabel->setVisible(!shown);
+  linkStatusLabel->setVisible(shown);
+  linkStatusLabel->clear();
+  codeEdit->clear();
+  answerEdit->clear();
+  answerEdit->setReadOnly(false);
+  copyButton->setEnabled(false);
+  connectButton->setEnabled(false);
+}
+
+void TCreateServerDialog::InviteButtonClick() {
+  if (!CheckNick(nickEdit, "FCREATE_MSG_BAD_NICK")) return;
+  createButton->setEnabled(false);
+  inviteButton->setEnabled(false);
+  cancelButton->setEnabled(true);
+  SetEditsWritable(false);
+  ShowInvitation(true);
+  linkStatusLabel->setText(FromUtf8(host.ConnectionText("FCREATE_INVITE_GATHERING")));
+  SetHeight(kInvitingHeight);
+  StartLink(TIceRole::Host);
+}
+
+void TCreateServerDialog::LinkChanged(const TIceStatus& status) {
+  if (!status.localCode.empty() && codeEdit->text().isEmpty()) {
+    codeEdit->setText(QString::fromStdString(status.localCode));
+    codeEdit->setCursorPosition(0);
+    copyButton->setEnabled(true);
+    connectButton->setEnabled(true);
+    linkStatusLabel->clear();
+    FocusAtEnd(answerEdit);
+  }
+  switch (status.phase) {
+    case TIcePhase::Checking:
+      linkStatusLabel->setText(FromUtf8(host.ConnectionText("FICE_CHECKING")));
+      break;
+    case TIcePhase::Connected:
+      StartStreamAttempt(kRoleServer, nickEdit);
+      break;
+    case TIcePhase::Failed:
+      ReadyToCreate();
+      SetHeight(kShrunkHeight);
+      ReportLinkFailure(status.failure);
+      break;
+    case TIcePhase::Gathering:
+    case TIcePhase::Waiting:
+      break;
+  }
+}
+
+void TCreateServerDialog::ConnectButtonClick() {
+  if (!TakeCode(answerEdit->text())) {
+    FocusAtEnd(answerEdit);
+    return;
+  }
+  connectButton->setEnabled(false);
+  answerEdit->setReadOnly(true);
+  linkStatusLabel->setText(FromUtf8(host.ConnectionText("FICE_CHECKING")));
+}
+
 void TCreateServerDialog::CreateButtonClick() {
   if (!CheckNick(nickEdit, "FCREATE_MSG_BAD_NICK")) return;
   if (!CheckPort(portEdit, "FCREATE_MSG_BAD_PORT")) return;
   // Every address of both families: IPv4 joiners arrive as before.
   StartAttempt(kRoleServer, nickEdit, portEdit, "::");
+  inviteButton->setEnabled(false);
   createButton->setEnabled(false);
   cancelButton->setEnabled(true);
   dispatchTimer->start();
@@ -128,6 +222,11 @@ void TCreateServerDialog::CreateButtonClick() {
 }
 
 void TCreateServerDialog::CancelButtonClick() {
+  // An invitation ends with its link: the joiner's checks then fail.
+  if (Linking()) {
+    EndLink();
+    host.LogEvent("ice", "ended");
+  }
   // Closes the listening socket, so no client gets in any more; the closed
   // connection object stays until the next attempt replaces it.
   if (TConnection* server = Attempt(); server != nullptr && host.CurrentConnection() == server) {
@@ -147,12 +246,13 @@ void TCreateServerDialog::DispatchTick() {
       break;
     case TWatch::Failed:
       ReadyToCreate();
-      ReportFailure("FCREATE_MSG_NO_SERVER");
+      // Over an invitation's link the server stood: the joiner went away.
+      ReportFailure(StreamAttempt() ? "FICE_FAIL_LOST" : "FCREATE_MSG_NO_SERVER");
       SetHeight(kShrunkHeight);
       break;
     case TWatch::Waiting:
       // The server listens (a port in use would have failed by now).
-      if (TConnection* server = Attempt()) {
+      if (TConnection* server = Attempt(); server != nullptr && !StreamAttempt()) {
         OpenPortOnRouter(*server);
         if (std::string alarm = host.ConnectorsDropped(server->TakeDroppedConnectors()); !alarm.empty())
           droppedAlarm_ = std::move(alarm);
@@ -172,6 +272,8 @@ void TCreateServerDialog::FormClose() {
 void TCreateServerDialog::KeyDown(QObject* watched, int key) {
   if (watched == nickEdit) NickEditKeyDown(key);
   if (watched == portEdit) PortEditKeyDown(key);
+  if (watched == answerEdit && (key == Qt::Key_Return || key == Qt::Key_Enter) && connectButton->isEnabled())
+    connectButton->click();
 }
 
 void TCreateServerDialog::KeyUp(QObject* watched, int key) {
@@ -180,6 +282,7 @@ void TCreateServerDialog::KeyUp(QObject* watched, int key) {
   if (watched == portEdit) PortEditKeyUp(key);
   if (watched == createButton) CreateButtonKeyUp(key);
   if (watched == cancelButton) CancelButtonKeyUp(key);
+  if (watched == inviteButton || watched == answerEdit) EscReleased(key);
 }
 
 void TCreateServerDialog::EnterInEdit(int key) {
@@ -211,5 +314,11 @@ void TCreateServerDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(cancelButton, text("FCREATE_CAP_BUTTON_CANCEL"));
   SetCaption(statusLabel, text("FCREATE_CAP_LABEL_INFO"));
   SetCaption(addressesTitleLabel, text("FCREATE_CAP_LABEL_ADDRESSES"));
+  SetCaption(inviteButton, text("FCREATE_CAP_BUTTON_INVITE"));
+  SetCaption(inviteGroup, text("FCREATE_CAP_GROUPBOX_INVITE"));
+  SetCaption(inviteInfoLabel, text("FCREATE_INVITE_READY"));
+  SetCaption(copyButton, text("FICE_CAP_BUTTON_COPY"));
+  SetCaption(answerLabel, text("FCREATE_CAP_LABEL_ANSWER"));
+  SetCaption(connectButton, text("FCREATE_CAP_BUTTON_CONNECT"));
   FitToTexts(this);
 }

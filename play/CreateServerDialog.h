@@ -4,6 +4,10 @@
 // lists this computer's addresses, for the host to read out to the player who
 // joins; below them, while the server waits, what the home router answered
 // when asked to open the port to the internet.
+//
+// Instead of a port, the host may invite with a code: the dialog grows by
+// inviteGroup, which shows the invitation code to copy and takes the answer
+// code pasted back; statusLabel says what the link is doing.
 #pragma once
 
 #include "play/ConnectionDialog.h"
@@ -20,13 +24,17 @@ class TCreateServerDialog : public TConnectionDialog {
   TCreateServerDialog(TConnectionHost& host, QWidget* parent = nullptr);
 
   // Dialog heights: while opening, while the server waits, after a cancel.
-  // Wider and taller than the bare form by the room for IPv6 addresses and
-  // the router's answer.
-  static constexpr int kWidth = 292;
+  // Wider and taller than the bare form by the room for IPv6 addresses, the
+  // router's answer and the button that invites with a code.
+  static constexpr int kWidth = 300;
   static constexpr int kRouterRows = 46;
   static constexpr int kShrunkHeight = 160 + kRouterRows;
   static constexpr int kExtendedHeight = 178 + kRouterRows;
   static constexpr int kCancelledHeight = 156 + kRouterRows;
+  // While inviting: the status line, then inviteGroup below it.
+  static constexpr int kInviteTop = kExtendedHeight;
+  static constexpr int kInviteGroupHeight = 166;
+  static constexpr int kInvitingHeight = kInviteTop + kInviteGroupHeight + 8;
 
   QGroupBox* createGroup;
   QLabel* nickLabel;
@@ -38,7 +46,16 @@ class TCreateServerDialog : public TConnectionDialog {
   QLabel* routerLabel;          // the address for players on the internet, or what to do
   QPushButton* createButton;
   QPushButton* cancelButton;
+  QPushButton* inviteButton;  // a game by invitation code instead of a port
   QLabel* statusLabel;
+  QLabel* linkStatusLabel;  // what the invitation's link is doing
+  QGroupBox* inviteGroup;
+  QLabel* inviteInfoLabel;  // what to do with the codes
+  QLineEdit* codeEdit;      // the invitation code, read-only
+  QPushButton* copyButton;
+  QLabel* answerLabel;
+  QLineEdit* answerEdit;  // the answer code pasted back
+  QPushButton* connectButton;
 
   void FormShow() override;
   // Its texts in the player's language.
@@ -46,6 +63,8 @@ class TCreateServerDialog : public TConnectionDialog {
   void FormClose() override;
   void CreateButtonClick();
   void CancelButtonClick();
+  void InviteButtonClick();
+  void ConnectButtonClick();
   void DispatchTick();
 
   void NickEditKeyDown(int key);
@@ -74,4 +93,7 @@ class TCreateServerDialog : public TConnectionDialog {
   // Once the server listens: asks the router to open its port, unless the
   // player has switched that off.
   void OpenPortOnRouter(TConnection& server);
+  void LinkChanged(const TIceStatus& status) override;
+  // Shows or hides the invitation's controls, empty.
+  void ShowInvitation(bool shown);
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include "view/Dialogs.h"
 #include "view/FormKit.h"
 
 TJoinDialog::TJoinDialog(TConnectionHost& host, QWidget* parent) : TConnectionDialog(host, parent) {
@@ -25,7 +26,8 @@ TJoinDialog::TJoinDialog(TConnectionHost& host, QWidget* parent) : TConnectionDi
   LimitUtf8Bytes(nickEdit, static_cast<int>(kNickBytes));
   addressLabel = PlaceLabel(joinGroup, "IP adresa servera:", 12, 62, 192, 14);
   addressEdit = Place<QLineEdit>(joinGroup, 12, 78, 192, 21);  // room for IPv6 and names
-  addressEdit->setMaxLength(static_cast<int>(kIpAddressBytes));
+  // Addresses are checked for their length; an invitation code is longer.
+  addressEdit->setMaxLength(kAddressFieldChars);
   portLabel = PlaceLabel(joinGroup, "Port:", 12, 104, 192, 14);
   portEdit = Place<QLineEdit>(joinGroup, 12, 120, 80, 21);
   portEdit->setMaxLength(5);
@@ -35,6 +37,22 @@ TJoinDialog::TJoinDialog(TConnectionHost& host, QWidget* parent) : TConnectionDi
   BoldGroupCaption(joinGroup);
 
   statusLabel = PlaceLabel(this, "Pripájam sa na server, prosím čakajte...", 8, 194, 216, 14);
+  linkStatusLabel = PlaceLabel(this, "", 8, 194, 216, 14);
+  linkStatusLabel->hide();
+
+  answerGroup = Place<QGroupBox>(this, 8, kExtendedHeight, 216, kAnswerGroupHeight);
+  answerGroup->setTitle(QString::fromUtf8(" Kód odpovede "));
+  answerInfoLabel = PlaceLabel(answerGroup, "", 12, 18, 192, 56, Qt::AlignLeft | Qt::AlignTop);
+  answerInfoLabel->setWordWrap(true);
+  // A code is longer than the field: it scrolls, and Copy takes it whole.
+  answerEdit = Place<QLineEdit>(answerGroup, 12, 82, 100, 21);
+  answerEdit->setReadOnly(true);
+  copyButton = Place<QPushButton>(answerGroup, 116, 80, 88, 25);
+  copyButton->setText(QString::fromUtf8("Kopírovať"));
+  copyButton->setAutoDefault(false);
+  BoldGroupCaption(answerGroup);
+  answerGroup->hide();
+  connect(copyButton, &QPushButton::clicked, this, [this] { CopyCode(answerEdit); });
 
   WatchKeys({nickEdit, addressEdit, portEdit, joinButton});
   connect(joinButton, &QPushButton::clicked, this, &TJoinDialog::JoinButtonClick);
@@ -74,6 +92,55 @@ TJoinDialog::TAddressCheck TJoinDialog::CheckAddress(std::string_view text, std:
 void TJoinDialog::ReadyToJoin() {
   joinButton->setEnabled(true);
   SetEditsWritable(true);
+  for (QWidget* shown : {static_cast<QWidget*>(answerGroup), static_cast<QWidget*>(linkStatusLabel)})
+    shown->hide();
+  statusLabel->show();
+  answerEdit->clear();
+  linkStatusLabel->clear();
+  copyButton->setEnabled(false);
+}
+
+void TJoinDialog::JoinByCode() {
+  StartLink(TIceRole::Joiner);
+  if (!TakeCode(addressEdit->text())) {
+    EndLink();
+    FocusAtEnd(addressEdit);
+    return;
+  }
+  addressEdit->setCursorPosition(0);
+  joinButton->setEnabled(false);
+  SetEditsWritable(false);
+  statusLabel->hide();
+  linkStatusLabel->setText(FromUtf8(host.ConnectionText("FJOIN_ANSWER_GATHERING")));
+  linkStatusLabel->show();
+  answerGroup->show();
+  SetHeight(kAnsweringHeight);
+}
+
+void TJoinDialog::LinkChanged(const TIceStatus& status) {
+  if (!status.localCode.empty() && answerEdit->text().isEmpty()) {
+    answerEdit->setText(QString::fromStdString(status.localCode));
+    answerEdit->setCursorPosition(0);
+    copyButton->setEnabled(true);
+    copyButton->setFocus(Qt::OtherFocusReason);
+    // The checks have started with the code: a path is looked for while the
+    // answer goes back.
+    linkStatusLabel->setText(FromUtf8(host.ConnectionText("FICE_CHECKING")));
+  }
+  switch (status.phase) {
+    case TIcePhase::Connected:
+      StartStreamAttempt(kRoleClient, nickEdit);
+      break;
+    case TIcePhase::Failed:
+      ReadyToJoin();
+      SetHeight(kShrunkHeight);
+      ReportLinkFailure(status.failure);
+      break;
+    case TIcePhase::Gathering:
+    case TIcePhase::Waiting:
+    case TIcePhase::Checking:
+      break;
+  }
 }
 
 void TJoinDialog::FormShow() {
@@ -90,6 +157,10 @@ void TJoinDialog::FormShow() {
 
 void TJoinDialog::JoinButtonClick() {
   if (!CheckNick(nickEdit, "FJOIN_MSG_BAD_NICK")) return;
+  if (IsInvitationCode(addressEdit->text())) {
+    JoinByCode();
+    return;
+  }
   std::string address;
   if (const TAddressCheck check = CheckAddress(addressEdit->text().toStdString(), address);
       check != TAddressCheck::Ok) {
@@ -112,7 +183,10 @@ void TJoinDialog::DispatchTick() {
       break;
     case TWatch::Failed:
       ReadyToJoin();
-      if (Attempt()->nameNotFound) {
+      if (StreamAttempt()) {
+        // Over an invitation's link: the host went away before the game.
+        ReportFailure("FICE_FAIL_LOST");
+      } else if (Attempt()->nameNotFound) {
         const std::string name = Attempt()->ip;  // the attempt goes with the report
         ReportFailure("FJOIN_MSG_UNKNOWN_HOST", name);
       } else {
@@ -129,7 +203,8 @@ void TJoinDialog::FormClose() {
   AbandonAttempt();
   TShellSettings& remembered = host.RememberedConnection();
   remembered.nick = nickEdit->text().toStdString();
-  remembered.joinIpAddress = addressEdit->text().toStdString();
+  // A code is for one game: the address typed before it is kept.
+  if (!IsInvitationCode(addressEdit->text())) remembered.joinIpAddress = addressEdit->text().toStdString();
   remembered.joinPort = portEdit->text().toStdString();
 }
 
@@ -172,5 +247,9 @@ void TJoinDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(portLabel, text("FJOIN_CAP_LABEL_PORT"));
   SetCaption(joinButton, text("FJOIN_CAP_BUTTON_JOIN"));
   SetCaption(statusLabel, text("FJOIN_CAP_LABEL_INFO"));
+  addressEdit->setPlaceholderText(text("FJOIN_CAP_EDIT_ADDRESS_HINT"));
+  SetCaption(answerGroup, text("FJOIN_CAP_GROUPBOX_ANSWER"));
+  SetCaption(answerInfoLabel, text("FJOIN_ANSWER_READY"));
+  SetCaption(copyButton, text("FICE_CAP_BUTTON_COPY"));
   FitToTexts(this);
 }

@@ -1,6 +1,11 @@
 // TJoinDialog: the join dialog. It asks for a nick, the server's address (IPv4,
 // IPv6 or a host name) and the port, and connects; statusLabel below the group box is seen only while
 // the dialog is extended to its waiting height.
+//
+// An invitation code pasted where the address goes (text starting "MRV-")
+// joins by the code instead: the dialog grows by answerGroup, which shows
+// the answer code to copy and send back; linkStatusLabel, in the status
+// line's place, says what the link is doing.
 #pragma once
 
 #include "play/ConnectionDialog.h"
@@ -20,6 +25,11 @@ class TJoinDialog : public TConnectionDialog {
   static constexpr int kWidth = 232;
   static constexpr int kShrunkHeight = 192;
   static constexpr int kExtendedHeight = 214;
+  // While answering an invitation: the status line, then answerGroup.
+  static constexpr int kAnswerGroupHeight = 116;
+  static constexpr int kAnsweringHeight = kExtendedHeight + kAnswerGroupHeight + 8;
+  // An address field long enough for an invitation code.
+  static constexpr int kAddressFieldChars = 4096;
 
   QGroupBox* joinGroup;
   QLabel* nickLabel;
@@ -30,6 +40,11 @@ class TJoinDialog : public TConnectionDialog {
   QLineEdit* portEdit;
   QPushButton* joinButton;
   QLabel* statusLabel;
+  QLabel* linkStatusLabel;
+  QGroupBox* answerGroup;
+  QLabel* answerInfoLabel;  // what to do with the answer code
+  QLineEdit* answerEdit;    // the answer code, read-only
+  QPushButton* copyButton;
 
   // The check of the typed address. Text made of digits and dots only is a
   // dotted IPv4 address or wrong (BadIPv4, the message it always had); else
@@ -63,4 +78,7 @@ class TJoinDialog : public TConnectionDialog {
   void EscReleased(int key);
   // Button and edits as at opening: ready to join.
   void ReadyToJoin();
+  // Joins by the invitation code in the address field.
+  void JoinByCode();
+  void LinkChanged(const TIceStatus& status) override;
 };

@@ -112,7 +112,7 @@ void PlaceComponent(QWidget* parent, const char* caption, int y, QLabel*& label,
 }  // namespace
 
 TSettingsDialog::TSettingsDialog(TSettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
-  SetUpDialog(this, "Nastavenia", 520, 406);
+  SetUpDialog(this, "Nastavenia", 520, 512);
 
   boardGroup = PlaceGroup(this, " Nastavenia šachovnice ", 8, 4, 280, 394);
   coloursLabel = PlaceLabel(boardGroup, "Farby šachovnice:", 12, 22, 250, 14);
@@ -167,6 +167,18 @@ TSettingsDialog::TSettingsDialog(TSettingsHost& host, QWidget* parent) : QDialog
   onlySecureCheck = PlaceCheck(networkGroup, "Hrať len so zabezpečením", 12, 44, 196);
   BoldGroupCaption(networkGroup);
 
+  iceGroup = PlaceGroup(this, " Hry cez pozývací kód ", 8, 404, 504, 100);
+  stunLabel = PlaceLabel(iceGroup, "STUN servery:", 12, 24, 100, 14);
+  stunEdit = Place<QLineEdit>(iceGroup, 116, 20, 376, 21);
+  turnServerLabel = PlaceLabel(iceGroup, "TURN server:", 12, 50, 100, 14);
+  turnServerEdit = Place<QLineEdit>(iceGroup, 116, 46, 160, 21);
+  turnUserLabel = PlaceLabel(iceGroup, "Meno:", 284, 50, 56, 14);
+  turnUserEdit = Place<QLineEdit>(iceGroup, 344, 46, 148, 21);
+  turnPasswordLabel = PlaceLabel(iceGroup, "Heslo:", 12, 76, 100, 14);
+  turnPasswordEdit = Place<QLineEdit>(iceGroup, 116, 72, 160, 21);
+  turnPasswordEdit->setEchoMode(QLineEdit::Password);
+  BoldGroupCaption(iceGroup);
+
   // The handlers. The lists answer the user's choice only (activated), so a
   // list that the program refills or sets never acts as if the user had
   // picked something; the other controls answer every change of their value
@@ -210,6 +222,11 @@ TSettingsDialog::TSettingsDialog(TSettingsHost& host, QWidget* parent) : QDialog
     connect(box, &QCheckBox::toggled, this, changed);
   for (QComboBox* list : {promotionCombo, notationCombo, languageCombo})
     connect(list, &QComboBox::activated, this, changed);
+  // Only what the player types: the dialog filling them is no change.
+  for (QLineEdit* edit : {stunEdit, turnServerEdit, turnUserEdit, turnPasswordEdit}) {
+    connect(edit, &QLineEdit::textEdited, this, &TSettingsDialog::IceServersEdited);
+    connect(edit, &QLineEdit::textEdited, this, changed);
+  }
 }
 
 // ---- Fill guard ----
@@ -241,6 +258,11 @@ void TSettingsDialog::showEvent(QShowEvent* event) {
 }
 
 void TSettingsDialog::FormShow() {
+  const TIceServerSettings ice = host_.IceServers();
+  stunEdit->setText(QString::fromStdString(ice.stunServers));
+  turnServerEdit->setText(QString::fromStdString(ice.turnServer));
+  turnUserEdit->setText(QString::fromStdString(ice.turnUser));
+  turnPasswordEdit->setText(QString::fromStdString(ice.turnPassword));
   TBoard* board = Board();
   if (board == nullptr) return;
   const TFilling filling(*this);
@@ -513,6 +535,13 @@ void TSettingsDialog::PortMappingCheckChanged() {
   if (!Filling()) host_.SetPortMapping(portMappingCheck->isChecked());
 }
 
+void TSettingsDialog::IceServersEdited() {
+  // Spaces around a server name are no part of it.
+  host_.SetIceServers({stunEdit->text().simplified().toStdString(),
+                       turnServerEdit->text().trimmed().toStdString(), turnUserEdit->text().toStdString(),
+                       turnPasswordEdit->text().toStdString()});
+}
+
 void TSettingsDialog::SetCaptions(const TCaptionText& text) {
   const auto items = [&](std::initializer_list<const char*> keys) {
     QStringList list;
@@ -561,5 +590,10 @@ void TSettingsDialog::SetCaptions(const TCaptionText& text) {
   SetCaption(networkGroup, text("FSETTINGS_CAP_GROUPBOX_NETWORK"));
   SetCaption(portMappingCheck, text("FSETTINGS_CAP_CHECKBOX_PORT_MAPPING"));
   SetCaption(onlySecureCheck, text("FSETTINGS_CAP_CHECKBOX_ONLY_SECURE"));
+  SetCaption(iceGroup, text("FSETTINGS_CAP_GROUPBOX_ICE"));
+  SetCaption(stunLabel, text("FSETTINGS_CAP_LABEL_STUN"));
+  SetCaption(turnServerLabel, text("FSETTINGS_CAP_LABEL_TURN_SERVER"));
+  SetCaption(turnUserLabel, text("FSETTINGS_CAP_LABEL_TURN_USER"));
+  SetCaption(turnPasswordLabel, text("FSETTINGS_CAP_LABEL_TURN_PASSWORD"));
   FitToTexts(this);
 }

@@ -1,5 +1,6 @@
 // TSettingsDialog: the settings dialog: board colours, display switches, sounds, the
-// promotion piece, the notation and the language.
+// promotion piece, the notation, the language, the network switches and the
+// servers of games by invitation code.
 //
 // There is no OK or Cancel: every switch and list takes effect the moment it
 // is changed, by writing its field of the window's display settings (the
@@ -76,6 +77,15 @@ class TSettingsDialog : public QDialog {
   QGroupBox* networkGroup;
   QCheckBox* portMappingCheck;  // a new server opens its port on the router
   QCheckBox* onlySecureCheck;   // links that are not protected are refused
+  QGroupBox* iceGroup;          // the servers of games by invitation code
+  QLabel* stunLabel;
+  QLineEdit* stunEdit;
+  QLabel* turnServerLabel;
+  QLineEdit* turnServerEdit;
+  QLabel* turnUserLabel;
+  QLineEdit* turnUserEdit;
+  QLabel* turnPasswordLabel;
+  QLineEdit* turnPasswordEdit;  // shows dots only
 
   // ---- Dialog state, kept across showings ----
   // The two colours as edited, not yet applied to the board.
@@ -112,6 +122,8 @@ class TSettingsDialog : public QDialog {
   void NotationComboChanged();
   void LanguageComboChanged();
   void PortMappingCheckChanged();
+  // Any of the server edits typed in.
+  void IceServersEdited();
 
   // Puts the language list on the language `code` without treating it as the
   // user's choice (after a language load, or a failed one).

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/SettingsFile.h"
 #include "view/GameFacts.h"
 
 class TBoard;
@@ -61,4 +62,9 @@ class TSettingsHost {
   // file).
   virtual bool OnlySecureLinks() const = 0;
   virtual void SetOnlySecureLinks(bool on) = 0;
+  // The servers of games by invitation code, the TURN password with them
+  // (kept in the settings file, the password in a file of its own); a change
+  // takes effect for the next link.
+  virtual TIceServerSettings IceServers() const = 0;
+  virtual void SetIceServers(const TIceServerSettings& servers) = 0;
 };

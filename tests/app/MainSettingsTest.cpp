@@ -186,6 +186,42 @@ TEST_F(MainSettings, EachChangeIsInTheSettingsFileAtOnce) {
       QTest::qWaitFor([&] { return ReadFile(file).find("nick = Zora;") != std::string::npos; }, 5000));
 }
 
+// The servers of games by invitation code go into the settings file as they
+// are typed; the TURN password only into its own file, which only the player
+// may read, and the next start shows them all again.
+TEST_F(MainSettings, TheInvitationServersAreKeptAndThePasswordApart) {
+  const fs::path file = folder_.Path() / "settings.cfg";
+  const fs::path secret = folder_.Path() / kTurnPasswordFileName;
+  const auto type = [](QLineEdit* edit, const char* text) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+  };
+  WithDialog([&] {
+    type(dialog->stunEdit, "stun.example.org:3478");
+    type(dialog->turnServerEdit, "turn.example.org:3478");
+    type(dialog->turnUserEdit, "zora");
+    type(dialog->turnPasswordEdit, "tajne-heslo");
+    SaveDialogPicture("invitation-servers");
+  });
+  const std::string written = ReadFile(file);
+  for (const char* line : {"ice_stun_servers = stun.example.org:3478;",
+                           "ice_turn_server = turn.example.org:3478;", "ice_turn_user = zora;"})
+    EXPECT_NE(written.find(line), std::string::npos) << line;
+  EXPECT_EQ(written.find("tajne-heslo"), std::string::npos);
+  EXPECT_EQ(ReadFile(secret), "tajne-heslo\n");
+  EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  window.reset();  // the next start
+  window = std::make_unique<TWindowDriver>();
+  window->Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Window()));
+  ASSERT_TRUE(window->Started());
+  EXPECT_EQ(window->Settings().ice,
+            (TIceServerSettings{"stun.example.org:3478", "turn.example.org:3478", "zora", "tajne-heslo"}));
+}
+
 TEST_F(MainSettings, TheCapturedSwitchResizesTheMoveListPanel) {
   ASSERT_TRUE(window->View().display.showCaptured);
   EXPECT_EQ(window->MoveListImage()->height(), 140);

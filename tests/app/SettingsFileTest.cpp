@@ -182,6 +182,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   shell.onlySecureLinks = true;
   // A folder whose name holds other keys: read back whole all the same.
   shell.fileFolder = "/home/ján/notation = 2/threats";
+  shell.ice = {"stun.example.org:3478 [2001:db8::1]:19302", "turn.example.org:3478", "ján", "s3cret=;pass"};
   TBoardSettings board;
   board.color1 = RGB(1, 2, 3);
   board.color2 = 0xFFFFFFFF;
@@ -202,13 +203,14 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   board.terms.serverChoosesColours = false;
 
   const std::string text = FormatSettings(shell, board, {-20, 700, 1000, 640, true});
-  // 31 lines, each "key = value;" ended by CR LF.
+  // 34 lines, each "key = value;" ended by CR LF; never the TURN password.
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
   std::size_t lines = 0;
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
     EXPECT_EQ(text[at - 1], ';');
     ++lines;
   }
-  EXPECT_EQ(lines, 31u);
+  EXPECT_EQ(lines, 34u);
   EXPECT_EQ(text.rfind("nick = Ján Novák;\r\ncreate_port = 1024;\r\n", 0), 0u);
   EXPECT_NE(text.find("\r\ncolor2 = -1;\r\nthreats = 0;\r\n"), std::string::npos);
 
@@ -225,6 +227,10 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameSettings) {
   EXPECT_EQ(shellBack.portMapping, shell.portMapping);
   EXPECT_EQ(shellBack.onlySecureLinks, shell.onlySecureLinks);
   EXPECT_EQ(shellBack.fileFolder, shell.fileFolder);
+  EXPECT_EQ(shellBack.ice.stunServers, shell.ice.stunServers);
+  EXPECT_EQ(shellBack.ice.turnServer, shell.ice.turnServer);
+  EXPECT_EQ(shellBack.ice.turnUser, shell.ice.turnUser);
+  EXPECT_EQ(shellBack.ice.turnPassword, "");
   EXPECT_EQ(shellBack.windowX, -20);
   EXPECT_EQ(shellBack.windowY, 700);
   EXPECT_EQ(shellBack.windowWidth, 1000);
@@ -261,6 +267,33 @@ TEST(SettingsFile, AFolderTheFileCannotHoldIsLeftOut) {
   }
 }
 
+// The servers of games by invitation code: a file of an older version keeps
+// the default STUN servers, a list the player emptied stays empty, and a
+// text the file cannot hold is left out.
+TEST(SettingsFile, InvitationServersOfOlderAndNewerFiles) {
+  const TIceServerSettings defaults;
+  EXPECT_FALSE(defaults.stunServers.empty());
+  const struct {
+    const char* joined;
+    TIceServerSettings expected;
+  } cases[] = {
+      {"nick = Jano;only_secure_links = 1;file_folder = ;", defaults},
+      {"ice_stun_servers = ;ice_turn_server = ;ice_turn_user = ;", {"", "", "", ""}},
+      {"ice_stun_servers = a.example:1 b.example;ice_turn_server = t.example:5349;ice_turn_user = me;",
+       {"a.example:1 b.example", "t.example:5349", "me", ""}},
+  };
+  for (const auto& c : cases) {
+    TShellSettings shell;
+    ReadShellSettings(c.joined, shell);
+    EXPECT_EQ(shell.ice, c.expected) << c.joined;
+  }
+  TShellSettings odd;
+  odd.ice = {"a.example;b", "t.example\r\n", "x;y", ""};
+  TShellSettings back;
+  ReadShellSettings(JoinLines(FormatSettings(odd, TBoardSettings{}, {})), back);
+  EXPECT_EQ(back.ice, (TIceServerSettings{"", "", "", ""}));
+}
+
 class SettingsFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -286,6 +319,20 @@ TEST_F(SettingsFileOnDisk, ReadingJoinsLinesAndTreatsUnreadableAsMissing) {
   EXPECT_EQ(ReadJoinedFile(Path("missing.cfg")), std::nullopt);
   std::filesystem::create_directory(Path("folder.cfg"));
   EXPECT_EQ(ReadJoinedFile(Path("folder.cfg")), std::nullopt);
+}
+
+// The TURN password lives in a file of its own that only the player may
+// read; an empty password leaves no file behind.
+TEST_F(SettingsFileOnDisk, TurnPasswordIsKeptOwnerOnly) {
+  const std::string path = Path(kTurnPasswordFileName);
+  EXPECT_EQ(ReadTurnPassword(path), "");
+  ASSERT_TRUE(WriteTurnPassword(path, "pa ss;word"));
+  EXPECT_EQ(ReadTurnPassword(path), "pa ss;word");
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(WriteTurnPassword(path, ""));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(ReadTurnPassword(path), "");
 }
 
 // The record starts from the board's own defaults and the terms', so a file

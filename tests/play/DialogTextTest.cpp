@@ -79,6 +79,8 @@ class TQuietSettingsHost : public TSettingsHost {
   void SetPortMapping(bool) override {}
   bool OnlySecureLinks() const override { return false; }
   void SetOnlySecureLinks(bool) override {}
+  TIceServerSettings IceServers() const override { return {}; }
+  void SetIceServers(const TIceServerSettings&) override {}
 };
 
 void SavePicture(QWidget* window, const std::string& name, const std::string& code) {

@@ -50,8 +50,11 @@ class TFakeHost : public TSettingsHost {
   void SetPortMapping(bool on) override { portMapping = on; }
   bool OnlySecureLinks() const override { return onlySecureLinks; }
   void SetOnlySecureLinks(bool on) override { onlySecureLinks = on; }
+  TIceServerSettings IceServers() const override { return ice; }
+  void SetIceServers(const TIceServerSettings& servers) override { ice = servers; }
 
   bool connected = false;
+  TIceServerSettings ice;
   bool portMapping = true;
   bool onlySecureLinks = false;
   bool languageAvailable = true;
@@ -543,6 +546,29 @@ TEST_F(SettingsDialog, ThePortMappingSwitchIsTheWindowsSetting) {
   host.portMapping = true;
   Open();
   EXPECT_TRUE(form.portMappingCheck->isChecked());
+}
+
+// The servers of games by invitation code: shown from the window's settings,
+// written back as the player types (the list without stray spaces), and the
+// password never shown in clear.
+TEST_F(SettingsDialog, TheInvitationServersAreTheWindowsSettings) {
+  host.ice = {"stun.example.org:3478", "", "", "hidden"};
+  Open();
+  EXPECT_EQ(form.stunEdit->text(), "stun.example.org:3478");
+  EXPECT_EQ(form.turnPasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_NE(form.turnPasswordEdit->displayText(), "hidden");
+  Type(form.stunEdit, "  a.example:1   b.example ");
+  Type(form.turnServerEdit, "turn.example:3478");
+  Type(form.turnUserEdit, "me");
+  Type(form.turnPasswordEdit, "pw");
+  EXPECT_EQ(host.ice, (TIceServerSettings{"a.example:1 b.example", "turn.example:3478", "me", "pw"}));
+  Type(form.stunEdit, "");
+  QTest::keyClick(form.stunEdit, Qt::Key_Delete);
+  EXPECT_EQ(host.ice.stunServers, "");
+  Close();
+  host.ice.turnUser = "other";
+  Open();
+  EXPECT_EQ(form.turnUserEdit->text(), "other");
 }
 
 }  // namespace
