@@ -12,7 +12,7 @@ constexpr TTextUse S = TTextUse::Stored;
 
 // The loader applies the keys in this order; a translation file lists them in
 // an order where no key stands behind a longer key that begins with it.
-constexpr std::array<TTranslationKey, 297> kKeys{{
+constexpr std::array<TTranslationKey, 298> kKeys{{
     // Message box titles.
     {"GLOBAL_MSG_TITLE_WARINING", S},
     {"GLOBAL_MSG_TITLE_ERROR", S},
@@ -323,10 +323,11 @@ constexpr std::array<TTranslationKey, 297> kKeys{{
     {"FICE_CODE_ANSWER_NOT_INVITATION", S},
     {"FICE_CODE_STALE", S},
     {"FICE_CODE_BAD", S},
+    {"FICE_WAITING_FOR_HOST", S},
 }};
 
 // What the added keys read when a translation file does not have them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 161> kBuiltIn{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 162> kBuiltIn{{
     {"FCREATE_CAP_LABEL_ADDRESSES", "This computer:"},
     {"FMAIN_MSG_NOT_UNDERSTOOD",
      "The other program cannot be understood. It probably uses another network passphrase "
@@ -556,6 +557,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 161> kBuiltI
     {"FICE_CODE_STALE",
      "The code is too old (or the clocks of the two computers differ by over an hour). Ask for a new one."},
     {"FICE_CODE_BAD", "The code cannot be used. Ask for a new one."},
+    {"FICE_WAITING_FOR_HOST", "Waiting for the host to paste your answer code…"},
 }};
 
 constexpr std::array<TLanguage, 2> kLanguages{{{"en", "English"}, {"sk", "Slovenčina"}}};

@@ -241,12 +241,12 @@ class TIceLink::TAgent {
     // pseudo-TCP over it. No UPnP either: the agent must not ask the
     // router for anything on its own.
     g_object_set(agent_, "ice-tcp", FALSE, "ice-udp", TRUE, "upnp", FALSE, "controlling-mode",
-                 role_ == TIceRole::Host ? TRUE : FALSE, "force-relay", settings_.relayOnly ? TRUE : FALSE,
-                 nullptr);
+                 role_ == TIceRole::Host ? TRUE : FALSE, nullptr);
     for (const TIceServer& server : settings_.stunServers) {
       const std::string address = NumericAddress(server, settings_.resolveTimeoutMs);
       if (address.empty()) continue;
       g_object_set(agent_, "stun-server", address.c_str(), "stun-server-port", guint{server.port}, nullptr);
+      keepAliveTargets_.emplace_back(address, server.port);
       break;
     }
     for (const std::string& local : settings_.localAddresses) {
@@ -263,10 +263,12 @@ class TIceLink::TAgent {
     if (stream_ == 0) return Fail(TIceFailure::NoCandidates), false;
     if (settings_.turn) {
       const std::string address = NumericAddress(settings_.turn->server, settings_.resolveTimeoutMs);
-      if (!address.empty())
+      if (!address.empty()) {
         nice_agent_set_relay_info(agent_, stream_, 1, address.c_str(), settings_.turn->server.port,
                                   settings_.turn->user.c_str(), settings_.turn->password.c_str(),
                                   NICE_RELAY_TYPE_TURN_UDP);
+        keepAliveTargets_.emplace_back(address, settings_.turn->server.port);
+      }
     }
     nice_agent_attach_recv(agent_, stream_, 1, context_, &TAgent::OnReceived, this);
     if (!nice_agent_gather_candidates(agent_, stream_)) return Fail(TIceFailure::NoCandidates), false;
@@ -335,6 +337,10 @@ class TIceLink::TAgent {
       return Fail(TIceFailure::BothSymmetric);
     const std::string sdp = OfferSdp(*remote);
     if (nice_agent_parse_remote_sdp(agent_, sdp.c_str()) <= 0) return Fail(TIceFailure::NoPath);
+    for (const TIceCandidate& candidate : remote->candidates)
+      if (candidate.transport == TIceTransport::Udp)
+        keepAliveTargets_.emplace_back(IpAddressText(candidate.address), candidate.port);
+    if (role_ == TIceRole::Joiner) After(settings_.joinerPatienceMs, &TAgent::OnPatienceOver);
     Publish([](TIceStatus& status) {
       if (status.phase != TIcePhase::Connected) status.phase = TIcePhase::Checking;
     });
@@ -356,6 +362,7 @@ class TIceLink::TAgent {
     const std::string code = OfferCode(read.offer);
     if (code.empty()) return agent.Fail(TIceFailure::NoCandidates);
     agent.gathered_ = true;
+    agent.After(agent.settings_.keepAliveMs, &TAgent::OnKeepAlive);
     agent.Publish([&](TIceStatus& status) {
       status.localCode = code;
       status.phase = TIcePhase::Waiting;
@@ -372,8 +379,55 @@ class TIceLink::TAgent {
         agent.innerFd_ < 0 && !agent.failed_) {
       agent.OpenStream();
     } else if (state == NICE_COMPONENT_STATE_FAILED) {
-      agent.Fail(agent.innerFd_ >= 0 ? TIceFailure::Lost : TIceFailure::NoPath);
+      // The joiner's own checks end long before its player's answer can
+      // have reached the host: it waits for the host's checks.
+      if (agent.innerFd_ >= 0)
+        agent.Fail(TIceFailure::Lost);
+      else if (agent.role_ == TIceRole::Host)
+        agent.Fail(TIceFailure::NoPath);
+      else if (!agent.failed_)
+        agent.Publish([](TIceStatus& status) { status.waitingForHost = true; });
     }
+  }
+
+  // Runs `work` in `milliseconds` (and again for as long as it returns
+  // G_SOURCE_CONTINUE), on the agent's context.
+  void After(int milliseconds, GSourceFunc work) {
+    GSource* source = g_timeout_source_new(static_cast<guint>(std::max(milliseconds, 1)));
+    g_source_set_callback(source, work, this, nullptr);
+    g_source_attach(source, context_);
+    g_source_unref(source);
+  }
+
+  static gboolean OnPatienceOver(gpointer self) {
+    auto& agent = *static_cast<TAgent*>(self);
+    if (agent.innerFd_ < 0) agent.Fail(TIceFailure::NoPath);
+    return G_SOURCE_REMOVE;
+  }
+
+  // A STUN Binding indication (no answer is due) from each of the agent's
+  // sockets to each server and remote candidate, until a path stands.
+  static gboolean OnKeepAlive(gpointer self) {
+    auto& agent = *static_cast<TAgent*>(self);
+    if (agent.failed_ || agent.innerFd_ >= 0 || agent.agent_ == nullptr) return G_SOURCE_REMOVE;
+    TStunTransaction transaction{};
+    for (std::size_t i = 0; i < transaction.size(); ++i)
+      transaction[i] = static_cast<std::uint8_t>(g_random_int());
+    const std::string indication = StunBindingIndication(transaction);
+    GPtrArray* sockets = nice_agent_get_sockets(agent.agent_, agent.stream_, 1);
+    for (guint i = 0; sockets != nullptr && i < sockets->len; ++i) {
+      auto* socket = static_cast<GSocket*>(g_ptr_array_index(sockets, i));
+      if (g_socket_get_protocol(socket) != G_SOCKET_PROTOCOL_UDP) continue;
+      for (const auto& [address, port] : agent.keepAliveTargets_) {
+        GSocketAddress* to = g_inet_socket_address_new_from_string(address.c_str(), port);
+        if (to == nullptr) continue;
+        if (g_socket_address_get_family(to) == g_socket_get_family(socket))
+          g_socket_send_to(socket, to, indication.data(), indication.size(), nullptr, nullptr);
+        g_object_unref(to);
+      }
+    }
+    if (sockets != nullptr) g_ptr_array_unref(sockets);
+    return G_SOURCE_CONTINUE;
   }
 
   static void OnSelectedPair(NiceAgent*, guint, guint, NiceCandidate* local, NiceCandidate* remote,
@@ -421,6 +475,7 @@ class TIceLink::TAgent {
     const std::lock_guard lock(mutex_);
     outerFd_ = pair[1];
     status_.phase = TIcePhase::Connected;
+    status_.waitingForHost = false;
     Signal();
   }
 
@@ -548,6 +603,8 @@ class TIceLink::TAgent {
   guint stream_ = 0;
   bool gathered_ = false;
   bool failed_ = false;
+  // Where the keep-alives go: the servers, then the remote candidates.
+  std::vector<std::pair<std::string, std::uint16_t>> keepAliveTargets_;
   int innerFd_ = -1;
   bool innerEnded_ = false;
   GSource* innerSource_ = nullptr;

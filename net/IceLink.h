@@ -16,6 +16,12 @@
 // WakeHandle becomes readable whenever Status() has changed, for an event
 // loop (or poll) to watch.
 //
+// Passing the codes on takes the players a while, longer than the agent's
+// checks last. While the joiner waits for the host to take its answer, both
+// sides keep their NATs' mappings alive (keepAliveMs), and the joiner's link
+// does not fail when its own checks end: the host's checks, once it has the
+// answer, find it still there. The host's link fails when its checks end.
+//
 // The bridge between the socket pair and the agent: what the connection
 // writes is read from the pair and handed to the agent as far as the agent's
 // send window takes it; the rest waits for the agent's "writable" signal, and
@@ -57,13 +63,20 @@ struct TIceSettings {
   // (then only a TURN relay can reach it from behind another such NAT).
   std::vector<TIceServer> stunServers;
   std::optional<TTurnServer> turn;
-  // Only relayed candidates: the retry when a path with the others failed.
-  bool relayOnly = false;
   // The local addresses to gather from; empty: every address of this
   // computer (loopback only when there is nothing else).
   std::vector<std::string> localAddresses;
   // How long a looked-up name may take.
   int resolveTimeoutMs = 3000;
+  // Until a path stands, each of the agent's sockets says a word this often
+  // to the servers and to the other side's candidates, so that the NATs on
+  // the way keep their mappings and openings while the players pass the
+  // codes on (a home router forgets an idle UDP mapping after 30 s or so).
+  int keepAliveMs = 10000;
+  // How long the joiner waits for the host to take its answer: its own
+  // checks end after a few seconds, and it then answers the host's checks
+  // whenever they come.
+  int joinerPatienceMs = 10 * 60 * 1000;
 };
 
 // "host:port" or "host" (port 3478); an IPv6 address in brackets with a port.
@@ -106,6 +119,9 @@ struct TIceStatus {
   // Whether this side's NAT gives each destination a port of its own, as
   // far as the STUN servers could tell.
   bool symmetricHere = false;
+  // The joiner's own checks have ended without a path: it now waits for the
+  // host's checks, which come once the host has taken the answer.
+  bool waitingForHost = false;
   TIcePath path = TIcePath::None;
   // The selected pair, "local -> remote" with each candidate's type, for the
   // diagnostic log.

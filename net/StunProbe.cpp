@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint32_t kMagicCookie = 0x2112A442;
 constexpr std::uint16_t kBindingRequest = 0x0001;
+constexpr std::uint16_t kBindingIndication = 0x0011;
 constexpr std::uint16_t kBindingSuccess = 0x0101;
 constexpr std::uint16_t kMappedAddress = 0x0001;
 constexpr std::uint16_t kXorMappedAddress = 0x0020;
@@ -52,14 +53,26 @@ std::optional<TMappedAddress> ReadAddress(std::string_view value, bool xored, st
 
 }  // namespace
 
-std::string StunBindingRequest(const TStunTransaction& transaction) {
+namespace {
+
+std::string StunMessage(std::uint16_t type, const TStunTransaction& transaction) {
   std::string request(kHeader, '\0');
-  request[0] = static_cast<char>(kBindingRequest >> 8);
-  request[1] = static_cast<char>(kBindingRequest & 0xFF);
+  request[0] = static_cast<char>(type >> 8);
+  request[1] = static_cast<char>(type & 0xFF);
   // Length 0: no attributes.
   for (int i = 0; i < 4; ++i) request[4 + i] = static_cast<char>(kMagicCookie >> (24 - 8 * i));
   std::memcpy(request.data() + 8, transaction.data(), transaction.size());
   return request;
+}
+
+}  // namespace
+
+std::string StunBindingRequest(const TStunTransaction& transaction) {
+  return StunMessage(kBindingRequest, transaction);
+}
+
+std::string StunBindingIndication(const TStunTransaction& transaction) {
+  return StunMessage(kBindingIndication, transaction);
 }
 
 std::optional<TMappedAddress> ReadStunBindingResponse(std::string_view bytes,

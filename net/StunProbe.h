@@ -22,6 +22,9 @@ using TStunTransaction = std::array<std::uint8_t, 12>;
 
 // A Binding request with this transaction id.
 std::string StunBindingRequest(const TStunTransaction& transaction);
+// A Binding indication: a word that needs no answer, to keep a NAT's
+// mapping alive.
+std::string StunBindingIndication(const TStunTransaction& transaction);
 // The mapped address of a Binding success response to `transaction`
 // (XOR-MAPPED-ADDRESS, else MAPPED-ADDRESS); none for anything else.
 std::optional<TMappedAddress> ReadStunBindingResponse(std::string_view bytes,

@@ -127,6 +127,10 @@ void TJoinDialog::LinkChanged(const TIceStatus& status) {
     // answer goes back.
     linkStatusLabel->setText(FromUtf8(host.ConnectionText("FICE_CHECKING")));
   }
+  // Our own checks are over: the path comes with the host's, once the host
+  // has pasted the answer, however long the player takes to send it.
+  if (status.waitingForHost && status.phase == TIcePhase::Checking)
+    linkStatusLabel->setText(FromUtf8(host.ConnectionText("FICE_WAITING_FOR_HOST")));
   switch (status.phase) {
     case TIcePhase::Connected:
       StartStreamAttempt(kRoleClient, nickEdit);

@@ -184,9 +184,11 @@ TEST_F(Invite, CodesThatCannotBeTakenAreRefusedWithTheirReason) {
   a.CreateServerDialog()->reject();
 }
 
-// The host who cancels the invitation ends its link: the joiner, already
-// looking for a path, is told it failed instead of waiting for ever.
-TEST_F(Invite, ACancelledInvitationLetsTheJoinerFail) {
+// The host who cancels the invitation ends its link. The joiner cannot tell
+// that from a host who has not pasted the answer yet: once its own checks
+// are over it says that it waits for the host, and it goes on waiting (no
+// failure box) until its player closes the dialog, which ends its link.
+TEST_F(Invite, ACancelledInvitationLeavesTheJoinerWaitingUntilItsPlayerCloses) {
   TWindowDriver& a = Player("A");
   TWindowDriver& b = Player("B");
   TTestLog log("cancelled.log", {&a, &b});
@@ -196,17 +198,20 @@ TEST_F(Invite, ACancelledInvitationLetsTheJoinerFail) {
   EXPECT_FALSE(a.CreateServerDialog()->inviteGroup->isVisible());
   EXPECT_TRUE(a.CreateServerDialog()->inviteButton->isEnabled());
 
-  ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); }, 60000ms));
-  EXPECT_EQ(boxes.back().window, b.JoinDialog()) << boxes.back().text;
-  EXPECT_TRUE(boxes.back().text == Lookup("FICE_FAIL_NO_PATH") ||
-              boxes.back().text == Lookup("FICE_FAIL_LOST"))
-      << boxes.back().text;
-  EXPECT_TRUE(b.JoinDialog()->joinButton->isEnabled());
-  EXPECT_EQ(b.JoinDialog()->height(), TJoinDialog::kShrunkHeight);
-  EXPECT_TRUE(log.Holds(" ice failed "));
+  const QString waiting = QString::fromStdString(Lookup("FICE_WAITING_FOR_HOST"));
+  ASSERT_TRUE(WaitFor([&] { return b.JoinDialog()->linkStatusLabel->text() == waiting; }, 30000ms));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(b.JoinDialog()->joinButton->isEnabled());
+  SavePicture(b.JoinDialog(), "join-waiting-for-host");
+  b.JoinDialog()->reject();
   EXPECT_TRUE(NotConnected(a));
   EXPECT_TRUE(NotConnected(b));
   a.CreateServerDialog()->reject();
+  // Opened again, the dialog is ready for a new code.
+  Click(b.Menu().join);
+  ASSERT_TRUE(WaitFor([&] { return b.JoinDialog()->isVisible(); }));
+  EXPECT_TRUE(b.JoinDialog()->joinButton->isEnabled());
+  EXPECT_FALSE(b.JoinDialog()->answerGroup->isVisible());
   b.JoinDialog()->reject();
 }
 

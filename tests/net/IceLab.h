@@ -44,7 +44,11 @@ class TIceLab {
   TIceLab(const TIceLab&) = delete;
   TIceLab& operator=(const TIceLab&) = delete;
 
-  bool Up(const std::string& mode) { return Run("up", mode) == 0; }
+  // `udpIdle`: seconds after which the routers forget an idle UDP mapping
+  // (0: Linux's own).
+  bool Up(const std::string& mode, int udpIdle = 0) {
+    return Run("up", mode + (udpIdle > 0 ? " " + std::to_string(udpIdle) : "")) == 0;
+  }
 
   // A link made in the namespace of LAN host `side` ("a" or "b"): its
   // agent's thread, and so its sockets, are born there.

@@ -7,6 +7,8 @@
 #   ice_lab.sh up NAME DIR MODE   MODE open: the routers keep one external port per local port
 #                                 (endpoint-independent mapping); symmetric: a new external port
 #                                 for every destination (masquerade random)
+#   ice_lab.sh up NAME DIR MODE UDP_IDLE   and the routers forget an idle UDP mapping after
+#                                 UDP_IDLE seconds
 #   ice_lab.sh down NAME DIR      stops coturn and removes every namespace (also when half built)
 # Fixed facts a test may hard-code:
 #   STUN and TURN: 198.51.100.1 port 3478 UDP, long-term credentials user "morvane",
@@ -34,7 +36,7 @@
 set -euo pipefail
 cmd=${1:-}; N=${2:-}
 if [ -z "$cmd" ] || [ -z "$N" ]; then
-  echo "usage: $0 up NAME DIR open|symmetric | down NAME DIR" >&2; exit 2
+  echo "usage: $0 up NAME DIR open|symmetric [UDP_IDLE] | down NAME DIR" >&2; exit 2
 fi
 [ ${#N} -le 11 ] || { echo "NAME must have at most 11 characters" >&2; exit 2; }
 STUN=198.51.100.1; STUN2=198.51.100.2; PORT=3478
@@ -54,6 +56,12 @@ router() {
   ip -n "$N-pub" link set "$N-p$s" master "$N-br" up
   ip -n "$h" route add default via "$net.1"
   ip netns exec "$r" sysctl -qw net.ipv4.ip_forward=1
+  # How long the router keeps an idle UDP mapping (Linux: 30 s, 120 s once both sides spoke);
+  # shorter for the tests of players who take a while to pass the codes on.
+  if [ -n "$udp_idle" ]; then
+    ip netns exec "$r" sysctl -qw net.netfilter.nf_conntrack_udp_timeout="$udp_idle" \
+      net.netfilter.nf_conntrack_udp_timeout_stream="$udp_idle"
+  fi
   ip netns exec "$r" nft -f - <<EOF
 table ip lab {
   chain input { type filter hook input priority 0; policy accept;
@@ -69,7 +77,7 @@ EOF
 
 case $cmd in
 up)
-  W=${3:?DIR}; mode=${4:?MODE}
+  W=${3:?DIR}; mode=${4:?MODE}; udp_idle=${5:-}
   case $mode in
   open) masq=masquerade ;;
   symmetric) masq="masquerade random" ;;

@@ -97,3 +97,47 @@ INSTANTIATE_TEST_SUITE_P(
                       TNatCase{"SymmetricNatsWithoutTurn", "symmetric", false, TIcePhase::Failed,
                                TIceFailure::BothSymmetric, TIcePath::None}),
     [](const ::testing::TestParamInfo<TNatCase>& info) { return std::string(info.param.name); });
+
+// The players take a while to pass the answer on: longer than the joiner's
+// own checks last, and longer than the routers keep an idle UDP mapping
+// (here 3 s, for a test that does not take minutes). The link still comes
+// up once the host takes the answer, through the NATs and through the relay.
+class IceLateAnswer : public ::testing::TestWithParam<TNatCase> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = ice_lab::Missing(); !why.empty()) GTEST_SKIP() << "ICE lab skipped: " << why;
+    ASSERT_TRUE(lab.Up(GetParam().mode, kRouterForgetsAfterS));
+  }
+  static constexpr int kRouterForgetsAfterS = 3;
+  TIceLab lab;
+};
+
+TEST_P(IceLateAnswer, TheHostTakesTheAnswerLateAndTheLinkStillComesUp) {
+  const TNatCase& c = GetParam();
+  TIceSettings settings = LabSettings(c.turn);
+  settings.keepAliveMs = 1000;
+  std::shared_ptr<TIceLink> host = lab.LinkIn("a", TIceRole::Host, settings);
+  std::shared_ptr<TIceLink> joiner = lab.LinkIn("b", TIceRole::Joiner, settings);
+  ASSERT_TRUE(host && joiner);
+  const TIceStatus invitation = AwaitStatus(*host, HasCode);
+  ASSERT_EQ(joiner->TakeRemoteCode(invitation.localCode, Now()), TOfferRefusal::None);
+  const TIceStatus answer = AwaitStatus(*joiner, HasCode);
+  ASSERT_FALSE(answer.localCode.empty());
+  // The time the answer spends in a messenger: the joiner's checks run out
+  // meanwhile (after about 7 s), and the routers forget idle mappings.
+  std::this_thread::sleep_for(std::chrono::seconds(9));
+  EXPECT_NE(joiner->Status().phase, TIcePhase::Failed);
+  ASSERT_EQ(host->TakeRemoteCode(answer.localCode, Now()), TOfferRefusal::None);
+  const TIceStatus hostEnd = AwaitStatus(*host, Settled, 30s), joinerEnd = AwaitStatus(*joiner, Settled, 30s);
+  EXPECT_EQ(hostEnd.phase, TIcePhase::Connected) << static_cast<int>(hostEnd.failure);
+  EXPECT_EQ(joinerEnd.phase, TIcePhase::Connected) << static_cast<int>(joinerEnd.failure);
+  EXPECT_EQ(hostEnd.path, c.path) << hostEnd.pathText;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lab, IceLateAnswer,
+    ::testing::Values(TNatCase{"OpenNatsWithStun", "open", false, TIcePhase::Connected, TIceFailure::None,
+                               TIcePath::ThroughNat},
+                      TNatCase{"SymmetricNatsWithTurn", "symmetric", true, TIcePhase::Connected,
+                               TIceFailure::None, TIcePath::Relayed}),
+    [](const ::testing::TestParamInfo<TNatCase>& info) { return std::string(info.param.name); });
