@@ -37,19 +37,20 @@ TJoinDialog::TJoinDialog(TConnectionHost& host, QWidget* parent) : TConnectionDi
   BoldGroupCaption(joinGroup);
 
   statusLabel = PlaceLabel(this, "Pripájam sa na server, prosím čakajte...", 8, 194, 216, 14);
-  linkStatusLabel = PlaceLabel(this, "", 8, 194, 216, 14);
-  linkStatusLabel->hide();
-
-  answerGroup = Place<QGroupBox>(this, 8, kExtendedHeight, 216, kAnswerGroupHeight);
+  answerGroup = Place<QGroupBox>(this, 8, kAnswerGroupTop, 216, kAnswerGroupHeight);
   answerGroup->setTitle(QString::fromUtf8(" Kód odpovede "));
   answerInfoLabel = PlaceLabel(answerGroup, "", 12, 18, 192, 56, Qt::AlignLeft | Qt::AlignTop);
   answerInfoLabel->setWordWrap(true);
   // A code is longer than the field: it scrolls, and Copy takes it whole.
-  answerEdit = Place<QLineEdit>(answerGroup, 12, 82, 100, 21);
+  answerEdit = Place<QLineEdit>(answerGroup, 12, 78, 192, 21);
   answerEdit->setReadOnly(true);
-  copyButton = Place<QPushButton>(answerGroup, 116, 80, 88, 25);
+  copyButton = Place<QPushButton>(answerGroup, 12, 104, 88, 25);
   copyButton->setText(QString::fromUtf8("Kopírovať"));
   copyButton->setAutoDefault(false);
+  // How the search for a path goes, in up to two lines.
+  linkStatusLabel = PlaceLabel(answerGroup, "", 12, 134, 192, 30, Qt::AlignLeft | Qt::AlignTop);
+  linkStatusLabel->setWordWrap(true);
+  linkStatusLabel->hide();
   BoldGroupCaption(answerGroup);
   answerGroup->hide();
   connect(copyButton, &QPushButton::clicked, this, [this] { CopyCode(answerEdit); });

@@ -25,9 +25,11 @@ class TJoinDialog : public TConnectionDialog {
   static constexpr int kWidth = 232;
   static constexpr int kShrunkHeight = 192;
   static constexpr int kExtendedHeight = 214;
-  // While answering an invitation: the status line, then answerGroup.
-  static constexpr int kAnswerGroupHeight = 116;
-  static constexpr int kAnsweringHeight = kExtendedHeight + kAnswerGroupHeight + 8;
+  // While answering an invitation: answerGroup below the form, the search
+  // for a path told in it.
+  static constexpr int kAnswerGroupTop = 190;
+  static constexpr int kAnswerGroupHeight = 170;
+  static constexpr int kAnsweringHeight = kAnswerGroupTop + kAnswerGroupHeight + 8;
   // An address field long enough for an invitation code.
   static constexpr int kAddressFieldChars = 4096;
 
