@@ -1,7 +1,9 @@
 // Links over ICE on this computer's loopback: two agents find each other
 // from their codes, and the stream between them carries bytes, and a whole
 // connection, as a TCP socket does.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +56,52 @@ TEST(IceLink, CodesFindAPathAndItsStreamCarriesBytesBothWaysInOrder) {
   const std::string there = Pattern(200 * 1024, 7), back = Pattern(200 * 1024, 99);
   EXPECT_EQ(Carry(hostStream, joinerStream, there, there.size()), there);
   EXPECT_EQ(Carry(joinerStream, hostStream, back, back.size()), back);
+  close(hostStream);
+  close(joinerStream);
+}
+
+// A stranger who has seen the codes knows both sides' ports, but not what
+// the link says inside: datagrams of noise, of STUN checks with made-up
+// credentials and of segment-like bytes sent to those ports change nothing
+// of what the stream carries.
+TEST(IceLink, AStrangerWhoKnowsThePortsChangesNothingOnTheStream) {
+  LinkedPair pair;
+  ASSERT_NO_FATAL_FAILURE(pair.Link());
+  const int hostStream = pair.host->TakeStream(), joinerStream = pair.joiner->TakeStream();
+  std::vector<std::uint16_t> ports;
+  for (TIceLink* link : {pair.host.get(), pair.joiner.get()}) {
+    const TOfferRead read = ReadOfferCode(link->Status().localCode, link->Role(), Now(), 3600);
+    ASSERT_EQ(read.refusal, TOfferRefusal::None);
+    for (const TIceCandidate& candidate : read.offer.candidates) ports.push_back(candidate.port);
+  }
+  const int stranger = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(stranger, 0);
+  std::vector<std::string> datagrams = {
+      std::string(20, '\0'),
+      // A Binding request with a USERNAME of made-up credentials.
+      std::string("\x00\x01\x00\x0c\x21\x12\xA4\x42"
+                  "abcdefghijkl"
+                  "\x00\x06\x00\x08"
+                  "xxxx:yyy",
+                  32),
+      std::string(1200, '\xff'),
+  };
+  for (unsigned seed = 0; seed < 50; ++seed) datagrams.push_back(Pattern(24 + seed * 7, seed));
+  for (const std::uint16_t port : ports) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const std::string& datagram : datagrams)
+      sendto(stranger, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  close(stranger);
+
+  const std::string there = Pattern(64 * 1024, 11), back = Pattern(64 * 1024, 13);
+  EXPECT_EQ(Carry(hostStream, joinerStream, there, there.size()), there);
+  EXPECT_EQ(Carry(joinerStream, hostStream, back, back.size()), back);
+  EXPECT_EQ(pair.host->Status().phase, TIcePhase::Connected);
+  EXPECT_EQ(pair.joiner->Status().phase, TIcePhase::Connected);
   close(hostStream);
   close(joinerStream);
 }
