@@ -4,6 +4,8 @@
 // carries the game. No STUN and no TURN server: nothing leaves this computer.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <ctime>
 #include <string>
 
@@ -21,6 +23,8 @@
 #include "net/Invitation.h"
 #include "play/CreateServerDialog.h"
 #include "play/JoinDialog.h"
+#include "app/SavedGames.h"
+#include "view/Banner.h"
 
 namespace {
 
@@ -78,6 +82,16 @@ class Invite : public TwoWindows {
     EXPECT_TRUE(dialog->answerEdit->isReadOnly());
   }
 
+  // The joiner's answer goes back to the host, who connects; true once both
+  // windows are linked with each other's nick.
+  bool FinishExchange(TWindowDriver& host, TWindowDriver& joiner) {
+    Click(joiner.JoinDialog()->copyButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), joiner.JoinDialog()->answerEdit->text());
+    PasteInto(host.CreateServerDialog()->answerEdit);
+    Click(host.CreateServerDialog()->connectButton);
+    return WaitFor([&] { return HasNick(host, "Boris") && HasNick(joiner, "Alica"); }, 20000ms);
+  }
+
   void SavePicture(QWidget* dialog, const char* name) {
     const QString folder = qEnvironmentVariable("MORVANE_TEST_ARTIFACTS");
     if (!folder.isEmpty()) dialog->grab().save(folder + "/" + name + ".png");
@@ -95,12 +109,7 @@ TEST_F(Invite, CodesBothWaysConnectTheWindowsAndChatGoesAcross) {
   ASSERT_NO_FATAL_FAILURE(ExchangeUpToTheAnswer(a, b));
   SavePicture(a.CreateServerDialog(), "invite-host");
   SavePicture(b.JoinDialog(), "invite-joiner");
-  Click(b.JoinDialog()->copyButton);
-  EXPECT_EQ(QApplication::clipboard()->text(), b.JoinDialog()->answerEdit->text());
-  PasteInto(a.CreateServerDialog()->answerEdit);
-  Click(a.CreateServerDialog()->connectButton);
-
-  ASSERT_TRUE(WaitFor([&] { return HasNick(a, "Boris") && HasNick(b, "Alica"); }, 20000ms));
+  ASSERT_TRUE(FinishExchange(a, b));
   EXPECT_FALSE(a.CreateServerDialog()->isVisible());
   EXPECT_FALSE(b.JoinDialog()->isVisible());
   EXPECT_FALSE(a.Menu().gameSettings->isHidden()) << "the host is the server";
@@ -213,6 +222,41 @@ TEST_F(Invite, ACancelledInvitationLeavesTheJoinerWaitingUntilItsPlayerCloses) {
   EXPECT_TRUE(b.JoinDialog()->joinButton->isEnabled());
   EXPECT_FALSE(b.JoinDialog()->answerGroup->isVisible());
   b.JoinDialog()->reject();
+}
+
+// A link found by codes has no address to call again: lost during a game, it
+// is not waited for with a countdown. Both keep the game as an interrupted
+// one, and two new codes bring it back.
+TEST_F(Invite, AGameWhoseLinkIsLostComesBackOnTwoNewCodes) {
+  TWindowDriver& a = Player("A");
+  TWindowDriver& b = Player("B");
+  ASSERT_NO_FATAL_FAILURE(ExchangeUpToTheAnswer(a, b));
+  ASSERT_TRUE(FinishExchange(a, b));
+  StartGame(a, b, true);
+  PlayLine(a, b, "e2e4 e7e5 g1f3");
+  const std::vector<std::string> moves = Moves(a);
+
+  // The joiner's end of the stream goes dead; the host hears nothing more
+  // and gives the link up after its silence limit (short here).
+  a.Connection()->SetLiveness(200, 1500);
+  ::shutdown(b.Connection()->DataHandle(), SHUT_RDWR);
+  ASSERT_TRUE(WaitFor([&] { return NotConnected(a) && NotConnected(b); }, 15000ms));
+  for (TWindowDriver* window : {&a, &b}) {
+    EXPECT_TRUE(window->Restore().Banner()->isHidden()) << window->LogName();
+    bool saved = false;
+    for (const std::string& line : ChatLines(*window))
+      saved = saved || line.find("saves/") != std::string::npos;
+    EXPECT_TRUE(saved) << window->LogName();
+  }
+
+  ASSERT_NO_FATAL_FAILURE(ExchangeUpToTheAnswer(a, b));
+  ASSERT_TRUE(FinishExchange(a, b));
+  ASSERT_TRUE(WaitFor([&] { return a.Saved().OfferBanner()->isVisible(); }));
+  a.Saved().fileDialog = [](const TFileRequest& request) { return request.selected; };
+  ClickAndSettle(a, a.Menu().load);
+  ASSERT_TRUE(WaitFor([&] { return Running(a) && Running(b) && Moves(b) == moves; }));
+  EXPECT_EQ(Moves(a), moves);
+  PlayLine(a, b, "b8c6 f1c4");
 }
 
 }  // namespace
