@@ -78,8 +78,8 @@ tail -n 3 "$others_log"
 
 echo "== Test: core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets"
 # Each fuzz target runs for its own fixed time, beside the tests. The router
-# lab's cases, which run one at a time, ran in the first build already.
-(cd "$top/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 900 -E '^(RouterLab|Gateway)')
+# lab's and the ICE lab's cases ran in the first build already.
+(cd "$top/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 900 -E '^(RouterLab|Gateway|Lab/Ice|IceOverTheRelay)')
 
 echo "== Test: asset generator and the committed assets"
 (cd "$top/build/tools" && ctest --timeout 300)

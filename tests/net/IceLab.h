@@ -50,6 +50,13 @@ class TIceLab {
     return Run("up", mode + (udpIdle > 0 ? " " + std::to_string(udpIdle) : "")) == 0;
   }
 
+  bool RestartTurn() { return Run("restart-turn") == 0; }
+  bool Stall(bool on) {
+    return std::system(
+               (std::string(MORVANE_ICE_LAB) + " stall " + name_ + (on ? " on" : " off") + " >&2").c_str()) ==
+           0;
+  }
+
   // A link made in the namespace of LAN host `side` ("a" or "b"): its
   // agent's thread, and so its sockets, are born there.
   std::shared_ptr<TIceLink> LinkIn(const std::string& side, TIceRole role,

@@ -10,6 +10,8 @@
 #   ice_lab.sh up NAME DIR MODE UDP_IDLE   and the routers forget an idle UDP mapping after
 #                                 UDP_IDLE seconds
 #   ice_lab.sh down NAME DIR      stops coturn and removes every namespace (also when half built)
+#   ice_lab.sh restart-turn NAME DIR   stops coturn and starts it again (its relays are gone)
+#   ice_lab.sh stall NAME on|off  router A stops forwarding anything, and starts again
 # Fixed facts a test may hard-code:
 #   STUN and TURN: 198.51.100.1 port 3478 UDP, long-term credentials user "morvane",
 #   password "lab-secret", realm "lab". coturn answers binding requests on 198.51.100.2:3478 too,
@@ -75,6 +77,31 @@ table ip lab {
 EOF
 }
 
+# coturn in NAME-pub, with its files in $W; ready once it answers a binding request (each try
+# gives up after a second).
+start_turn() {
+  ip netns exec "$N-pub" /usr/bin/turnserver -c "$W/turnserver.conf" >"$W/turnserver.out" 2>&1 &
+  echo $! >"$W/turnserver.bgpid"
+  # Ready once it answers a binding request (each try gives up after a second).
+  deadline=$((SECONDS + 10))
+  until timeout 1 ip netns exec "$N-pub" turnutils_stunclient $STUN >/dev/null 2>&1; do
+    if [ $SECONDS -ge $deadline ] || ! kill -0 "$(cat "$W/turnserver.bgpid")" 2>/dev/null; then
+      echo "coturn does not answer" >&2; tail -n 5 "$W/turnserver.out" >&2; exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+stop_turn() {
+  if [ -f "$W/turnserver.bgpid" ]; then
+    p=$(cat "$W/turnserver.bgpid")
+    kill "$p" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$p" 2>/dev/null || true
+    rm -f "$W/turnserver.bgpid"
+  fi
+}
+
 case $cmd in
 up)
   W=${3:?DIR}; mode=${4:?MODE}; udp_idle=${5:-}
@@ -117,28 +144,28 @@ verbose
 log-file=$W/turnserver.log
 pidfile=$W/turnserver.pid
 EOF
-  ip netns exec "$N-pub" /usr/bin/turnserver -c "$W/turnserver.conf" >"$W/turnserver.out" 2>&1 &
-  echo $! >"$W/turnserver.bgpid"
-  # Ready once it answers a binding request (each try gives up after a second).
-  deadline=$((SECONDS + 10))
-  until timeout 1 ip netns exec "$N-pub" turnutils_stunclient $STUN >/dev/null 2>&1; do
-    if [ $SECONDS -ge $deadline ] || ! kill -0 "$(cat "$W/turnserver.bgpid")" 2>/dev/null; then
-      echo "coturn does not answer" >&2; tail -n 5 "$W/turnserver.out" >&2; exit 1
-    fi
-    sleep 0.1
-  done
+  start_turn
   echo "ice lab $N up ($mode): STUN/TURN $STUN:$PORT user $TURN_USER password $TURN_PASSWORD realm $TURN_REALM" ;;
 down)
   set +e
   W=${3:-}
-  if [ -n "$W" ] && [ -f "$W/turnserver.bgpid" ]; then
-    p=$(cat "$W/turnserver.bgpid")
-    kill "$p" 2>/dev/null
-    for _ in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$p" 2>/dev/null
-    rm -f "$W/turnserver.bgpid"
-  fi
+  [ -n "$W" ] && stop_turn
   for n in a ra b rb pub; do ip netns del "$N-$n" 2>/dev/null; done
   true ;;
+restart-turn)
+  # coturn goes and comes back: every relay it gave out is gone.
+  W=${3:?DIR}
+  stop_turn
+  start_turn ;;
+stall)
+  # on: router A drops every packet it would forward, as a network that stalls; off: it forwards
+  # again. The mappings stay.
+  case ${3:-} in
+  on) ip netns exec "$N-ra" nft insert rule ip lab forward drop ;;
+  off) ip netns exec "$N-ra" nft flush chain ip lab forward
+       ip netns exec "$N-ra" nft add rule ip lab forward ct state established,related accept
+       ip netns exec "$N-ra" nft add rule ip lab forward iifname "$N-ral" oifname "$N-raw" accept ;;
+  *) echo "stall on|off" >&2; exit 2 ;;
+  esac ;;
 *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac

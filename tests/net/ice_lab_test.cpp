@@ -34,6 +34,8 @@ struct TNatCase {
   TIcePath path;
 };
 
+void PrintTo(const TNatCase& c, std::ostream* out) { *out << c.name; }
+
 class IceThroughNats : public ::testing::TestWithParam<TNatCase> {
  protected:
   void SetUp() override {
@@ -141,3 +143,88 @@ INSTANTIATE_TEST_SUITE_P(
                       TNatCase{"SymmetricNatsWithTurn", "symmetric", true, TIcePhase::Connected,
                                TIceFailure::None, TIcePath::Relayed}),
     [](const ::testing::TestParamInfo<TNatCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Two connections that have exchanged their nicks over links through the
+// relay, between routers that give every destination a new port.
+class IceOverTheRelay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = ice_lab::Missing(); !why.empty()) GTEST_SKIP() << "ICE lab skipped: " << why;
+    ASSERT_TRUE(lab.Up("symmetric"));
+    ASSERT_NO_FATAL_FAILURE(Connect());
+  }
+
+  void Connect() {
+    auto host = lab.LinkIn("a", TIceRole::Host, LabSettings(true));
+    auto joiner = lab.LinkIn("b", TIceRole::Joiner, LabSettings(true));
+    ASSERT_TRUE(host && joiner && ExchangeCodes(*host, *joiner));
+    ASSERT_EQ(AwaitStatus(*host, Settled, 30s).path, TIcePath::Relayed);
+    ASSERT_EQ(AwaitStatus(*joiner, Settled, 30s).phase, TIcePhase::Connected);
+    server = std::make_unique<TConnection>(true, kRoleServer, "Alice", "", "");
+    client = std::make_unique<TConnection>(true, kRoleClient, "Bob", "", "");
+    server->UseStream(host->TakeStream(), host);
+    client->UseStream(joiner->TakeStream(), joiner);
+    server->Start();
+    client->Start();
+    ASSERT_TRUE(PollUntil([&] { return !server->opponentNick.empty() && !client->opponentNick.empty(); }));
+  }
+
+  // Polls both until `done` holds; chat lines and breaks are noted.
+  bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    return test_wait::WaitFor(
+        [&] {
+          for (auto* side : {&server, &client}) {
+            if (!*side) continue;
+            const TPollResult result = (*side)->Poll();
+            brokenAt[side == &server ? 0 : 1] |= result.broken;
+            for (const TReceived& message : result.messages)
+              if (message.kind == TMessageKind::Chat) chat[side == &server ? 0 : 1].push_back(message.text);
+          }
+          return done();
+        },
+        limit);
+  }
+
+  TIceLab lab;
+  std::unique_ptr<TConnection> server, client;
+  bool brokenAt[2] = {false, false};
+  std::vector<std::string> chat[2];
+};
+
+}  // namespace
+
+// The network stalls for a few seconds, well within the link's silence
+// limit: the stream waits and then carries on, nothing lost, nothing twice.
+TEST_F(IceOverTheRelay, AStallOfTheNetworkIsRiddenOut) {
+  ASSERT_TRUE(lab.Stall(true));
+  ASSERT_TRUE(client->SendChat("sent during the stall"));
+  ASSERT_TRUE(server->SendChat("and its answer"));
+  // The stall itself: time passing is the point.
+  PollUntil([] { return false; }, 4s);
+  EXPECT_TRUE(chat[0].empty()) << "nothing crosses a stalled network";
+  ASSERT_TRUE(lab.Stall(false));
+  ASSERT_TRUE(PollUntil([&] { return chat[0].size() == 1 && chat[1].size() == 1; }, 20s));
+  EXPECT_EQ(chat[0], std::vector<std::string>{"sent during the stall"});
+  EXPECT_EQ(chat[1], std::vector<std::string>{"and its answer"});
+  ASSERT_TRUE(client->SendChat("after it"));
+  ASSERT_TRUE(PollUntil([&] { return chat[0].size() == 2; }));
+  EXPECT_FALSE(brokenAt[0] || brokenAt[1]);
+}
+
+// The TURN server restarts and the relay the path ran through is gone: both
+// ends see the link end within their silence limit, with no hang, and two
+// new codes make a new link through the new relay.
+TEST_F(IceOverTheRelay, ARestartedRelayEndsTheLinkAndTwoNewCodesMakeAnother) {
+  server->SetLiveness(300, 3000);
+  client->SetLiveness(300, 3000);
+  ASSERT_TRUE(lab.RestartTurn());
+  ASSERT_TRUE(PollUntil([&] { return brokenAt[0] && brokenAt[1]; }, 15s));
+  server.reset();
+  client.reset();
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(client->SendChat("on the new link"));
+  ASSERT_TRUE(PollUntil([&] { return !chat[0].empty(); }));
+  EXPECT_EQ(chat[0].back(), "on the new link");
+}
