@@ -30,11 +30,11 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr auto kCloseWait = std::chrono::milliseconds(500);
 
 // The numeric address of `server`'s first IPv4 address (or IPv6 when it has
-// none), or "" when the name cannot be looked up in time.
-std::string NumericAddress(const TIceServer& server, int timeoutMs) {
+// none), or "" when the name cannot be looked up in time (or the link
+// ends meanwhile).
+std::string NumericAddress(const TIceServer& server, int timeoutMs, const std::atomic<bool>& cancelled) {
   if (ParseIpAddress(server.host)) return server.host;
-  const std::atomic<bool> never{false};
-  const TResolveResult found = ResolveHost(server.host, server.port, timeoutMs, never);
+  const TResolveResult found = ResolveHost(server.host, server.port, timeoutMs, cancelled);
   const sockaddr_storage* chosen = nullptr;
   for (const sockaddr_storage& address : found.addresses) {
     if (address.ss_family == AF_INET) {
@@ -176,6 +176,8 @@ class TIceLink::TAgent {
   }
 
   ~TAgent() {
+    // A look-up or probe still under way gives up at once.
+    stopping_.store(true);
     Post(&TAgent::QuitLoop);
     if (thread_.joinable()) thread_.join();
     g_main_loop_unref(loop_);
@@ -243,7 +245,7 @@ class TIceLink::TAgent {
     g_object_set(agent_, "ice-tcp", FALSE, "ice-udp", TRUE, "upnp", FALSE, "controlling-mode",
                  role_ == TIceRole::Host ? TRUE : FALSE, nullptr);
     for (const TIceServer& server : settings_.stunServers) {
-      const std::string address = NumericAddress(server, settings_.resolveTimeoutMs);
+      const std::string address = NumericAddress(server, settings_.resolveTimeoutMs, stopping_);
       if (address.empty()) continue;
       g_object_set(agent_, "stun-server", address.c_str(), "stun-server-port", guint{server.port}, nullptr);
       keepAliveTargets_.emplace_back(address, server.port);
@@ -262,7 +264,8 @@ class TIceLink::TAgent {
     stream_ = nice_agent_add_stream(agent_, 1);
     if (stream_ == 0) return Fail(TIceFailure::NoCandidates), false;
     if (settings_.turn) {
-      const std::string address = NumericAddress(settings_.turn->server, settings_.resolveTimeoutMs);
+      const std::string address =
+          NumericAddress(settings_.turn->server, settings_.resolveTimeoutMs, stopping_);
       if (!address.empty()) {
         nice_agent_set_relay_info(agent_, stream_, 1, address.c_str(), settings_.turn->server.port,
                                   settings_.turn->user.c_str(), settings_.turn->password.c_str(),
@@ -282,11 +285,11 @@ class TIceLink::TAgent {
     std::vector<std::pair<std::string, std::uint16_t>> servers;
     for (const TIceServer& server : settings_.stunServers) {
       if (servers.size() == 2) break;
-      std::string address = NumericAddress(server, settings_.resolveTimeoutMs);
+      std::string address = NumericAddress(server, settings_.resolveTimeoutMs, stopping_);
       if (!address.empty()) servers.emplace_back(std::move(address), server.port);
     }
     if (servers.size() < 2 || servers[0] == servers[1]) return false;
-    return ProbeMappingDependsOnDestination(servers[0], servers[1]);
+    return ProbeMappingDependsOnDestination(servers[0], servers[1], stopping_);
   }
 
   void Stop() {
@@ -587,6 +590,7 @@ class TIceLink::TAgent {
   const TIceRole role_;
   const TIceSettings settings_;
   int wakeFd_ = -1;
+  std::atomic<bool> stopping_{false};
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::thread thread_;

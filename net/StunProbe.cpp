@@ -98,7 +98,8 @@ std::optional<TMappedAddress> ReadStunBindingResponse(std::string_view bytes,
 }
 
 bool ProbeMappingDependsOnDestination(const std::pair<std::string, std::uint16_t>& first,
-                                      const std::pair<std::string, std::uint16_t>& second, int timeoutMs) {
+                                      const std::pair<std::string, std::uint16_t>& second,
+                                      const std::atomic<bool>& cancelled, int timeoutMs) {
   struct TTarget {
     sockaddr_storage address{};
     socklen_t length = 0;
@@ -135,7 +136,7 @@ bool ProbeMappingDependsOnDestination(const std::pair<std::string, std::uint16_t
   const std::array<std::chrono::milliseconds, 3> resendAt = {
       std::chrono::milliseconds(0), std::chrono::milliseconds(250), std::chrono::milliseconds(750)};
   std::size_t nextSend = 0;
-  while (Clock::now() < deadline && !(targets[0].mapped && targets[1].mapped)) {
+  while (Clock::now() < deadline && !(targets[0].mapped && targets[1].mapped) && !cancelled.load()) {
     const auto now = Clock::now();
     if (nextSend < resendAt.size() && now >= start + resendAt[nextSend]) {
       for (const TTarget& target : targets) {
@@ -146,7 +147,7 @@ bool ProbeMappingDependsOnDestination(const std::pair<std::string, std::uint16_t
       }
       ++nextSend;
     }
-    auto wake = deadline;
+    auto wake = std::min(deadline, Clock::now() + std::chrono::milliseconds(50));
     if (nextSend < resendAt.size()) wake = std::min(wake, start + resendAt[nextSend]);
     pollfd waiting{fd, POLLIN, 0};
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();

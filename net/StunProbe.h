@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +33,8 @@ std::optional<TMappedAddress> ReadStunBindingResponse(std::string_view bytes,
 
 // True when both servers (numeric address, port) answered and saw the one
 // local port as two different public ones; false when they saw the same, or
-// either did not answer within `timeoutMs`.
+// either did not answer within `timeoutMs`, or `cancelled` turned true
+// (looked at every 50 ms).
 bool ProbeMappingDependsOnDestination(const std::pair<std::string, std::uint16_t>& first,
                                       const std::pair<std::string, std::uint16_t>& second,
-                                      int timeoutMs = 1500);
+                                      const std::atomic<bool>& cancelled, int timeoutMs = 1500);

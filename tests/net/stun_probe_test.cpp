@@ -157,15 +157,16 @@ class TwoStunServers {
 }  // namespace
 
 TEST(StunProbe, TellsANatThatMapsEachDestinationToItsOwnPort) {
+  const std::atomic<bool> goOn{false};
   {
     TwoStunServers keepsThePort(0);
-    EXPECT_FALSE(ProbeMappingDependsOnDestination(keepsThePort.Server(0), keepsThePort.Server(1)));
+    EXPECT_FALSE(ProbeMappingDependsOnDestination(keepsThePort.Server(0), keepsThePort.Server(1), goOn));
   }
   {
     TwoStunServers newPortEachTime(7);
-    EXPECT_TRUE(ProbeMappingDependsOnDestination(newPortEachTime.Server(0), newPortEachTime.Server(1)));
+    EXPECT_TRUE(ProbeMappingDependsOnDestination(newPortEachTime.Server(0), newPortEachTime.Server(1), goOn));
   }
   // A server that never answers (nothing listens there) tells nothing.
   TwoStunServers one(7);
-  EXPECT_FALSE(ProbeMappingDependsOnDestination(one.Server(0), {"127.0.0.1", 9}, 300));
+  EXPECT_FALSE(ProbeMappingDependsOnDestination(one.Server(0), {"127.0.0.1", 9}, goOn, 300));
 }
