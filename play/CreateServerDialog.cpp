@@ -222,7 +222,8 @@ void TCreateServerDialog::CreateButtonClick() {
 }
 
 void TCreateServerDialog::CancelButtonClick() {
-  // An invitation ends with its link: the joiner's checks then fail.
+  // An invitation ends with its link: the joiner, who cannot tell that from
+  // a host who has not pasted the answer yet, waits until its player gives up.
   if (Linking()) {
     EndLink();
     host.LogEvent("ice", "ended");
