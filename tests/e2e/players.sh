@@ -63,10 +63,14 @@ wait_for() {
   done
 }
 
-shot() {
+# A picture of the screen, or of one window: a dialog shows black in a
+# picture of the whole screen.
+shot() {  # name, [window]
   [ -n "${E2E_SHOTS:-}" ] || return 0
   mkdir -p "$E2E_SHOTS"
-  xwd -root -silent 2>/dev/null | /usr/bin/convert xwd:- "$E2E_SHOTS/$1.png" 2>/dev/null || true
+  local what=(-root)
+  [ -z "${2:-}" ] || what=(-id "$2")
+  xwd "${what[@]}" -silent 2>/dev/null | /usr/bin/convert xwd:- "$E2E_SHOTS/$1.png" 2>/dev/null || true
 }
 
 # An X server on a display it chooses itself and names on a descriptor: a
@@ -133,6 +137,16 @@ start_player() {
     sleep 0.05
   done
   printf -v "${name}_win" '%s' "$id"
+}
+
+# A script that runs `program` inside the network namespace `ns`, for
+# start_player (each exec keeps the pid, so the player's pid is the
+# program's own); prints its path.
+program_in_netns() {  # namespace
+  local wrapper="$work/morvane-$1"
+  printf '#!/bin/sh\nexec ip netns exec %s "%s" "$@"\n' "$1" "$program" >"$wrapper"
+  chmod +x "$wrapper"
+  echo "$wrapper"
 }
 
 # Clicks at (x, y) inside a window, as a person does with the mouse.
@@ -241,6 +255,71 @@ play() {  # player, colour, turn, from, to, opponent
   click "${!win_var}" "$(square_x "$2" "${5:0:1}")" "$(square_y "$2" "${5:1:1}")"
   wait_log "${!log_var}" "send game move .*tah0[NBRQK]?${4}-${5}"
   wait_log "${!other_log}" "game move .*tah0[NBRQK]?${4}-${5}"
+}
+
+# The shortest game to mate, 1.f3 e5 2.g4 Qh4#, by clicks on the boards of
+# `white` and `black` (as start_game set them); each side's log shows the
+# end of the game from its side.
+fools_mate() {
+  local white_log="${white}_log" black_log="${black}_log"
+  play "$white" white 1 f2 f3 "$black"
+  play "$black" black 1 e7 e5 "$white"
+  play "$white" white 2 g2 g4 "$black"
+  play "$black" black 2 d8 h4 "$white"
+  wait_log "${!white_log}" "chat .*: Checkmate\. You have lost the game\."
+  wait_log "${!black_log}" "chat .*: Checkmate! You have won the game\."
+  wait_log "${!white_log}" "send game end-checkmate 0001"
+  grep -q "game move .*tah1Qh4" "${!white_log}" || fail "the mating move did not reach white"
+}
+
+# Each side shows its result in a box titled like the main window; Enter
+# closes it.
+close_game_box() {  # player
+  local win_var="${1}_win" log_var="${1}_log" id main x
+  main=${!win_var}
+  wait_log "${!log_var}" "box Morvane: Checkmate"
+  x=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
+  find_box() {
+    local i
+    for i in $(xdotool search --onlyvisible --name '^Morvane$'); do
+      [ "$i" != "$main" ] || continue
+      local at
+      at=$(xdotool getwindowgeometry "$i" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
+      [ "$at" -ge "$x" ] && [ "$at" -lt $((x + 896)) ] && { echo "$i"; return 0; }
+    done
+    return 1
+  }
+  wait_for "the result box of $1" find_box
+  id=$(find_box)
+  xdotool windowfocus --sync "$id" key Return
+  wait_for "the result box of $1 to close" sh -c "! xdotool search --onlyvisible --name '^Morvane\$' | grep -qx '$id'"
+}
+
+# One player disconnects with the menu's button; the other is told in a box,
+# which it closes with Enter. The picture `shot_name` is of the box.
+disconnect() {  # player, its nick, other player, shot_name
+  local win_var="${1}_win" log_var="${1}_log" other_log="${3}_log" other_x="${3}_x" box
+  click "${!win_var}" 802 451
+  wait_log "${!log_var}" "state -> not-connected"
+  wait_log "${!other_log}" "box Warning: Your opponent $2 has disconnected\."
+  wait_for "the box" window_named "${!other_x}" '^Warning$'
+  box=$(window_named "${!other_x}" '^Warning$')
+  shot "$4" "$box"
+  xdotool windowfocus --sync "$box" key Return
+  wait_log "${!other_log}" "state -> not-connected"
+}
+
+# The players quit with the menu's last button; each program ends with 0.
+quit_players() {  # players...
+  local who win_var pid_var log_var
+  for who in "$@"; do
+    win_var="${who}_win"
+    pid_var="${who}_pid"
+    log_var="${who}_log"
+    click "${!win_var}" 802 507
+    wait_log "${!log_var}" "main exit 0"
+    wait "${!pid_var}" || fail "$who ended with status $?"
+  done
 }
 
 # Each move reached `player` exactly once: its log has the move's line once
