@@ -157,6 +157,16 @@ click() {
 # Types into the window that has the keyboard.
 type_text() { xdotool type --delay 20 -- "$1"; }
 key() { xdotool key --delay 20 "$@"; }
+# Keys pressed in a window once it has the keyboard (a shortcut of a
+# player's main window).
+key_in() { xdotool windowfocus --sync "$1" key --delay 20 "${@:2}"; }
+
+# The X display's clipboard, which every program on the display shares, holds
+# a text that begins with `prefix`.
+clipboard_begins() {  # prefix
+  local text
+  text=$(xclip -o -selection clipboard 2>/dev/null) && [ "${text#"$1"}" != "$text" ]
+}
 
 # The visible window titled `title` that lies within the main window at x.
 window_named() {  # x of the main window, title
@@ -199,6 +209,66 @@ join_server() {  # player, nick, address, port
   key Tab ctrl+a
   type_text "$4"
   key Return
+}
+
+# A player opens a dialog of the main window by its shortcut and types its
+# nick into the dialog's first field. Sets <name>_dialog.
+open_with_nick() {  # player, shortcut, dialog's title, nick
+  local win_var="${1}_win" x_var="${1}_x" dialog
+  key_in "${!win_var}" "$2"
+  wait_for "the dialog $3" window_named "${!x_var}" "$3"
+  dialog=$(window_named "${!x_var}" "$3")
+  printf -v "${1}_dialog" '%s' "$dialog"
+  click "$dialog" 100 48  # the nick
+  type_text "$4"
+}
+
+# The host opens Create server by its shortcut, types its nick and invites
+# with a code; once the code shows it clicks Copy, and the invitation is on
+# the clipboard. Sets <name>_dialog.
+invite_by_code() {  # player, nick
+  local log_var="${1}_log" dialog_var="${1}_dialog" dialog
+  open_with_nick "$1" ctrl+n 'Create server' "$2"
+  dialog=${!dialog_var}
+  click "$dialog" 250 172  # Invite with a code…
+  wait_log "${!log_var}" "ice code ready"
+  click "$dialog" 240 298  # Copy
+  wait_for "the invitation on the clipboard" clipboard_begins MRV-INV1-
+  shot "invitation-$1" "$dialog"
+}
+
+# The joiner opens Join by its shortcut, types its nick, pastes the
+# invitation where the address goes and joins; once its answer shows it
+# clicks Copy, and the answer is on the clipboard. Sets <name>_dialog.
+answer_by_code() {  # player, nick
+  local log_var="${1}_log" dialog_var="${1}_dialog" dialog
+  open_with_nick "$1" ctrl+j 'Join game' "$2"
+  dialog=${!dialog_var}
+  click "$dialog" 100 92  # the address
+  key ctrl+a ctrl+v
+  click "$dialog" 116 164  # Join
+  code_taken "${!log_var}"
+  wait_log "${!log_var}" "ice code ready"
+  click "$dialog" 168 306  # Copy
+  wait_for "the answer on the clipboard" clipboard_begins MRV-ANS1-
+  shot "answer-$1" "$dialog"
+}
+
+# The host pastes the answer into its invitation's dialog and clicks
+# Connect.
+connect_by_code() {  # player
+  local dialog_var="${1}_dialog" log_var="${1}_log"
+  click "${!dialog_var}" 150 342  # the answer code
+  key ctrl+a ctrl+v
+  click "${!dialog_var}" 66 370  # Connect
+  code_taken "${!log_var}"
+}
+
+# The program whose log is `log` took the code pasted into it: it did not
+# refuse it.
+code_taken() {  # log
+  wait_log "$1" "ice code (taken|refused)"
+  ! grep -qE "ice code refused" "$1" || fail "$(grep -E "ice code refused" "$1") in $1"
 }
 
 # Both players' logs show the link up and secured, with the same code, and
