@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format
   fonts-wine fonts-dejavu-core
-  xvfb xauth xdotool x11-xkb-utils
+  xvfb xauth xdotool x11-xkb-utils xclip
   dbus at-spi2-core python3-pyatspi
   pgn-extract
   dpkg-dev file desktop-file-utils appstream lintian

@@ -63,10 +63,14 @@ wait_for() {
   done
 }
 
-shot() {
+# A picture of the screen, or of one window: a dialog shows black in a
+# picture of the whole screen.
+shot() {  # name, [window]
   [ -n "${E2E_SHOTS:-}" ] || return 0
   mkdir -p "$E2E_SHOTS"
-  xwd -root -silent 2>/dev/null | /usr/bin/convert xwd:- "$E2E_SHOTS/$1.png" 2>/dev/null || true
+  local what=(-root)
+  [ -z "${2:-}" ] || what=(-id "$2")
+  xwd "${what[@]}" -silent 2>/dev/null | /usr/bin/convert xwd:- "$E2E_SHOTS/$1.png" 2>/dev/null || true
 }
 
 # An X server on a display it chooses itself and names on a descriptor: a
@@ -135,6 +139,16 @@ start_player() {
   printf -v "${name}_win" '%s' "$id"
 }
 
+# A script that runs `program` inside the network namespace `ns`, for
+# start_player (each exec keeps the pid, so the player's pid is the
+# program's own); prints its path.
+program_in_netns() {  # namespace
+  local wrapper="$work/morvane-$1"
+  printf '#!/bin/sh\nexec ip netns exec %s "%s" "$@"\n' "$1" "$program" >"$wrapper"
+  chmod +x "$wrapper"
+  echo "$wrapper"
+}
+
 # Clicks at (x, y) inside a window, as a person does with the mouse.
 click() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
@@ -143,6 +157,16 @@ click() {
 # Types into the window that has the keyboard.
 type_text() { xdotool type --delay 20 -- "$1"; }
 key() { xdotool key --delay 20 "$@"; }
+# Keys pressed in a window once it has the keyboard (a shortcut of a
+# player's main window).
+key_in() { xdotool windowfocus --sync "$1" key --delay 20 "${@:2}"; }
+
+# The X display's clipboard, which every program on the display shares, holds
+# a text that begins with `prefix`.
+clipboard_begins() {  # prefix
+  local text
+  text=$(xclip -o -selection clipboard 2>/dev/null) && [ "${text#"$1"}" != "$text" ]
+}
 
 # The visible window titled `title` that lies within the main window at x.
 window_named() {  # x of the main window, title
@@ -185,6 +209,66 @@ join_server() {  # player, nick, address, port
   key Tab ctrl+a
   type_text "$4"
   key Return
+}
+
+# A player opens a dialog of the main window by its shortcut and types its
+# nick into the dialog's first field. Sets <name>_dialog.
+open_with_nick() {  # player, shortcut, dialog's title, nick
+  local win_var="${1}_win" x_var="${1}_x" dialog
+  key_in "${!win_var}" "$2"
+  wait_for "the dialog $3" window_named "${!x_var}" "$3"
+  dialog=$(window_named "${!x_var}" "$3")
+  printf -v "${1}_dialog" '%s' "$dialog"
+  click "$dialog" 100 48  # the nick
+  type_text "$4"
+}
+
+# The host opens Create server by its shortcut, types its nick and invites
+# with a code; once the code shows it clicks Copy, and the invitation is on
+# the clipboard. Sets <name>_dialog.
+invite_by_code() {  # player, nick
+  local log_var="${1}_log" dialog_var="${1}_dialog" dialog
+  open_with_nick "$1" ctrl+n 'Create server' "$2"
+  dialog=${!dialog_var}
+  click "$dialog" 250 172  # Invite with a code…
+  wait_log "${!log_var}" "ice code ready"
+  click "$dialog" 240 298  # Copy
+  wait_for "the invitation on the clipboard" clipboard_begins MRV-INV1-
+  shot "invitation-$1" "$dialog"
+}
+
+# The joiner opens Join by its shortcut, types its nick, pastes the
+# invitation where the address goes and joins; once its answer shows it
+# clicks Copy, and the answer is on the clipboard. Sets <name>_dialog.
+answer_by_code() {  # player, nick
+  local log_var="${1}_log" dialog_var="${1}_dialog" dialog
+  open_with_nick "$1" ctrl+j 'Join game' "$2"
+  dialog=${!dialog_var}
+  click "$dialog" 100 92  # the address
+  key ctrl+a ctrl+v
+  click "$dialog" 116 164  # Join
+  code_taken "${!log_var}"
+  wait_log "${!log_var}" "ice code ready"
+  click "$dialog" 168 306  # Copy
+  wait_for "the answer on the clipboard" clipboard_begins MRV-ANS1-
+  shot "answer-$1" "$dialog"
+}
+
+# The host pastes the answer into its invitation's dialog and clicks
+# Connect.
+connect_by_code() {  # player
+  local dialog_var="${1}_dialog" log_var="${1}_log"
+  click "${!dialog_var}" 150 342  # the answer code
+  key ctrl+a ctrl+v
+  click "${!dialog_var}" 66 370  # Connect
+  code_taken "${!log_var}"
+}
+
+# The program whose log is `log` took the code pasted into it: it did not
+# refuse it.
+code_taken() {  # log
+  wait_log "$1" "ice code (taken|refused)"
+  ! grep -qE "ice code refused" "$1" || fail "$(grep -E "ice code refused" "$1") in $1"
 }
 
 # Both players' logs show the link up and secured, with the same code, and
@@ -241,6 +325,71 @@ play() {  # player, colour, turn, from, to, opponent
   click "${!win_var}" "$(square_x "$2" "${5:0:1}")" "$(square_y "$2" "${5:1:1}")"
   wait_log "${!log_var}" "send game move .*tah0[NBRQK]?${4}-${5}"
   wait_log "${!other_log}" "game move .*tah0[NBRQK]?${4}-${5}"
+}
+
+# The shortest game to mate, 1.f3 e5 2.g4 Qh4#, by clicks on the boards of
+# `white` and `black` (as start_game set them); each side's log shows the
+# end of the game from its side.
+fools_mate() {
+  local white_log="${white}_log" black_log="${black}_log"
+  play "$white" white 1 f2 f3 "$black"
+  play "$black" black 1 e7 e5 "$white"
+  play "$white" white 2 g2 g4 "$black"
+  play "$black" black 2 d8 h4 "$white"
+  wait_log "${!white_log}" "chat .*: Checkmate\. You have lost the game\."
+  wait_log "${!black_log}" "chat .*: Checkmate! You have won the game\."
+  wait_log "${!white_log}" "send game end-checkmate 0001"
+  grep -q "game move .*tah1Qh4" "${!white_log}" || fail "the mating move did not reach white"
+}
+
+# Each side shows its result in a box titled like the main window; Enter
+# closes it.
+close_game_box() {  # player
+  local win_var="${1}_win" log_var="${1}_log" id main x
+  main=${!win_var}
+  wait_log "${!log_var}" "box Morvane: Checkmate"
+  x=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
+  find_box() {
+    local i
+    for i in $(xdotool search --onlyvisible --name '^Morvane$'); do
+      [ "$i" != "$main" ] || continue
+      local at
+      at=$(xdotool getwindowgeometry "$i" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
+      [ "$at" -ge "$x" ] && [ "$at" -lt $((x + 896)) ] && { echo "$i"; return 0; }
+    done
+    return 1
+  }
+  wait_for "the result box of $1" find_box
+  id=$(find_box)
+  xdotool windowfocus --sync "$id" key Return
+  wait_for "the result box of $1 to close" sh -c "! xdotool search --onlyvisible --name '^Morvane\$' | grep -qx '$id'"
+}
+
+# One player disconnects with the menu's button; the other is told in a box,
+# which it closes with Enter. The picture `shot_name` is of the box.
+disconnect() {  # player, its nick, other player, shot_name
+  local win_var="${1}_win" log_var="${1}_log" other_log="${3}_log" other_x="${3}_x" box
+  click "${!win_var}" 802 451
+  wait_log "${!log_var}" "state -> not-connected"
+  wait_log "${!other_log}" "box Warning: Your opponent $2 has disconnected\."
+  wait_for "the box" window_named "${!other_x}" '^Warning$'
+  box=$(window_named "${!other_x}" '^Warning$')
+  shot "$4" "$box"
+  xdotool windowfocus --sync "$box" key Return
+  wait_log "${!other_log}" "state -> not-connected"
+}
+
+# The players quit with the menu's last button; each program ends with 0.
+quit_players() {  # players...
+  local who win_var pid_var log_var
+  for who in "$@"; do
+    win_var="${who}_win"
+    pid_var="${who}_pid"
+    log_var="${who}_log"
+    click "${!win_var}" 802 507
+    wait_log "${!log_var}" "main exit 0"
+    wait "${!pid_var}" || fail "$who ended with status $?"
+  done
 }
 
 # Each move reached `player` exactly once: its log has the move's line once

@@ -85,19 +85,16 @@ forwarded() { "$lab_script" rules "$lab" | grep -q "dport $port"; }
 lab_down
 "$lab_script" up "$lab" "$lab_dir" yes >/dev/null || fail "the router lab did not come up"
 
-# The program, started inside one side's namespace (each exec keeps the
-# pid, so the player's pid is the program's own).
-for side in lan wan; do
-  printf '#!/bin/sh\nexec ip netns exec %s "%s" "$@"\n' "$lab-$side" "$program" >"$work/morvane-$side"
-  chmod +x "$work/morvane-$side"
-done
+# The program, started inside one side's namespace.
+lan_program=$(program_in_netns "$lab-lan")
+wan_program=$(program_in_netns "$lab-wan")
 
 start_display
 # The host asks its router for the port and sets a limit of 10 minutes for
 # each side's whole game.
-program=$work/morvane-lan
+program=$lan_program
 start_player alice 0 'port_mapping = 1;' 'time_limit = 2;' 'time_limit_min = 10;' 'time_limit_sec = 0;'
-program=$work/morvane-wan
+program=$wan_program
 start_player boris 1000
 shot 01-started
 
