@@ -67,7 +67,8 @@ echo "== End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/screen-reader.sh" "$top/build/test/app/morvane"
 "$top/tests/e2e/reconnect.sh" "$top/build/test/app/morvane" "$top/build/test/tests/e2e/morvane_relay"
 "$top/tests/e2e/router-reconnect.sh" "$top/build/test/app/morvane"
-"$top/tests/e2e/ice-players.sh" "$top/build/test/app/morvane"
+"$top/tests/e2e/ice-players.sh" "$top/build/test/app/morvane" open
+"$top/tests/e2e/ice-players.sh" "$top/build/test/app/morvane" relay
 
 echo "== Build: core under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets, and the asset generator"
 if ! wait "$others"; then

@@ -249,7 +249,7 @@ answer_by_code() {  # player, nick
   click "$dialog" 116 164  # Join
   code_taken "${!log_var}"
   wait_log "${!log_var}" "ice code ready"
-  click "$dialog" 168 306  # Copy
+  click "$dialog" 64 306  # Copy
   wait_for "the answer on the clipboard" clipboard_begins MRV-ANS1-
   shot "answer-$1" "$dialog"
 }
