@@ -584,7 +584,8 @@ const std::vector<TranslationEntry>& TranslationTable() {
        "Kód je príliš starý (alebo sa hodiny oboch počítačov líšia o viac ako hodinu). Vyžiadajte si nový."},
       {"FICE_CODE_BAD", "The code cannot be used. Ask for a new one.",
        "Kód sa nedá použiť. Vyžiadajte si nový."},
-      {"FICE_WAITING_FOR_HOST", "Waiting for the host to paste your answer code…", "Čakám, kým hostiteľ vloží váš kód odpovede…"},
+      {"FICE_WAITING_FOR_HOST", "Waiting for the host to paste your answer code…",
+       "Čakám, kým hostiteľ vloží váš kód odpovede…"},
   };
   return table;
 }
