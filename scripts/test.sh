@@ -15,11 +15,13 @@
 # Each build is optimised only as far as its tests need: most of the time of
 # a run on a fresh machine goes to compiling.
 set -euo pipefail
+# Each stage says when it began, in seconds since the start.
+stage() { echo "== $* [${SECONDS} s]"; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$top/scripts/install-deps.sh"
 
-echo "== Format: every C++ file as .clang-format says"
+stage "Format: every C++ file as .clang-format says"
 (cd "$top" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 
 export QT_QPA_PLATFORM=offscreen
@@ -29,19 +31,20 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # look at.
 export MORVANE_TEST_ARTIFACTS="$top/build/artifacts"
 
-# The other two builds, compiled at low priority while the program's tests
-# and the end-to-end scripts run: those mostly wait on timers and links and
-# leave the cores idle.
+# The other two builds, compiled while the program's tests and the
+# end-to-end scripts run: those mostly wait on timers and links. At a lower
+# priority, but not so low that they only get what the tests leave: the
+# sanitized tests wait for them, and they are the longer road.
 build_others() {
   cmake -S "$top" -B "$top/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
-    nice -n 15 cmake --build "$top/build/sanitize" -j"$jobs" &&
+    nice -n 5 cmake --build "$top/build/sanitize" -j"$jobs" &&
     cmake -S "$top/tools" -B "$top/build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-    nice -n 15 cmake --build "$top/build/tools" -j"$jobs"
+    nice -n 5 cmake --build "$top/build/tools" -j"$jobs"
 }
 
-echo "== Build and test: everything"
+stage "Build and test: everything"
 # Built with clang without optimisation: it compiles this code in about two
 # thirds of the time g++ takes at any level, and no test here needs speed.
 # A warning fails the build: the code builds clean with -Wall -Wextra.
@@ -62,7 +65,7 @@ trap 'kill -- -"$others" 2>/dev/null || true' EXIT
 # one more test than cores keeps the cores busy.
 (cd "$top/build/test" && ctest -j"$((jobs + 1))" --timeout 600)
 
-echo "== End to end: two program instances under Xvfb, driven with xdotool"
+stage "End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/two-players.sh" "$top/build/test/app/morvane"
 "$top/tests/e2e/screen-reader.sh" "$top/build/test/app/morvane"
 "$top/tests/e2e/reconnect.sh" "$top/build/test/app/morvane" "$top/build/test/tests/e2e/morvane_relay"
@@ -70,7 +73,7 @@ echo "== End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/ice-players.sh" "$top/build/test/app/morvane" open
 "$top/tests/e2e/ice-players.sh" "$top/build/test/app/morvane" relay
 
-echo "== Build: core under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets, and the asset generator"
+stage "Build: core under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets, and the asset generator"
 if ! wait "$others"; then
   cat "$others_log"
   echo "the sanitizer or asset generator build failed" >&2
@@ -78,10 +81,10 @@ if ! wait "$others"; then
 fi
 tail -n 3 "$others_log"
 
-echo "== Test: core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets"
-# Each fuzz target runs for its own fixed time, beside the tests. The router
-# lab's and the ICE lab's cases ran in the first build already.
-(cd "$top/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 900 -E '^(RouterLab|Gateway|Lab/Ice|IceOverTheRelay)')
+stage "Test: core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets"
+# Each fuzz target runs for its own fixed time, beside the tests. The labs'
+# cases, which the sanitized build leaves out, ran in the first build.
+(cd "$top/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 900)
 
-echo "== Test: asset generator and the committed assets"
+stage "Test: asset generator and the committed assets"
 (cd "$top/build/tools" && ctest --timeout 300)
