@@ -31,16 +31,19 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # look at.
 export MORVANE_TEST_ARTIFACTS="$top/build/artifacts"
 
-# The other two builds, compiled while the program's tests and the
+# The sanitized build, compiled while the program's tests and the
 # end-to-end scripts run: those mostly wait on timers and links. At a lower
-# priority, but not so low that they only get what the tests leave: the
-# sanitized tests wait for them, and they are the longer road.
-build_others() {
+# priority, but not so low that it only gets what the tests leave: the
+# sanitized tests wait for it, and it is the longer road. The asset
+# generator is built while the sanitized tests run.
+build_sanitized() {
   cmake -S "$top" -B "$top/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
-    nice -n 5 cmake --build "$top/build/sanitize" -j"$jobs" &&
-    cmake -S "$top/tools" -B "$top/build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+    nice -n 5 cmake --build "$top/build/sanitize" -j"$jobs"
+}
+build_tools() {
+  cmake -S "$top/tools" -B "$top/build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
     nice -n 5 cmake --build "$top/build/tools" -j"$jobs"
 }
 
@@ -54,12 +57,14 @@ cmake --build "$top/build/test" -j"$jobs"
 
 mkdir -p "$top/build"
 others_log="$top/build/other-builds.log"
-# In a process group of its own, so that a failed test ends the builds too.
+tools_log="$top/build/tools-build.log"
+# In a process group of its own, so that a failed test ends the build too.
 set -m
-build_others >"$others_log" 2>&1 &
+build_sanitized >"$others_log" 2>&1 &
 others=$!
 set +m
-trap 'kill -- -"$others" 2>/dev/null || true' EXIT
+tools=""
+trap 'kill -- -"$others" 2>/dev/null || true; [ -z "$tools" ] || kill -- -"$tools" 2>/dev/null || true' EXIT
 
 # The window tests spend most of their time waiting on timers and links:
 # one more test than cores keeps the cores busy.
@@ -73,18 +78,28 @@ stage "End to end: two program instances under Xvfb, driven with xdotool"
 "$top/tests/e2e/ice-players.sh" "$top/build/test/app/morvane" open
 "$top/tests/e2e/ice-players.sh" "$top/build/test/app/morvane" relay
 
-stage "Build: core under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets, and the asset generator"
+stage "Build: core under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets"
 if ! wait "$others"; then
   cat "$others_log"
-  echo "the sanitizer or asset generator build failed" >&2
+  echo "the sanitized build failed" >&2
   exit 1
 fi
 tail -n 3 "$others_log"
+set -m
+build_tools >"$tools_log" 2>&1 &
+tools=$!
+set +m
 
 stage "Test: core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets"
 # Each fuzz target runs for its own fixed time, beside the tests. The labs'
 # cases, which the sanitized build leaves out, ran in the first build.
 (cd "$top/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 900)
 
-stage "Test: asset generator and the committed assets"
+stage "Build and test: asset generator and the committed assets"
+if ! wait "$tools"; then
+  cat "$tools_log"
+  echo "the asset generator build failed" >&2
+  exit 1
+fi
+tail -n 3 "$tools_log"
 (cd "$top/build/tools" && ctest --timeout 300)
