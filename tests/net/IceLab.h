@@ -5,7 +5,12 @@
 // are born there.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -51,10 +56,34 @@ class TIceLab {
   }
 
   bool RestartTurn() { return Run("restart-turn") == 0; }
-  bool Stall(bool on) {
-    return std::system(
-               (std::string(MORVANE_ICE_LAB) + " stall " + name_ + (on ? " on" : " off") + " >&2").c_str()) ==
-           0;
+  bool Stall(bool on) const {
+    return std::system((Command("stall", on ? "on" : "off") + " >&2").c_str()) == 0;
+  }
+  // Packets router A has dropped since its stall began.
+  int Dropped() const { return std::atoi(router_lab::Output(Command("dropped")).c_str()); }
+
+  // One datagram from LAN host `side`'s local UDP port `port` to a port of
+  // the "internet" where nobody answers: its router makes a mapping for it.
+  void MapFrom(const std::string& side, std::uint16_t port) const {
+    std::thread([&] {
+      if (!router_lab::EnterNamespace(name_ + "-" + side)) return;
+      const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in from{}, to{};
+      from.sin_family = to.sin_family = AF_INET;
+      from.sin_port = htons(port);
+      to.sin_port = htons(kNobodysPort);
+      inet_pton(AF_INET, kStun.host.c_str(), &to.sin_addr);
+      if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0)
+        sendto(fd, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      close(fd);
+    }).join();
+  }
+  // Whether LAN host `side`'s router still keeps the mapping MapFrom made.
+  bool Keeps(const std::string& side, std::uint16_t port) const {
+    const std::string table =
+        router_lab::Output("ip netns exec " + name_ + "-r" + side + " cat /proc/net/nf_conntrack");
+    return table.find("sport=" + std::to_string(port) + " dport=" + std::to_string(kNobodysPort) + " ") !=
+           std::string::npos;
   }
 
   // A link made in the namespace of LAN host `side` ("a" or "b"): its
@@ -69,10 +98,13 @@ class TIceLab {
   }
 
  private:
+  static constexpr std::uint16_t kNobodysPort = 9;
+  std::string Command(const std::string& command, const std::string& argument = {}) const {
+    return std::string(MORVANE_ICE_LAB) + " " + command + " " + name_ +
+           (argument.empty() ? "" : " " + argument);
+  }
   int Run(const std::string& command, const std::string& mode = {}) const {
-    return std::system((std::string(MORVANE_ICE_LAB) + " " + command + " " + name_ + " " + dir_.string() +
-                        " " + mode + " >&2")
-                           .c_str());
+    return std::system((Command(command, dir_.string() + " " + mode) + " >&2").c_str());
   }
   std::string name_;
   std::filesystem::path dir_;

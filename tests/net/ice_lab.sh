@@ -12,6 +12,7 @@
 #   ice_lab.sh down NAME DIR      stops coturn and removes every namespace (also when half built)
 #   ice_lab.sh restart-turn NAME DIR   stops coturn and starts it again (its relays are gone)
 #   ice_lab.sh stall NAME on|off  router A stops forwarding anything, and starts again
+#   ice_lab.sh dropped NAME       how many packets router A has dropped in its stall
 # Fixed facts a test may hard-code:
 #   STUN and TURN: 198.51.100.1 port 3478 UDP, long-term credentials user "morvane",
 #   password "lab-secret", realm "lab". coturn answers binding requests on 198.51.100.2:3478 too,
@@ -161,11 +162,15 @@ stall)
   # on: router A drops every packet it would forward, as a network that stalls; off: it forwards
   # again. The mappings stay.
   case ${3:-} in
-  on) ip netns exec "$N-ra" nft insert rule ip lab forward drop ;;
+  on) ip netns exec "$N-ra" nft insert rule ip lab forward counter drop ;;
   off) ip netns exec "$N-ra" nft flush chain ip lab forward
        ip netns exec "$N-ra" nft add rule ip lab forward ct state established,related accept
        ip netns exec "$N-ra" nft add rule ip lab forward iifname "$N-ral" oifname "$N-raw" accept ;;
   *) echo "stall on|off" >&2; exit 2 ;;
   esac ;;
+dropped)
+  # How many packets router A has dropped since its stall began (0 when it does not stall).
+  count=$(ip netns exec "$N-ra" nft list chain ip lab forward | sed -n 's/.*counter packets \([0-9]*\).*drop.*/\1/p')
+  echo "${count:-0}" ;;
 *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac

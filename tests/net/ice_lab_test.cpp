@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The players take a while to pass the answer on: longer than the joiner's
 // own checks last, and longer than the routers keep an idle UDP mapping
-// (here 3 s, for a test that does not take minutes). The link still comes
+// (here 2 s, for a test that does not take minutes). The link still comes
 // up once the host takes the answer, through the NATs and through the relay.
 class IceLateAnswer : public ::testing::TestWithParam<TNatCase> {
  protected:
@@ -110,7 +110,7 @@ class IceLateAnswer : public ::testing::TestWithParam<TNatCase> {
     if (const std::string why = ice_lab::Missing(); !why.empty()) GTEST_SKIP() << "ICE lab skipped: " << why;
     ASSERT_TRUE(lab.Up(GetParam().mode, kRouterForgetsAfterS));
   }
-  static constexpr int kRouterForgetsAfterS = 3;
+  static constexpr int kRouterForgetsAfterS = 2;
   TIceLab lab;
 };
 
@@ -125,9 +125,17 @@ TEST_P(IceLateAnswer, TheHostTakesTheAnswerLateAndTheLinkStillComesUp) {
   ASSERT_EQ(joiner->TakeRemoteCode(invitation.localCode, Now()), TOfferRefusal::None);
   const TIceStatus answer = AwaitStatus(*joiner, HasCode);
   ASSERT_FALSE(answer.localCode.empty());
-  // The time the answer spends in a messenger: the joiner's checks run out
-  // meanwhile (after about 7 s), and the routers forget idle mappings.
-  std::this_thread::sleep_for(std::chrono::seconds(9));
+  // The answer spends a while in a messenger: the joiner's own checks run
+  // out meanwhile, and then both routers forget mappings that have been idle
+  // since (one made at that moment shows when).
+  ASSERT_TRUE(AwaitStatus(
+                  *joiner, [](const TIceStatus& status) { return status.waitingForHost; }, 30s)
+                  .waitingForHost);
+  constexpr std::uint16_t kWitness = 45678;
+  for (const char* side : {"a", "b"}) lab.MapFrom(side, kWitness);
+  ASSERT_TRUE(lab.Keeps("b", kWitness));
+  ASSERT_TRUE(
+      test_wait::WaitFor([&] { return !lab.Keeps("a", kWitness) && !lab.Keeps("b", kWitness); }, 30s));
   EXPECT_NE(joiner->Status().phase, TIcePhase::Failed);
   ASSERT_EQ(host->TakeRemoteCode(answer.localCode, Now()), TOfferRefusal::None);
   const TIceStatus hostEnd = AwaitStatus(*host, Settled, 30s), joinerEnd = AwaitStatus(*joiner, Settled, 30s);
@@ -201,8 +209,9 @@ TEST_F(IceOverTheRelay, AStallOfTheNetworkIsRiddenOut) {
   ASSERT_TRUE(lab.Stall(true));
   ASSERT_TRUE(client->SendChat("sent during the stall"));
   ASSERT_TRUE(server->SendChat("and its answer"));
-  // The stall itself: time passing is the point.
-  PollUntil([] { return false; }, 4s);
+  // The stall lasts until the router has dropped a few of the stream's
+  // sends and resends.
+  ASSERT_TRUE(PollUntil([&] { return lab.Dropped() >= 4; }, 20s));
   EXPECT_TRUE(chat[0].empty()) << "nothing crosses a stalled network";
   ASSERT_TRUE(lab.Stall(false));
   ASSERT_TRUE(PollUntil([&] { return chat[0].size() == 1 && chat[1].size() == 1; }, 20s));
